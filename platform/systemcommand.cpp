@@ -1,0 +1,216 @@
+#include "systemcommand.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTextStream>
+
+namespace SystemCommand {
+namespace {
+
+constexpr char kRecordFile[] = "host-commands.log";
+constexpr char kEnableVariable[] = "MOULD_HOST_COMMANDS";
+
+QMutex &stateMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+Runner &testRunner()
+{
+    static Runner runner;
+    return runner;
+}
+
+Runner currentRunner()
+{
+    QMutexLocker lock(&stateMutex());
+    return testRunner();
+}
+
+QString describe(const QString &program, const QStringList &arguments)
+{
+    QStringList parts{program};
+    for (const QString &a : arguments)
+        parts << (a.contains(QLatin1Char(' ')) || a.isEmpty() ? QLatin1Char('"') + a + QLatin1Char('"') : a);
+    return parts.join(QLatin1Char(' '));
+}
+
+void record(const QString &line)
+{
+    QMutexLocker lock(&stateMutex());
+    QFile file(recordFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        qWarning("host command not recorded (%s): %s", qUtf8Printable(file.fileName()),
+                 qUtf8Printable(line));
+        return;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << ' ' << line << '\n';
+}
+
+}  // namespace
+
+bool hostCommandsEnabled()
+{
+    return qEnvironmentVariable(kEnableVariable) == QLatin1String("run");
+}
+
+QString recordFilePath()
+{
+    return QDir::current().absoluteFilePath(QLatin1String(kRecordFile));
+}
+
+void setRunnerForTesting(Runner runner)
+{
+    QMutexLocker lock(&stateMutex());
+    testRunner() = std::move(runner);
+}
+
+Result run(const QString &program, const QStringList &arguments, Effect effect, int timeoutMs)
+{
+    const bool held = effect == Effect::ChangesHost && !hostCommandsEnabled();
+    if (held)
+        record(describe(program, arguments));
+
+    if (const Runner runner = currentRunner()) {
+        Result r = runner(program, arguments);
+        r.recorded = r.recorded || held;
+        return r;
+    }
+
+    Result result;
+    if (held) {
+        result.recorded = true;
+        result.exitCode = 0;
+        return result;
+    }
+
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs)) {
+        qWarning("command did not start: %s (%s)", qUtf8Printable(describe(program, arguments)),
+                 qUtf8Printable(process.errorString()));
+        return result;
+    }
+    result.started = true;
+    if (!process.waitForFinished(timeoutMs)) {
+        qWarning("command timed out after %d ms: %s", timeoutMs,
+                 qUtf8Printable(describe(program, arguments)));
+        process.kill();
+        process.waitForFinished(1000);
+        result.exitCode = -1;
+    } else {
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    return result;
+}
+
+bool startDetached(const QString &program, const QStringList &arguments, Effect effect,
+                   const QString &workingDirectory)
+{
+    const bool held = effect == Effect::ChangesHost && !hostCommandsEnabled();
+    if (held)
+        record(QStringLiteral("(detached) ") + describe(program, arguments));
+    if (const Runner runner = currentRunner())
+        return runner(program, arguments).ok() || held;
+    if (held)
+        return true;
+    return QProcess::startDetached(program, arguments, workingDirectory);
+}
+
+bool writeControlFile(const QString &path, const QByteArray &value)
+{
+    if (!hostCommandsEnabled()) {
+        record(QStringLiteral("write %1 %2").arg(path, QString::fromLatin1(value.trimmed())));
+        return true;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("cannot write %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return file.write(value) == value.size();
+}
+
+Result reboot()
+{
+    return run(QStringLiteral("reboot"), {}, Effect::ChangesHost);
+}
+
+Result powerOff()
+{
+    return run(QStringLiteral("poweroff"), {}, Effect::ChangesHost);
+}
+
+Result sync()
+{
+    return run(QStringLiteral("sync"), {}, Effect::ChangesHost);
+}
+
+bool restartProgram()
+{
+    return startDetached(QCoreApplication::applicationFilePath(), {}, Effect::ChangesHost,
+                         QDir::currentPath());
+}
+
+bool copyFileReplacing(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        return false;
+    // Copy beside the target first so that a failed copy never leaves a
+    // half-written file where the program expects a whole one.
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial))
+        return false;
+    QFile::remove(target);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
+bool copyTree(const QString &sourceDir, const QString &targetDir)
+{
+    const QDir source(sourceDir);
+    if (!source.exists())
+        return false;
+    if (!QDir().mkpath(targetDir))
+        return false;
+    bool ok = true;
+    QDirIterator it(sourceDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = QDir(targetDir).filePath(source.relativeFilePath(info.filePath()));
+        if (info.isDir())
+            ok = QDir().mkpath(target) && ok;
+        else
+            ok = copyFileReplacing(info.filePath(), target) && ok;
+    }
+    return ok;
+}
+
+bool removeTree(const QString &dir)
+{
+    QDir d(dir);
+    if (!d.exists())
+        return true;
+    return d.removeRecursively();
+}
+
+}  // namespace SystemCommand

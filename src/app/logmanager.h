@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+// Routes every Qt message into glog files under the log folder and, at each
+// start, puts the previous run's main logs aside and prunes old files.
+// Created once by start-up right after the application object.
+class LogManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LogManager(QObject *parent = nullptr);
+
+    static constexpr int kKeepLogFiles = 50;
+    static constexpr int kKeepStdoutFiles = 10;
+    static QString logFolder();     // "./pelmora/workspace/LOG/"
+    static QString stdoutFolder();  // "./pelmora/workspace/log_stdout/"
+
+    // Gives every "log*.log" of the folder a "glog_<start time>.txt" name,
+    // newest first. Names that are taken get a counter, so no earlier log
+    // is ever lost here; only pruneFolder deletes.
+    static void renamePreviousLogs(const QString &folder, const QDateTime &now);
+
+    // Deletes the oldest files (by modification time) until `keep` remain.
+    static void pruneFolder(const QString &folder, int keep);
+};
+
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+void logFailureWriter(const char *text, size_t length);

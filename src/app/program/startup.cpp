@@ -1,0 +1,70 @@
+#include "startup.h"
+
+#include "communicatemanager.h"
+#include "globals.h"
+#include "gpio.h"
+#include "logmanager.h"
+#include "mapplication.h"
+#include "mojuwizard.h"
+#include "parametermanager.h"
+#include "taskmanager.h"
+#include "temperaturechartdata.h"
+#include "texttable.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTextCodec>
+#include <QTranslator>
+
+namespace {
+constexpr char kEnglishTranslation[] = "./Translator/tr_en.qm";
+constexpr char kPublishConfig[] = "./pelmora/config.json";
+}  // namespace
+
+bool installEnglishTranslator(QApplication &app, int language)
+{
+    if (language != LangEnglish || !QFileInfo::exists(QString::fromLatin1(kEnglishTranslation)))
+        return false;
+    auto *translator = new QTranslator(&app);
+    translator->load(QString::fromLatin1(kEnglishTranslation));
+    app.installTranslator(translator);
+    return true;
+}
+
+int runMonitor(int argc, char **argv)
+{
+    QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
+    QLoggingCategory::defaultCategory()->setEnabled(QtInfoMsg, true);
+
+    auto *app = new MApplication(argc, argv);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    qRegisterMetaType<QList<int>>("QList<int>");
+    qRegisterMetaType<CommunicateManagerConfig>("CommunicateManagerConfig");
+
+    new LogManager;
+    TaskManager::GetInstance();
+    qInfo("%s", qUtf8Printable(QStringLiteral("application") + programVersion() + QStringLiteral(" release")));
+
+    setupGpio();
+    createSharedLocks();
+    fillTextTable();
+
+    ParameterManager *parameters = ParameterManager::GetInstance();
+    parameters->Init();
+    gpSystemParam = parameters->activeRecord();
+    gpSystemParamEdit = parameters->editRecord();
+
+    installEnglishTranslator(*app, Language);
+    loadSharedPixmaps();
+
+    TemperatureChartData::GetInstance()->openDatabase();
+
+    gpMainWidget = new MoJuWizard(parameters->loadedStation());
+    TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
+    gpMainWidget->showFullScreen();
+    TaskManager::GetInstance()->Start();
+
+    CommunicateManager::GetInstance()->init({QString::fromLatin1(kPublishConfig), programVersion()});
+
+    return app->exec();
+}

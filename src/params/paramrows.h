@@ -1,0 +1,30 @@
+#pragma once
+
+#include "systemparam.h"
+
+#include <vector>
+
+// How the record is laid out in table `sysparam`: each row holds a list of
+// decimal integers, and each position of a row belongs to one field.
+struct ParamRowSlot {
+    int32_t *load;  // field the loader fills from this position
+    int32_t *save;  // field the saver writes into this position
+};
+
+struct ParamRow {
+    const char *name;
+    std::vector<ParamRowSlot> positions;
+    const char *insertWhenMissing;  // inserted by the loader, or nullptr
+};
+
+// Every number row, in the order the loader reads them. `language` is the
+// global interface language, stored with the record.
+std::vector<ParamRow> paramRows(SystemParam &record, int &language);
+
+// Row names in the order the saver writes them ("password" included).
+const std::vector<const char *> &paramRowSaveOrder();
+
+// Row names in the order the loader reads them ("password" included).
+const std::vector<const char *> &paramRowLoadOrder();
+
+constexpr char kPasswordRow[] = "password";

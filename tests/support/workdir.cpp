@@ -1,0 +1,50 @@
+#include "workdir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+QString binDir()
+{
+    const QString fromEnv = qEnvironmentVariable("MOULD_BIN_DIR");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bin"));
+}
+
+void WorkDirTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+}
+
+void WorkDirTest::TearDown()
+{
+    QDir::setCurrent(previous);
+}
+
+void WorkDirTest::prepareWorkFolder()
+{
+    QProcess setup;
+    setup.start(QDir(binDir()).filePath(QStringLiteral("mould-monitor-setup")), {dir.path()});
+    ASSERT_TRUE(setup.waitForFinished(30000));
+    ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+}
+
+QString WorkDirTest::readFile(const QString &relative) const
+{
+    QFile file(path(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void WorkDirTest::writeFile(const QString &relative, const QByteArray &content) const
+{
+    QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+    QFile file(path(relative));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}

@@ -1,0 +1,161 @@
+#include "workfolder.h"
+
+#include "paramrows.h"
+#include "systemcommand.h"
+#include "systemparam.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kCameraTables = 8;
+constexpr int kSerialRows = 8;
+constexpr char kGpioLibrary[] = "PMXG_DLL.dll";
+
+// Runs `fill` on a fresh SQLite file, in one transaction, under a private
+// connection name.
+template <typename Fill>
+bool writeDatabase(const QString &file, QString *error, Fill fill)
+{
+    QFile::remove(file);
+    const QString connection = QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = db.transaction() && fill(query) && db.commit();
+            if (!ok && error)
+                *error = query.lastError().text();
+            db.close();
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+bool createSysparamTable(QSqlQuery &query, const QString &table)
+{
+    return query.exec(QStringLiteral("create table %1 (name text, value text)").arg(table));
+}
+
+bool insertRow(QSqlQuery &query, const QString &table, const QString &name, const QString &value)
+{
+    query.prepare(QStringLiteral("insert into %1 values(?, ?)").arg(table));
+    query.addBindValue(name);
+    query.addBindValue(value);
+    return query.exec();
+}
+
+}  // namespace
+
+// The record a new machine starts with: the record's own defaults, and for
+// settings without one the value the loader would fall back to.
+SystemParam factoryRecord()
+{
+    constexpr int32_t kExposure = 30, kGain = 32, kContrast = 50, kGamma = 70;
+    constexpr int32_t kCaptureSpeed = 12, kInputTimeoutS = 60, kTemperatureType = 1;
+    SystemParam record = makeDefaultSystemParam();
+    for (int i = 0; i < kCameraSlots; ++i) {
+        record.exposeTime[i] = kExposure;
+        record.adjustPlus[i] = kGain;
+        record.contrast[i] = kContrast;
+        record.gamma[i] = kGamma;
+        record.temperatureType[i] = kTemperatureType;
+    }
+    record.captureSpeed = kCaptureSpeed;
+    record.inputTimeout = kInputTimeoutS;
+    record.motionCorrection = -1;
+    return record;
+}
+
+bool writeDefaultParamDb(const QString &file, QString *error)
+{
+    SystemParam record = factoryRecord();
+    int language = 0;
+    applyLoadChecks(&record, &language);
+    applyRunFields(&record);
+
+    return writeDatabase(file, error, [&](QSqlQuery &query) {
+        if (!createSysparamTable(query, QStringLiteral("sysparam")))
+            return false;
+        const std::vector<ParamRow> rows = paramRows(record, language);
+        for (const char *name : paramRowSaveOrder()) {
+            QString value;
+            if (std::strcmp(name, kPasswordRow) != 0) {
+                for (const ParamRow &row : rows) {
+                    if (std::strcmp(row.name, name) != 0)
+                        continue;
+                    QStringList numbers;
+                    for (const ParamRowSlot &position : row.positions)
+                        numbers << QString::number(*position.save);
+                    value = numbers.join(QLatin1Char(' '));
+                }
+            }
+            if (!insertRow(query, QStringLiteral("sysparam"), QString::fromLatin1(name), value))
+                return false;
+        }
+        for (int slot = 0; slot < kSerialRows; ++slot) {
+            if (!insertRow(query, QStringLiteral("sysparam"), QStringLiteral("serialNB%1").arg(slot), QStringLiteral("0")))
+                return false;
+        }
+        for (int camera = 0; camera < kCameraTables; ++camera) {
+            if (!createSysparamTable(query, QStringLiteral("cammer%1").arg(camera)))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool writeDefaultSerialDb(const QString &file, QString *error)
+{
+    return writeDatabase(file, error, [](QSqlQuery &query) {
+        if (!createSysparamTable(query, QStringLiteral("sysparam")))
+            return false;
+        for (int slot = 0; slot < kSerialRows; ++slot) {
+            if (!insertRow(query, QStringLiteral("sysparam"), QStringLiteral("serialNB%1").arg(slot), QStringLiteral("0")))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *error)
+{
+    const QDir root(folder);
+    const QString group = root.filePath(QStringLiteral("paraGroup/default"));
+    if (!QDir().mkpath(group)) {
+        *error = QStringLiteral("cannot create %1").arg(group);
+        return false;
+    }
+    const QString groupParam = QDir(group).filePath(QStringLiteral("PARAM.db"));
+    const QString groupSerial = QDir(group).filePath(QStringLiteral("SN.db"));
+    if (!writeDefaultParamDb(groupParam, error) || !writeDefaultSerialDb(groupSerial, error))
+        return false;
+
+    for (const QString &name : {QStringLiteral("PARAM.db"), QStringLiteral("SN.db")}) {
+        const QString inPlace = root.filePath(name);
+        if (!QFileInfo::exists(inPlace)
+            && !SystemCommand::copyFileReplacing(QDir(group).filePath(name), inPlace)) {
+            *error = QStringLiteral("cannot copy %1 into place").arg(name);
+            return false;
+        }
+    }
+
+    // The lamp library the monitor loads from its working folder.
+    const QString gpio = QDir(toolDir).filePath(QString::fromLatin1(kGpioLibrary));
+    if (QFileInfo::exists(gpio))
+        SystemCommand::copyFileReplacing(gpio, root.filePath(QString::fromLatin1(kGpioLibrary)));
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Builds a working folder the monitor can start in: the default parameter
+// group "paraGroup/default/" (PARAM.db with every system-parameter row and
+// the eight camera tables, SN.db with the serial rows) and copies of both
+// databases in place. Existing databases in place are left alone.
+bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *error);
+
+// Writes a PARAM.db holding every parameter row at its default.
+bool writeDefaultParamDb(const QString &file, QString *error);
+
+// Writes an SN.db with the eight serial rows at "0".
+bool writeDefaultSerialDb(const QString &file, QString *error);
