@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QPixmap>
 
+std::atomic<bool> SystemReady{false};
 QMutex *IoMutex = nullptr;
 QMutex *ImageSaveMutex = nullptr;
 QPixmap *gpPixmap[kSharedPixmapCount] = {};

@@ -2,11 +2,16 @@
 
 #include <QString>
 
+#include <atomic>
+
 class QMutex;
 class QPixmap;
 
 // Process-wide objects that start-up creates and every subsystem reaches.
 // None of them is ever deleted; each restart is a new process.
+
+// Set when start-up has finished; cleared just before a restart or shutdown.
+extern std::atomic<bool> SystemReady;
 
 // Guards the IO words shared by the IO thread and the IO-board link.
 extern QMutex *IoMutex;

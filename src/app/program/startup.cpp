@@ -65,6 +65,7 @@ int runMonitor(int argc, char **argv)
     TaskManager::GetInstance()->Start();
 
     CommunicateManager::GetInstance()->init({QString::fromLatin1(kPublishConfig), programVersion()});
+    SystemReady = true;
 
     return app->exec();
 }
