@@ -37,6 +37,9 @@ function(mm_add_test name)
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE testsupport ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests prepare working folders with the setup tool and load the lamp
+  # library stand-ins from build/bin.
+  add_dependencies(${name} mould-monitor-setup pmxg_full pmxg_noinit)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"

@@ -25,10 +25,10 @@ void disableGpio(const QString &message)
 
 void setupGpio()
 {
+    GpioAvailable = true;
+    GpioWriteFn = nullptr;
     // Never unloaded: the lamps are written until the process ends.
-    static QLibrary *library = nullptr;
-    if (!library)
-        library = new QLibrary(QDir::current().absoluteFilePath(QString::fromLatin1(kGpioLibraryName)));
+    auto *library = new QLibrary(QDir::current().absoluteFilePath(QString::fromLatin1(kGpioLibraryName)));
 
     if (!library->load()) {
         disableGpio(QStringLiteral("PMXG_DLL.dll 加载失败:") + library->errorString());

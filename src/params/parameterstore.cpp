@@ -26,10 +26,13 @@ bool selectValue(QSqlQuery &query, const QString &name, QString *value)
 {
     query.prepare(QStringLiteral("select value from sysparam where name=?"));
     query.addBindValue(name);
-    if (!query.exec() || !query.next())
-        return false;
-    *value = query.value(0).toString();
-    return true;
+    const bool found = query.exec() && query.next();
+    if (found)
+        *value = query.value(0).toString();
+    // Release the statement: an unfinished select keeps the database
+    // read-locked and blocks every other writer of PARAM.db.
+    query.finish();
+    return found;
 }
 
 void insertRow(QSqlQuery &query, const QString &name, const QString &value)

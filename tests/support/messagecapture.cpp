@@ -1,0 +1,57 @@
+#include "messagecapture.h"
+
+#include <QMutexLocker>
+#include <QPair>
+#include <QVector>
+
+namespace {
+QMutex captureMutex;
+QVector<QPair<QtMsgType, QString>> captured;
+}  // namespace
+
+MessageCapture::MessageCapture()
+{
+    QMutexLocker lock(&captureMutex);
+    captured.clear();
+    previous = qInstallMessageHandler(&MessageCapture::handler);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(previous);
+}
+
+void MessageCapture::handler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    QMutexLocker lock(&captureMutex);
+    captured.append({type, message});
+}
+
+QStringList MessageCapture::all() const
+{
+    QMutexLocker lock(&captureMutex);
+    QStringList out;
+    for (const auto &m : captured)
+        out << m.second;
+    return out;
+}
+
+QStringList MessageCapture::ofType(QtMsgType type) const
+{
+    QMutexLocker lock(&captureMutex);
+    QStringList out;
+    for (const auto &m : captured) {
+        if (m.first == type)
+            out << m.second;
+    }
+    return out;
+}
+
+bool MessageCapture::contains(const QString &text) const
+{
+    for (const QString &m : all()) {
+        if (m.contains(text))
+            return true;
+    }
+    return false;
+}
