@@ -10,26 +10,14 @@
 #include "taskmanager.h"
 #include "temperaturechartdata.h"
 #include "texttable.h"
+#include "translator.h"
 
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTextCodec>
-#include <QTranslator>
 
 namespace {
-constexpr char kEnglishTranslation[] = "./Translator/tr_en.qm";
 constexpr char kPublishConfig[] = "./pelmora/config.json";
 }  // namespace
-
-bool installEnglishTranslator(QApplication &app, int language)
-{
-    if (language != LangEnglish || !QFileInfo::exists(QString::fromLatin1(kEnglishTranslation)))
-        return false;
-    auto *translator = new QTranslator(&app);
-    translator->load(QString::fromLatin1(kEnglishTranslation));
-    app.installTranslator(translator);
-    return true;
-}
 
 int runMonitor(int argc, char **argv)
 {
