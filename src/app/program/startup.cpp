@@ -12,7 +12,9 @@
 #include "texttable.h"
 #include "translator.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QTextCodec>
 
 namespace {
@@ -49,6 +51,9 @@ int runMonitor(int argc, char **argv)
 
     gpMainWidget = new MoJuWizard(parameters->loadedStation());
     TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
+    // The panel runs without a window manager, which would otherwise size a
+    // full-screen window for us.
+    gpMainWidget->setGeometry(QGuiApplication::primaryScreen()->geometry());
     gpMainWidget->showFullScreen();
     TaskManager::GetInstance()->Start();
 
