@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The interface texts: four entries per message row, one per language.
@@ -19,8 +20,15 @@ extern QString TextTable[kTextTableSize];
 // The interface language, loaded with the system parameters (0 to 3).
 extern int Language;
 
-// Fills every row of all four languages (start-up, before the parameters).
+// Fills every row of all four languages from the compiled-in text data
+// (start-up, before the parameters). Entries the data does not name stay
+// empty.
 void fillTextTable();
+
+// Fills the table from text data in the format described in
+// texttabledata.cpp. Every entry is emptied first; a malformed row is
+// logged and skipped. Returns the number of rows taken.
+int fillTextTableFrom(const QByteArray &json);
 
 // Text of message row `row` in the current language; empty when the row is
 // out of range. There is no fallback to another language.

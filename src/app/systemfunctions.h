@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+// The few places where the program touches the panel PC it runs on:
+// leaving, preparing a restart, the backlight, the status lamps and the USB
+// disk. Every host command goes through the SystemCommand layer. GUI thread.
+
+// Host files these functions read or write.
+struct HostPaths {
+    QString backlightSwitch = QStringLiteral("/sys/class/backlight/intel_backlight/bl_power");
+    QString mountTable = QStringLiteral("/proc/mounts");
+};
+
+// Tests point the host files into their working folder; reset with {}.
+void setHostPaths(const HostPaths &paths);
+const HostPaths &hostPaths();
+
+// Clears SystemReady and blocks the calling thread for one second, so that
+// whatever is in flight settles; every exit, restart and shutdown path calls
+// it just before it acts.
+void prepareShutdown();
+constexpr int kShutdownSettleMs = 1000;
+
+// prepareShutdown, then ends the process with `status`. Worker threads may
+// still be running, so neither the event loop nor the global destructors
+// run: logs and standard streams are flushed, handlers registered with
+// std::at_quick_exit run, and the process ends.
+[[noreturn]] void exitProgram(int status);
+
+// on != 0 switches the backlight on, 0 switches it off; the main window's
+// screen-off flag follows (when the main window exists).
+void setBacklight(int on);
+
+// Drives status lamp `channel` (0 to 3) to `level` (0 or 1) through the
+// GPIO library; nothing happens while GPIO is unavailable.
+void writeOutput(int channel, int level);
+constexpr int kLampCount = 4;
+
+// Mounts the first USB partition at "/mnt". Returns "/mnt" when the
+// partition is mounted there afterwards, else an empty string.
+QString mountUsbDisk();
+constexpr char kUsbMountPoint[] = "/mnt";
+constexpr int kBlkidTimeoutMs = 15000;
+// A slow stick can take many seconds to mount, and unmounting flushes
+// whatever is still cached for it.
+constexpr int kMountTimeoutMs = 60000;
+
+// The partition mountUsbDisk would mount, from the output of "blkid": the
+// first vfat, ntfs or exfat partition listed after an ext4 partition and
+// not on the disk of the last ext4 partition before it. Empty when none.
+QString usbPartitionFromBlkid(const QString &blkidOutput);
