@@ -1,0 +1,49 @@
+#pragma once
+
+#include "camerainfo.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class CameraInterface;
+
+// Drivers that discovery registers, one bit each (see cameradrivers.h); the
+// main window sets every hardware bit before discovery.
+extern int CameraSdkMask;
+// One prototype per registered driver, by type key; prototypes live for the
+// whole run.
+extern QMap<QString, CameraInterface *> CameraPrototypeMap;
+// Every device found at start-up, saved camera order first; also those past
+// the eighth.
+extern QList<CameraInfo> CameraDeviceList;
+// Set when no real camera opened and two simulated cameras stand in.
+extern bool SimulationMode;
+// Number of cameras opened at start-up (simulated ones included).
+extern int OpenCameraCount;
+
+// Registers every driver enabled in CameraSdkMask in registration order,
+// collects their devices into CameraDeviceList and moves the devices of the
+// saved serials (CameraSerials) to the front. Runs once per program start.
+void enumerateCameras();
+
+// Moves the devices whose serial equals a saved one to the front: slot 1's
+// first, then slot 2's, ..., then the rest in their old order. When two
+// devices match one slot the later one ends up in front.
+void orderBySavedSerials(QList<CameraInfo> &devices);
+
+// Makes and opens the camera of one device record with the prototype of its
+// type key; null when there is no such prototype or the device does not open.
+CameraInterface *openCameraDevice(const CameraInfo &info, bool colour);
+
+// Opens the first eight devices of CameraDeviceList; the k-th camera that
+// opens takes slot k and the colour setting of slot k
+// (SystemParam::colorAsMono), so a device that fails passes both on to the
+// next. When none opens, two grey simulated cameras stand in and
+// SimulationMode is set. Sets OpenCameraCount. The cameras are never deleted
+// by the program.
+QList<CameraInterface *> openCameras();
+
+// Deletes the prototypes and clears every discovery global. Tests only: the
+// program discovers once and keeps the result.
+void resetCameraDiscovery();

@@ -1,0 +1,62 @@
+#include "cameradriverbase.h"
+
+#include <QDebug>
+
+CameraDriverBase::CameraDriverBase(const CameraInfo &info)
+    : info(info), serialText(QString::fromLatin1(info.serialText()))
+{
+}
+
+void CameraDriverBase::frameSize(int *widthOut, int *heightOut) const
+{
+    if (widthOut)
+        *widthOut = width;
+    if (heightOut)
+        *heightOut = height;
+}
+
+void CameraDriverBase::setColor(bool wanted)
+{
+    // The frame buffer and every caller's copy are sized by this flag at
+    // openCamera; changing it afterwards would make copyFrame write a frame
+    // of another length than the caller allocated.
+    if (frames.isAllocated() && wanted != colour) {
+        qWarning() << "camera" << serialText << "colour change after opening ignored";
+        return;
+    }
+    colour = wanted;
+}
+
+qsizetype CameraDriverBase::frameBytes() const
+{
+    return qsizetype(width) * height * (colour ? kColourBytesPerPixel : 1);
+}
+
+void CameraDriverBase::setFrameDimensions(int newWidth, int newHeight)
+{
+    if (newWidth <= 0 || newHeight <= 0) {
+        qWarning() << "camera" << serialText << "reported frame size" << newWidth << "x"
+                   << newHeight << "- keeping" << width << "x" << height;
+        return;
+    }
+    width = newWidth;
+    height = newHeight;
+}
+
+void CameraDriverBase::allocateFrameBuffer()
+{
+    frames.allocate(frameBytes());
+}
+
+bool CameraDriverBase::copyFrame(void *dst)
+{
+    return frames.take(dst);
+}
+
+bool CameraDriverBase::frameDelta(int *framesOut)
+{
+    const int delta = frames.takeFrameDelta();
+    if (framesOut)
+        *framesOut = delta;
+    return delta != 0;
+}

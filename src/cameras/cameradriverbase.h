@@ -1,0 +1,72 @@
+#pragma once
+
+#include "camerainterface.h"
+#include "framebuffer.h"
+
+#include <atomic>
+
+// State every driver shares: the device record it was created from, its
+// serial text, frame size, colour flag and frame buffer. Feature operations
+// default to doing nothing, so a driver overrides only what its device has.
+class CameraDriverBase : public CameraInterface
+{
+public:
+    // Size reported until openCamera has read the device's real one.
+    static constexpr int kDefaultWidth = 1920;
+    static constexpr int kDefaultHeight = 1080;
+    static constexpr int kColourBytesPerPixel = 4;
+
+    bool isColor() const override { return colour; }
+    void frameSize(int *width, int *height) const override;
+    QString serial() const override { return serialText; }
+    void setColor(bool colour) override;
+    bool copyFrame(void *dst) override;
+    bool frameDelta(int *frames) override;
+
+    QJsonObject autoAdjust(bool start) override { return QJsonObject(); }
+    void setExposure(int value) override {}
+    void setGain(int value) override {}
+    void setSharpness(int value) override {}
+    void setContrast(int value) override {}
+    void setGamma(int value) override {}
+    void setAutoWDR(bool on) override {}
+    void whiteBalanceOnce() override {}
+    void setAutoExposure(bool on) override {}
+    void setDisplayWindow(QWidget *view) override {}
+    void setMirror(bool horizontal, bool vertical) override {}
+    void setFrameRate(int level) override {}
+    void setMeasureConfig(QVariant params, int flag) override {}
+    void queryMeasure(QVariant request, QVariant *result, int flag) override {}
+    void setTrigger(bool external) override {}
+    void softTrigger() override {}
+    void loadDefaultsAndRead(SystemParam *params, int camera) override {}
+
+    // Bytes of one frame for the current size and colour flag; what a caller
+    // of copyFrame must have room for.
+    qsizetype frameBytes() const;
+
+protected:
+    explicit CameraDriverBase(const CameraInfo &info = CameraInfo());
+
+    const CameraInfo &deviceInfo() const { return info; }
+    void setSerialText(const QString &text) { serialText = text; }
+    // openCamera: the size the device reported.
+    void setFrameDimensions(int width, int height);
+    // openCamera: (re)allocates the frame buffer for size and colour.
+    void allocateFrameBuffer();
+    FrameBuffer &frameBuffer() { return frames; }
+    const FrameBuffer &frameBuffer() const { return frames; }
+    // For drivers that supervise their link: written by the library's link
+    // callback on its own thread, read by isConnected on the interface thread.
+    void setLinkUp(bool up) { linkUp.store(up, std::memory_order_relaxed); }
+    bool isLinkUp() const { return linkUp.load(std::memory_order_relaxed); }
+
+private:
+    CameraInfo info;
+    QString serialText;
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    bool colour = false;
+    FrameBuffer frames;
+    std::atomic<bool> linkUp{true};
+};

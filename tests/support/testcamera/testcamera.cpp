@@ -1,0 +1,360 @@
+#include "testcamera.h"
+
+#include "systemparam.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+constexpr int kColourBytesPerPixel = 4;
+
+QString argumentText(const QVariant &value)
+{
+    switch (int(value.type())) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::QJsonObject:
+        return QString::fromUtf8(
+            QJsonDocument(value.toJsonObject()).toJson(QJsonDocument::Compact));
+    case QMetaType::QString:
+        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return value.toString();
+    default:
+        return value.isValid() ? QStringLiteral("<%1>").arg(QString::fromLatin1(value.typeName()))
+                               : QStringLiteral("<null>");
+    }
+}
+
+QVariant pointerArgument(const void *pointer)
+{
+    return QVariant::fromValue(qulonglong(reinterpret_cast<quintptr>(pointer)));
+}
+
+QJsonObject requestObject(const QVariant &request)
+{
+    if (request.userType() == QMetaType::QJsonObject)
+        return request.toJsonObject();
+    return QJsonObject::fromVariantMap(request.toMap());
+}
+
+}  // namespace
+
+QString TestCamera::Call::text() const
+{
+    QStringList parts;
+    for (const QVariant &arg : args)
+        parts << argumentText(arg);
+    return name + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+TestCamera::TestCamera(const CameraInfo &info, const Options &options)
+    : info(info), options(options)
+{
+}
+
+CameraInfo TestCamera::device(const QString &iid, const QByteArray &serial, int index)
+{
+    CameraInfo record;
+    record.index = index;
+    record.iid = iid;
+    record.setSerial(serial);
+    return record;
+}
+
+void TestCamera::record(const QString &name, const QVariantList &args) const
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    log.append(Call{name, args});
+}
+
+void TestCamera::setDevices(const QList<CameraInfo> &list)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    devices = list;
+}
+
+void TestCamera::scriptIsConnected(const QList<bool> &answers)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    connectedAnswers.assign(answers.begin(), answers.end());
+}
+
+void TestCamera::setConnectedDefault(bool connected)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    connectedDefault = connected;
+}
+
+void TestCamera::scriptReconnect(const QList<bool> &answers)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    reconnectAnswers.assign(answers.begin(), answers.end());
+}
+
+void TestCamera::scriptMeasure(int detect, int roi, const QJsonObject &reply)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    measureReplies.insert(qMakePair(detect, roi), reply);
+}
+
+void TestCamera::scriptAutoAdjust(const QJsonObject &reply)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    autoAdjustReply = reply;
+}
+
+void TestCamera::scriptDefaults(const Defaults &values)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    defaults = values;
+}
+
+bool TestCamera::pushFrame(const QByteArray &frame)
+{
+    return frames.write(frame.constData(), frame.size());
+}
+
+bool TestCamera::pushFrame(uchar value)
+{
+    return frames.writeWith([value](uchar *dst, qsizetype bytes) {
+        std::fill(dst, dst + bytes, value);
+        return true;
+    });
+}
+
+qsizetype TestCamera::frameBytes() const
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    return qsizetype(options.width) * options.height * (colour ? kColourBytesPerPixel : 1);
+}
+
+QList<TestCamera::Call> TestCamera::calls() const
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    return log;
+}
+
+QStringList TestCamera::callTexts(const QStringList &only) const
+{
+    QStringList texts;
+    for (const Call &call : calls()) {
+        if (only.isEmpty() || only.contains(call.name))
+            texts << call.text();
+    }
+    return texts;
+}
+
+int TestCamera::callCount(const QString &name) const
+{
+    int count = 0;
+    for (const Call &call : calls())
+        count += call.name == name ? 1 : 0;
+    return count;
+}
+
+void TestCamera::clearCalls()
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    log.clear();
+}
+
+bool TestCamera::isGrabbing() const
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    return grabbing;
+}
+
+bool TestCamera::openCamera()
+{
+    record(QStringLiteral("openCamera"));
+    if (options.failingSerials.contains(info.serialText()))
+        return false;
+    frames.allocate(frameBytes());
+    return true;
+}
+
+void TestCamera::closeCamera()
+{
+    record(QStringLiteral("closeCamera"));
+    frames.release();
+}
+
+bool TestCamera::startGrab()
+{
+    record(QStringLiteral("startGrab"));
+    std::lock_guard<std::mutex> guard(stateLock);
+    grabbing = options.startSucceeds;
+    return options.startSucceeds;
+}
+
+void TestCamera::stopGrab()
+{
+    record(QStringLiteral("stopGrab"));
+    std::lock_guard<std::mutex> guard(stateLock);
+    grabbing = false;
+}
+
+void TestCamera::stopAndClose()
+{
+    record(QStringLiteral("stopAndClose"));
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        grabbing = false;
+    }
+    frames.release();
+}
+
+bool TestCamera::reconnect()
+{
+    record(QStringLiteral("reconnect"));
+    std::lock_guard<std::mutex> guard(stateLock);
+    if (reconnectAnswers.empty())
+        return false;
+    const bool answer = reconnectAnswers.front();
+    reconnectAnswers.pop_front();
+    return answer;
+}
+
+QJsonObject TestCamera::autoAdjust(bool start)
+{
+    record(QStringLiteral("autoAdjust"), {start});
+    std::lock_guard<std::mutex> guard(stateLock);
+    return start ? QJsonObject() : autoAdjustReply;
+}
+
+void TestCamera::setExposure(int value) { record(QStringLiteral("setExposure"), {value}); }
+void TestCamera::setGain(int value) { record(QStringLiteral("setGain"), {value}); }
+void TestCamera::setSharpness(int value) { record(QStringLiteral("setSharpness"), {value}); }
+void TestCamera::setContrast(int value) { record(QStringLiteral("setContrast"), {value}); }
+void TestCamera::setGamma(int value) { record(QStringLiteral("setGamma"), {value}); }
+void TestCamera::setAutoWDR(bool on) { record(QStringLiteral("setAutoWDR"), {on}); }
+void TestCamera::whiteBalanceOnce() { record(QStringLiteral("whiteBalanceOnce")); }
+void TestCamera::setAutoExposure(bool on) { record(QStringLiteral("setAutoExposure"), {on}); }
+
+void TestCamera::setColor(bool wanted)
+{
+    record(QStringLiteral("setColor"), {wanted});
+    std::lock_guard<std::mutex> guard(stateLock);
+    colour = wanted;
+}
+
+void TestCamera::setDisplayWindow(QWidget *view)
+{
+    record(QStringLiteral("setDisplayWindow"), {pointerArgument(view)});
+}
+
+void TestCamera::setMirror(bool horizontal, bool vertical)
+{
+    record(QStringLiteral("setMirror"), {horizontal, vertical});
+}
+
+void TestCamera::setFrameRate(int level) { record(QStringLiteral("setFrameRate"), {level}); }
+
+void TestCamera::setMeasureConfig(QVariant params, int flag)
+{
+    record(QStringLiteral("setMeasureConfig"), {params, flag});
+}
+
+void TestCamera::queryMeasure(QVariant request, QVariant *result, int flag)
+{
+    record(QStringLiteral("queryMeasure"), {requestObject(request), flag});
+    const QJsonObject query = requestObject(request);
+    const auto key = qMakePair(query.value(QStringLiteral("detect")).toInt(),
+                               query.value(QStringLiteral("funcNO")).toInt());
+    std::lock_guard<std::mutex> guard(stateLock);
+    const auto reply = measureReplies.constFind(key);
+    if (result && reply != measureReplies.constEnd())
+        *result = QVariant(reply.value());
+}
+
+bool TestCamera::frameDelta(int *framesOut)
+{
+    record(QStringLiteral("frameDelta"));
+    const int delta = frames.takeFrameDelta();
+    if (framesOut)
+        *framesOut = delta;
+    return delta != 0;
+}
+
+void TestCamera::setTrigger(bool external) { record(QStringLiteral("setTrigger"), {external}); }
+void TestCamera::softTrigger() { record(QStringLiteral("softTrigger")); }
+
+bool TestCamera::isColor() const
+{
+    record(QStringLiteral("isColor"));
+    std::lock_guard<std::mutex> guard(stateLock);
+    return colour;
+}
+
+void TestCamera::frameSize(int *width, int *height) const
+{
+    record(QStringLiteral("frameSize"));
+    if (width)
+        *width = options.width;
+    if (height)
+        *height = options.height;
+}
+
+QString TestCamera::iid() const
+{
+    record(QStringLiteral("iid"));
+    return options.iid;
+}
+
+QString TestCamera::serial() const
+{
+    record(QStringLiteral("serial"));
+    return QString::fromLatin1(info.serialText());
+}
+
+bool TestCamera::copyFrame(void *dst)
+{
+    record(QStringLiteral("copyFrame"));
+    return frames.take(dst);
+}
+
+void TestCamera::loadDefaultsAndRead(SystemParam *params, int camera)
+{
+    record(QStringLiteral("loadDefaultsAndRead"), {pointerArgument(params), camera});
+    std::lock_guard<std::mutex> guard(stateLock);
+    if (!params || !defaults || camera < 0 || camera >= kCameraSlots)
+        return;
+    params->exposeTime[camera] = defaults->exposure;
+    params->adjustPlus[camera] = defaults->gain;
+    params->sharp[camera] = defaults->sharpness;
+    params->contrast[camera] = defaults->contrast;
+    params->gamma[camera] = defaults->gamma;
+}
+
+QList<CameraInfo> TestCamera::enumerate()
+{
+    record(QStringLiteral("enumerate"));
+    std::lock_guard<std::mutex> guard(stateLock);
+    return devices;
+}
+
+CameraInterface *TestCamera::create(const CameraInfo &device)
+{
+    record(QStringLiteral("create"), {QString::fromLatin1(device.serialText())});
+    return new TestCamera(device, options);
+}
+
+int TestCamera::cameraType() const
+{
+    record(QStringLiteral("cameraType"));
+    return options.cameraType;
+}
+
+bool TestCamera::isConnected()
+{
+    record(QStringLiteral("isConnected"));
+    std::lock_guard<std::mutex> guard(stateLock);
+    if (connectedAnswers.empty())
+        return connectedDefault;
+    const bool answer = connectedAnswers.front();
+    connectedAnswers.pop_front();
+    return answer;
+}
