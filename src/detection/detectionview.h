@@ -1,0 +1,60 @@
+#pragma once
+
+#include "cammersingleton.h"
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <vector>
+
+// Cells per ROI in the NG-box table: cell 0 holds the box count (or, for a
+// temperature ROI, the reported spot), cells 1..99 the boxes.
+constexpr int kNgBoxCells = 100;
+constexpr int kMaxNgBoxes = kNgBoxCells - 1;
+
+using NgBoxCell = std::array<int, 4>;  // left, top, right, bottom in frame pixels
+using NgBoxCells = std::array<NgBoxCell, kNgBoxCells>;
+
+// The template samples of one detection position: a slot per sample, each a
+// frame-size image with its present flag.
+struct TemplateSampleSet {
+    std::vector<cv::Mat> samples;
+    std::vector<bool> present;
+    int count = 0;  // samples in use
+    int shown = 0;  // slot the view shows
+};
+
+// The frame buffers, masks and result fields of one camera view that the
+// detection engine reads and writes. The view owns it (it is large: keep it
+// on the heap) and draws from it; the engine never touches a widget.
+struct DetectionView {
+    int cameraIndex = 0;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    bool colorFrames = false;  // 4-byte pixels (blue, green, red, 0)
+    bool thermal = false;
+    // Colour frames are inspected on their grey plane (true) or hue plane,
+    // as chosen at start-up.
+    bool greyChannel = true;
+
+    // Frame-size images: CV_8UC4 for a colour camera, else CV_8UC1.
+    cv::Mat rawFrame;
+    cv::Mat alignedFrame;
+    cv::Mat detectFrame;
+    cv::Mat greyFrame;  // CV_8UC1, colour cameras only
+
+    RoiMaskTable roiMasks;      // of the committed record
+    RoiMaskTable editRoiMasks;  // of the edit copy
+    std::array<cv::Mat, kDetectPositions> ignoreMask;  // frame size, non-zero = ignored
+    std::array<TemplateSampleSet, kDetectPositions> templateSamples;
+    CammerSingleton *editParams = nullptr;
+
+    bool resultOk = true;
+    bool visualOk = true;
+    bool temperatureOk = true;
+    bool roiOk[kDetectPositions][kMaxRois] = {};
+    int roiValue[kDetectPositions][kMaxRois] = {};
+    NgBoxCells ngBoxes[kDetectPositions][kMaxRois] = {};
+    cv::Mat defectMap;  // frame size, 255 = pixel counted by its ROI
+    bool previewActive = false;
+};

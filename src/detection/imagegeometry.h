@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+#include <opencv2/core.hpp>
+
+// Geometry shared by the ROI shapes, the detection engine and the camera
+// views. Every ROI keeps a 3-pixel margin inside the image: the outermost
+// pixels are where lens shading and sensor edges make grey values unreliable.
+constexpr int kImageMargin = 3;
+
+// Pick tolerances are kept within 3..50 pixels so that a handle stays
+// reachable on tiny shapes and does not swallow neighbours on large ones.
+constexpr int kMinPickTolerance = 3;
+constexpr int kMaxPickTolerance = 50;
+
+// v at most 2 becomes 3; otherwise v is limited to (width if isX, else
+// height) minus 3.
+void clampCoordinate(int &v, bool isX, int width, int height);
+void clampCoordinate(int *v, bool isX, int width, int height);
+
+// Brings the rectangle (normalised first) inside the image with the 3-pixel
+// margin. shift = true moves it keeping its size; a rectangle too large for
+// the image is then cut as well, so the result always lies in the image.
+// shift = false cuts each edge.
+void clampRectToImage(QRect &rect, int width, int height, bool shift);
+void clampRectToImage(QRect *rect, int width, int height, bool shift);
+
+// |a - b| below the tolerance (limited to 3..50).
+bool isNear(int a, int b, int tolerance);
+// isNear(a, b) and lo <= c <= hi.
+bool nearEdge(int a, int b, int c, int lo, int hi, int tolerance);
+// Both the x and the y distance below the tolerance (limited to 3..50).
+bool nearPoint(QPoint p, QPoint q, int tolerance);
+
+// The part of rect that lies in an image of the given size, as an OpenCV
+// rectangle; empty when nothing does (also for inverted rectangles). Every
+// cut-out of a frame goes through here, so a damaged ROI never makes
+// OpenCV throw.
+cv::Rect rectInsideImage(const QRect &rect, int width, int height);
+cv::Rect rectInsideImage(const cv::Rect &rect, int width, int height);
+
+// destination(x, y) := source(x - dx, y - dy), 0 where that lies outside.
+// Both 8-bit single channel; destination is (re)allocated to the source size.
+void shiftImage(cv::Mat source, cv::Mat &destination, int dx, int dy);
+
+// Shifts the source by `shift`, then turns it by angleDeg (counter-clockwise
+// on screen for a positive angle) about `centre`, on a padded canvas so that
+// corners are not lost during the turn; the destination gets the source size.
+void rotateShiftImage(cv::Mat source, cv::Mat &destination, cv::Point shift, cv::Point centre,
+                      double angleDeg);

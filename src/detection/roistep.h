@@ -1,0 +1,70 @@
+#pragma once
+
+#include "cammersingleton.h"
+#include "detecttool.h"
+#include "detectionview.h"
+#include "roitools.h"
+
+#include <QRect>
+
+#include <opencv2/core.hpp>
+
+#include <functional>
+
+class DefectModel;
+class SimilarityModel;
+class TemperatureProbe;
+
+// Why a ROI could not be evaluated.
+enum RoiErrorCode {
+    RoiNoError = 0,
+    RoiNoMask = -1,             // the committed mask is empty or not of the ROI's size
+    RoiPositionUntrained = -2,  // the position's valid mask is empty
+    RoiNoRectangle = -3,        // the ROI has no area inside the frame
+};
+
+// One ROI as the tool step evaluated it.
+struct RoiEvaluation {
+    bool evaluated = false;  // false for tools the run skips and for errors
+    int errorCode = RoiNoError;
+    bool ok = true;          // the ROI's own OK flag
+    bool measured = true;    // false: temperature ROI without a reading
+    RoiDetailRow detail;
+    RoiResult result;        // `ok` is left for the caller (the camera's OK so far)
+};
+
+// What the tool step of one ROI borrows from the detection engine and the
+// camera view. Nothing is owned.
+struct RoiStepContext {
+    const CammerSingleton *record = nullptr;  // committed record (run) ...
+    DetectionView *view = nullptr;            // ... and the view (also its edit copy, preview)
+    cv::Mat validMask;                        // the position's, frame size, 255 = inspected
+    const DefectModel *defect = nullptr;      // the ROI's models
+    const SimilarityModel *similarity = nullptr;
+    TemperatureProbe *temperatureProbe = nullptr;  // none: every temperature ROI is NG
+    std::function<void(int)> temperatureSink;      // every temperature read (Modbus list)
+    ToolSettings settings;
+};
+
+// Where a ROI lies in the frame and in its own mask, cut to what exists of
+// both; empty when nothing of the ROI is left. Every cut-out goes through
+// here, so a ROI leaving the frame (a dragged polygon point, a damaged row)
+// never reaches OpenCV.
+struct RoiWindow {
+    cv::Rect inFrame;
+    cv::Rect inMask;
+    bool empty() const { return inFrame.empty(); }
+};
+RoiWindow roiWindow(const QRect &bounds, cv::Size maskSize, cv::Size frameSize);
+
+// The tool step of a run for ROI i of position t on the working plane
+// `work` (frame size): checks the ROI (codes -1, -2, -3), measures it with
+// its tool, judges it, and writes its value, boxes, OK flag and its part of
+// the defect map into the view. Tools 2, 3 and 10 only get value 0 and no
+// boxes.
+RoiEvaluation evaluateRoiTool(int t, int i, const cv::Mat &work, const RoiStepContext &context);
+
+// The teaching screen's live preview of ROI `roi` of position t of the
+// view's edit copy: only the value and the defect map; no boxes, no verdict.
+// Returns true when the view should repaint.
+bool previewRoiTool(int t, int roi, const RoiStepContext &context);

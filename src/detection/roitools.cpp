@@ -1,0 +1,219 @@
+#include "roitools.h"
+
+#include "defectmodel.h"
+#include "detectionview.h"
+#include "similaritymodel.h"
+#include "systemparam.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr int kByteMask = 0xFF;
+constexpr int kSecondByteShift = 8;
+
+cv::Mat ellipse(int size)
+{
+    return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size, size));
+}
+
+void morph(cv::Mat &image, int operation, int size)
+{
+    cv::morphologyEx(image, image, operation, ellipse(size), cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+                     cv::morphologyDefaultBorderValue());
+}
+
+}  // namespace
+
+void greyRangeMask(const cv::Mat &source, cv::Mat &destination, int lo, int hi)
+{
+    cv::Mat inverted = 255 - source;
+    cv::Mat atLeast, atMost;
+    cv::threshold(inverted, atLeast, 255 - lo, 255, cv::THRESH_BINARY_INV);
+    cv::threshold(source, atMost, hi, 255, cv::THRESH_BINARY_INV);
+    cv::bitwise_and(atLeast, atMost, destination);
+}
+
+ToolSettings toolSettingsFrom(const SystemParam *record)
+{
+    ToolSettings settings;
+    if (record) {
+        settings.showAlgoDetail = record->showAlgoDetail;
+        settings.filterSize = record->filterSize;
+        settings.alarmArea = record->alarmArea;
+        settings.templateIsNg = record->templateIsNg;
+        settings.minSpot = record->minSpot;
+    }
+    return settings;
+}
+
+int lowSigned16(int value)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+}
+
+void toolGreyRange(const RoiTool &tool, int *lo, int *hi)
+{
+    switch (tool.type) {
+    case ToolSpot: {
+        const int b0 = tool.param & kByteMask;
+        const int b1 = (tool.param >> kSecondByteShift) & kByteMask;
+        *lo = std::min(b0, b1);
+        *hi = std::max(b0, b1);
+        break;
+    }
+    case ToolBlackSpotArea:
+        *lo = 0;
+        *hi = tool.lowerLimit & kByteMask;
+        break;
+    default:
+        *lo = tool.lowerLimit & kByteMask;
+        *hi = 255;
+        break;
+    }
+}
+
+int toolElementSize(const RoiTool &tool, const ToolSettings &settings)
+{
+    int size = 1;
+    switch (tool.type) {
+    case ToolDefect:
+        size = settings.showAlgoDetail ? tool.param : settings.filterSize;
+        break;
+    case ToolSimilarity:
+    case ToolDefectUnmeasured:
+    case ToolTemperature:
+        size = 1;
+        break;
+    case ToolWhiteSpotCount:
+        size = tool.param;
+        break;
+    default:
+        size = settings.minSpot;
+        break;
+    }
+    // A zero-sized element would make OpenCV pick its own default; a filter
+    // of 1 is what "no filtering" means here.
+    return std::max(size, 1);
+}
+
+cv::Mat toolBinaryImage(const RoiTool &tool, const cv::Mat &image, const cv::Mat &mask,
+                        const ToolSettings &settings, const DefectModel *defect,
+                        const SimilarityModel *similarity, float *similarityScore)
+{
+    cv::Mat binary = cv::Mat::zeros(image.size(), CV_8UC1);
+    switch (tool.type) {
+    case ToolDefect:
+        if (defect && defect->isTrained())
+            defect->compare(image, binary);
+        break;
+    case ToolSimilarity: {
+        const float score = similarity ? similarity->score(image.clone(), binary) : 0.0f;
+        if (similarityScore)
+            *similarityScore = score;
+        break;
+    }
+    case ToolDefectUnmeasured:
+    case ToolTemperature:
+    case ToolIgnoreArea:
+    case ToolTargetLocation:
+    case ToolAngleCorrection:
+        break;
+    default: {
+        int lo = 0, hi = 0;
+        toolGreyRange(tool, &lo, &hi);
+        greyRangeMask(image, binary, lo, hi);
+        if (mask.size() == binary.size())
+            cv::bitwise_and(binary, mask, binary);
+        if (tool.type == ToolWhiteSpotCount)
+            morph(binary, cv::MORPH_CLOSE, toolElementSize(tool, settings));
+        break;
+    }
+    }
+    morph(binary, cv::MORPH_OPEN, toolElementSize(tool, settings));
+    return binary;
+}
+
+ContourSummary summariseContours(const cv::Mat &binary, cv::Point origin)
+{
+    ContourSummary summary;
+    if (binary.empty())
+        return summary;
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(binary.clone(), contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+    double area = 0.0;
+    for (const std::vector<cv::Point> &contour : contours) {
+        area = static_cast<int>(area + cv::contourArea(contour));
+        if (static_cast<int>(summary.boxes.size()) < kMaxNgBoxes)
+            summary.boxes.push_back(cv::boundingRect(contour) + origin);
+    }
+    summary.areaSum = static_cast<int>(area);
+    summary.count = static_cast<int>(contours.size());
+    return summary;
+}
+
+RoiMeasurement temperatureMeasurement(const std::optional<QJsonObject> &reply, int frameWidth, int frameHeight)
+{
+    RoiMeasurement measurement;
+    const QString valueKey = QStringLiteral("value");
+    if (!reply || !reply->contains(valueKey)) {
+        measurement.measured = false;
+        return measurement;
+    }
+    measurement.value = static_cast<int>(reply->value(valueKey).toDouble());
+    const QString xKey = QStringLiteral("point_x"), yKey = QStringLiteral("point_y");
+    if (reply->contains(xKey) && reply->contains(yKey)) {
+        measurement.spot = cv::Point(static_cast<int>(frameWidth * reply->value(xKey).toDouble()),
+                                     static_cast<int>(frameHeight * reply->value(yKey).toDouble()));
+    }
+    return measurement;
+}
+
+RoiJudgement judgeRoi(const RoiTool &tool, const RoiMeasurement &measurement, const ToolSettings &settings)
+{
+    RoiJudgement j;
+    const int v = measurement.value;
+    switch (tool.type) {
+    case ToolSpot:
+        j.ok = !(v < tool.lowerLimit || v > tool.upperLimit);
+        j.lower = tool.lowerLimit;
+        j.upper = tool.upperLimit;
+        j.detail = {tool.type, v, tool.lowerLimit, tool.upperLimit, tool.param & kByteMask,
+                    (tool.param >> kSecondByteShift) & kByteMask};
+        break;
+    case ToolBlackSpotArea:
+    case ToolWhiteSpotArea:
+    case ToolWhiteSpotCount:
+        j.ok = v <= tool.upperLimit;
+        j.lower = 0;
+        j.upper = tool.upperLimit;
+        break;
+    case ToolSimilarity:
+        j.ok = v >= tool.lowerLimit;
+        j.lower = tool.lowerLimit;
+        break;
+    case ToolTemperature: {
+        const int a = lowSigned16(tool.lowerLimit), b = lowSigned16(tool.upperLimit);
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        // Without a reading there is nothing to vouch for the mould: NG.
+        j.ok = measurement.measured && v >= lo && v <= hi;
+        j.detail = {tool.type, v, a, b, lowSigned16(tool.param)};
+        break;
+    }
+    default: {
+        const int limit = settings.showAlgoDetail ? tool.upperLimit : settings.alarmArea;
+        j.ok = settings.templateIsNg ? v >= limit : v <= limit;
+        j.lower = tool.lowerLimit;
+        j.upper = tool.upperLimit;
+        j.param = tool.param;
+        j.detail = {tool.type, v, tool.lowerLimit, limit, tool.param};
+        break;
+    }
+    }
+    return j;
+}

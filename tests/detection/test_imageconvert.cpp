@@ -1,0 +1,223 @@
+#include "imageconvert.h"
+#include "imagegeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+uint8_t grey(uint8_t c0, uint8_t c1, uint8_t c2)
+{
+    const uint8_t pixel[4] = {c0, c1, c2, 77};
+    uint8_t out = 0;
+    rgb32ToGray(&out, pixel, 1, 1);
+    return out;
+}
+
+uint8_t hue(uint8_t c0, uint8_t c1, uint8_t c2)
+{
+    const uint8_t pixel[4] = {c0, c1, c2, 0};
+    uint8_t out = 0;
+    rgb32ToHue(&out, pixel, 1, 1);
+    return out;
+}
+
+struct TableCase {
+    int channel;
+    int value;
+    int expected;
+};
+
+TEST(GreyConversion, tablesHoldTheTruncatedFixedPointWeights)
+{
+    const TableCase cases[] = {
+        {0, 1, 306}, {0, 255, 78074}, {1, 255, 153277}, {2, 255, 29767}, {0, 0, 0}, {1, 1, 601}, {2, 1, 116},
+    };
+    for (const TableCase &c : cases)
+        EXPECT_EQ(grayWeightTable(c.channel, c.value), c.expected) << c.channel << " " << c.value;
+}
+
+TEST(GreyConversion, whiteGives254AndByteZeroWeighsAsRed)
+{
+    EXPECT_EQ(grey(255, 255, 255), 254);
+    EXPECT_EQ(grey(0, 0, 0), 0);
+    // Byte 0 carries the 0.299 weight even though cameras put blue there.
+    EXPECT_EQ(grey(255, 0, 0), 78074 / 1024);
+    EXPECT_EQ(grey(0, 0, 255), 29767 / 1024);
+    EXPECT_EQ(grey(0, 255, 0), 153277 / 1024);
+}
+
+TEST(HueConversion, sectorsScaleTo0To254)
+{
+    struct Case {
+        uint8_t c0, c1, c2, expected;
+    };
+    const Case cases[] = {
+        {255, 0, 0, 0}, {0, 255, 0, 85}, {0, 0, 255, 170}, {255, 0, 1, 254},
+        {0, 0, 0, 0},   {90, 90, 90, 0}, {255, 255, 0, 42}, {0, 255, 255, 127},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(hue(c.c0, c.c1, c.c2), c.expected) << int(c.c0) << "," << int(c.c1) << "," << int(c.c2);
+}
+
+TEST(PixelConversion, rgb24SwapsOuterBytesAndZeroesTheFourth)
+{
+    const uint8_t source[6] = {1, 2, 3, 4, 5, 6};
+    uint8_t destination[8];
+    std::fill(std::begin(destination), std::end(destination), 0xEE);
+    rgb24ToRgb32(destination, source, 2, 1);
+    const uint8_t expected[8] = {3, 2, 1, 0, 6, 5, 4, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(destination[i], expected[i]) << i;
+}
+
+TEST(PixelConversion, greyBecomesThreeEqualBytes)
+{
+    const uint8_t source[2] = {9, 200};
+    uint8_t destination[8];
+    grayToRgb32(source, destination, 2, 1);
+    const uint8_t expected[8] = {9, 9, 9, 0, 200, 200, 200, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(destination[i], expected[i]) << i;
+}
+
+TEST(PixelConversion, nullBuffersAndEmptySizesAreIgnored)
+{
+    uint8_t out = 42;
+    rgb32ToGray(&out, nullptr, 1, 1);
+    rgb32ToHue(nullptr, &out, 1, 1);
+    rgb32ToGray(&out, &out, 0, 5);
+    rgb24ToRgb32(&out, &out, -1, 1);
+    EXPECT_EQ(out, 42);
+}
+
+TEST(ClampCoordinate, keepsAThreePixelMargin)
+{
+    struct Case {
+        int v;
+        bool isX;
+        int expected;
+    };
+    // image 100 wide, 80 high
+    const Case cases[] = {{2, true, 3}, {-50, true, 3}, {3, true, 3}, {97, true, 97}, {98, true, 97},
+                          {5000, true, 97}, {77, false, 77}, {78, false, 77}, {2, false, 3}, {40, false, 40}};
+    for (const Case &c : cases) {
+        int v = c.v;
+        clampCoordinate(v, c.isX, 100, 80);
+        EXPECT_EQ(v, c.expected) << c.v << (c.isX ? " x" : " y");
+    }
+}
+
+TEST(ClampRect, shiftKeepsTheSizeAndCutTrimsTheEdges)
+{
+    struct Case {
+        QRect in;
+        bool shift;
+        QRect expected;
+    };
+    const auto edges = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); };
+    const Case cases[] = {
+        {edges(1, 10, 50, 20), true, edges(3, 10, 52, 20)},
+        {edges(1, 10, 50, 20), false, edges(3, 10, 50, 20)},
+        {edges(60, 10, 99, 20), true, edges(58, 10, 97, 20)},
+        {edges(60, 10, 99, 20), false, edges(60, 10, 97, 20)},
+        {edges(50, 60, 10, 5), false, edges(10, 5, 50, 60)},   // inverted rectangles are turned round
+        {edges(-400, -400, -300, -300), false, edges(3, 3, 3, 3)},
+        {edges(10, 10, 20, 20), true, edges(10, 10, 20, 20)},
+        // Too large to shift inside: cut rather than left sticking out.
+        {edges(0, 0, 150, 20), true, edges(3, 3, 97, 23)},
+    };
+    for (const Case &c : cases) {
+        QRect r = c.in;
+        clampRectToImage(r, 100, 80, c.shift);
+        EXPECT_EQ(r, c.expected) << c.in.left() << "," << c.in.top() << (c.shift ? " shift" : " cut");
+    }
+}
+
+TEST(PickTolerance, isLimitedTo3To50)
+{
+    EXPECT_TRUE(isNear(10, 12, 1));
+    EXPECT_FALSE(isNear(10, 13, 1));
+    EXPECT_FALSE(isNear(10, 70, 100));
+    EXPECT_TRUE(isNear(10, 59, 100));
+    EXPECT_TRUE(nearPoint(QPoint(0, 0), QPoint(19, -19), 20));
+    EXPECT_FALSE(nearPoint(QPoint(0, 0), QPoint(20, 0), 20));
+    EXPECT_TRUE(nearEdge(5, 6, 10, 10, 20, 3));
+    EXPECT_TRUE(nearEdge(5, 6, 20, 10, 20, 3));
+    EXPECT_FALSE(nearEdge(5, 6, 21, 10, 20, 3));
+}
+
+TEST(RectInsideImage, cutsToTheFrameAndRejectsWhatLiesOutside)
+{
+    EXPECT_EQ(rectInsideImage(QRect(-5, -5, 10, 10), 100, 80), cv::Rect(0, 0, 5, 5));
+    EXPECT_EQ(rectInsideImage(QRect(95, 70, 10, 20), 100, 80), cv::Rect(95, 70, 5, 10));
+    EXPECT_TRUE(rectInsideImage(QRect(200, 0, 10, 10), 100, 80).empty());
+    EXPECT_TRUE(rectInsideImage(QRect(QPoint(50, 50), QPoint(10, 10)), 100, 80).empty());
+}
+
+TEST(ShiftImage, fillsUncoveredPixelsWithZero)
+{
+    cv::Mat source(4, 5, CV_8UC1);
+    for (int i = 0; i < 20; ++i)
+        source.data[i] = static_cast<uchar>(i + 1);
+    cv::Mat destination;
+    shiftImage(source, destination, 2, -1);
+    ASSERT_EQ(destination.size(), source.size());
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const int sx = x - 2, sy = y + 1;
+            const int expected = (sx >= 0 && sy < 4) ? source.at<uchar>(sy, sx) : 0;
+            EXPECT_EQ(destination.at<uchar>(y, x), expected) << x << "," << y;
+        }
+    }
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(destination.at<uchar>(y, 0), 0);
+        EXPECT_EQ(destination.at<uchar>(y, 1), 0);
+    }
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(destination.at<uchar>(3, x), 0);
+}
+
+TEST(ShiftImage, aShiftBeyondTheImageGivesZeros)
+{
+    cv::Mat source(3, 3, CV_8UC1, cv::Scalar(9));
+    cv::Mat destination;
+    shiftImage(source, destination, 10, 0);
+    EXPECT_EQ(cv::countNonZero(destination), 0);
+}
+
+TEST(RotateShiftImage, withoutTurnItIsAShift)
+{
+    cv::Mat source = cv::Mat::zeros(20, 30, CV_8UC1);
+    source.at<uchar>(5, 7) = 200;
+    cv::Mat destination;
+    rotateShiftImage(source, destination, cv::Point(3, 2), cv::Point(15, 10), 0.0);
+    ASSERT_EQ(destination.size(), source.size());
+    EXPECT_EQ(destination.at<uchar>(7, 10), 200);
+    EXPECT_EQ(cv::countNonZero(destination), 1);
+}
+
+TEST(RotateShiftImage, halfTurnMirrorsAboutTheCentre)
+{
+    cv::Mat source = cv::Mat::zeros(21, 21, CV_8UC1);
+    source.at<uchar>(10, 15) = 255;  // 5 right of the centre
+    cv::Mat destination;
+    rotateShiftImage(source, destination, cv::Point(0, 0), cv::Point(10, 10), 180.0);
+    EXPECT_EQ(destination.at<uchar>(10, 5), 255);
+    EXPECT_EQ(destination.at<uchar>(10, 15), 0);
+}
+
+TEST(RotateShiftImage, quarterTurnIsCounterClockwiseOnScreen)
+{
+    cv::Mat source = cv::Mat::zeros(21, 21, CV_8UC1);
+    source.at<uchar>(10, 15) = 255;  // right of the centre
+    cv::Mat destination;
+    rotateShiftImage(source, destination, cv::Point(0, 0), cv::Point(10, 10), 90.0);
+    EXPECT_EQ(destination.at<uchar>(5, 10), 255);  // now above it
+}
+
+}  // namespace
