@@ -5,6 +5,7 @@
 #include "systemparam.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +20,10 @@ namespace {
 constexpr int kCameraTables = 8;
 constexpr int kSerialRows = 8;
 constexpr char kGpioLibrary[] = "PMXG_DLL.dll";
+// Images the screens load from "./images/" beside the program; the set-up
+// writes them from the compiled-in copies.
+constexpr char kImageResources[] = ":/workfolder/images";
+constexpr char kImageFolder[] = "images";
 
 // Runs `fill` on a fresh SQLite file, in one transaction, under a private
 // connection name.
@@ -59,6 +64,13 @@ bool insertRow(QSqlQuery &query, const QString &table, const QString &name, cons
 }
 
 }  // namespace
+
+// Q_INIT_RESOURCE must be used outside any namespace. The resource object
+// sits in a static library, so it must be referred to from here.
+static void registerImageResources()
+{
+    Q_INIT_RESOURCE(widgeticons);
+}
 
 // The record a new machine starts with: the record's own defaults, and for
 // settings without one the value the loader would fall back to.
@@ -131,6 +143,34 @@ bool writeDefaultSerialDb(const QString &file, QString *error)
     });
 }
 
+bool writeWorkFolderImages(const QString &folder, QString *error)
+{
+    registerImageResources();
+    const QDir source(QString::fromLatin1(kImageResources));
+    const QStringList names = source.entryList(QDir::Files, QDir::Name);
+    if (names.isEmpty()) {
+        *error = QStringLiteral("no compiled-in images under %1").arg(source.path());
+        return false;
+    }
+    const QDir target(QDir(folder).filePath(QString::fromLatin1(kImageFolder)));
+    if (!QDir().mkpath(target.path())) {
+        *error = QStringLiteral("cannot create %1").arg(target.path());
+        return false;
+    }
+    for (const QString &name : names) {
+        const QString file = target.filePath(name);
+        if (QFileInfo::exists(file))
+            continue;  // an installed image stays
+        if (!SystemCommand::copyFileReplacing(source.filePath(name), file)) {
+            *error = QStringLiteral("cannot write %1").arg(file);
+            return false;
+        }
+        // Copies of resources are read-only; the folder's files are not.
+        QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
 bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *error)
 {
     const QDir root(folder);
@@ -152,6 +192,9 @@ bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *e
             return false;
         }
     }
+
+    if (!writeWorkFolderImages(folder, error))
+        return false;
 
     // The lamp library the monitor loads from its working folder.
     const QString gpio = QDir(toolDir).filePath(QString::fromLatin1(kGpioLibrary));

@@ -5,8 +5,13 @@
 // Builds a working folder the monitor can start in: the default parameter
 // group "paraGroup/default/" (PARAM.db with every system-parameter row and
 // the eight camera tables, SN.db with the serial rows) and copies of both
-// databases in place. Existing databases in place are left alone.
+// databases in place, and the "images" folder. Existing databases and
+// images in place are left alone.
 bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *error);
+
+// Writes the images the screens load from "./images/" (edit.png, left.png,
+// slideru.png, ...) from the compiled-in copies. Existing files stay.
+bool writeWorkFolderImages(const QString &folder, QString *error);
 
 // Writes a PARAM.db holding every parameter row at its default.
 bool writeDefaultParamDb(const QString &file, QString *error);

@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Draws the widget kit's icons and the working-folder images as PNG files.
+
+Only the standard library is used, so the pictures can be redrawn on any
+machine: `python3 resources/make_icons.py` rewrites resources/icons/ and
+resources/workfolder/. Shapes are sampled 4 x 4 per pixel for smooth edges.
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SUPERSAMPLE = 4
+
+
+def write_png(path, width, height, pixels):
+    """pixels: list of rows, each a list of (r, g, b, a) tuples."""
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # no filter
+        for r, g, b, a in row:
+            raw += bytes((r, g, b, a))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+class Canvas:
+    def __init__(self, width, height, background=(0, 0, 0, 0)):
+        self.width = width
+        self.height = height
+        self.px = [[background for _ in range(width)] for _ in range(height)]
+
+    def shape(self, inside, colour):
+        """Blends `colour` over every pixel by the share of its samples for
+        which inside(x, y) holds (x, y in pixel units)."""
+        n = SUPERSAMPLE
+        for y in range(self.height):
+            for x in range(self.width):
+                hits = 0
+                for sy in range(n):
+                    for sx in range(n):
+                        if inside(x + (sx + 0.5) / n, y + (sy + 0.5) / n):
+                            hits += 1
+                if hits:
+                    self.blend(x, y, colour, hits / (n * n))
+
+    def blend(self, x, y, colour, coverage):
+        r, g, b, a = colour
+        alpha = a / 255.0 * coverage
+        dr, dg, db, da = self.px[y][x]
+        dalpha = da / 255.0
+        out = alpha + dalpha * (1 - alpha)
+        if out <= 0:
+            return
+        mix = lambda s, d: int(round((s * alpha + d * dalpha * (1 - alpha)) / out))
+        self.px[y][x] = (mix(r, dr), mix(g, dg), mix(b, db), int(round(out * 255)))
+
+    def save(self, path):
+        write_png(path, self.width, self.height, self.px)
+
+
+# --- shape helpers ---------------------------------------------------------
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x < x1 and y0 <= y < y1
+
+
+def rounded_rect(x0, y0, x1, y1, radius):
+    def inside(x, y):
+        if not (x0 <= x < x1 and y0 <= y < y1):
+            return False
+        cx = min(max(x, x0 + radius), x1 - radius)
+        cy = min(max(y, y0 + radius), y1 - radius)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+    return inside
+
+
+def circle(cx, cy, radius):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def ring(cx, cy, outer, inner):
+    return lambda x, y: inner ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= outer ** 2
+
+
+def polygon(points):
+    def inside(x, y):
+        result = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+    return inside
+
+
+def thick_line(x0, y0, x1, y1, half_width):
+    dx, dy = x1 - x0, y1 - y0
+    length_sq = dx * dx + dy * dy
+
+    def inside(x, y):
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length_sq))
+        px, py = x0 + t * dx, y0 + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= half_width ** 2
+    return inside
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+# --- colours ---------------------------------------------------------------
+
+WHITE = (255, 255, 255, 255)
+BLUE = (38, 135, 242, 255)
+GREY = (204, 204, 204, 255)
+DARK = (53, 61, 69, 255)
+YELLOW = (255, 193, 7, 255)
+GREEN = (0, 200, 83, 255)
+RED = (242, 76, 63, 255)
+
+
+# --- the pictures -----------------------------------------------------------
+
+def warn(path):
+    c = Canvas(120, 108)
+    c.shape(polygon([(60, 4), (116, 104), (4, 104)]), YELLOW)
+    c.shape(polygon([(60, 20), (102, 96), (18, 96)]), (38, 46, 52, 255))
+    c.shape(rounded_rect(54, 40, 66, 78, 5), YELLOW)
+    c.shape(circle(60, 87, 6), YELLOW)
+    c.save(path)
+
+
+def close(path):
+    c = Canvas(60, 60)
+    c.shape(union(thick_line(18, 18, 42, 42, 3.2), thick_line(42, 18, 18, 42, 3.2)), WHITE)
+    c.save(path)
+
+
+def hide_icon(path):
+    # Arrow pointing left: folds the zoom bar away.
+    c = Canvas(50, 70)
+    c.shape(rounded_rect(2, 2, 48, 68, 6), (60, 60, 60, 200))
+    c.shape(polygon([(34, 14), (34, 56), (12, 35)]), (0, 255, 0, 255))
+    c.save(path)
+
+
+def show_icon(path):
+    # Arrow pointing right: unfolds the zoom bar.
+    c = Canvas(50, 70)
+    c.shape(rounded_rect(2, 2, 48, 68, 6), (60, 60, 60, 200))
+    c.shape(polygon([(16, 14), (16, 56), (38, 35)]), (0, 255, 0, 255))
+    c.save(path)
+
+
+def down_arrow(path):
+    c = Canvas(30, 24)
+    c.shape(polygon([(3, 5), (27, 5), (15, 20)]), (80, 80, 80, 255))
+    c.save(path)
+
+
+def checked(path):
+    c = Canvas(48, 48)
+    c.shape(rounded_rect(2, 2, 46, 46, 6), BLUE)
+    c.shape(union(thick_line(12, 25, 20, 34, 3), thick_line(20, 34, 36, 14, 3)), WHITE)
+    c.save(path)
+
+
+def unchecked(path):
+    c = Canvas(48, 48)
+    c.shape(rounded_rect(2, 2, 46, 46, 6), (153, 153, 153, 255))
+    c.shape(rounded_rect(6, 6, 42, 42, 4), (30, 30, 30, 255))
+    c.save(path)
+
+
+def radio_off(path):
+    c = Canvas(64, 64)
+    c.shape(ring(32, 32, 29, 24), (189, 189, 189, 255))
+    c.save(path)
+
+
+def radio_on(path):
+    c = Canvas(64, 64)
+    c.shape(ring(32, 32, 29, 24), BLUE)
+    c.shape(circle(32, 32, 14), BLUE)
+    c.save(path)
+
+
+def slider_filled(path):
+    c = Canvas(200, 24)
+    c.shape(rounded_rect(0, 4, 200, 20, 6), (90, 49, 255, 255))
+    c.shape(rect(0, 6, 200, 9), (150, 130, 255, 160))
+    c.save(path)
+
+
+def slider_groove(path):
+    c = Canvas(200, 24)
+    c.shape(rounded_rect(0, 4, 200, 20, 6), (110, 110, 110, 255))
+    c.shape(rounded_rect(1, 5, 199, 19, 5), (225, 225, 225, 255))
+    c.save(path)
+
+
+def slider_handle(path):
+    c = Canvas(20, 60)
+    c.shape(rounded_rect(0, 0, 20, 60, 4), (193, 204, 208, 255))
+    c.shape(rect(8, 8, 12, 52), (120, 130, 140, 255))
+    c.save(path)
+
+
+def edit_box(path):
+    c = Canvas(160, 100)
+    c.shape(rounded_rect(0, 0, 160, 100, 10), (30, 30, 30, 255))
+    c.shape(rounded_rect(4, 4, 156, 96, 8), (70, 70, 70, 255))
+    c.save(path)
+
+
+def arrow_left(path):
+    c = Canvas(60, 60)
+    c.shape(circle(30, 30, 28), BLUE)
+    c.shape(polygon([(38, 14), (38, 46), (16, 30)]), WHITE)
+    c.save(path)
+
+
+def arrow_right(path):
+    c = Canvas(60, 60)
+    c.shape(circle(30, 30, 28), BLUE)
+    c.shape(polygon([(22, 14), (22, 46), (44, 30)]), WHITE)
+    c.save(path)
+
+
+def background(path):
+    c = Canvas(64, 64, (38, 46, 52, 255))
+    c.save(path)
+
+
+def title_strip(path):
+    c = Canvas(64, 60, (53, 61, 69, 255))
+    c.shape(rect(0, 57, 64, 60), BLUE)
+    c.save(path)
+
+
+def separator(path):
+    c = Canvas(64, 4)
+    c.shape(rect(0, 1, 64, 3), (120, 120, 120, 255))
+    c.save(path)
+
+
+ICONS = {
+    "Warn.png": warn,
+    "Close.png": close,
+    "hide.png": hide_icon,
+    "show.png": show_icon,
+    "down-arrow.png": down_arrow,
+    "Checked.png": checked,
+    "Unchecked.png": unchecked,
+    "RadioBox1.png": radio_off,
+    "RadioBox2.png": radio_on,
+    "slideru.png": slider_filled,
+    "sliderd.png": slider_groove,
+    "slidert.png": slider_handle,
+}
+
+WORKFOLDER = {
+    "edit.png": edit_box,
+    "left.png": arrow_left,
+    "right.png": arrow_right,
+    "background.png": background,
+    "title.png": title_strip,
+    "line.png": separator,
+}
+
+
+def main():
+    for name, draw in ICONS.items():
+        draw(os.path.join(HERE, "icons", name))
+    for name, draw in WORKFOLDER.items():
+        draw(os.path.join(HERE, "workfolder", name))
+
+
+if __name__ == "__main__":
+    main()

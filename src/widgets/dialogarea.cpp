@@ -1,0 +1,4 @@
+#include "dialogarea.h"
+
+int DialogAreaWidth = kDefaultDialogAreaWidth;
+int DialogAreaHeight = kDefaultDialogAreaHeight;

@@ -1,0 +1,23 @@
+#include "widgethost.h"
+
+namespace {
+
+WidgetHost *&installedHost()
+{
+    static WidgetHost *host = nullptr;
+    return host;
+}
+
+}  // namespace
+
+WidgetHost *widgetHost()
+{
+    static PlainWidgetHost plain;
+    WidgetHost *host = installedHost();
+    return host ? host : &plain;
+}
+
+void setWidgetHost(WidgetHost *host)
+{
+    installedHost() = host;
+}
