@@ -1,0 +1,186 @@
+#include "controlport.h"
+
+#include "ioframe.h"
+#include "systemparam.h"
+
+#include <QtGlobal>
+
+ControlPort *gpControlPort = nullptr;
+bool SafetyDoorOpened = false;
+
+namespace {
+
+constexpr int kSpareIo = 3;           // input 4 and output 4 (index 3) can stand in
+constexpr int kSafetyDoorInput = 1;   // input 2
+constexpr int kAlarmOutput = 2;       // output 3
+constexpr int kStandInNone = 0;
+constexpr int kStandInLast = 3;       // stands in for input/output 1..3
+
+// Without loaded parameters the link runs on the defaults rather than on
+// nothing: every output idles at 1, inputs are active high.
+const SystemParam &params()
+{
+    static const SystemParam defaults = makeDefaultSystemParam();
+    return gpSystemParam != nullptr ? *gpSystemParam : defaults;
+}
+
+bool validIndex(int n, const char *operation)
+{
+    if (n >= 0 && n < kIoWordBits)
+        return true;
+    qWarning("IO link: %s with io index %d ignored (0..9)", operation, n);
+    return false;
+}
+
+quint32 withBit(quint32 word, int bit, bool set)
+{
+    return set ? (word | (1u << bit)) : (word & ~(1u << bit));
+}
+
+bool bitOf(quint32 word, int bit)
+{
+    return ((word >> bit) & 1u) != 0;
+}
+
+}  // namespace
+
+ControlPort::ControlPort(QObject *parent)
+    : ControlPort(IoLinkSettings::forComPort(params().comPort), parent)
+{
+}
+
+ControlPort::ControlPort(const IoLinkSettings &linkSettings, QObject *parent)
+    : QObject(parent)
+    , settings(linkSettings)
+{
+    static_assert(kIoWordBits == 10, "ten inputs and ten outputs");
+    buildOutputWord();
+    publishOutputs();
+}
+
+ControlPort::~ControlPort()
+{
+    if (worker)
+        worker->stop();
+    if (gpControlPort == this)
+        gpControlPort = nullptr;
+}
+
+bool ControlPort::outputPolarity(int n) const
+{
+    return params().outputInitState[n] != 0;
+}
+
+bool ControlPort::inputPolarity(int n) const
+{
+    return params().inputInvert[n] != 0;
+}
+
+void ControlPort::buildOutputWord()
+{
+    for (int n = 0; n < kIoWordBits; ++n)
+        outWord = withBit(outWord, n, outputPolarity(n));
+    const int copied = params().spareOutputUse;
+    if (copied > kStandInNone && copied <= kStandInLast)
+        outWord = withBit(outWord, kSpareIo, bitOf(outWord, copied - 1));
+}
+
+void ControlPort::setOutputBit(int n, bool on)
+{
+    if (!validIndex(n, "setOutputBit"))
+        return;
+    const bool raw = on != outputPolarity(n);
+    outWord = withBit(outWord, n, raw);
+    if (params().spareOutputUse == n + 1)
+        outWord = withBit(outWord, kSpareIo, raw);
+}
+
+void ControlPort::publishOutputs()
+{
+    words.setSharedOutputWord(outWord);
+    if (outWord == publishedOutputWord)
+        return;
+    publishedOutputWord = outWord;
+    emit sigIOChange();
+}
+
+bool ControlPort::evalInput(int n)
+{
+    if (!validIndex(n, "evalInput"))
+        return false;
+    inWord = words.sharedInputWord() & kIoWordMask;
+    const int standIn = params().spareInputUse;
+    if (standIn > kStandInNone && standIn <= kStandInLast)
+        inWord = withBit(inWord, standIn - 1, bitOf(inWord, kSpareIo));
+
+    const bool raw = bitOf(inWord, n);
+    const bool edge = lastLevels[n] ? (!raw && inputPolarity(n)) : (raw && !inputPolarity(n));
+    applySafetyDoorRule();
+    lastLevels[n] = raw;
+    return edge;
+}
+
+void ControlPort::applySafetyDoorRule()
+{
+    const int machine = params().machineType;
+    if (machine == MachineTwoColour || machine == MachineRotaryTable)
+        return;
+    const bool was = lastLevels[kSafetyDoorInput];
+    const bool now = bitOf(inWord, kSafetyDoorInput);
+    const bool wentInactive = inputPolarity(kSafetyDoorInput) ? (!was && now) : (was && !now);
+    if (!wentInactive)
+        return;
+    setOutputBit(kAlarmOutput, false);
+    publishOutputs();
+    SafetyDoorOpened = true;
+}
+
+bool ControlPort::readIoBit(int kind, int n) const
+{
+    if (!validIndex(n, "readIoBit"))
+        return false;
+    if (kind == kInputKind)
+        return bitOf(inWord, n) != inputPolarity(n);
+    return bitOf(outWord, n);
+}
+
+bool ControlPort::lastLevel(int n) const
+{
+    return n >= 0 && n < kIoWordBits && lastLevels[n];
+}
+
+void ControlPort::startIoThread()
+{
+    if (createIoThread())
+        launchIoThread();
+}
+
+bool ControlPort::createIoThread()
+{
+    if (worker) {
+        qWarning("IO link: the IO thread is already running");
+        return false;
+    }
+    worker = std::make_unique<IOThread>(settings, &words);
+    worker->setObjectName(QStringLiteral("IOThread"));
+    connect(worker.get(), &IOThread::sigPortState, this, &ControlPort::slotPortState);
+    return true;
+}
+
+void ControlPort::launchIoThread()
+{
+    if (worker && !worker->isRunning())
+        worker->start(QThread::InheritPriority);
+}
+
+void ControlPort::refreshHeartbeat()
+{
+    if (worker)
+        worker->heartbeat.store(IOThread::heartbeatNow(), std::memory_order_relaxed);
+}
+
+void ControlPort::slotPortState(bool open)
+{
+    linkOpen = open;
+    emit sigLinkState(open);
+}

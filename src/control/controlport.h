@@ -1,0 +1,103 @@
+#pragma once
+
+#include "iolinksettings.h"
+#include "iosharedwords.h"
+#include "iothread.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+
+struct SystemParam;
+
+// The IO-board link as the interface thread sees it. The cycle step sets
+// output bits and publishes them, asks for input edges and refreshes the
+// heartbeat; the IO thread (started by startIoThread) does the talking.
+//
+// Line level and logical state: an input is active when its raw bit differs
+// from its inversion setting; an output's raw bit is its logical state XOR
+// its idle level (SystemParam::outputInitState), so an output that is off
+// sits at its idle level.
+class ControlPort : public QObject
+{
+    Q_OBJECT
+public:
+    // The board's port from the saved port index (SystemParam::comPort).
+    explicit ControlPort(QObject *parent = nullptr);
+    explicit ControlPort(const IoLinkSettings &settings, QObject *parent = nullptr);
+    // Stops the IO thread (flag, wake, wait).
+    ~ControlPort() override;
+
+    // Bits 0..9 of the output word := the idle levels; output 4 idles like
+    // the output it copies. Does not publish.
+    void buildOutputWord();
+    // Output n+1 (n 0..9) := on, after polarity; also output 4 when it copies
+    // output n+1. Does not publish.
+    void setOutputBit(int n, bool on);
+    // Hands the output word to the IO thread; emits sigIOChange when the
+    // published word changed (the first publication always does).
+    void publishOutputs();
+
+    // True on an active edge of input n+1 (n 0..9) since its last
+    // evaluation. On a standard machine a safety door that went inactive
+    // also switches the alarm (output 3) off here.
+    bool evalInput(int n);
+    // kind 0: active level of input n+1 as last evaluated; otherwise the
+    // raw bit of output n+1.
+    bool readIoBit(int kind, int n) const;
+
+    // Creates and starts the IO thread; the overload connects its
+    // input-change signal to the cycle step first, so no change is missed.
+    void startIoThread();
+    template <typename Receiver, typename Slot>
+    void startIoThread(const Receiver *stepReceiver, Slot stepSlot)
+    {
+        if (!createIoThread())
+            return;
+        connect(worker.get(), &IOThread::sigIOChange, stepReceiver, stepSlot);
+        launchIoThread();
+    }
+    // Marks the interface thread alive for the IO thread's watchdog.
+    void refreshHeartbeat();
+
+    quint32 outputWord() const { return outWord; }
+    quint32 inputWord() const { return inWord; }
+    bool lastLevel(int n) const;
+    IOThread *ioThread() const { return worker.get(); }
+    IoSharedWords &sharedWords() { return words; }
+    const IoLinkSettings &linkSettings() const { return settings; }
+    // The serial port is open (as last reported by the IO thread).
+    bool isLinkOpen() const { return linkOpen; }
+
+    static constexpr int kInputKind = 0;
+
+signals:
+    // The published output word changed.
+    void sigIOChange();
+    // The IO thread opened the port (true) or lost it (false).
+    void sigLinkState(bool open);
+
+private:
+    bool createIoThread();
+    void launchIoThread();
+    void slotPortState(bool open);
+    bool outputPolarity(int n) const;
+    bool inputPolarity(int n) const;
+    void applySafetyDoorRule();
+
+    const IoLinkSettings settings;
+    IoSharedWords words;
+    std::array<bool, kIoWordBits> lastLevels{};
+    quint32 outWord = ~0u;  // bits 10..31 stay set
+    quint32 inWord = 0;
+    quint32 publishedOutputWord = 0;  // PublishedOutputWord
+    bool linkOpen = false;
+    std::unique_ptr<IOThread> worker;
+};
+
+// The link, created by the main window before any output is written.
+extern ControlPort *gpControlPort;
+
+// The safety door opened since the cycle started (cleared at cycle start).
+extern bool SafetyDoorOpened;

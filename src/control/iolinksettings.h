@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Where the IO board is and the link's timing. The program uses the
+// defaults; tests shorten the waits so that they run in milliseconds.
+struct IoLinkSettings {
+    QString portName;
+
+    int passIntervalMs = 5;        // one request per pass
+    int readTimeoutMs = 1;         // wait for reply bytes within a pass
+    int writeTimeoutMs = 20;       // a pass's frames take about 1 ms at 115200 baud
+    int closedPortPauseMs = 30;    // pass rhythm while the port is closed
+    int reopenIntervalMs = 3000;   // a missing or lost port is tried again this often
+    int heartbeatStaleSeconds = 10;  // interface thread silent longer: stop talking
+    int watchdogPauseMs = 1000;    // one warning per pause while stalled
+    int silentBoardMs = 1000;      // no reply for this long: the board is reported silent
+
+    // The board's port for the saved port index ("COM1" for 0), as the
+    // platform maps it (MOULD_IO_PORT overrides).
+    static IoLinkSettings forComPort(int comPortIndex);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The two words the interface thread and the IO thread hand each other.
+// Each access takes IoMutex for one copy and nothing else.
+class IoSharedWords
+{
+public:
+    IoSharedWords();
+
+    // SharedOutputWord: written by ControlPort::publishOutputs, read by the
+    // IO thread once per pass.
+    void setSharedOutputWord(quint32 word);
+    quint32 sharedOutputWord() const;
+
+    // SharedInputWord (low 10 bits, 0 at start): written by the IO thread
+    // from each poll reply, read by ControlPort::evalInput.
+    void setSharedInputWord(quint32 word);
+    quint32 sharedInputWord() const;
+
+private:
+    quint32 outputWord = 0;
+    quint32 inputWord = 0;
+};

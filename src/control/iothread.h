@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ioboardprotocol.h"
+#include "iolinksettings.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class IoSharedWords;
+class QSerialPort;
+
+// Owns all traffic with the IO board. Every pass (5 ms) it reads the board's
+// replies, reports a changed input word, re-sends the outputs when the
+// board's echo disagrees and sends the pass's request. The serial port is
+// opened, used and closed in this thread only.
+//
+// While the interface thread's heartbeat is more than 10 s old the thread
+// sends nothing: a stalled monitor must not keep the machine's interlocks
+// looking alive.
+class IOThread : public QThread
+{
+    Q_OBJECT
+public:
+    // words must outlive the thread.
+    IOThread(const IoLinkSettings &settings, IoSharedWords *words, QObject *parent = nullptr);
+    ~IOThread() override;
+
+    // Seconds since the epoch modulo 1000000000: the heartbeat's clock.
+    static qint32 heartbeatNow();
+
+    // Stop: flag, wake, wait. Safe to call more than once.
+    void stop();
+
+    // Refreshed by the interface thread at the end of every cycle step.
+    std::atomic<qint32> heartbeat{0};
+
+    static constexpr char kWatchdogWarning[] = "controlport_thread - main_thread > 10s will timeout exit";
+    static constexpr int kBaudRate = 115200;
+
+signals:
+    // The board reported a different input word (already stored).
+    void sigIOChange();
+    // The port opened (true) or was lost (false).
+    void sigPortState(bool open);
+
+protected:
+    void run() override;
+
+private:
+    static constexpr int kReadBufferBytes = 1024;
+
+    bool pause(int ms);
+    bool stopping() const { return stopRequested.load(std::memory_order_relaxed); }
+    bool heartbeatStale() const;
+
+    bool openIoSerialPort();
+    void reportOpenFailure(const QString &reason);
+    void dropPort(const QString &reason);
+    void closePort();
+
+    void runPass();
+    bool readReplies(quint32 wantedOutputs, bool *resendOutputs);
+    bool sendIoCommand(IoCommand command, quint16 value);
+    bool flushWrites();
+    void watchSilence(bool gotFrames);
+    void reportDroppedBytes(int count);
+
+    const IoLinkSettings settings;
+    IoSharedWords *const words;
+
+    std::atomic<bool> stopRequested{false};
+    QMutex pauseMutex;
+    QWaitCondition wakeUp;
+
+    // Used by the IO thread only.
+    std::unique_ptr<QSerialPort> port;
+    IoBoardProtocol protocol;
+    std::array<uint8_t, kReadBufferBytes> readBuffer{};
+    QElapsedTimer sinceOpenAttempt;
+    QElapsedTimer sinceReply;
+    QElapsedTimer sinceDropReport;
+    int openFailures = 0;
+    QString lastOpenError;
+    bool silenceReported = false;
+    int droppedSinceReport = 0;
+};

@@ -1,0 +1,229 @@
+#include "controlport.h"
+#include "systemparam.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr quint32 kAllSet = 0xFFFFFFFFu;
+
+// The interface-thread side of the link, without the IO thread: the test
+// plays the IO thread by writing the shared input word.
+class ControlPortTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        params = makeDefaultSystemParam();
+        previous = gpSystemParam;
+        gpSystemParam = &params;
+        SafetyDoorOpened = false;
+    }
+
+    void TearDown() override
+    {
+        port.reset();
+        gpSystemParam = previous;
+        SafetyDoorOpened = false;
+    }
+
+    ControlPort &link()
+    {
+        if (!port)
+            port = std::make_unique<ControlPort>(IoLinkSettings{});
+        return *port;
+    }
+
+    // What the IO thread stores from a poll reply.
+    void boardInputs(quint32 word) { link().sharedWords().setSharedInputWord(word); }
+
+    // One cycle step's evaluation of inputs 1..8; returns the edges as bits.
+    quint32 evaluateStep()
+    {
+        quint32 edges = 0;
+        for (int n = 0; n < 8; ++n) {
+            if (link().evalInput(n))
+                edges |= 1u << n;
+        }
+        return edges;
+    }
+
+    SystemParam params{};
+    SystemParam *previous = nullptr;
+    std::unique_ptr<ControlPort> port;
+};
+
+TEST_F(ControlPortTest, IdleWordWithEveryOutputAtOneIsPublishedAtOnce)
+{
+    EXPECT_EQ(link().outputWord(), kAllSet);
+    EXPECT_EQ(link().sharedWords().sharedOutputWord(), kAllSet);
+}
+
+TEST_F(ControlPortTest, IdleLevelsFollowTheOutputPolarity)
+{
+    for (int n = 0; n < kMachineOutputs; ++n)
+        params.outputInitState[n] = n % 2;  // outputs 2, 4, 6, 8, 10 idle high
+    link().buildOutputWord();
+    EXPECT_EQ(link().outputWord() & 0x3FF, 0x2AAu);
+    EXPECT_EQ(link().outputWord() >> 10, kAllSet >> 10) << "bits 10..31 stay set";
+}
+
+TEST_F(ControlPortTest, PublishingEmitsOnlyWhenThePublishedWordChanges)
+{
+    QSignalSpy changes(&link(), &ControlPort::sigIOChange);
+    link().publishOutputs();
+    EXPECT_EQ(changes.count(), 0);
+    link().setOutputBit(0, true);
+    EXPECT_EQ(link().sharedWords().sharedOutputWord(), kAllSet) << "nothing leaves before publishing";
+    link().publishOutputs();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(link().sharedWords().sharedOutputWord(), kAllSet & ~1u);
+    link().publishOutputs();
+    EXPECT_EQ(changes.count(), 1);
+}
+
+struct OutputCase {
+    const char *name;
+    int idleLevel;
+    int spareOutputUse;
+    int output;  // index 0..9
+    bool on;
+    quint32 rawLowBits;
+};
+
+TEST_F(ControlPortTest, OutputBitsAreTheStateXorTheIdleLevel)
+{
+    const OutputCase cases[] = {
+        {"idle 1, alarm on pulls the line low", 1, 0, 2, true, 0x3FB},
+        {"idle 1, alarm off stays high", 1, 0, 2, false, 0x3FF},
+        {"idle 0, alarm on drives the line high", 0, 0, 2, true, 0x004},
+        {"output 4 copies the alarm", 1, 3, 2, true, 0x3F3},
+        {"output 4 copies mould close", 1, 1, 0, true, 0x3F6},
+        {"a copy of another output leaves output 4 alone", 1, 2, 2, true, 0x3FB},
+    };
+    for (const OutputCase &c : cases) {
+        for (int &level : params.outputInitState)
+            level = c.idleLevel;
+        params.spareOutputUse = c.spareOutputUse;
+        ControlPort local{IoLinkSettings{}};
+        local.setOutputBit(c.output, c.on);
+        EXPECT_EQ(local.outputWord() & 0x3FF, c.rawLowBits) << c.name;
+        EXPECT_EQ(local.readIoBit(1, c.output), ((c.rawLowBits >> c.output) & 1) != 0) << c.name;
+    }
+}
+
+TEST_F(ControlPortTest, OutputFourIdlesLikeTheOutputItCopies)
+{
+    params.outputInitState[2] = 0;
+    params.outputInitState[3] = 1;
+    params.spareOutputUse = 3;
+    link().buildOutputWord();
+    EXPECT_EQ(link().outputWord() & 0x00C, 0u);
+}
+
+TEST_F(ControlPortTest, AnEdgeIsReportedOncePerActivation)
+{
+    boardInputs(0x001);
+    EXPECT_EQ(evaluateStep(), 0x01u);
+    EXPECT_EQ(evaluateStep(), 0x00u) << "still active: no new edge";
+    boardInputs(0x000);
+    EXPECT_EQ(evaluateStep(), 0x00u) << "falling is not an edge";
+    boardInputs(0x081);
+    EXPECT_EQ(evaluateStep(), 0x81u);
+}
+
+TEST_F(ControlPortTest, AnInvertedInputIsActiveLow)
+{
+    params.inputInvert[4] = 1;
+    boardInputs(0x010);
+    evaluateStep();
+    boardInputs(0x000);
+    EXPECT_EQ(evaluateStep(), 0x10u);
+    EXPECT_TRUE(link().readIoBit(ControlPort::kInputKind, 4));
+}
+
+TEST_F(ControlPortTest, InputFourStandsInForTheSafetyDoor)
+{
+    params.spareInputUse = 2;
+    boardInputs(0x008);  // only input 4 on the wire
+    EXPECT_EQ(evaluateStep(), 0x0Au) << "input 2 and input 4 both see the edge";
+    EXPECT_EQ(link().inputWord(), 0x00Au) << "the word is kept substituted, as the lamps show it";
+    EXPECT_TRUE(link().readIoBit(ControlPort::kInputKind, 1));
+}
+
+TEST_F(ControlPortTest, TheNewestBoardWordIsReadAtEachEvaluation)
+{
+    boardInputs(0x3FF);
+    EXPECT_TRUE(link().evalInput(9));
+    EXPECT_EQ(link().inputWord(), 0x3FFu);
+    boardInputs(0xFC00);  // bits above the tenth never count
+    link().evalInput(0);
+    EXPECT_EQ(link().inputWord(), 0u);
+}
+
+struct DoorCase {
+    const char *name;
+    int machineType;
+    int alarmIdle;
+    bool alarmSwitchedOff;
+};
+
+TEST_F(ControlPortTest, SafetyDoorOpeningClearsTheAlarmOnAStandardMachine)
+{
+    const DoorCase cases[] = {
+        {"standard machine, alarm idles high", MachineStandard, 1, true},
+        {"standard machine, alarm idles low", MachineStandard, 0, true},
+        {"two-colour machine", MachineTwoColour, 1, false},
+        {"rotary table", MachineRotaryTable, 1, false},
+    };
+    for (const DoorCase &c : cases) {
+        params.machineType = c.machineType;
+        params.outputInitState[2] = c.alarmIdle;
+        SafetyDoorOpened = false;
+        ControlPort local{IoLinkSettings{}};
+        local.sharedWords().setSharedInputWord(0x002);  // door shut
+        local.evalInput(0);
+        local.evalInput(1);
+        local.setOutputBit(2, true);
+        local.publishOutputs();
+        QSignalSpy published(&local, &ControlPort::sigIOChange);
+
+        local.sharedWords().setSharedInputWord(0x000);  // door opened
+        local.evalInput(0);  // the first evaluation of the step already acts
+
+        const bool alarmRaw = (local.sharedWords().sharedOutputWord() >> 2) & 1;
+        const bool alarmOn = alarmRaw != (c.alarmIdle != 0);
+        EXPECT_EQ(!alarmOn, c.alarmSwitchedOff) << c.name;
+        EXPECT_EQ(SafetyDoorOpened, c.alarmSwitchedOff) << c.name;
+        EXPECT_EQ(published.count(), c.alarmSwitchedOff ? 1 : 0) << c.name;
+
+        local.evalInput(1);
+        local.evalInput(0);
+        EXPECT_EQ(published.count(), c.alarmSwitchedOff ? 1 : 0) << c.name << ": acts once per opening";
+    }
+}
+
+TEST_F(ControlPortTest, IndexesOutsideTheTenSignalsAreIgnored)
+{
+    const quint32 before = link().outputWord();
+    link().setOutputBit(10, true);
+    link().setOutputBit(-1, true);
+    EXPECT_EQ(link().outputWord(), before);
+    EXPECT_FALSE(link().evalInput(10));
+    EXPECT_FALSE(link().readIoBit(0, 12));
+}
+
+TEST_F(ControlPortTest, HeartbeatIsSecondsModuloOneBillion)
+{
+    const qint32 now = IOThread::heartbeatNow();
+    EXPECT_GE(now, 0);
+    EXPECT_LT(now, 1000000000);
+    link().refreshHeartbeat();  // no IO thread yet: nothing to refresh, nothing breaks
+    EXPECT_EQ(link().ioThread(), nullptr);
+}
+
+}  // namespace

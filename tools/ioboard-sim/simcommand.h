@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One instruction to the simulated board, from standard input or a script:
+//   inputs WORD         set the 10-bit input word (0x.., 0b.. or decimal)
+//   in N 0|1            set input N (1..10)
+//   fault checksum      the next reply carries a wrong checksum
+//   fault split         the next reply leaves in two pieces, 20 ms apart
+//   fault noise         stray bytes go out before the next reply
+//   silent on|off       stop or resume answering (requests are still logged)
+//   status              log the current words
+//   quit                end the simulator
+struct SimCommand {
+    enum Kind {
+        None = 0,
+        SetInputs,
+        SetInput,
+        FaultChecksum,
+        FaultSplit,
+        FaultNoise,
+        Silent,
+        Status,
+        Quit,
+    };
+    Kind kind = None;
+    quint32 value = 0;  // input word, input number or silent flag
+    bool on = false;    // level for SetInput
+
+    // Empty or comment lines give None without an error.
+    static SimCommand parse(const QString &line, QString *error);
+};
+
+// A timeline of commands: "<milliseconds after start> <command>" per line.
+struct ScriptEntry {
+    qint64 atMs = 0;
+    SimCommand command;
+};
+
+// Reads a script; bad lines are reported in `problems` and skipped.
+// The entries come back in time order (equal times keep file order).
+bool loadScript(const QString &path, QList<ScriptEntry> *entries, QStringList *problems);
+
+// Reads 0x.., 0b.. or decimal.
+bool parseNumber(const QString &text, quint32 *value);
