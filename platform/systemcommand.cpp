@@ -124,7 +124,7 @@ bool startDetached(const QString &program, const QStringList &arguments, Effect 
     if (held)
         record(QStringLiteral("(detached) ") + describe(program, arguments));
     if (const Runner runner = currentRunner())
-        return runner(program, arguments).ok() || held;
+        return runner(program, arguments).ok();
     if (held)
         return true;
     return QProcess::startDetached(program, arguments, workingDirectory);
@@ -157,6 +157,19 @@ Result powerOff()
 Result sync()
 {
     return run(QStringLiteral("sync"), {}, Effect::ChangesHost);
+}
+
+bool setClock(const QDateTime &localTime)
+{
+    constexpr int kClockTimeoutMs = 3000;
+    const QString text = localTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const Result set = run(QStringLiteral("date"), {QStringLiteral("-s"), text}, Effect::ChangesHost, kClockTimeoutMs);
+    if (!set.ok())
+        qWarning("setting the clock to %s failed (exit %d)", qUtf8Printable(text), set.exitCode);
+    const Result save = run(QStringLiteral("hwclock"), {QStringLiteral("--systohc")}, Effect::ChangesHost, kClockTimeoutMs);
+    if (!save.ok())
+        qWarning("writing the hardware clock failed (exit %d)", save.exitCode);
+    return set.ok() && save.ok();
 }
 
 bool restartProgram()

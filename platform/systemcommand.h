@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +33,9 @@ struct Result {
     QByteArray standardOutput;
     QByteArray standardError;
 
-    bool ok() const { return recorded || (started && exitCode == 0); }
+    // A command that ran (or that a test runner answered) must exit with 0;
+    // one that was only recorded counts as done.
+    bool ok() const { return started ? exitCode == 0 : recorded; }
 };
 
 constexpr int kDefaultTimeoutMs = 30000;
@@ -53,6 +56,10 @@ bool writeControlFile(const QString &path, const QByteArray &value);
 Result reboot();
 Result powerOff();
 Result sync();
+
+// Sets the system clock and writes it to the hardware clock. False when
+// either step failed (each failure is logged).
+bool setClock(const QDateTime &localTime);
 
 // Restarts this program as a new process in the same working folder.
 bool restartProgram();

@@ -16,14 +16,6 @@ constexpr int kEditorWidthPx = 330;
 constexpr int kEditorHeightPx = 60;
 constexpr int kArrowSizePx = 60;
 constexpr int kSpacingPx = 10;
-constexpr int kClockCommandTimeoutMs = 3000;
-
-// A command that ran and exited non-zero failed, even where it was also
-// recorded instead of changing the host.
-bool commandSucceeded(const SystemCommand::Result &result)
-{
-    return result.ok() && !(result.started && result.exitCode != 0);
-}
 
 QString arrowStyle(const QString &editorClass)
 {
@@ -85,17 +77,5 @@ bool EditDateTime::applySystemTime()
 {
     dateTime->setDate(pDateEdit->date());
     dateTime->setTime(pTimeEdit->time());
-    const QString text = dateTime->toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-
-    using SystemCommand::Effect;
-    const SystemCommand::Result setClock =
-        SystemCommand::run(QStringLiteral("date"), {QStringLiteral("-s"), text}, Effect::ChangesHost,
-                           kClockCommandTimeoutMs);
-    if (!commandSucceeded(setClock))
-        qWarning("setting the clock to %s failed (exit %d)", qUtf8Printable(text), setClock.exitCode);
-    const SystemCommand::Result saveClock = SystemCommand::run(
-        QStringLiteral("hwclock"), {QStringLiteral("--systohc")}, Effect::ChangesHost, kClockCommandTimeoutMs);
-    if (!commandSucceeded(saveClock))
-        qWarning("writing the hardware clock failed (exit %d)", saveClock.exitCode);
-    return commandSucceeded(setClock) && commandSucceeded(saveClock);
+    return SystemCommand::setClock(*dateTime);
 }

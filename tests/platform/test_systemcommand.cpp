@@ -69,8 +69,26 @@ TEST_F(HostCommands, scriptedRunnerAnswersAfterRecording)
     EXPECT_EQ(blkid.standardOutput, "/dev/sdb1: UUID=\"x\"\n");
     EXPECT_TRUE(mount.recorded);
     EXPECT_EQ(mount.exitCode, 32);
+    EXPECT_FALSE(mount.ok()) << "a scripted failure is a failure, recorded or not";
     EXPECT_EQ(seen, (QStringList{"blkid ", "mount /dev/sdb1 /mnt"}));
     EXPECT_TRUE(readFile("host-commands.log").contains("mount /dev/sdb1 /mnt"));
+}
+
+TEST_F(HostCommands, clockIsSetThenSavedToTheHardwareClock)
+{
+    EXPECT_TRUE(SystemCommand::setClock(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 30))));
+    const QStringList lines = readFile("host-commands.log").split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(" date -s \"2026-03-05 14:07:30\""));
+    EXPECT_TRUE(lines[1].endsWith(" hwclock --systohc"));
+
+    SystemCommand::setRunnerForTesting([](const QString &program, const QStringList &) {
+        SystemCommand::Result r;
+        r.started = true;
+        r.exitCode = program == "hwclock" ? 1 : 0;
+        return r;
+    });
+    EXPECT_FALSE(SystemCommand::setClock(QDateTime::currentDateTime()));
 }
 
 TEST_F(HostCommands, treesAreCopiedAndRemovedWithoutExternalTools)
