@@ -135,13 +135,14 @@ RoiEvaluation evaluateRoiTool(int t, int i, const cv::Mat &work, const RoiStepCo
         const std::optional<QJsonObject> reply =
             context.temperatureProbe ? context.temperatureProbe->queryTemperature(t, i) : std::nullopt;
         measurement = temperatureMeasurement(reply, view->frameWidth, view->frameHeight);
-        if (measurement.measured) {
-            if (context.temperatureSink)
-                context.temperatureSink(measurement.value);
-        } else {
+        // The register list is positional (one value per temperature ROI),
+        // so a missing reading still takes its place, as 0; the verdict is
+        // what marks it.
+        if (context.temperatureSink)
+            context.temperatureSink(measurement.measured ? measurement.value : 0);
+        if (!measurement.measured)
             qWarning("camera %d position %d ROI %d: the thermal camera gave no temperature; the ROI is NG",
                      view->cameraIndex, t, i);
-        }
         view->ngBoxes[t][i][0] = {measurement.spot.x, measurement.spot.y, 0, 0};
     } else {
         cv::Mat mask;

@@ -402,7 +402,9 @@ TEST_F(RoiToolTest, temperatureWithoutReplyIsNgAndLogged)
         EXPECT_EQ(box(k, 0), (NgBoxCell{-1, -1, 0, 0}));
         EXPECT_TRUE(log.contains("gave no temperature")) << log.all().join("\n").toStdString();
     }
-    EXPECT_TRUE(sink.isEmpty()) << "no reading, nothing for the register list";
+    // The register list is positional: each unanswered query still takes its
+    // place, as 0, so later temperatures stay in their registers.
+    EXPECT_EQ(sink, (QList<int>{0, 0}));
 
     context.temperatureProbe = nullptr;
     EXPECT_FALSE(evaluate(k).ok);

@@ -1,0 +1,330 @@
+#include "detectengine.h"
+
+#include "detecthost.h"
+#include "imageconvert.h"
+#include "roistep.h"
+#include "roitools.h"
+
+#include <QtGlobal>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// The operation-log records of a run; cam, position, then the error code or
+// the ROI number, all signed decimal.
+const char *const kRunErrorRecord = "REG RUN ERROR = %1, %2, %3";
+const char *const kTemperatureErrorRecord = "TEMP READ ERROR = %1, %2, %3";
+
+bool isModelTool(int type)
+{
+    return type == ToolDefect || type == ToolSimilarity;
+}
+
+}  // namespace
+
+DetectEngine::DetectEngine(CammerSingleton *record, DetectionView *cameraView,
+                           const SystemParam *systemSettings, DetectHost *detectHost)
+    : params(record), view(cameraView), settings(systemSettings), host(detectHost)
+{
+    Q_ASSERT(params && view && settings);
+    for (int t = 0; t < kDetectPositions; ++t) {
+        if (settings->detectEnable[t] != 0)
+            trainPosition(t);
+    }
+}
+
+void DetectEngine::trainPosition(int t)
+{
+    trainAngleModel(t);
+    trainLocateModel(t);
+    trainRoiModels(t);
+}
+
+void DetectEngine::grayRange(const cv::Mat &source, cv::Mat &destination, int lo, int hi)
+{
+    greyRangeMask(source, destination, lo, hi);
+}
+
+cv::Rect DetectEngine::defaultRegion(int frameWidth, int frameHeight)
+{
+    return cv::Rect(frameWidth / 4, frameHeight / 4, 3 * frameWidth / 4, 3 * frameHeight / 4);
+}
+
+cv::Size DetectEngine::frameSize() const
+{
+    return cv::Size(view->frameWidth, view->frameHeight);
+}
+
+int DetectEngine::frameType() const
+{
+    return view->colorFrames ? CV_8UC4 : CV_8UC1;
+}
+
+bool DetectEngine::fitsFrame(const cv::Mat &image) const
+{
+    return !image.empty() && image.size() == frameSize() && image.type() == frameType();
+}
+
+bool DetectEngine::validPosition(int t, const char *operation) const
+{
+    if (t >= 0 && t < kDetectPositions)
+        return true;
+    qWarning("camera %d: %s of detection position %d ignored (positions are 0..%d)", view->cameraIndex,
+             operation, t, kDetectPositions - 1);
+    return false;
+}
+
+cv::Mat DetectEngine::inspectionPlane(const cv::Mat &frame)
+{
+    if (!view->colorFrames)
+        return frame;
+    if (view->greyFrame.size() != frameSize() || view->greyFrame.type() != CV_8UC1 ||
+        !view->greyFrame.isContinuous())
+        view->greyFrame = cv::Mat(frameSize(), CV_8UC1);
+    const cv::Mat source = frame.isContinuous() ? frame : frame.clone();
+    if (view->greyChannel)
+        rgb32ToGray(view->greyFrame.data, source.data, view->frameWidth, view->frameHeight);
+    else
+        rgb32ToHue(view->greyFrame.data, source.data, view->frameWidth, view->frameHeight);
+    return view->greyFrame;
+}
+
+cv::Mat DetectEngine::firstTemplate(int t, const char *operation) const
+{
+    const TemplateSampleSet &set = view->templateSamples[t];
+    if (set.samples.empty() || !fitsFrame(set.samples[0])) {
+        qWarning("camera %d position %d: no usable template in slot 0 for %s", view->cameraIndex, t,
+                 operation);
+        return cv::Mat();
+    }
+    return set.samples[0];
+}
+
+RoiStepContext DetectEngine::stepContext(int t, int roi) const
+{
+    RoiStepContext context;
+    context.record = params;
+    context.view = view;
+    context.validMask = validMask[t];
+    if (roi >= 0 && roi < kMaxRois) {
+        context.defect = &defectModels[t][roi];
+        context.similarity = &similarityModels[t][roi];
+    }
+    context.temperatureProbe = host;
+    if (host) {
+        DetectHost *sink = host;
+        context.temperatureSink = [sink](int value) { sink->appendRegisterValue(value); };
+    }
+    context.settings = toolSettingsFrom(settings);
+    return context;
+}
+
+void DetectEngine::logRecord(const QString &text)
+{
+    if (host)
+        host->insertRecord(text);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+void DetectEngine::trainRoiModels(int t)
+{
+    if (!validPosition(t, "ROI model training"))
+        return;
+    for (int i = 0; i < kMaxRois; ++i) {
+        if (defectModels[t][i].isTrained())
+            defectModels[t][i].reset();
+        similarityModels[t][i].reset();
+    }
+    warnedZeroReference[t] = false;
+
+    const cv::Size size = frameSize();
+    const cv::Mat &ignore = view->ignoreMask[t];
+    cv::Mat mask;
+    if (ignore.size() == size && ignore.type() == CV_8UC1) {
+        // Any non-zero value means ignored; complementing a value such as 1
+        // would otherwise leave the pixel inspected.
+        cv::compare(ignore, 0, mask, cv::CMP_NE);
+    } else {
+        if (!ignore.empty())
+            qWarning("camera %d position %d: ignore mask %dx%d does not fit the %dx%d frame; nothing is ignored",
+                     view->cameraIndex, t, ignore.cols, ignore.rows, size.width, size.height);
+        mask = cv::Mat::zeros(size, CV_8UC1);
+    }
+
+    const int count = qBound(0, params->roiCount[t], kMaxRois);
+    const int shapes = t < params->roiShapes.size() ? params->roiShapes[t].size() : 0;
+    auto windowOf = [&](int i) {
+        const cv::Mat &roiMask = view->roiMasks[t][i];
+        if (i >= shapes || roiMask.empty() || roiMask.type() != CV_8UC1)
+            return RoiWindow();
+        return roiWindow(params->roiShapes[t][i]->bounds, roiMask.size(), size);
+    };
+
+    for (int i = 0; i < count; ++i) {
+        if (params->toolType[t][i] != ToolIgnoreArea)
+            continue;
+        const RoiWindow w = windowOf(i);
+        if (!w.empty())
+            view->roiMasks[t][i](w.inMask).copyTo(mask(w.inFrame));
+    }
+    cv::bitwise_not(mask, mask);
+    validMask[t] = mask;
+
+    // Every sample is converted and measured once and fed to all the
+    // position's models; each model still sees the samples in slot order.
+    struct ModelRoi {
+        int index;
+        cv::Rect inFrame;
+    };
+    std::vector<ModelRoi> modelRois;
+    for (int i = 0; i < count; ++i) {
+        const int type = params->toolType[t][i];
+        if (!isModelTool(type))
+            continue;
+        const RoiWindow w = windowOf(i);
+        if (w.empty())
+            continue;
+        cv::Mat roiMask;
+        cv::bitwise_and(view->roiMasks[t][i](w.inMask), mask(w.inFrame), roiMask);
+        if (type == ToolSimilarity)
+            similarityModels[t][i].init(w.inFrame.width, w.inFrame.height, roiMask);
+        else
+            defectModels[t][i].init(w.inFrame.width, w.inFrame.height, roiMask, DefectModel::PixelBounds);
+        modelRois.push_back({i, w.inFrame});
+    }
+    if (modelRois.empty())
+        return;
+
+    const TemplateSampleSet &set = view->templateSamples[t];
+    int used = 0;
+    for (size_t j = 0; j < set.samples.size() && used < set.count; ++j) {
+        if (j >= set.present.size() || !set.present[j])
+            continue;
+        ++used;
+        if (!fitsFrame(set.samples[j])) {
+            qWarning("camera %d position %d: template sample %d is not a %dx%d frame; skipped",
+                     view->cameraIndex, t, static_cast<int>(j), size.width, size.height);
+            continue;
+        }
+        const cv::Mat plane = inspectionPlane(set.samples[j]);
+        referenceNorm[t] = cv::norm(plane, cv::NORM_L2);
+        for (const ModelRoi &m : modelRois) {
+            const cv::Mat cut = plane(m.inFrame).clone();
+            if (params->toolType[t][m.index] == ToolSimilarity)
+                similarityModels[t][m.index].addSample(cut);
+            else
+                defectModels[t][m.index].addSample(cut);
+        }
+    }
+    for (const ModelRoi &m : modelRois) {
+        if (params->toolType[t][m.index] == ToolSimilarity)
+            similarityModels[t][m.index].build();
+        else
+            defectModels[t][m.index].build(params->lowerLimit[t][m.index], settings->diffFactor,
+                                           kDefectCannyLow, kDefectCannyHigh);
+    }
+}
+
+void DetectEngine::runDetect(int t)
+{
+    if (!validPosition(t, "detection"))
+        return;
+    const int cam = view->cameraIndex;
+    const int count = qBound(0, params->roiCount[t], kMaxRois);
+    view->resultOk = true;
+    view->visualOk = true;
+    view->temperatureOk = true;
+    for (int i = 0; i < count; ++i)
+        view->roiOk[t][i] = true;
+    if (cam < 0 || cam >= kCameraSlots || settings->cameraEnable[cam] == 0)
+        return;
+
+    DetectRound round;
+    round.detect = t;
+    round.detectStart = QDateTime::currentDateTime();
+    DetectEntry entry;
+    entry.camera = cam;
+    entry.detect = t;
+
+    if (!fitsFrame(view->detectFrame)) {
+        qWarning("camera %d position %d: detect frame %dx%d (type %d) is not a %dx%d frame; camera NG", cam, t,
+                 view->detectFrame.cols, view->detectFrame.rows, view->detectFrame.type(), view->frameWidth,
+                 view->frameHeight);
+        view->resultOk = false;
+        view->visualOk = false;
+        if (host)
+            host->updateEntry(QStringLiteral("%1;%2").arg(cam).arg(t), entry);
+        return;
+    }
+
+    cv::Mat work = inspectionPlane(view->detectFrame);
+    if (settings->matchBrightness != 0) {
+        if (referenceNorm[t] > 0.0) {
+            cv::Mat normalised;
+            cv::normalize(work, normalised, referenceNorm[t], 0.0, cv::NORM_L2, CV_8U);
+            work = normalised;
+        } else if (!warnedZeroReference[t]) {
+            // Scaling to a norm of 0 would blank the frame and hide every
+            // defect; inspect the frame as it is until a template is trained.
+            qWarning("camera %d position %d: brightness matching has no trained reference; frames are "
+                     "inspected unscaled",
+                     cam, t);
+            warnedZeroReference[t] = true;
+        }
+    }
+
+    if (view->defectMap.size() != frameSize() || view->defectMap.type() != CV_8UC1)
+        view->defectMap = cv::Mat::zeros(frameSize(), CV_8UC1);
+    else
+        view->defectMap.setTo(0);
+
+    QList<RoiDetailRow> details;
+    QList<int> roiResults;
+    for (int i = 0; i < count; ++i) {
+        const RoiEvaluation evaluation = evaluateRoiTool(t, i, work, stepContext(t, i));
+        if (evaluation.errorCode != RoiNoError) {
+            view->resultOk = false;
+            logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(evaluation.errorCode));
+            continue;
+        }
+        if (!evaluation.evaluated)
+            continue;
+        const bool temperature = params->toolType[t][i] == ToolTemperature;
+        if (!evaluation.measured)
+            logRecord(QString::fromLatin1(kTemperatureErrorRecord).arg(cam).arg(t).arg(i));
+        if (temperature)
+            view->temperatureOk = view->temperatureOk && evaluation.ok;
+        else
+            view->visualOk = view->visualOk && evaluation.ok;
+        if (!evaluation.ok && !(temperature && settings->tempAlarmNoStop != 0))
+            view->resultOk = false;
+
+        details.append(evaluation.detail);
+        roiResults.append(evaluation.ok ? 1 : 0);
+        RoiResult result = evaluation.result;
+        result.ok = view->resultOk;
+        entry.results.insert(QStringLiteral("%1;%2;%3").arg(cam).arg(t).arg(i), result);
+    }
+
+    if (!host)
+        return;
+    host->updateEntry(QStringLiteral("%1;%2").arg(cam).arg(t), entry);
+    if (details.isEmpty() && roiResults.isEmpty())
+        return;
+    round.result = view->resultOk ? 1 : 0;
+    round.roiDetails = details;
+    round.roiResults = roiResults;
+    host->setRoundRecord(round);
+    host->updateRealtimeSeries();
+    host->insertRoundRecord();
+}
+
+void DetectEngine::previewRoi(int t, int roi)
+{
+    if (!validPosition(t, "preview"))
+        return;
+    if (previewRoiTool(t, roi, stepContext(t, roi)) && host)
+        host->repaintView();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "anglecorrect.h"
+#include "cammersingleton.h"
+#include "defectmodel.h"
+#include "detectionview.h"
+#include "similaritymodel.h"
+#include "systemparam.h"
+#include "targetlocate.h"
+
+#include <opencv2/core.hpp>
+
+#include <array>
+
+class DetectHost;
+struct RoiStepContext;
+
+// The detection engine of one camera. For each of the 8 detection positions
+// it holds the trained models (angle correction, target location, the
+// valid-pixel mask and the defect and similarity model of every ROI) and
+// runs a detection on the frame buffers of its camera view:
+//
+//   alignAngle(t)   raw frame     -> aligned frame (homography to the template)
+//   locateTarget(t) aligned frame -> detect frame  (target moved onto its taught centre)
+//   runDetect(t)    detect frame  -> per-ROI values, OK flags, the camera's verdict,
+//                                    the publishing entry and the result row
+//
+// The engine reads the settings record, the committed detection record and
+// the view's buffers, writes the view's result fields and reaches everything
+// else through its host. GUI thread only; not copied.
+class DetectEngine
+{
+public:
+    // Trains every position that the settings enable. Nothing is owned;
+    // all four must outlive the engine.
+    DetectEngine(CammerSingleton *params, DetectionView *view, const SystemParam *settings,
+                 DetectHost *host);
+    DetectEngine(const DetectEngine &) = delete;
+    DetectEngine &operator=(const DetectEngine &) = delete;
+
+    // Training; callers retrain a position whenever its templates, ROIs or
+    // the settings the models depend on change. The three are independent.
+    void trainAngleModel(int t);
+    void trainLocateModel(int t);
+    void trainRoiModels(int t);
+    // All three, as construction does for every enabled position.
+    void trainPosition(int t);
+
+    // The three steps of a detection of position t, in this order.
+    bool alignAngle(int t);
+    void locateTarget(int t);
+    void runDetect(int t);
+
+    // The teaching screen's live preview of one ROI of the edit copy.
+    void previewRoi(int t, int roi);
+
+    // destination := 255 where lo <= source <= hi, else 0.
+    static void grayRange(const cv::Mat &source, cv::Mat &destination, int lo, int hi);
+
+    // Default region of angle correction and target location when no ROI
+    // names one: from (W/4, H/4) to the right and bottom edges.
+    static cv::Rect defaultRegion(int frameWidth, int frameHeight);
+
+    // Features of angle correction at least this many for a usable template.
+    static constexpr int kMinAngleKeypoints = 300;
+    static constexpr float kAngleMatchConfidence = 0.4f;
+    // Canny thresholds of a single-sample defect model.
+    static constexpr int kDefectCannyLow = 100;
+    static constexpr int kDefectCannyHigh = 150;
+
+    CammerSingleton *params = nullptr;
+    DetectionView *view = nullptr;
+    std::array<cv::Mat, kDetectPositions> validMask;  // frame size, 255 = inspected
+    std::array<std::array<DefectModel, kMaxRois>, kDetectPositions> defectModels;
+    std::array<std::array<SimilarityModel, kMaxRois>, kDetectPositions> similarityModels;
+    std::array<AngleModel, kDetectPositions> angleModels;
+    double referenceNorm[kDetectPositions] = {};  // L2 norm of the last template sample trained
+    std::array<LocateModel, kDetectPositions> locateModels;
+    cv::Point taughtCentre[kDetectPositions];
+    cv::Rect searchRect[kDetectPositions];  // zero until the position's location is trained
+
+private:
+    cv::Size frameSize() const;
+    int frameType() const;
+    bool fitsFrame(const cv::Mat &image) const;
+    bool validPosition(int t, const char *operation) const;
+    // The 8-bit plane a frame is inspected on: colour frames are converted
+    // into the view's grey buffer (grey or hue plane).
+    cv::Mat inspectionPlane(const cv::Mat &frame);
+    // The template sample in slot 0 of position t, when it is a usable grey
+    // frame.
+    cv::Mat firstTemplate(int t, const char *operation) const;
+    RoiStepContext stepContext(int t, int roi) const;
+    void logRecord(const QString &text);
+
+    const SystemParam *settings = nullptr;
+    DetectHost *host = nullptr;
+    bool warnedZeroReference[kDetectPositions] = {};
+};

@@ -1,0 +1,178 @@
+// Registration of a live frame to its position's template: angle correction
+// (raw -> aligned frame) and target location (aligned -> detect frame).
+#include "detectengine.h"
+
+#include "detecttool.h"
+#include "imagegeometry.h"
+#include "roistep.h"
+
+#include <QtGlobal>
+
+namespace {
+
+// Rotation correction is a search range of 1..180 degrees; any other value
+// means translation only.
+constexpr int kMinRotationDeg = 1;
+constexpr int kMaxRotationDeg = 180;
+constexpr int kLocationOff = -1;
+
+bool rotationSearchOn(int rotationCorrection)
+{
+    return rotationCorrection >= kMinRotationDeg && rotationCorrection <= kMaxRotationDeg;
+}
+
+// Into the view's buffer when it already has the frame's geometry, so that
+// whoever holds that buffer sees the new frame.
+void writeFrame(const cv::Mat &source, cv::Mat &destination)
+{
+    if (destination.data == source.data && destination.size() == source.size())
+        return;
+    source.copyTo(destination);
+}
+
+}  // namespace
+
+void DetectEngine::trainAngleModel(int t)
+{
+    if (!validPosition(t, "angle model training"))
+        return;
+    if (settings->angleCorrection == 0 || view->colorFrames)
+        return;
+    const cv::Mat templateImage = firstTemplate(t, "angle correction");
+    const cv::Size size = frameSize();
+    cv::Mat featureMask = cv::Mat::zeros(size, CV_8UC1);
+
+    const int count = qBound(0, params->roiCount[t], kMaxRois);
+    const int shapes = t < params->roiShapes.size() ? params->roiShapes[t].size() : 0;
+    int lastAngleRoi = -1;
+    for (int i = 0; i < count && i < shapes; ++i) {
+        if (params->toolType[t][i] != ToolAngleCorrection)
+            continue;
+        lastAngleRoi = i;
+        const cv::Mat &roiMask = view->roiMasks[t][i];
+        if (roiMask.empty() || roiMask.type() != CV_8UC1)
+            continue;
+        const RoiWindow w = roiWindow(params->roiShapes[t][i]->bounds, roiMask.size(), size);
+        if (!w.empty())
+            roiMask(w.inMask).copyTo(featureMask(w.inFrame));
+    }
+    const bool fromRois = lastAngleRoi >= 0 && params->roiShapes[t][lastAngleRoi]->bounds.width() > 0 &&
+                          params->roiShapes[t][lastAngleRoi]->bounds.height() > 0;
+    if (!fromRois) {
+        const cv::Rect region = defaultRegion(size.width, size.height) & cv::Rect(cv::Point(), size);
+        featureMask(region).setTo(255);
+    }
+    angleModels[t].train(templateImage, featureMask, kMinAngleKeypoints);
+}
+
+bool DetectEngine::alignAngle(int t)
+{
+    if (!validPosition(t, "angle correction"))
+        return true;
+    if (!fitsFrame(view->rawFrame)) {
+        // Never inspect the previous frame in place of a broken one.
+        qWarning("camera %d position %d: raw frame %dx%d is not a %dx%d frame; aligned frame cleared",
+                 view->cameraIndex, t, view->rawFrame.cols, view->rawFrame.rows, view->frameWidth,
+                 view->frameHeight);
+        if (fitsFrame(view->alignedFrame))
+            view->alignedFrame.setTo(0);
+        else
+            view->alignedFrame = cv::Mat::zeros(frameSize(), frameType());
+        return true;
+    }
+    if (settings->angleCorrection == 0 || view->colorFrames) {
+        writeFrame(view->rawFrame, view->alignedFrame);
+        return true;
+    }
+    if (!fitsFrame(view->alignedFrame) || view->alignedFrame.data == view->rawFrame.data)
+        view->alignedFrame = cv::Mat(frameSize(), frameType());
+    if (!angleModels[t].align(view->rawFrame, view->alignedFrame, kAngleMatchConfidence))
+        writeFrame(view->rawFrame, view->alignedFrame);
+    return true;
+}
+
+void DetectEngine::trainLocateModel(int t)
+{
+    if (!validPosition(t, "location model training"))
+        return;
+    if (settings->motionCorrection == kLocationOff || view->colorFrames)
+        return;
+    const cv::Size size = frameSize();
+    const cv::Rect frame(cv::Point(), size);
+
+    cv::Rect region;
+    cv::Mat regionMask;
+    const int count = qBound(0, params->roiCount[t], kMaxRois);
+    const int shapes = t < params->roiShapes.size() ? params->roiShapes[t].size() : 0;
+    for (int i = 0; i < count && i < shapes; ++i) {
+        if (params->toolType[t][i] != ToolTargetLocation)
+            continue;
+        // Only the first target-location ROI names the target.
+        const QRect &bounds = params->roiShapes[t][i]->bounds;
+        const cv::Mat &roiMask = view->roiMasks[t][i];
+        if (roiMask.empty() || roiMask.type() != CV_8UC1) {
+            region = rectInsideImage(bounds, size.width, size.height);
+        } else {
+            const RoiWindow w = roiWindow(bounds, roiMask.size(), size);
+            region = w.inFrame;
+            if (!w.empty())
+                regionMask = roiMask(w.inMask).clone();
+        }
+        break;
+    }
+    if (region.width <= 0 || region.height <= 0) {
+        region = defaultRegion(size.width, size.height) & frame;
+        regionMask = cv::Mat(region.size(), CV_8UC1, cv::Scalar(255));
+    }
+    taughtCentre[t] = cv::Point(region.x + region.width / 2, region.y + region.height / 2);
+
+    const cv::Mat templateImage = firstTemplate(t, "target location");
+    const cv::Mat modelImage = templateImage.empty() ? cv::Mat() : templateImage(region);
+    const int angleRange = rotationSearchOn(settings->rotationCorrection) ? settings->rotationCorrection
+                                                                          : settings->motionCorrection;
+    locateModels[t].train(modelImage, angleRange, taughtCentre[t].x, taughtCentre[t].y, regionMask);
+
+    const int margin = std::max(0, settings->maxOffset);
+    const cv::Rect window = cv::Rect(region.x - margin, region.y - margin, region.width + 2 * margin,
+                                     region.height + 2 * margin) &
+                            frame;
+    searchRect[t] = window.empty() ? cv::Rect() : window;
+}
+
+void DetectEngine::locateTarget(int t)
+{
+    if (!validPosition(t, "target location"))
+        return;
+    if (!fitsFrame(view->alignedFrame)) {
+        qWarning("camera %d position %d: aligned frame is not a %dx%d frame; detect frame cleared",
+                 view->cameraIndex, t, view->frameWidth, view->frameHeight);
+        if (fitsFrame(view->detectFrame))
+            view->detectFrame.setTo(0);
+        else
+            view->detectFrame = cv::Mat::zeros(frameSize(), frameType());
+        return;
+    }
+    const cv::Mat &aligned = view->alignedFrame;
+    if (settings->motionCorrection == kLocationOff || !locateModels[t].isTrained() || view->colorFrames) {
+        writeFrame(aligned, view->detectFrame);
+        return;
+    }
+    const cv::Rect window = searchRect[t] & cv::Rect(cv::Point(), frameSize());
+    int x = 0;
+    int y = 0;
+    double angle = 0.0;
+    if (window.empty() || !locateModels[t].find(aligned(window), &x, &y, &angle)) {
+        writeFrame(aligned, view->detectFrame);
+        return;
+    }
+    // Taught centre minus found centre, in frame coordinates: moving the
+    // frame by it puts the target back where it was taught.
+    const int dx = x - window.x;
+    const int dy = y - window.y;
+    cv::Mat moved;
+    if (rotationSearchOn(settings->rotationCorrection))
+        rotateShiftImage(aligned, moved, cv::Point(dx, dy), taughtCentre[t], angle);
+    else
+        shiftImage(aligned, moved, dx, dy);
+    writeFrame(moved, view->detectFrame);
+}

@@ -1,0 +1,239 @@
+// Pyramid, gradient and edge primitives of the edge-shape matcher.
+#include "shapematcher.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Quantised gradient directions of the edge map, in degrees.
+enum Direction : signed char {
+    DirNone = -1,
+    Dir0 = 0,
+    Dir45 = 1,
+    Dir90 = 2,
+    Dir135 = 3,
+};
+
+Direction quantise(float degrees)
+{
+    if (degrees < 22.5f || degrees >= 337.5f || (degrees >= 157.5f && degrees < 202.5f))
+        return Dir0;
+    if ((degrees >= 22.5f && degrees < 67.5f) || (degrees >= 202.5f && degrees < 247.5f))
+        return Dir45;
+    if ((degrees >= 67.5f && degrees < 112.5f) || (degrees >= 247.5f && degrees < 292.5f))
+        return Dir90;
+    return Dir135;
+}
+
+enum EdgeClass : unsigned char {
+    EdgeNone = 0,
+    EdgeWeak = 1,
+    EdgeStrong = 2,
+};
+
+constexpr float kRadToDeg = static_cast<float>(180.0 / CV_PI);
+constexpr unsigned char kEdgeOn = 255;
+
+}  // namespace
+
+void halfSampleMean(const cv::Mat &source, cv::Mat &destination)
+{
+    CV_Assert(source.type() == CV_8UC1);
+    const int rows = source.rows / 2;
+    const int cols = source.cols / 2;
+    cv::Mat out(rows, cols, CV_8UC1);
+    for (int r = 0; r < rows; ++r) {
+        const uchar *top = source.ptr<uchar>(2 * r);
+        const uchar *bottom = source.ptr<uchar>(2 * r + 1);
+        uchar *dst = out.ptr<uchar>(r);
+        for (int c = 0; c < cols; ++c) {
+            const int sum = top[2 * c] + top[2 * c + 1] + bottom[2 * c] + bottom[2 * c + 1];
+            dst[c] = static_cast<uchar>(static_cast<float>(sum) * 0.25f);
+        }
+    }
+    destination = out;
+}
+
+void EdgeShapeModel::computeGradientVectors(const cv::Mat &image, cv::Mat &gradX, cv::Mat &gradY,
+                                            cv::Mat &magnitude)
+{
+    CV_Assert(image.type() == CV_8UC1);
+    const int rows = image.rows;
+    const int cols = image.cols;
+    cv::Mat gx = cv::Mat::zeros(rows, cols, CV_32F);
+    cv::Mat gy = cv::Mat::zeros(rows, cols, CV_32F);
+    cv::Mat mag = cv::Mat::zeros(rows, cols, CV_32F);
+    if (rows >= 2 && cols >= 2) {
+        auto store = [&](int r, int c, float x, float y) {
+            const float m = std::sqrt(x * x + y * y);
+            if (m == 0.0f)
+                return;
+            gx.at<float>(r, c) = x / m;
+            gy.at<float>(r, c) = y / m;
+            mag.at<float>(r, c) = m;
+        };
+        for (int r = 1; r < rows - 1; ++r) {
+            const uchar *up = image.ptr<uchar>(r - 1);
+            const uchar *mid = image.ptr<uchar>(r);
+            const uchar *down = image.ptr<uchar>(r + 1);
+            float *ox = gx.ptr<float>(r);
+            float *oy = gy.ptr<float>(r);
+            float *om = mag.ptr<float>(r);
+            for (int c = 1; c < cols - 1; ++c) {
+                const int x = (up[c + 1] + 2 * mid[c + 1] + down[c + 1]) -
+                              (up[c - 1] + 2 * mid[c - 1] + down[c - 1]);
+                const int y = (down[c - 1] + 2 * down[c] + down[c + 1]) -
+                              (up[c - 1] + 2 * up[c] + up[c + 1]);
+                if (x == 0 && y == 0)
+                    continue;
+                const float fx = static_cast<float>(x);
+                const float fy = static_cast<float>(y);
+                const float m = std::sqrt(fx * fx + fy * fy);
+                ox[c] = fx / m;
+                oy[c] = fy / m;
+                om[c] = m;
+            }
+        }
+        // Border rows: only the derivative along the row, from the row and
+        // its inner neighbour.
+        const int borderRows[2] = {0, rows - 1};
+        const int innerRows[2] = {1, rows - 2};
+        for (int b = 0; b < 2; ++b) {
+            const uchar *line = image.ptr<uchar>(borderRows[b]);
+            const uchar *inner = image.ptr<uchar>(innerRows[b]);
+            for (int c = 1; c < cols - 1; ++c) {
+                const int x = 2 * (line[c + 1] + inner[c + 1]) - 2 * (line[c - 1] + inner[c - 1]);
+                store(borderRows[b], c, static_cast<float>(x), 0.0f);
+            }
+        }
+        const int borderCols[2] = {0, cols - 1};
+        const int innerCols[2] = {1, cols - 2};
+        for (int b = 0; b < 2; ++b) {
+            const int c = borderCols[b];
+            const int ci = innerCols[b];
+            for (int r = 1; r < rows - 1; ++r) {
+                const int y = 2 * (image.at<uchar>(r + 1, c) + image.at<uchar>(r + 1, ci)) -
+                              2 * (image.at<uchar>(r - 1, c) + image.at<uchar>(r - 1, ci));
+                store(r, c, 0.0f, static_cast<float>(y));
+            }
+        }
+    }
+    gradX = gx;
+    gradY = gy;
+    magnitude = mag;
+}
+
+void EdgeShapeModel::computeEdgeMap(const cv::Mat &image, cv::Mat &edges, float highThreshold,
+                                    float lowThreshold)
+{
+    CV_Assert(image.type() == CV_8UC1);
+    const int rows = image.rows;
+    const int cols = image.cols;
+    cv::Mat out = cv::Mat::zeros(rows, cols, CV_8UC1);
+    if (rows < 3 || cols < 3) {
+        edges = out;
+        return;
+    }
+    cv::Mat sx, sy;
+    cv::Sobel(image, sx, CV_32F, 1, 0, 3);
+    cv::Sobel(image, sy, CV_32F, 0, 1, 3);
+
+    cv::Mat mag = cv::Mat::zeros(rows, cols, CV_32F);
+    cv::Mat dir(rows, cols, CV_8SC1, cv::Scalar(DirNone));
+    for (int r = 1; r < rows - 1; ++r) {
+        for (int c = 1; c < cols - 1; ++c) {
+            const float x = sx.at<float>(r, c);
+            const float y = sy.at<float>(r, c);
+            const float m = std::sqrt(x * x + y * y);
+            mag.at<float>(r, c) = m;
+            if (m == 0.0f)
+                continue;
+            float degrees = std::atan2(y, x) * kRadToDeg;
+            if (degrees < 0.0f)
+                degrees += 360.0f;
+            dir.at<signed char>(r, c) = quantise(degrees);
+        }
+    }
+
+    // Non-maximum suppression along the quantised direction.
+    cv::Mat cls = cv::Mat::zeros(rows, cols, CV_8UC1);
+    for (int r = 1; r < rows - 1; ++r) {
+        for (int c = 1; c < cols - 1; ++c) {
+            const signed char d = dir.at<signed char>(r, c);
+            if (d == DirNone)
+                continue;
+            const float m = mag.at<float>(r, c);
+            float a = 0.0f;
+            float b = 0.0f;
+            switch (d) {
+            case Dir0:
+                a = mag.at<float>(r, c - 1);
+                b = mag.at<float>(r, c + 1);
+                break;
+            case Dir45:
+                a = mag.at<float>(r - 1, c - 1);
+                b = mag.at<float>(r + 1, c + 1);
+                break;
+            case Dir90:
+                a = mag.at<float>(r - 1, c);
+                b = mag.at<float>(r + 1, c);
+                break;
+            default:
+                a = mag.at<float>(r + 1, c - 1);
+                b = mag.at<float>(r - 1, c + 1);
+                break;
+            }
+            if (m > a && m > b && m >= lowThreshold)
+                cls.at<uchar>(r, c) = m >= highThreshold ? EdgeStrong : EdgeWeak;
+        }
+    }
+
+    // Hysteresis: a component of weak pixels survives whole when any of its
+    // pixels touches a strong one.
+    cv::Mat taken = cv::Mat::zeros(rows, cols, CV_8UC1);
+    std::vector<cv::Point> stack;
+    std::vector<cv::Point> component;
+    for (int r = 1; r < rows - 1; ++r) {
+        for (int c = 1; c < cols - 1; ++c) {
+            if (cls.at<uchar>(r, c) != EdgeWeak || taken.at<uchar>(r, c))
+                continue;
+            component.clear();
+            stack.clear();
+            stack.emplace_back(c, r);
+            taken.at<uchar>(r, c) = 1;
+            bool touchesStrong = false;
+            while (!stack.empty()) {
+                const cv::Point p = stack.back();
+                stack.pop_back();
+                component.push_back(p);
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = p.x + dx;
+                        const int ny = p.y + dy;
+                        if (nx < 0 || ny < 0 || nx >= cols || ny >= rows)
+                            continue;
+                        const uchar k = cls.at<uchar>(ny, nx);
+                        if (k == EdgeStrong)
+                            touchesStrong = true;
+                        else if (k == EdgeWeak && !taken.at<uchar>(ny, nx)) {
+                            taken.at<uchar>(ny, nx) = 1;
+                            stack.emplace_back(nx, ny);
+                        }
+                    }
+                }
+            }
+            if (touchesStrong) {
+                for (const cv::Point &p : component)
+                    cls.at<uchar>(p.y, p.x) = EdgeStrong;
+            }
+        }
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (cls.at<uchar>(r, c) == EdgeStrong)
+                out.at<uchar>(r, c) = kEdgeOn;
+    edges = out;
+}

@@ -1,0 +1,247 @@
+// Angle correction: SIFT features of the template, homography, warp.
+#include "anglecorrect.h"
+
+#include "enginerig.h"
+#include "enginetestframes.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+constexpr int kMinKeypoints = 300;
+constexpr float kMatchConfidence = 0.4f;
+
+// Where the homography sends a point.
+cv::Point2d mapPoint(const cv::Mat &h, cv::Point2d p)
+{
+    const cv::Mat v = h * (cv::Mat_<double>(3, 1) << p.x, p.y, 1.0);
+    return {v.at<double>(0) / v.at<double>(2), v.at<double>(1) / v.at<double>(2)};
+}
+
+double meanDifference(const cv::Mat &a, const cv::Mat &b, cv::Rect area)
+{
+    cv::Mat diff;
+    cv::absdiff(a(area), b(area), diff);
+    return cv::mean(diff)[0];
+}
+
+class AngleModelTest : public ::testing::Test
+{
+protected:
+    const cv::Size size{640, 480};
+    const cv::Mat scene = syntheticScene(size, 3);
+    // The middle of the frame, well clear of the zero border a warp leaves.
+    const cv::Rect inner{120, 90, 400, 300};
+};
+
+}  // namespace
+
+TEST_F(AngleModelTest, WorkScaleShrinksLargeFramesToAboutHalfAMegapixel)
+{
+    struct Case {
+        cv::Size size;
+        float scale;
+    };
+    const Case cases[] = {{{1920, 1080}, 0.491046f}, {{640, 480}, 1.0f}, {{1000, 500}, 1.0f}};
+    for (const Case &c : cases) {
+        AngleModel model;
+        model.train(cv::Mat(c.size, CV_8UC1, cv::Scalar(0)), cv::Mat(), kMinKeypoints);
+        EXPECT_NEAR(model.scale(), c.scale, 1e-5f) << c.size;
+    }
+}
+
+TEST_F(AngleModelTest, TrainingReportsWhetherEnoughKeypointsWereFound)
+{
+    AngleModel model;
+    EXPECT_TRUE(model.train(scene, cv::Mat(), kMinKeypoints));
+    EXPECT_GE(static_cast<int>(model.templateFeatures().keypoints.size()), kMinKeypoints);
+    EXPECT_FALSE(model.train(cv::Mat(size, CV_8UC1, cv::Scalar(90)), cv::Mat(), kMinKeypoints));
+}
+
+TEST_F(AngleModelTest, MaskOfAnotherSizeOrTypeIsRefused)
+{
+    AngleModel model;
+    EXPECT_FALSE(model.train(scene, cv::Mat(10, 10, CV_8UC1, cv::Scalar(255)), 0));
+    EXPECT_FALSE(model.train(scene, cv::Mat(size, CV_16UC1, cv::Scalar(255)), 0));
+}
+
+TEST_F(AngleModelTest, FeaturesComeOnlyFromInsideTheMask)
+{
+    cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+    const cv::Rect allowed(320, 240, 320, 240);
+    mask(allowed).setTo(255);
+    AngleModel model;
+    model.train(scene, mask, 0);
+    ASSERT_FALSE(model.templateFeatures().keypoints.empty());
+    for (const cv::KeyPoint &k : model.templateFeatures().keypoints) {
+        EXPECT_GE(k.pt.x, allowed.x - 1.0f);
+        EXPECT_GE(k.pt.y, allowed.y - 1.0f);
+    }
+}
+
+TEST_F(AngleModelTest, IdenticalFrameGivesNearlyTheIdentity)
+{
+    AngleModel model;
+    ASSERT_TRUE(model.train(scene, cv::Mat(), kMinKeypoints));
+    cv::Mat out;
+    ASSERT_TRUE(model.align(scene, out, kMatchConfidence));
+    const cv::Point2d corner = mapPoint(model.lastHomography(), {500, 400});
+    EXPECT_NEAR(corner.x, 500, 0.5);
+    EXPECT_NEAR(corner.y, 400, 0.5);
+    EXPECT_LT(meanDifference(out, scene, inner), 1.0);
+}
+
+TEST_F(AngleModelTest, KnownHomographyIsUndone)
+{
+    // A small turn, a shift and a touch of perspective, as a camera knocked
+    // on its mount would give.
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(320, 240), 3.0, 1.02);
+    cv::Mat known = cv::Mat::eye(3, 3, CV_64F);
+    turn.copyTo(known.rowRange(0, 2));
+    known.at<double>(0, 2) += 12;
+    known.at<double>(1, 2) -= 7;
+    known.at<double>(2, 0) = 2e-5;
+    cv::Mat live;
+    cv::warpPerspective(scene, live, known, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+
+    AngleModel model;
+    ASSERT_TRUE(model.train(scene, cv::Mat(), kMinKeypoints));
+    cv::Mat out;
+    ASSERT_TRUE(model.align(live, out, kMatchConfidence));
+    for (const cv::Point2d p : {cv::Point2d(150, 120), cv::Point2d(480, 130), cv::Point2d(320, 380)}) {
+        const cv::Point2d back = mapPoint(model.lastHomography(), mapPoint(known, p));
+        EXPECT_NEAR(back.x, p.x, 1.0) << p;
+        EXPECT_NEAR(back.y, p.y, 1.0) << p;
+    }
+    EXPECT_LT(meanDifference(out, scene, inner), 3.0);
+    EXPECT_GT(meanDifference(live, scene, inner), 20.0);  // it did have something to undo
+}
+
+TEST_F(AngleModelTest, FourDegreeTurnIsFoundAndTurnedBack)
+{
+    const cv::Mat live = turned(scene, cv::Point2f(300, 250), 4.0);
+    AngleModel model;
+    ASSERT_TRUE(model.train(scene, cv::Mat(), kMinKeypoints));
+    cv::Mat out;
+    ASSERT_TRUE(model.align(live, out, kMatchConfidence));
+    const cv::Mat &h = model.lastHomography();
+    const double angleDeg = std::atan2(h.at<double>(1, 0), h.at<double>(0, 0)) * 180.0 / CV_PI;
+    // The live frame turned counter-clockwise on screen; undoing it turns
+    // clockwise, which is a positive angle in image coordinates.
+    EXPECT_NEAR(angleDeg, 4.0, 0.5);
+    EXPECT_LT(meanDifference(out, scene, inner), 3.0);
+}
+
+TEST_F(AngleModelTest, FeaturelessOrUntrainedOrEmptyInputLeavesTheOutputAlone)
+{
+    const cv::Mat flat(size, CV_8UC1, cv::Scalar(90));
+    cv::Mat out(size, CV_8UC1, cv::Scalar(7));
+
+    AngleModel featureless;
+    featureless.train(flat, cv::Mat(), kMinKeypoints);
+    EXPECT_FALSE(featureless.align(scene, out, kMatchConfidence));
+
+    AngleModel untrained;
+    EXPECT_FALSE(untrained.align(scene, out, kMatchConfidence));
+
+    AngleModel trained;
+    trained.train(scene, cv::Mat(), kMinKeypoints);
+    EXPECT_FALSE(trained.align(cv::Mat(), out, kMatchConfidence));
+    EXPECT_FALSE(trained.align(flat, out, kMatchConfidence));
+
+    EXPECT_EQ(cv::countNonZero(out != 7), 0);
+}
+
+TEST_F(AngleModelTest, AlignWritesIntoTheGivenBuffer)
+{
+    AngleModel model;
+    model.train(scene, cv::Mat(), kMinKeypoints);
+    cv::Mat buffer(size, CV_8UC1, cv::Scalar(0));
+    cv::Mat view = buffer;  // shares the data, as the view's frame buffers do
+    ASSERT_TRUE(model.align(shifted(scene, 5, 3), view, kMatchConfidence));
+    EXPECT_EQ(view.data, buffer.data);
+    EXPECT_LT(meanDifference(buffer, scene, inner), 3.0);
+}
+
+// Angle correction as the engine runs it on the view's frames.
+
+namespace {
+
+constexpr int kT = EngineRig::kPosition;
+const cv::Size kFrame(640, 480);
+
+}  // namespace
+
+TEST(AngleCorrection, WithoutAnAngleRoiFeaturesComeFromTheDefaultRegion)
+{
+    EngineRig rig(kFrame);
+    rig.settings.angleCorrection = 1;
+    rig.setTemplates(kT, {syntheticScene(kFrame, 3)});
+    rig.build();
+    const cv::Mat &mask = rig.engine->angleModels[kT].featureMask();
+    ASSERT_EQ(mask.size(), kFrame);  // 640 x 480 is not scaled down
+    EXPECT_EQ(cv::boundingRect(mask), cv::Rect(160, 120, 480, 360));
+    EXPECT_EQ(cv::countNonZero(mask), 480 * 360);
+}
+
+TEST(AngleCorrection, AngleRoisMaskTheFeatures)
+{
+    EngineRig rig(kFrame);
+    rig.settings.angleCorrection = 1;
+    rig.addRoi(kT, ToolAngleCorrection, cv::Rect(40, 30, 200, 150));
+    rig.addRoi(kT, ToolAngleCorrection, cv::Rect(400, 300, 200, 150));
+    rig.setTemplates(kT, {syntheticScene(kFrame, 3)});
+    rig.build();
+    const cv::Mat &mask = rig.engine->angleModels[kT].featureMask();
+    EXPECT_EQ(cv::countNonZero(mask), 2 * 200 * 150);
+    EXPECT_EQ(mask.at<uchar>(100, 100), 255);
+    EXPECT_EQ(mask.at<uchar>(350, 450), 255);
+    EXPECT_EQ(mask.at<uchar>(240, 320), 0);
+}
+
+TEST(AngleCorrection, TurnedAndShiftedFrameIsBroughtBackToTheTemplate)
+{
+    const cv::Mat templ = syntheticScene(kFrame, 3);
+    EngineRig rig(kFrame);
+    rig.settings.angleCorrection = 1;
+    rig.setTemplates(kT, {templ});
+    rig.build();
+    const cv::Mat live = shifted(turned(templ, cv::Point2f(300, 250), 4.0), -6, 9);
+    live.copyTo(rig.view->rawFrame);
+    EXPECT_TRUE(rig.engine->alignAngle(kT));
+    const cv::Rect inner(120, 90, 400, 300);
+    EXPECT_GT(meanDifference(live, templ, inner), 20.0);
+    EXPECT_LT(meanDifference(rig.view->alignedFrame, templ, inner), 3.0);
+}
+
+TEST(AngleCorrection, FramePassesUnchangedWhenCorrectionCannotRun)
+{
+    struct Case {
+        const char *what;
+        int angleCorrection;
+        bool colour;
+        bool featureless;
+    };
+    const Case cases[] = {{"switched off", 0, false, false},
+                          {"colour camera", 1, true, false},
+                          {"featureless template", 1, false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRig rig(kFrame, c.colour);
+        rig.settings.angleCorrection = c.angleCorrection;
+        const int type = c.colour ? CV_8UC4 : CV_8UC1;
+        rig.setTemplates(kT, {c.featureless ? cv::Mat(kFrame, type, cv::Scalar::all(90))
+                                            : cv::Mat(syntheticScene(kFrame, 3))});
+        rig.build();
+        cv::Mat raw;
+        if (c.colour)
+            cv::cvtColor(shifted(syntheticScene(kFrame, 3), 4, 4), raw, cv::COLOR_GRAY2BGRA);
+        else
+            raw = shifted(syntheticScene(kFrame, 3), 4, 4);
+        raw.copyTo(rig.view->rawFrame);
+        EXPECT_TRUE(rig.engine->alignAngle(kT));
+        EXPECT_EQ(cv::norm(rig.view->alignedFrame, raw, cv::NORM_INF), 0.0);
+    }
+}

@@ -1,0 +1,183 @@
+// Target location: the taught region, the search window, and moving (and
+// turning) the aligned frame so that the target lands on its taught centre.
+#include "targetlocate.h"
+
+#include "enginerig.h"
+#include "enginetestframes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kT = EngineRig::kPosition;
+const cv::Size kFrame(320, 240);
+
+EngineRig &locationRig(EngineRig &rig, const cv::Mat &templ)
+{
+    rig.settings.motionCorrection = 0;
+    rig.settings.maxOffset = 40;
+    rig.setTemplates(kT, {templ});
+    return rig;
+}
+
+double meanDifference(const cv::Mat &a, const cv::Mat &b, cv::Rect area)
+{
+    cv::Mat diff;
+    cv::absdiff(a(area), b(area), diff);
+    return cv::mean(diff)[0];
+}
+
+}  // namespace
+
+TEST(LocateModel, ModeFollowsTheAngleRange)
+{
+    const cv::Mat image = syntheticScene(cv::Size(80, 60), 4);
+    struct Case {
+        int range;
+        bool trained;
+        int mode;
+    };
+    for (const Case c : {Case{-1, false, LocateModeNone}, Case{0, true, LocateModeShift},
+                         Case{10, true, LocateModeRotate}}) {
+        LocateModel model;
+        EXPECT_EQ(model.train(image, c.range, 40, 30, cv::Mat()), c.trained) << c.range;
+        EXPECT_EQ(model.isTrained(), c.trained);
+        EXPECT_EQ(model.mode(), c.mode);
+    }
+}
+
+TEST(LocateModel, FindsTheTurnOfAPartWithinHalfADegree)
+{
+    const cv::Mat scene = syntheticScene(kFrame, 9);
+    const cv::Rect region(100, 60, 140, 120);
+    const cv::Point centre(region.x + region.width / 2, region.y + region.height / 2);
+    LocateModel model;
+    ASSERT_TRUE(model.train(scene(region), 10, centre.x, centre.y, cv::Mat()));
+    for (double turn : {4.0, -4.0, 7.5}) {
+        const cv::Mat live = turned(scene, centre, turn);
+        int x = 99, y = 99;
+        double angle = 0;
+        ASSERT_TRUE(model.find(live, &x, &y, &angle)) << turn;
+        EXPECT_NEAR(angle, -turn, 0.5) << turn;  // the model turned back onto the live part
+        EXPECT_LE(std::abs(x), 1) << turn;
+        EXPECT_LE(std::abs(y), 1) << turn;
+    }
+}
+
+TEST(TargetLocation, WithoutATargetRoiTheDefaultRegionIsTaught)
+{
+    EngineRig rig(kFrame);
+    locationRig(rig, syntheticScene(kFrame, 1)).build();
+    // (W/4, H/4) to the right and bottom edges: centre (80 + 240/2, 60 + 180/2).
+    EXPECT_EQ(rig.engine->taughtCentre[kT], cv::Point(200, 150));
+    EXPECT_EQ(rig.engine->searchRect[kT], cv::Rect(40, 20, 280, 220));
+    EXPECT_TRUE(rig.engine->locateModels[kT].isTrained());
+    EXPECT_EQ(rig.engine->locateModels[kT].mode(), LocateModeShift);
+}
+
+TEST(TargetLocation, SearchWindowIsCutToTheFrame)
+{
+    EngineRig rig(kFrame);
+    locationRig(rig, syntheticScene(kFrame, 1));
+    rig.settings.maxOffset = 50;
+    rig.addRoi(kT, ToolTargetLocation, cv::Rect(5, 60, 100, 80));
+    rig.build();
+    EXPECT_EQ(rig.engine->searchRect[kT], cv::Rect(0, 10, 155, 180));
+    EXPECT_EQ(rig.engine->taughtCentre[kT], cv::Point(55, 100));
+}
+
+TEST(TargetLocation, OnlyTheFirstTargetRoiCounts)
+{
+    EngineRig rig(kFrame);
+    locationRig(rig, syntheticScene(kFrame, 1));
+    rig.addRoi(kT, ToolWhiteSpotArea, cv::Rect(10, 10, 30, 30));
+    rig.addRoi(kT, ToolTargetLocation, cv::Rect(100, 80, 60, 40));
+    rig.addRoi(kT, ToolTargetLocation, cv::Rect(20, 20, 200, 200));
+    rig.build();
+    EXPECT_EQ(rig.engine->taughtCentre[kT], cv::Point(130, 100));
+}
+
+TEST(TargetLocation, ShiftIsFoundAndUndone)
+{
+    const cv::Mat templ = syntheticScene(kFrame, 2);
+    EngineRig rig(kFrame);
+    locationRig(rig, templ).build();
+    rig.detect(shifted(templ, 7, 3));
+
+    const cv::Mat &out = rig.view->detectFrame;
+    const cv::Rect kept(0, 0, kFrame.width - 7, kFrame.height - 3);
+    EXPECT_EQ(maxDifference(out, templ, kept), 0.0);
+    EXPECT_EQ(cv::countNonZero(out.colRange(kFrame.width - 7, kFrame.width)), 0);
+    EXPECT_EQ(cv::countNonZero(out.rowRange(kFrame.height - 3, kFrame.height)), 0);
+}
+
+TEST(TargetLocation, TurnedPartIsTurnedBackAboutTheTaughtCentre)
+{
+    const cv::Mat templ = syntheticScene(kFrame, 2);
+    EngineRig rig(kFrame);
+    locationRig(rig, templ);
+    rig.settings.rotationCorrection = 10;
+    rig.addRoi(kT, ToolTargetLocation, cv::Rect(90, 60, 140, 120));
+    rig.build();
+    ASSERT_EQ(rig.engine->locateModels[kT].mode(), LocateModeRotate);
+    const cv::Point centre = rig.engine->taughtCentre[kT];
+    const cv::Mat live = shifted(turned(templ, centre, 4.0), 5, -4);
+    rig.detect(live);
+
+    const cv::Rect middle(centre.x - 60, centre.y - 50, 120, 100);
+    EXPECT_GT(meanDifference(live, templ, middle), 20.0);
+    EXPECT_LT(meanDifference(rig.view->detectFrame, templ, middle), 6.0);
+}
+
+TEST(TargetLocation, FrameIsPassedOnUnmovedWhenLocationCannotRun)
+{
+    using Step = std::function<void(EngineRig &)>;
+    const Step nothing = [](EngineRig &) {};
+    struct Case {
+        const char *what;
+        Step beforeBuild;
+        Step afterBuild;
+        cv::Mat live;
+    };
+    const cv::Mat templ = syntheticScene(kFrame, 2);
+    const Case cases[] = {
+        {"location switched off", [](EngineRig &rig) { rig.settings.motionCorrection = -1; }, nothing,
+         shifted(templ, 7, 3)},
+        {"target not found", nothing, nothing, cv::Mat(kFrame, CV_8UC1, cv::Scalar(90))},
+        {"empty search window", nothing, [](EngineRig &rig) { rig.engine->searchRect[kT] = cv::Rect(); },
+         shifted(templ, 7, 3)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRig rig(kFrame);
+        locationRig(rig, templ);
+        c.beforeBuild(rig);
+        rig.build();
+        c.afterBuild(rig);
+        rig.detect(c.live);
+        EXPECT_EQ(maxDifference(rig.view->detectFrame, c.live, cv::Rect(cv::Point(), kFrame)), 0.0);
+    }
+}
+
+TEST(TargetLocation, SwitchingLocationOffKeepsTheTrainedModel)
+{
+    EngineRig rig(kFrame);
+    locationRig(rig, syntheticScene(kFrame, 1)).build();
+    const cv::Rect window = rig.engine->searchRect[kT];
+    rig.settings.motionCorrection = -1;
+    rig.engine->trainLocateModel(kT);
+    EXPECT_TRUE(rig.engine->locateModels[kT].isTrained());
+    EXPECT_EQ(rig.engine->searchRect[kT], window);
+}
+
+TEST(TargetLocation, ColourFramesPassWhole)
+{
+    EngineRig rig(kFrame, true);
+    rig.settings.motionCorrection = 0;
+    rig.build();
+    EXPECT_FALSE(rig.engine->locateModels[kT].isTrained());
+    cv::Mat frame(kFrame, CV_8UC4, cv::Scalar(10, 20, 30, 0));
+    frame.copyTo(rig.view->alignedFrame);
+    rig.engine->locateTarget(kT);
+    EXPECT_EQ(cv::norm(rig.view->detectFrame, frame, cv::NORM_INF), 0.0);
+}
