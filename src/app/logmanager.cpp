@@ -7,6 +7,7 @@
 
 #include <glog/logging.h>
 
+#include <csignal>
 #include <string>
 
 namespace {
@@ -93,6 +94,9 @@ LogManager::LogManager(QObject *parent)
         google::SetLogSymlink(severity, "");
     google::InstallFailureSignalHandler();
     google::InstallFailureWriter(&logFailureWriter);
+    // glog counts SIGTERM among the crash signals; a plain stop of the
+    // program is not a crash and must not leave a failure report.
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)

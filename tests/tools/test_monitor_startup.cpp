@@ -85,6 +85,11 @@ TEST_F(MonitorStartUp, startsLogsItsVersionAndStaysUp)
     EXPECT_EQ(old.size(), 50);
     EXPECT_TRUE(waitForLog("log*.log", "初始化成功")) << "the stand-in lamp library is loaded";
     EXPECT_FALSE(readFile("host-commands.log").contains("reboot"));
+
+    // A plain stop is not a crash: no failure report in the error log.
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(5000));
+    EXPECT_TRUE(QDir(path("pelmora/workspace/LOG")).entryList({"ERROR_*.log"}, QDir::Files).isEmpty());
 }
 
 TEST_F(MonitorStartUp, criticalMessagesReachTheErrorLog)
