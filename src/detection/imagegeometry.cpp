@@ -9,7 +9,6 @@
 namespace {
 
 // Large enough that a square of the image's longer side fits after any turn.
-constexpr double kDiagonalFactor = 1.414;
 
 int limitTolerance(int tolerance)
 {
@@ -136,19 +135,14 @@ void rotateShiftImage(cv::Mat source, cv::Mat &destination, cv::Point shift, cv:
         destination = cv::Mat();
         return;
     }
-    const int side = static_cast<int>(std::max(source.cols, source.rows) * kDiagonalFactor);
-    const int padX = std::max(0, (side - source.cols) / 2);
-    const int padY = std::max(0, (side - source.rows) / 2);
-
-    cv::Mat padded;
-    cv::copyMakeBorder(source, padded, padY, padY, padX, padX, cv::BORDER_CONSTANT, cv::Scalar(0));
-    cv::Mat shifted;
-    shiftImage(padded, shifted, shift.x, shift.y);
-    const cv::Mat turn = cv::getRotationMatrix2D(
-        cv::Point2f(static_cast<float>(padX + centre.x), static_cast<float>(padY + centre.y)), angleDeg,
-        1.0);
+    // Shift, then turn about `centre`, as one warp of the frame itself: the
+    // same pixels as shifting and turning a canvas padded by the diagonal
+    // and cutting the frame back out, without the work on the padding.
+    cv::Mat move = cv::getRotationMatrix2D(
+        cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)), angleDeg, 1.0);
+    move.at<double>(0, 2) += move.at<double>(0, 0) * shift.x + move.at<double>(0, 1) * shift.y;
+    move.at<double>(1, 2) += move.at<double>(1, 0) * shift.x + move.at<double>(1, 1) * shift.y;
     cv::Mat turned;
-    cv::warpAffine(shifted, turned, turn, shifted.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar(0));
-    turned(cv::Rect(padX, padY, source.cols, source.rows)).copyTo(destination);
+    cv::warpAffine(source, turned, move, source.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    destination = turned;
 }

@@ -1,6 +1,8 @@
 #include "imageconvert.h"
 #include "imagegeometry.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -218,6 +220,49 @@ TEST(RotateShiftImage, quarterTurnIsCounterClockwiseOnScreen)
     cv::Mat destination;
     rotateShiftImage(source, destination, cv::Point(0, 0), cv::Point(10, 10), 90.0);
     EXPECT_EQ(destination.at<uchar>(5, 10), 255);  // now above it
+}
+
+// The frame moved the long way: padded by the diagonal, shifted, turned
+// about the centre and cut back out. The one-warp version must match it.
+cv::Mat shiftThenTurnOnCanvas(const cv::Mat &source, cv::Point shift, cv::Point centre, double angleDeg)
+{
+    const int side = static_cast<int>(std::max(source.cols, source.rows) * 1.414);
+    const int padX = std::max(0, (side - source.cols) / 2);
+    const int padY = std::max(0, (side - source.rows) / 2);
+    cv::Mat padded;
+    cv::copyMakeBorder(source, padded, padY, padY, padX, padX, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat shifted;
+    shiftImage(padded, shifted, shift.x, shift.y);
+    const cv::Mat turn = cv::getRotationMatrix2D(
+        cv::Point2f(static_cast<float>(padX + centre.x), static_cast<float>(padY + centre.y)), angleDeg, 1.0);
+    cv::Mat turned;
+    cv::warpAffine(shifted, turned, turn, shifted.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    return turned(cv::Rect(padX, padY, source.cols, source.rows)).clone();
+}
+
+TEST(RotateShiftImage, oneWarpMatchesShiftingAndTurningAPaddedCanvas)
+{
+    // Noise: the hardest content for resampling.
+    cv::Mat source(120, 200, CV_8UC1);
+    cv::RNG random(7);
+    random.fill(source, cv::RNG::UNIFORM, 0, 256);
+    struct Case { cv::Point shift; cv::Point centre; double angleDeg; };
+    for (const Case c : {Case{{7, 3}, {100, 60}, 4.0}, Case{{-12, 5}, {30, 90}, -7.5},
+                         Case{{0, 0}, {100, 60}, 0.0}, Case{{25, -18}, {150, 20}, 10.0},
+                         Case{{-3, -9}, {0, 0}, 1.25}}) {
+        cv::Mat oneWarp;
+        rotateShiftImage(source, oneWarp, c.shift, c.centre, c.angleDeg);
+        const cv::Mat canvas = shiftThenTurnOnCanvas(source, c.shift, c.centre, c.angleDeg);
+        cv::Mat difference;
+        cv::absdiff(oneWarp, canvas, difference);
+        double largest = 0;
+        cv::minMaxLoc(difference, nullptr, &largest);
+        // warpAffine samples at 1/32 pixel; the two ways may round a sample
+        // position to the neighbouring step, which moves a pixel by at most
+        // 1/32 of the full grey range, and only here and there.
+        EXPECT_LE(largest, 256.0 / 32) << c.angleDeg;
+        EXPECT_LT(cv::mean(difference)[0], 0.1) << c.angleDeg;
+    }
 }
 
 }  // namespace
