@@ -66,15 +66,6 @@ void readNumbers(const QString &text, const std::vector<ParamRowSlot> &positions
     }
 }
 
-QString writeNumbers(const std::vector<ParamRowSlot> &positions)
-{
-    QStringList numbers;
-    numbers.reserve(static_cast<int>(positions.size()));
-    for (const ParamRowSlot &position : positions)
-        numbers << QString::number(*position.save);
-    return numbers.join(QLatin1Char(' '));
-}
-
 void readGroupIndex(SystemParam *record)
 {
     record->paramGroup = 0;
@@ -89,15 +80,6 @@ void readGroupIndex(SystemParam *record)
     QSaveFile created(QString::fromLatin1(kGroupIndexFile));
     if (!created.open(QIODevice::WriteOnly) || created.write("0") != 1 || !created.commit())
         qWarning("cannot create %s", kGroupIndexFile);
-}
-
-const ParamRow *findRow(const std::vector<ParamRow> &rows, const char *name)
-{
-    for (const ParamRow &row : rows) {
-        if (std::strcmp(row.name, name) == 0)
-            return &row;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -128,7 +110,7 @@ bool SystemParam::LoadFromDb(SystemParam *record, QSqlQuery &query)
                 std::memcpy(record->password, text.constData(), static_cast<size_t>(text.size()) + 1);
             continue;
         }
-        const ParamRow *row = findRow(rows, name);
+        const ParamRow *row = findParamRow(rows, name);
         if (found) {
             readNumbers(value, row->positions);
         } else {
@@ -176,11 +158,7 @@ bool SystemParam::SaveToDb(SystemParam *record, QSqlQuery &query)
     const std::vector<ParamRow> rows = paramRows(*record, Language);
     bool ok = true;
     for (const char *name : paramRowSaveOrder()) {
-        QString value;
-        if (std::strcmp(name, kPasswordRow) == 0)
-            value = QString::fromLatin1(record->password, static_cast<int>(strnlen(record->password, kPasswordBytes)));
-        else
-            value = writeNumbers(findRow(rows, name)->positions);
+        const QString value = paramRowText(rows, *record, name);
         query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
         query.addBindValue(value);
         query.addBindValue(QString::fromLatin1(name));

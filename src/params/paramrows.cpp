@@ -1,5 +1,9 @@
 #include "paramrows.h"
 
+#include <QStringList>
+
+#include <cstring>
+
 namespace {
 
 struct RowBuilder {
@@ -132,4 +136,27 @@ const std::vector<const char *> &paramRowSaveOrder()
         "system5", "system6", "system7", "system8", "system9", "system10", "system11",
         "system12", "mirror", "enable"};
     return order;
+}
+
+const ParamRow *findParamRow(const std::vector<ParamRow> &rows, const char *name)
+{
+    for (const ParamRow &row : rows) {
+        if (std::strcmp(row.name, name) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+QString paramRowText(const std::vector<ParamRow> &rows, const SystemParam &record, const char *name)
+{
+    if (std::strcmp(name, kPasswordRow) == 0)
+        return QString::fromLatin1(record.password, static_cast<int>(strnlen(record.password, kPasswordBytes)));
+    const ParamRow *row = findParamRow(rows, name);
+    if (!row)
+        return QString();
+    QStringList numbers;
+    numbers.reserve(static_cast<int>(row->positions.size()));
+    for (const ParamRowSlot &position : row->positions)
+        numbers << QString::number(*position.save);
+    return numbers.join(QLatin1Char(' '));
 }

@@ -2,6 +2,8 @@
 
 #include "systemparam.h"
 
+#include <QString>
+
 #include <vector>
 
 // How the record is laid out in table `sysparam`: each row holds a list of
@@ -28,3 +30,11 @@ const std::vector<const char *> &paramRowSaveOrder();
 const std::vector<const char *> &paramRowLoadOrder();
 
 constexpr char kPasswordRow[] = "password";
+
+// The row called `name`, or nullptr ("password" is not a number row).
+const ParamRow *findParamRow(const std::vector<ParamRow> &rows, const char *name);
+
+// The text the saver stores in row `name`: the row's numbers in plain
+// decimal separated by single spaces, or the password text. `rows` must be
+// paramRows() of `record`.
+QString paramRowText(const std::vector<ParamRow> &rows, const SystemParam &record, const char *name);

@@ -81,18 +81,6 @@ TEST_F(LogFolder, missingFolderIsNotAnError)
 
 namespace {
 
-QString joinedContent(const QString &folder, const QString &pattern)
-{
-    QString text;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({pattern}, QDir::Files))
-        text += [&] {
-            QFile f(dir.filePath(name));
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-        }();
-    return text;
-}
-
 // glog can be initialised once per process; CTest runs every test case in
 // its own process, and this is the only case that builds a LogManager.
 TEST_F(LogFolder, managerRoutesQtMessagesIntoTheLogFiles)
@@ -103,10 +91,8 @@ TEST_F(LogFolder, managerRoutesQtMessagesIntoTheLogFiles)
 
     new LogManager;  // lives for the process, as in the program
     EXPECT_EQ(QDir(path("pelmora/workspace/LOG")).entryList(QDir::Files).size(), LogManager::kKeepLogFiles);
-    EXPECT_TRUE(readFile(QStringLiteral("pelmora/workspace/LOG/glog_%1.txt")
-                             .arg(QDateTime::currentDateTime().toString("yyyyMMdd_hhmmss")))
-                    .contains("previous run")
-                || !QDir(path("pelmora/workspace/LOG")).entryList({"glog_2*.txt"}).isEmpty());
+    // The previous run's main log was put aside under its start-time name.
+    EXPECT_TRUE(filesText(path("pelmora/workspace/LOG"), "glog_2*.txt").contains("previous run"));
 
     qDebug("debug-text");
     qInfo("info-text 中文");
@@ -115,9 +101,9 @@ TEST_F(LogFolder, managerRoutesQtMessagesIntoTheLogFiles)
     qInstallMessageHandler(nullptr);
 
     const QString logFolder = path("pelmora/workspace/LOG");
-    const QString info = joinedContent(logFolder, "log2*.log");
-    const QString warnings = joinedContent(logFolder, "logwarn_*.log");
-    const QString errors = joinedContent(logFolder, "ERROR_*.log");
+    const QString info = filesText(logFolder, "log2*.log");
+    const QString warnings = filesText(logFolder, "logwarn_*.log");
+    const QString errors = filesText(logFolder, "ERROR_*.log");
     EXPECT_TRUE(info.contains("info-text 中文"));
     EXPECT_TRUE(info.contains("warn-text"));
     EXPECT_TRUE(info.contains("critical-text"));

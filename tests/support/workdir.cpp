@@ -13,6 +13,18 @@ QString binDir()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bin"));
 }
 
+QString filesText(const QString &folder, const QString &pattern)
+{
+    QString text;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({pattern}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
 void WorkDirTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());

@@ -29,5 +29,8 @@ private:
     QString previous;
 };
 
+// The text of every file in `folder` matching `pattern`, joined.
+QString filesText(const QString &folder, const QString &pattern);
+
 // Folder of the built programs (mould-monitor, tools, stand-in libraries).
 QString binDir();

@@ -11,18 +11,6 @@ namespace {
 constexpr int kStartTimeoutMs = 20000;
 constexpr int kStaysUpMs = 1500;
 
-QString folderText(const QString &folder, const QString &pattern)
-{
-    QString text;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({pattern}, QDir::Files)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            text += QString::fromUtf8(f.readAll());
-    }
-    return text;
-}
-
 // Runs the real program in a prepared working folder.
 class MonitorStartUp : public WorkDirTest
 {
@@ -61,7 +49,7 @@ protected:
     {
         QDeadlineTimer deadline(kStartTimeoutMs);
         while (!deadline.hasExpired()) {
-            if (folderText(path("pelmora/workspace/LOG"), pattern).contains(text))
+            if (filesText(path("pelmora/workspace/LOG"), pattern).contains(text))
                 return true;
             if (monitor.state() == QProcess::NotRunning)
                 return false;

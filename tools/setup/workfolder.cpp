@@ -13,7 +13,6 @@
 #include <QUuid>
 #include <QVariant>
 
-#include <cstring>
 
 namespace {
 
@@ -104,18 +103,7 @@ bool writeDefaultParamDb(const QString &file, QString *error)
             return false;
         const std::vector<ParamRow> rows = paramRows(record, language);
         for (const char *name : paramRowSaveOrder()) {
-            QString value;
-            if (std::strcmp(name, kPasswordRow) != 0) {
-                for (const ParamRow &row : rows) {
-                    if (std::strcmp(row.name, name) != 0)
-                        continue;
-                    QStringList numbers;
-                    for (const ParamRowSlot &position : row.positions)
-                        numbers << QString::number(*position.save);
-                    value = numbers.join(QLatin1Char(' '));
-                }
-            }
-            if (!insertRow(query, QStringLiteral("sysparam"), QString::fromLatin1(name), value))
+            if (!insertRow(query, QStringLiteral("sysparam"), QString::fromLatin1(name), paramRowText(rows, record, name)))
                 return false;
         }
         for (int slot = 0; slot < kSerialRows; ++slot) {
