@@ -162,6 +162,12 @@ Result sync()
 bool setClock(const QDateTime &localTime)
 {
     constexpr int kClockTimeoutMs = 3000;
+    // An invalid date-time would print as an empty text, and "date -s" with
+    // an empty text sets the clock to midnight.
+    if (!localTime.isValid()) {
+        qWarning("setting the clock skipped: no valid date and time was given");
+        return false;
+    }
     const QString text = localTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const Result set = run(QStringLiteral("date"), {QStringLiteral("-s"), text}, Effect::ChangesHost, kClockTimeoutMs);
     if (!set.ok())

@@ -58,7 +58,8 @@ Result powerOff();
 Result sync();
 
 // Sets the system clock and writes it to the hardware clock. False when
-// either step failed (each failure is logged).
+// either step failed (each failure is logged), and, without running
+// anything, for an invalid date-time.
 bool setClock(const QDateTime &localTime);
 
 // Restarts this program as a new process in the same working folder.

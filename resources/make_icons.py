@@ -242,6 +242,16 @@ def arrow_right(path):
     c.save(path)
 
 
+def calendar_arrow(pointing_left, colour):
+    # A chevron for the calendar's month buttons; blue while hovered.
+    def draw(path):
+        c = Canvas(24, 24)
+        tip, back = (8, 16) if pointing_left else (16, 8)
+        c.shape(union(thick_line(back, 5, tip, 12, 1.6), thick_line(tip, 12, back, 19, 1.6)), colour)
+        c.save(path)
+    return draw
+
+
 def background(path):
     c = Canvas(64, 64, (38, 46, 52, 255))
     c.save(path)
@@ -272,6 +282,10 @@ ICONS = {
     "slideru.png": slider_filled,
     "sliderd.png": slider_groove,
     "slidert.png": slider_handle,
+    "Arrow2Left.png": calendar_arrow(True, (102, 102, 102, 255)),
+    "Arrow2Left_hovered.png": calendar_arrow(True, BLUE),
+    "Arrow2Right.png": calendar_arrow(False, (102, 102, 102, 255)),
+    "Arrow2Right_hovered.png": calendar_arrow(False, BLUE),
 }
 
 WORKFOLDER = {

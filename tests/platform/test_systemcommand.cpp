@@ -91,6 +91,13 @@ TEST_F(HostCommands, clockIsSetThenSavedToTheHardwareClock)
     EXPECT_FALSE(SystemCommand::setClock(QDateTime::currentDateTime()));
 }
 
+TEST_F(HostCommands, anInvalidDateTimeNeverReachesTheClock)
+{
+    EXPECT_FALSE(SystemCommand::setClock(QDateTime()));
+    EXPECT_FALSE(SystemCommand::setClock(QDateTime(QDate(), QTime(8, 0))));
+    EXPECT_EQ(readFile("host-commands.log"), "");
+}
+
 TEST_F(HostCommands, treesAreCopiedAndRemovedWithoutExternalTools)
 {
     writeFile("group/a/PARAM.db", "param");

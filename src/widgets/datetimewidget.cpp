@@ -1,0 +1,226 @@
+#include "datetimewidget.h"
+
+#include "calendarwidget.h"
+#include "datetimefield.h"
+#include "flatbutton.h"
+#include "modalhook.h"
+#include "pickertexts.h"
+#include "rollingtime.h"
+#include "tipbox.h"
+#include "widgetresources.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPointer<DateTimeWidget> gpDateTimeWidget;
+
+namespace {
+
+constexpr int kFontPointSize = 13;
+constexpr int kBarWidthPx = 840;
+constexpr int kTopBarHeightPx = 60;
+constexpr int kDateAreaHeightPx = 400;
+constexpr int kBottomBarHeightPx = 50;
+constexpr int kFieldWidthPx = 150;
+constexpr int kFieldHeightPx = 30;
+constexpr int kArrowLabelWidthPx = 20;
+constexpr int kTopBarSpacingPx = 10;
+constexpr int kCalendarSizePx = 400;
+constexpr int kDateAreaSpacingPx = 5;
+constexpr int kBottomBarSpacingPx = 20;
+constexpr int kOuterMarginPx = (DateTimeWidget::kWidthPx - kBarWidthPx) / 2;
+constexpr int kCloseButtonSizePx = 20;
+const QPoint kCloseButtonPos(835, 5);
+
+const char kDateFormat[] = "yyyy-MM-dd";
+
+const char kStyleSheet[] =
+    "QWidget#dateTimeWidget{background-color: white;}"
+    "QWidget#topbar{border-bottom: 1px solid rgba(0,0,0,0.5);}"
+    "QWidget#bottombar{border-top: 1px solid rgba(0,0,0,0.5);}"
+    "QPushButton#cancelbtn{background-color: red;border-radius: 10px;border-image: url(:/Close.png)}";
+
+// A bare widget paints no style-sheet background or border of its own.
+QWidget *styledBar(const char *name, int heightPx, QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedSize(kBarWidthPx, heightPx);
+    return bar;
+}
+
+}  // namespace
+
+DateTimeWidget::DateTimeWidget(QWidget *parent)
+    : QDialog(parent)
+{
+    initWidgetResources();
+    setFixedSize(kWidthPx, kHeightPx);
+    const QFont font(QStringLiteral("SimHei"), kFontPointSize);
+    setFont(font);
+
+    QWidget *topBar = styledBar("topbar", kTopBarHeightPx, this);
+    auto *top = new QHBoxLayout(topBar);
+    top->setContentsMargins(10, 15, 10, 15);
+    top->setSpacing(kTopBarSpacingPx);
+    auto field = [&](int mode, PickerText placeholder) {
+        auto *edit = new _EditDateTime(topBar, mode);
+        edit->setPlaceholderText(pickerText(placeholder));
+        edit->setFixedSize(kFieldWidthPx, kFieldHeightPx);
+        edit->setFont(font);
+        return edit;
+    };
+    pEditStartDate = field(_EditDateTime::DateMode, PickerText::StartDate);
+    pEditStartTime = field(_EditDateTime::TimeMode, PickerText::StartTime);
+    auto *arrow = new QLabel(QStringLiteral(">"), topBar);
+    arrow->setFixedSize(kArrowLabelWidthPx, kFieldHeightPx);
+    arrow->setAlignment(Qt::AlignCenter);
+    pEditEndDate = field(_EditDateTime::DateMode, PickerText::EndDate);
+    pEditEndTime = field(_EditDateTime::TimeMode, PickerText::EndTime);
+    for (QWidget *item : {static_cast<QWidget *>(pEditStartDate), static_cast<QWidget *>(pEditStartTime),
+                          static_cast<QWidget *>(arrow), static_cast<QWidget *>(pEditEndDate),
+                          static_cast<QWidget *>(pEditEndTime)})
+        top->addWidget(item);
+
+    pBtnClose = new QPushButton(this);
+    pBtnClose->setObjectName(QStringLiteral("cancelbtn"));
+    pBtnClose->setGeometry(QRect(kCloseButtonPos, QSize(kCloseButtonSizePx, kCloseButtonSizePx)));
+    connect(pBtnClose, &QPushButton::clicked, this, &DateTimeWidget::rejectDialog);
+
+    auto *dateArea = new QWidget(this);
+    dateArea->setObjectName(QStringLiteral("dateWgt"));
+    dateArea->setFixedSize(kBarWidthPx, kDateAreaHeightPx);
+    auto *dates = new QHBoxLayout(dateArea);
+    dates->setContentsMargins(5, 0, 0, 0);
+    dates->setSpacing(kDateAreaSpacingPx);
+    pStartCalendar = new CalendarWidget(dateArea);
+    pStartCalendar->setFixedSize(kCalendarSizePx, kCalendarSizePx);
+    auto *divider = new QFrame(dateArea);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setStyleSheet(QStringLiteral("QFrame{color: rgba(0,0,0,0.5);width: 1px;}"));
+    pEndCalendar = new CalendarWidget(dateArea);
+    pEndCalendar->setFixedSize(kCalendarSizePx, kCalendarSizePx);
+    dates->addWidget(pStartCalendar);
+    dates->addWidget(divider);
+    dates->addWidget(pEndCalendar);
+    connect(pStartCalendar, &QCalendarWidget::clicked, this, &DateTimeWidget::addFromDate);
+    connect(pEndCalendar, &QCalendarWidget::clicked, this, &DateTimeWidget::addToDate);
+
+    QWidget *bottomBar = styledBar("bottombar", kBottomBarHeightPx, this);
+    auto *bottom = new QHBoxLayout(bottomBar);
+    bottom->setContentsMargins(0, 20, 20, 0);
+    bottom->setSpacing(kBottomBarSpacingPx);
+    pBtnClear = makeFlatButton(pickerText(PickerText::Clear), FlatTone::Blue, bottomBar);
+    pBtnConfirm = makeFlatButton(pickerText(PickerText::Confirm), FlatTone::Black, bottomBar);
+    bottom->addStretch();
+    bottom->addWidget(pBtnClear);
+    bottom->addWidget(pBtnConfirm);
+    connect(pBtnClear, &QPushButton::clicked, this, &DateTimeWidget::clearAll);
+    connect(pBtnConfirm, &QPushButton::clicked, this, &DateTimeWidget::setDateTime);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(kOuterMarginPx, kOuterMarginPx, kOuterMarginPx, kOuterMarginPx);
+    column->setSpacing(0);
+    column->addWidget(topBar);
+    column->addWidget(dateArea);
+    column->addWidget(bottomBar);
+    column->addStretch();
+    pBtnClose->raise();
+
+    setObjectName(QStringLiteral("dateTimeWidget"));
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    setWindowFlags(windowType() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+}
+
+void DateTimeWidget::presetRange(const dayTime &range)
+{
+    struct End {
+        const QDateTime &value;
+        CalendarWidget *calendar;
+        _EditDateTime *dateField;
+        _EditDateTime *timeField;
+        QDate &keptDate;
+    };
+    for (const End &end : {End{range.startTime, pStartCalendar, pEditStartDate, pEditStartTime, fromDate},
+                           End{range.endTime, pEndCalendar, pEditEndDate, pEditEndTime, toDate}}) {
+        if (end.value.isValid())
+            end.calendar->setSelectedDate(end.value.date());
+        end.dateField->setText(end.value.date().toString(QLatin1String(kDateFormat)));
+        end.keptDate = end.value.date();
+        end.timeField->addTime(end.value.time());
+    }
+}
+
+int DateTimeWidget::exec()
+{
+    if (const std::optional<int> answer = ModalHook::consult(QStringLiteral("DateTimeWidget"), QString())) {
+        setResult(QDialog::Rejected);
+        if (*answer == ModalHook::kAnswerOk)
+            setDateTime();
+        // A refused range would wait for a new choice; unattended, it ends.
+        if (result() != QDialog::Accepted)
+            rejectDialog();
+        return result();
+    }
+    return QDialog::exec();
+}
+
+void DateTimeWidget::addFromDate(QDate date)
+{
+    pEditStartDate->setText(date.toString(QLatin1String(kDateFormat)));
+    fromDate = date;
+}
+
+void DateTimeWidget::addToDate(QDate date)
+{
+    pEditEndDate->setText(date.toString(QLatin1String(kDateFormat)));
+    toDate = date;
+}
+
+void DateTimeWidget::clearAll()
+{
+    for (_EditDateTime *field : {pEditStartDate, pEditStartTime, pEditEndDate, pEditEndTime})
+        field->clear();
+}
+
+void DateTimeWidget::setDateTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    dayTime range = rangeFromChoice(fromDate, pEditStartTime->time(), toDate, pEditEndTime->time(), now);
+    if (!isOrderedRange(range)) {
+        tipbox question(2);
+        question.setText(pickerText(PickerText::RangeError));
+        if (question.exec() == ModalHook::kAnswerOk)
+            return;  // the operator chooses again
+        range = lastDayRange(now);
+    }
+    startDateTime = range.startTime;
+    endDateTime = range.endTime;
+    emit sendDateTime(range);
+    accept();
+}
+
+void DateTimeWidget::rejectDialog()
+{
+    reject();
+}
+
+void DateTimeWidget::done(int result)
+{
+    closeOpenTimePicker();
+    if (gpDateTimeWidget == this)
+        gpDateTimeWidget = nullptr;
+    QDialog::done(result);
+}
+
+bool DateTimeWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        closeOpenTimePicker();
+    return QDialog::event(event);
+}
