@@ -111,7 +111,7 @@ modifyTimeWidget *modifyTimeWidget::openOver(const QWidget *window)
     // Without a parent nobody else would free it.
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (window) {
-        const QRect area = window->frameGeometry();
+        const QRect area = window->geometry();
         dialog->move(area.x() + (area.width() - kWidthPx) / 2, area.y() + (area.height() - kHeightPx) / 2);
     }
     dialog->setWindowModality(Qt::WindowModal);
