@@ -80,6 +80,7 @@ DateTimeWidget::DateTimeWidget(QWidget *parent)
     auto *arrow = new QLabel(QStringLiteral(">"), topBar);
     arrow->setFixedSize(kArrowLabelWidthPx, kFieldHeightPx);
     arrow->setAlignment(Qt::AlignCenter);
+    arrow->setFont(font);
     pEditEndDate = field(_EditDateTime::DateMode, PickerText::EndDate);
     pEditEndTime = field(_EditDateTime::TimeMode, PickerText::EndTime);
     for (QWidget *item : {static_cast<QWidget *>(pEditStartDate), static_cast<QWidget *>(pEditStartTime),
@@ -117,6 +118,8 @@ DateTimeWidget::DateTimeWidget(QWidget *parent)
     bottom->setSpacing(kBottomBarSpacingPx);
     pBtnClear = makeFlatButton(pickerText(PickerText::Clear), FlatTone::Blue, bottomBar);
     pBtnConfirm = makeFlatButton(pickerText(PickerText::Confirm), FlatTone::Black, bottomBar);
+    pBtnClear->setFont(font);
+    pBtnConfirm->setFont(font);
     bottom->addStretch();
     bottom->addWidget(pBtnClear);
     bottom->addWidget(pBtnConfirm);

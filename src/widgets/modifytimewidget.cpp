@@ -23,6 +23,7 @@ constexpr int kFieldWidthPx = 135;
 constexpr int kFieldHeightPx = 30;
 constexpr int kFieldGapPx = 40;
 constexpr int kBottomBarSpacingPx = 20;
+constexpr int kCalendarSideMarginPx = 10;
 constexpr int kOuterMarginPx = (modifyTimeWidget::kWidthPx - kBarWidthPx) / 2;
 
 const char kDateFormat[] = "yyyy-MM-dd";
@@ -76,8 +77,10 @@ modifyTimeWidget::modifyTimeWidget(QWidget *parent)
 
     QWidget *dateArea = styledBar("dateWgt", kDateAreaHeightPx, this);
     auto *dates = new QHBoxLayout(dateArea);
+    // The calendar fills the area between its two border lines.
+    dates->setContentsMargins(kCalendarSideMarginPx, 1, kCalendarSideMarginPx, 1);
     pCalendar = new CalendarWidget(dateArea);
-    dates->addWidget(pCalendar, 0, Qt::AlignCenter);
+    dates->addWidget(pCalendar);
     connect(pCalendar, &QCalendarWidget::clicked, this, &modifyTimeWidget::addDate);
 
     QWidget *bottomBar = styledBar("bottombar", kBottomBarHeightPx, this);
@@ -86,6 +89,8 @@ modifyTimeWidget::modifyTimeWidget(QWidget *parent)
     bottom->setSpacing(kBottomBarSpacingPx);
     pBtnClear = makeFlatButton(pickerText(PickerText::Clear), FlatTone::Blue, bottomBar);
     pBtnConfirm = makeFlatButton(pickerText(PickerText::Confirm), FlatTone::Black, bottomBar);
+    pBtnClear->setFont(font);
+    pBtnConfirm->setFont(font);
     bottom->addStretch();
     bottom->addWidget(pBtnClear);
     bottom->addWidget(pBtnConfirm);

@@ -6,6 +6,7 @@
 #include "widgetresources.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,6 +21,8 @@ constexpr int kButtonBarHeightPx = 60;
 constexpr int kButtonSpacingPx = 15;
 constexpr int kButtonBarRightMarginPx = 10;
 constexpr int kFontPointSize = 12;
+constexpr int kFramePx = 1;
+const QColor kFrameColour(0, 0, 0, 128);
 
 QPushButton *pickerButton(const QString &text, FlatTone tone, QWidget *parent)
 {
@@ -65,11 +68,19 @@ _RollingTime::_RollingTime(QWidget *parent)
     connect(pBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(kFramePx, kFramePx, kFramePx, kFramePx);
     column->setSpacing(0);
     column->addWidget(rollers);
     column->addWidget(buttonBar);
     column->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void _RollingTime::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(kFrameColour);
+    painter.drawRect(rect().adjusted(0, 0, -kFramePx, -kFramePx));
 }
 
 void _RollingTime::setTime(const QTime &time)

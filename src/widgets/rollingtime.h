@@ -35,6 +35,11 @@ public slots:
 signals:
     void confirmOnClicked(QTime time);
 
+protected:
+    // The panel has no window manager to draw the picker's thin frame, and
+    // without one the white picker melts into the white dialog under it.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     RollingBoxY *pHours = nullptr;
     RollingBoxY *pMinutes = nullptr;

@@ -58,7 +58,7 @@ TEST_F(TimePickerTest, PickerHoldsThreeRollersOverItsButtons)
         EXPECT_EQ(rollers[i]->size(), QSize(50, 200));
     }
     picker.show();
-    EXPECT_EQ(picker.size(), QSize(150, 260));
+    EXPECT_EQ(picker.size(), QSize(150 + 2, 260 + 2)) << "rollers and buttons inside a 1 px frame";
     EXPECT_EQ(picker.minutesRoller()->x() - picker.hoursRoller()->x(), 50);
     EXPECT_EQ(picker.objectName(), QStringLiteral("rollingbox"));
     EXPECT_EQ(picker.confirmButton()->text(), QStringLiteral("确定"));

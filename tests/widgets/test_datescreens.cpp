@@ -1,0 +1,160 @@
+#include "widgetfixture.h"
+
+#include "calendarwidget.h"
+#include "datetimefield.h"
+#include "datetimewidget.h"
+#include "fromtimetotime.h"
+#include "modifytimewidget.h"
+#include "pickertexts.h"
+#include "rollingbox.h"
+#include "rollingtime.h"
+#include "tipbox.h"
+#include "widgetresources.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+// The range and clock dialogs with an open time picker, on the panel's
+// 1920 x 1080 screen, in each interface language. Every text they show must
+// be there and have glyphs in the face it is drawn with. With
+// MOULD_SCREENSHOT_DIR set the screens are written there as pictures for a
+// person to look at (run under Xvfb for the real window system).
+namespace {
+
+constexpr int kPanelWidth = 1920;
+constexpr int kPanelHeight = 1080;
+const char *const kLanguageNames[] = {"zh", "en", "tw", "ja"};
+
+class DateScreens : public WidgetTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        initWidgetResources();
+        fillTextTable();
+        Language = GetParam();
+        backdrop.setGeometry(0, 0, kPanelWidth, kPanelHeight);
+        backdrop.setStyleSheet(QStringLiteral("background-color: #262E34;"));
+        backdrop.show();
+    }
+    void TearDown() override
+    {
+        closeOpenTimePicker();
+        fillTextTable();
+        WidgetTest::TearDown();
+    }
+
+    static void expectDrawable(const QString &text, const QFont &font)
+    {
+        EXPECT_FALSE(text.trimmed().isEmpty());
+        const QFontMetrics metrics(font);
+        for (const uint c : text.toUcs4()) {
+            if (QChar::isSpace(c))
+                continue;
+            EXPECT_TRUE(metrics.inFontUcs4(c)) << "U+" << std::hex << c << " of " << text.toStdString();
+        }
+    }
+
+    static void expectFieldsDrawable(const QWidget &dialog)
+    {
+        for (const _EditDateTime *field : dialog.findChildren<_EditDateTime *>())
+            expectDrawable(field->placeholderText(), field->font());
+        for (const QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            if (!button->text().isEmpty())
+                expectDrawable(button->text(), button->font());
+        }
+    }
+
+    void keepScreen(const QString &name, const QList<QWidget *> &windows)
+    {
+        const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        for (QWidget *window : windows)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (screen.size() != QSize(kPanelWidth, kPanelHeight)) {
+            // Without a real window system: put the windows together.
+            screen = QImage(kPanelWidth, kPanelHeight, QImage::Format_ARGB32);
+            QPainter painter(&screen);
+            painter.drawPixmap(0, 0, backdrop.grab());
+            for (QWidget *window : windows)
+                painter.drawPixmap(window->pos(), window->grab());
+        }
+        QDir().mkpath(dir);
+        const QString file = QStringLiteral("%1-%2.png").arg(name, QLatin1String(kLanguageNames[GetParam()]));
+        EXPECT_TRUE(screen.save(QDir(dir).filePath(file))) << file.toStdString();
+    }
+
+    QWidget backdrop;
+};
+
+}  // namespace
+
+TEST_P(DateScreens, RangeDialogWithItsFieldAndAnOpenPicker)
+{
+    auto *screenArea = new QWidget(&backdrop);
+    screenArea->setGeometry(80, 60, 1760, 960);
+    screenArea->setStyleSheet(QStringLiteral("background-color: #353D45;"));
+    auto *field = new FromTimeToTime(screenArea);
+    field->move(40, 30);
+    field->setStartTime(QDateTime(QDate(2026, 11, 30), QTime(8, 0, 0)));
+    field->setEndTime(QDateTime(QDate(2026, 12, 12), QTime(17, 30, 0)));
+    auto *emptyField = new FromTimeToTime(screenArea);
+    emptyField->move(500, 30);
+    screenArea->show();
+    for (const _EditDateTime *shown : {emptyField->startField(), emptyField->endField()})
+        expectDrawable(shown->placeholderText(), shown->font());
+
+    DateTimeWidget dialog;
+    dialog.presetRange({field->startTime, field->endTime});
+    dialog.move(field->mapToGlobal(QPoint(0, field->height())));
+    dialog.show();
+    expectFieldsDrawable(dialog);
+    for (const CalendarWidget *calendar : dialog.findChildren<CalendarWidget *>())
+        expectDrawable(calendar->dateLabel()->text(), QFont(QStringLiteral("SimHei")));
+
+    QTest::mouseClick(dialog.endTimeField(), Qt::LeftButton);
+    ASSERT_TRUE(gpRollingTime);
+    EXPECT_EQ(gpRollingTime->hoursRoller()->readValue(), 17);
+    expectFieldsDrawable(*gpRollingTime);
+    expectDrawable(pickerText(PickerText::HourUnit), QFont(QStringLiteral("SimHei"), 12));
+
+    keepScreen(QStringLiteral("daterange"), {&backdrop, &dialog, gpRollingTime.data()});
+}
+
+TEST_P(DateScreens, ClockDialogWithAnOpenPicker)
+{
+    const QPointer<modifyTimeWidget> dialog = modifyTimeWidget::openOver(&backdrop);
+    ASSERT_TRUE(dialog);
+    dialog->calendar()->setSelectedDate(QDate(2026, 12, 12));
+    expectFieldsDrawable(*dialog);
+    keepScreen(QStringLiteral("clock"), {&backdrop, dialog.data()});
+    QTest::mouseClick(dialog->timeField(), Qt::LeftButton);
+    ASSERT_TRUE(gpRollingTime);
+    gpRollingTime->setTime(QTime(9, 41, 7));
+
+    keepScreen(QStringLiteral("clockpicker"), {&backdrop, dialog.data(), gpRollingTime.data()});
+    dialog->close();
+}
+
+TEST_P(DateScreens, RangeQuestion)
+{
+    tipbox question(2);
+    question.setText(pickerText(PickerText::RangeError));
+    expectDrawable(question.text(), QFont(QStringLiteral("SimHei")));
+    question.move((kPanelWidth - question.width()) / 2, (kPanelHeight - question.height()) / 2);
+    question.show();
+    keepScreen(QStringLiteral("rangequestion"), {&backdrop, &question});
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLanguages, DateScreens, ::testing::Values(0, 1, 2, 3),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(kLanguageNames[info.param]);
+                         });
