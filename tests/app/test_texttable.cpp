@@ -2,12 +2,20 @@
 #include "systemparam.h"
 #include "texttable.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <array>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,79 +38,109 @@ private:
     int savedLanguage = 0;
 };
 
-struct CellCase {
+// The reference texts of the table, one entry per row that holds texts: the
+// Simplified Chinese and English cells as they must stand, and for the rows
+// whose other cells are fixed too, those. A null cell is one this project
+// translates itself.
+constexpr char kGivenTextsPath[] = ":/testdata/given-texts.json";
+constexpr int kGivenRowCount = 613;
+constexpr int kRowsGivenInFull = 2;  // the language names and the camera-loss line
+
+struct GivenRow {
+    int row = 0;
+    std::array<std::optional<QString>, kLanguageCount> cells;
+
+    bool translationsGiven() const { return cells[LangTraditionalChinese] || cells[LangJapanese]; }
+};
+
+std::vector<GivenRow> readGivenRows()
+{
+    QFile file(QString::fromLatin1(kGivenTextsPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << kGivenTextsPath << ": " << file.errorString().toStdString();
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        ADD_FAILURE() << kGivenTextsPath << ": " << error.errorString().toStdString();
+        return {};
+    }
+    std::vector<GivenRow> rows;
+    for (const QJsonValue &entry : document.object().value(QStringLiteral("rows")).toArray()) {
+        const QJsonArray fields = entry.toArray();
+        if (fields.size() != 1 + kLanguageCount) {
+            ADD_FAILURE() << "given row " << rows.size() << " is not [row, four cells]";
+            continue;
+        }
+        GivenRow given;
+        given.row = fields.at(0).toInt(-1);
+        for (int language = 0; language < kLanguageCount; ++language) {
+            const QJsonValue cell = fields.at(1 + language);
+            if (cell.isString())
+                given.cells[language] = cell.toString();
+        }
+        rows.push_back(given);
+    }
+    return rows;
+}
+
+const std::vector<GivenRow> &givenRows()
+{
+    static const std::vector<GivenRow> rows = readGivenRows();
+    return rows;
+}
+
+// Given cells with a plain typing fault; the table holds them mended.
+struct MendedCell {
     int row;
     int language;
-    const char *text;  // UTF-8
+    const char *given;  // UTF-8
+    const char *held;   // UTF-8
 };
 
-void PrintTo(const CellCase &c, std::ostream *os)
-{
-    *os << "row " << c.row << " language " << c.language;
-}
-
-class TextTableCell : public TextTableTest, public ::testing::WithParamInterface<CellCase>
-{
+const MendedCell kMendedCells[] = {
+    {527, LangEnglish, "Are you sure you want to \r\n re年store the default settings",
+     "Are you sure you want to \r\n restore the default settings"},
 };
 
-TEST_P(TextTableCell, holdsItsTextByteForByte)
+const MendedCell *mendedCell(int row, int language)
 {
-    const CellCase &c = GetParam();
-    EXPECT_EQ(cell(c.row, c.language).toUtf8().toStdString(), std::string(c.text));
+    for (const MendedCell &mended : kMendedCells) {
+        if (mended.row == row && mended.language == language)
+            return &mended;
+    }
+    return nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, TextTableCell,
-    ::testing::Values(
-        CellCase{0, LangSimplifiedChinese, "相机参数文件打开错误！"},
-        CellCase{0, LangEnglish, "Camera parameter file error!"},
-        CellCase{16, LangSimplifiedChinese, " 保    留 "},
-        CellCase{16, LangEnglish, "Reserved"},
-        CellCase{29, LangEnglish, "R-B cv::Point"},
-        CellCase{30, LangEnglish, "T-L cv::Point"},
-        CellCase{31, LangSimplifiedChinese, "第 %1 点"},
-        CellCase{31, LangEnglish, "cv::Point %1 "},
-        CellCase{43, LangSimplifiedChinese, "    %1 号相机"},
-        CellCase{43, LangEnglish, "Camera %1"},
-        CellCase{59, LangSimplifiedChinese, "上一张图片"},
-        CellCase{59, LangEnglish, "Previous  \r\nPicture"},
-        CellCase{68, LangSimplifiedChinese, "若要删除第一张模板，请按\"重新取样\"！"},
-        CellCase{68, LangEnglish, "If you want to delete the first \r\ntemplate, please click \"Resample\"!"},
-        CellCase{115, LangSimplifiedChinese, "警告：当前区域警报面积大于%1，此\r\n次操作无效！"},
-        CellCase{115, LangEnglish,
-                 "Warning: The current regional alert \r\n area is greater than %1, \r\n this operation is invalid!"},
-        CellCase{160, LangSimplifiedChinese, "系统参数文件错误，请还原\n参数组或联系供应商！"},
-        CellCase{212, LangEnglish, "Live↔Temp"},
-        CellCase{218, LangSimplifiedChinese, "%1号相机 %2检测 %3共%4张图片 当前为第%5张  %6"},
-        CellCase{218, LangEnglish, "camera %1 detection %2 %3  %5 / %4    %6"},
-        CellCase{286, LangSimplifiedChinese, "参数组还原为%1"},
-        CellCase{286, LangEnglish, "Restore the parameter group to %1"},
-        CellCase{296, LangEnglish, "Please click on \"OK\" to exit!"},
-        CellCase{317, LangSimplifiedChinese, "简体中文"},
-        CellCase{317, LangEnglish, "English"},
-        CellCase{317, LangTraditionalChinese, "繁體中文"},
-        CellCase{317, LangJapanese, "日文"},
-        CellCase{332, LangSimplifiedChinese, "%1号相机第%2次掉线, %3"},
-        CellCase{332, LangEnglish, "The %1th Camera Lost, %2"},
-        CellCase{332, LangTraditionalChinese, "第%1次丟失相機, %2"},
-        CellCase{332, LangJapanese, "第%1回目のカメラがありません、%2"},
-        CellCase{345, LangEnglish, "delay” setting"},
-        CellCase{527, LangSimplifiedChinese, "确定要恢复默认设置吗"},
-        CellCase{527, LangEnglish, "Are you sure you want to \r\n re年store the default settings"},
-        CellCase{549, LangEnglish, ""},
-        CellCase{552, LangEnglish, ""},
-        CellCase{553, LangEnglish, ""},
-        CellCase{555, LangEnglish, ""},
-        CellCase{557, LangEnglish, ""},
-        CellCase{561, LangEnglish, ""},
-        CellCase{626, LangEnglish, "Continuous collection and timed detection"}),
-    [](const ::testing::TestParamInfo<CellCase> &info) {
-        return "row" + std::to_string(info.param.row) + "language" + std::to_string(info.param.language);
-    });
-
-TEST_F(TextTableTest, rowsWithoutTextsAreEmptyInEveryLanguage)
+TEST_F(TextTableTest, everyGivenCellIsHeldByteForByte)
 {
-    for (int row : {153, 321, 322, 530, 531, 532, 533, 534, 535, 536, 537, 538, 539, 578}) {
+    ASSERT_EQ(givenRows().size(), static_cast<size_t>(kGivenRowCount));
+    for (const GivenRow &given : givenRows()) {
+        for (int language = 0; language < kLanguageCount; ++language) {
+            if (!given.cells[language])
+                continue;
+            SCOPED_TRACE("row " + std::to_string(given.row) + " language " + std::to_string(language));
+            std::string expected = given.cells[language]->toStdString();
+            if (const MendedCell *mended = mendedCell(given.row, language)) {
+                EXPECT_EQ(expected, mended->given) << "the mend no longer matches its given text";
+                expected = mended->held;
+            }
+            EXPECT_EQ(cell(given.row, language).toStdString(), expected);
+        }
+    }
+}
+
+TEST_F(TextTableTest, rowsWithoutGivenTextsAreEmptyInEveryLanguage)
+{
+    std::set<int> used;
+    for (const GivenRow &given : givenRows())
+        used.insert(given.row);
+    ASSERT_FALSE(used.empty());
+    EXPECT_EQ(*used.rbegin(), kLastRow);
+    for (int row = 0; row <= kLastRow; ++row) {
+        if (used.count(row))
+            continue;
         for (int language = 0; language < kLanguageCount; ++language)
             EXPECT_TRUE(cell(row, language).isEmpty()) << "row " << row << " language " << language;
     }
@@ -114,14 +152,29 @@ TEST_F(TextTableTest, entriesPastTheLastRowAreEmpty)
         ASSERT_TRUE(TextTable[entry].isEmpty()) << "entry " << entry;
 }
 
-std::multiset<QString> placeholders(const QString &text)
+// Matches as UTF-8 strings, so a failing comparison prints readable text.
+std::vector<std::string> matchesOf(const QRegularExpression &pattern, const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("%[1-6]"));
-    std::multiset<QString> found;
+    std::vector<std::string> found;
     auto it = pattern.globalMatch(text);
     while (it.hasNext())
-        found.insert(it.next().captured());
+        found.push_back(it.next().captured().toStdString());
     return found;
+}
+
+// Placeholders in any order: a translation may place them differently.
+std::multiset<std::string> placeholders(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("%[1-9]"));
+    const std::vector<std::string> found = matchesOf(pattern, text);
+    return std::multiset<std::string>(found.cbegin(), found.cend());
+}
+
+// The line breaks in order, each in its own form ("\r\n" or "\n").
+std::vector<std::string> lineBreaks(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("\r\n|\r|\n"));
+    return matchesOf(pattern, text);
 }
 
 QString leadingBlanks(const QString &text)
@@ -144,29 +197,62 @@ QString trailingBlanks(const QString &text)
 // breaks and blanks of the source text, so a translation keeps all three.
 TEST_F(TextTableTest, everyTranslationKeepsPlaceholdersBreaksAndBlanksOfItsSource)
 {
-    int translated = 0;
-    for (int row = 0; row <= kLastRow; ++row) {
-        const QString source = cell(row, LangSimplifiedChinese);
-        if (source.isEmpty() || row == 317 || row == 332)
+    int rowsTranslated = 0;
+    for (const GivenRow &given : givenRows()) {
+        if (given.translationsGiven())
             continue;
+        const QString source = cell(given.row, LangSimplifiedChinese);
         for (int language : {LangTraditionalChinese, LangJapanese}) {
-            const QString text = cell(row, language);
-            SCOPED_TRACE("row " + std::to_string(row) + " language " + std::to_string(language));
+            const QString text = cell(given.row, language);
+            SCOPED_TRACE("row " + std::to_string(given.row) + " language " + std::to_string(language));
             EXPECT_FALSE(text.isEmpty());
             EXPECT_EQ(placeholders(text), placeholders(source));
-            EXPECT_EQ(text.count(QStringLiteral("\r\n")), source.count(QStringLiteral("\r\n")));
-            EXPECT_EQ(text.count(QLatin1Char('\n')), source.count(QLatin1Char('\n')));
+            EXPECT_EQ(lineBreaks(text), lineBreaks(source));
             EXPECT_EQ(leadingBlanks(text), leadingBlanks(source));
             EXPECT_EQ(trailingBlanks(text), trailingBlanks(source));
-            ++translated;
+        }
+        ++rowsTranslated;
+    }
+    EXPECT_EQ(rowsTranslated, kGivenRowCount - kRowsGivenInFull);
+}
+
+// Characters of the simplified script that traditional writing never uses
+// (from OpenCC's character tables: simplified forms that are neither their
+// own traditional form nor a traditional character elsewhere).
+constexpr char kSimplifiedOnlyPath[] = ":/testdata/simplified-only-characters.txt";
+
+QSet<uint> simplifiedOnlyCharacters()
+{
+    QFile file(QString::fromLatin1(kSimplifiedOnlyPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << kSimplifiedOnlyPath << ": " << file.errorString().toStdString();
+        return {};
+    }
+    QSet<uint> characters;
+    for (const uint c : QString::fromUtf8(file.readAll()).toUcs4()) {
+        if (!QChar::isSpace(c))
+            characters.insert(c);
+    }
+    return characters;
+}
+
+TEST_F(TextTableTest, traditionalChineseCellsHoldNoSimplifiedOnlyCharacter)
+{
+    const QSet<uint> simplifiedOnly = simplifiedOnlyCharacters();
+    ASSERT_GT(simplifiedOnly.size(), 1000);
+    ASSERT_TRUE(simplifiedOnly.contains(0x533Au));  // 区, the simplified form of 區
+    for (int row = 0; row <= kLastRow; ++row) {
+        const QString text = cell(row, LangTraditionalChinese);
+        for (const uint c : text.toUcs4()) {
+            EXPECT_FALSE(simplifiedOnly.contains(c))
+                << "row " << row << ": " << QString::fromUcs4(&c, 1).toStdString() << " in " << text.toStdString();
         }
     }
-    EXPECT_EQ(translated, 2 * 611);
 }
 
 TEST_F(TextTableTest, temperatureAlarmSummaryIsTranslatedWithAllSixValues)
 {
-    const std::multiset<QString> six = placeholders(QStringLiteral("%1%2%3%4%5%6"));
+    const std::multiset<std::string> six = placeholders(QStringLiteral("%1%2%3%4%5%6"));
     for (int language = 0; language < kLanguageCount; ++language)
         EXPECT_EQ(placeholders(cell(618, language)), six) << "language " << language;
 }
