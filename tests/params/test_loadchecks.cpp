@@ -147,4 +147,17 @@ TEST_F(ParamStoreTest, standardMachineKeepsTheStoredProductFlagAsItIs)
     EXPECT_EQ(load().detectEnable[0], 5);
 }
 
+TEST(LanguageLoadCheck, languageOutOfRangeInTheParametersReadsSimplifiedChinese)
+{
+    SystemParam record = makeDefaultSystemParam();
+    int stored = 7;
+    applyLoadChecks(&record, &stored);
+    const int saved = Language;
+    fillTextTable();
+    Language = stored;
+    EXPECT_EQ(Language, LangSimplifiedChinese);
+    EXPECT_EQ(textRow(0), QStringLiteral("相机参数文件打开错误！"));
+    Language = saved;
+}
+
 }  // namespace

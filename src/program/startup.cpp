@@ -7,6 +7,7 @@
 #include "mapplication.h"
 #include "mojuwizard.h"
 #include "parametermanager.h"
+#include "sharedpixmaps.h"
 #include "taskmanager.h"
 #include "temperaturechartdata.h"
 #include "texttable.h"
