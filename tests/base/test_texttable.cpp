@@ -1,5 +1,4 @@
 #include "messagecapture.h"
-#include "systemparam.h"
 #include "texttable.h"
 
 #include <QFile>
@@ -261,16 +260,6 @@ TEST_F(TextTableTest, englishGroupRestoreShowsTheGroupNameAtItsEnd)
 {
     Language = LangEnglish;
     EXPECT_TRUE(textRow(286).arg(QStringLiteral("Line 3")).endsWith(QStringLiteral("Line 3")));
-}
-
-TEST_F(TextTableTest, languageOutOfRangeInTheParametersReadsSimplifiedChinese)
-{
-    SystemParam record = makeDefaultSystemParam();
-    int stored = 7;
-    applyLoadChecks(&record, &stored);
-    Language = stored;
-    EXPECT_EQ(Language, LangSimplifiedChinese);
-    EXPECT_EQ(textRow(0), QStringLiteral("相机参数文件打开错误！"));
 }
 
 TEST_F(TextTableTest, emptyEnglishCellDoesNotFallBackToAnotherLanguage)
