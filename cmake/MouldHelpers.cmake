@@ -1,12 +1,24 @@
-# mm_add_library(<name> [DEPS <targets...>])
+# mm_add_library(<name> [DEPS <targets...>] [PUBLIC_DEPS <targets...>]
+#                [SUBDIRS <folders...>])
 # One static library per subsystem folder, made of every source file in the
-# folder. A folder with no sources yet becomes an INTERFACE library so that
-# later work only adds files and never has to touch the build files.
+# folder (and in the SUBDIRS named). A folder with no sources yet becomes an
+# INTERFACE library so that later work only adds files.
+#
+# DEPS are private: what the library's sources include and its headers do
+# not. PUBLIC_DEPS are what its headers include, so users get them too. A
+# library that includes a header of one it does not list fails to compile,
+# which keeps the layering honest (see README.md).
 function(mm_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS;SUBDIRS" ${ARGN})
+  set(_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(_sub IN LISTS ARG_SUBDIRS)
+    list(APPEND _dirs ${CMAKE_CURRENT_SOURCE_DIR}/${_sub})
+  endforeach()
+  set(_sources)
+  foreach(_dir IN LISTS _dirs)
+    file(GLOB _found CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h ${_dir}/*.qrc)
+    list(APPEND _sources ${_found})
+  endforeach()
   list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
   set(_has_cpp FALSE)
   foreach(_s IN LISTS _sources)
@@ -16,12 +28,12 @@ function(mm_add_library name)
   endforeach()
   if(_has_cpp)
     add_library(${name} STATIC ${_sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_include_directories(${name} PUBLIC ${_dirs})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    target_include_directories(${name} INTERFACE ${_dirs})
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
   endif()
 endfunction()
 

@@ -2,7 +2,6 @@
 
 #include "cameradrivers.h"
 #include "camerainterface.h"
-#include "iolabels.h"
 #include "simulatecamera.h"
 #include "systemparam.h"
 
@@ -54,7 +53,7 @@ QList<CameraInterface *> openSimulatedCameras()
 
 }  // namespace
 
-void enumerateCameras()
+void enumerateCameras(const CameraSerialTable &saved)
 {
     registerCameraMetaTypes();
     for (const CameraDriverEntry &driver : cameraDrivers()) {
@@ -74,20 +73,20 @@ void enumerateCameras()
         CameraDeviceList.append(found);
         keepPrototype(prototype);
     }
-    orderBySavedSerials(CameraDeviceList);
+    orderBySavedSerials(CameraDeviceList, saved);
 }
 
-void orderBySavedSerials(QList<CameraInfo> &devices)
+void orderBySavedSerials(QList<CameraInfo> &devices, const CameraSerialTable &saved)
 {
     if (devices.isEmpty())
         return;
     // From the last slot to the first, so that slot 1's devices end up
     // frontmost.
     for (int slot = kCameraSlots - 1; slot >= 0; --slot) {
-        const QByteArray saved = terminatedText(CameraSerials[slot], kCameraSerialBytes);
+        const QByteArray serial = terminatedText(saved.text[slot], kCameraSerialBytes);
         for (int i = 0; i < devices.size(); ++i) {
             // Moving the match to the front leaves its follower at i + 1.
-            if (devices.at(i).serialText() == saved)
+            if (devices.at(i).serialText() == serial)
                 devices.move(i, 0);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camerainfo.h"
+#include "cameraserials.h"
 
 #include <QList>
 #include <QMap>
@@ -24,13 +25,14 @@ extern int OpenCameraCount;
 
 // Registers every driver enabled in CameraSdkMask in registration order,
 // collects their devices into CameraDeviceList and moves the devices of the
-// saved serials (CameraSerials) to the front. Runs once per program start.
-void enumerateCameras();
+// saved serials (start-up passes CameraSerials) to the front. Runs once per
+// program start.
+void enumerateCameras(const CameraSerialTable &saved);
 
 // Moves the devices whose serial equals a saved one to the front: slot 1's
 // first, then slot 2's, ..., then the rest in their old order. When two
 // devices match one slot the later one ends up in front.
-void orderBySavedSerials(QList<CameraInfo> &devices);
+void orderBySavedSerials(QList<CameraInfo> &devices, const CameraSerialTable &saved);
 
 // Makes and opens the camera of one device record with the prototype of its
 // type key; null when there is no such prototype or the device does not open.

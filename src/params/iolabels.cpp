@@ -5,10 +5,9 @@
 #include <QFile>
 #include <QTextStream>
 
-QString IoInputNames[10];
-QString IoOutputNames[10];
-QString CustomNames[18];
-char CameraSerials[8][kCameraSerialBytes] = {};
+QString IoInputNames[kLabelledInputs];
+QString IoOutputNames[kLabelledOutputs];
+QString CustomNames[kCustomNames];
 
 namespace {
 
@@ -29,19 +28,21 @@ constexpr int kOutputLabelRows[3][kLabelledSignals] = {
 
 }  // namespace
 
-void loadIoLabels(int machineType)
+IoLabels loadIoLabels(int machineType, int language)
 {
+    IoLabels labels;
     QFile names(QStringLiteral("name.txt"));
     if (names.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QTextStream in(&names);
         in.setCodec("UTF-8");
         for (int i = 0; i < kCustomNameLines; ++i)
-            CustomNames[i] = in.atEnd() ? QString() : in.readLine();
-        return;
+            labels.custom[i] = in.atEnd() ? QString() : in.readLine();
+        return labels;
     }
     const int type = (machineType >= 0 && machineType < 3) ? machineType : 0;
     for (int i = 0; i < kLabelledSignals; ++i) {
-        IoInputNames[i] = textRow(kInputLabelRows[type][i]);
-        IoOutputNames[i] = textRow(kOutputLabelRows[type][i]);
+        labels.inputs[i] = textRow(kInputLabelRows[type][i], language);
+        labels.outputs[i] = textRow(kOutputLabelRows[type][i], language);
     }
+    return labels;
 }

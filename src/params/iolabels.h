@@ -2,16 +2,24 @@
 
 #include <QString>
 
+constexpr int kLabelledInputs = 10;
+constexpr int kLabelledOutputs = 10;
+constexpr int kCustomNames = 18;
+
 // Labels of the machine inputs and outputs shown by the status bar, and the
 // operator's own names from "name.txt".
-extern QString IoInputNames[10];
-extern QString IoOutputNames[10];
-extern QString CustomNames[18];
+struct IoLabels {
+    QString inputs[kLabelledInputs];
+    QString outputs[kLabelledOutputs];
+    QString custom[kCustomNames];
+};
 
-// The serial text bound to each camera slot (NUL-terminated).
-constexpr int kCameraSerialBytes = 100;
-extern char CameraSerials[8][kCameraSerialBytes];
+// The labels start-up loaded (see publishLoadedParams).
+extern QString IoInputNames[kLabelledInputs];
+extern QString IoOutputNames[kLabelledOutputs];
+extern QString CustomNames[kCustomNames];
 
-// Reads "name.txt" when present, otherwise labels inputs and outputs 1..5
-// for the machine type in the current language.
-void loadIoLabels(int machineType);
+// Reads "name.txt" when present (the operator's names, and no labels);
+// otherwise labels inputs and outputs 1..5 for the machine type in the
+// given interface language.
+IoLabels loadIoLabels(int machineType, int language);

@@ -1,13 +1,18 @@
 #include "parametermanager.h"
 
 #include "systemcommand.h"
+#include "texttable.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+
+char CameraSerials[kSerialSlots][kCameraSerialBytes] = {};
 
 namespace {
 
@@ -97,9 +102,19 @@ void ParameterManager::Init()
     OpenDatabase();
     std::memset(&active, 0, sizeof active);
     InitSystemParam(&active);
-    SystemParam::LoadFromDb(&active, dbInQuery);
-    SystemParam::LoadCameraSerials(&active, dbInQuery);
-    station = lastLoadedStation();
+    lastLoad.params = SystemParam::LoadFromDb(&active, dbInQuery);
+    lastLoad.serials = SystemParam::LoadCameraSerials(&active, dbInQuery);
+    lastLoad.labels = loadIoLabels(active.machineType, lastLoad.params.language);
     std::memset(&edit, 0, sizeof edit);
     InitSystemParam(&edit);
+}
+
+void publishLoadedParams(const LoadedParams &loaded)
+{
+    Language = loaded.params.language;
+    DetectCount = loaded.params.detectCount;
+    std::memcpy(CameraSerials, loaded.serials.serials.text, sizeof CameraSerials);
+    std::copy(std::begin(loaded.labels.inputs), std::end(loaded.labels.inputs), std::begin(IoInputNames));
+    std::copy(std::begin(loaded.labels.outputs), std::end(loaded.labels.outputs), std::begin(IoOutputNames));
+    std::copy(std::begin(loaded.labels.custom), std::end(loaded.labels.custom), std::begin(CustomNames));
 }

@@ -1,9 +1,23 @@
 #pragma once
 
+#include "cameraserials.h"
+#include "iolabels.h"
 #include "systemparam.h"
 
 #include <QObject>
 #include <QSqlQuery>
+
+// Everything a parameter load found besides the active record.
+struct LoadedParams {
+    ParamLoadResult params;
+    CameraSerialLoad serials;
+    IoLabels labels;
+};
+
+// Publishes a load into the process-wide globals the rest of the program
+// reads (Language, DetectCount, CameraSerials and the IO labels). Start-up
+// calls it once; nothing else writes them.
+void publishLoadedParams(const LoadedParams &loaded);
 
 // Owns "PARAM.db" (system parameters and the per-camera detection tables),
 // "SN.db" (camera serials) and the two parameter records.
@@ -13,8 +27,9 @@ class ParameterManager : public QObject
 public:
     static ParameterManager *GetInstance();
 
-    // Opens both databases, loads the active record and the camera serials,
-    // and prepares the edit copy.
+    // Opens both databases, loads the active record, the camera serials and
+    // the IO labels, and prepares the edit copy. Sets no global: see
+    // loaded() and publishLoadedParams().
     void Init();
     void OpenDatabase();
     void CloseDatabase();
@@ -26,9 +41,9 @@ public:
     QSqlQuery &paramQuery() { return dbInQuery; }
     QSqlQuery &serialQuery() { return dbTQuery; }
 
-    // Station derived at load for machine types 1 and 2, or kStationUnchanged;
-    // the main window starts with it.
-    int loadedStation() const { return station; }
+    // What the last Init() found; `params.readable` is false when PARAM.db
+    // could not be read (the record then holds its defaults).
+    const LoadedParams &loaded() const { return lastLoad; }
 
     // Public for tests, which build a manager per working folder. The
     // program's own manager lives until the process ends.
@@ -45,5 +60,5 @@ private:
     QSqlQuery dbTQuery;
     SystemParam active;
     SystemParam edit;
-    int station = kStationUnchanged;
+    LoadedParams lastLoad;
 };

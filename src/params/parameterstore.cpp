@@ -1,49 +1,22 @@
 // Loading and saving the system-parameter record in table `sysparam`.
-#include "iolabels.h"
+#include "atomicfile.h"
+#include "cameraserials.h"
+#include "namevaluetable.h"
 #include "paramrows.h"
 #include "systemparam.h"
 #include "texttable.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextStream>
-#include <QVariant>
 
 #include <cstring>
 
 namespace {
 
 constexpr char kGroupIndexFile[] = "sysadd.txt";
+constexpr char kParamTable[] = "sysparam";
 constexpr int kMinSerialBytes = 9;
 constexpr int kMaxSerialBytes = 99;
-constexpr int kSerialRows = 8;
-
-int lastStation = kStationUnchanged;
-
-bool selectValue(QSqlQuery &query, const QString &name, QString *value)
-{
-    query.prepare(QStringLiteral("select value from sysparam where name=?"));
-    query.addBindValue(name);
-    const bool found = query.exec() && query.next();
-    if (found)
-        *value = query.value(0).toString();
-    // Release the statement: an unfinished select keeps the database
-    // read-locked and blocks every other writer of PARAM.db.
-    query.finish();
-    return found;
-}
-
-void insertRow(QSqlQuery &query, const QString &name, const QString &value)
-{
-    query.prepare(QStringLiteral("insert into sysparam values(?, ?)"));
-    query.addBindValue(name);
-    query.addBindValue(value);
-    if (!query.exec())
-        qWarning("cannot insert parameter row %s: %s", qUtf8Printable(name),
-                 qUtf8Printable(query.lastError().text()));
-}
 
 // Numbers are read as a text stream reads integers (a leading 0x is hex, a
 // leading 0 octal). From the first missing or bad token on, every field of
@@ -77,103 +50,130 @@ void readGroupIndex(SystemParam *record)
         record->paramGroup = in.status() == QTextStream::Ok ? group : 0;
         return;
     }
-    QSaveFile created(QString::fromLatin1(kGroupIndexFile));
-    if (!created.open(QIODevice::WriteOnly) || created.write("0") != 1 || !created.commit())
+    if (!writeFileAtomically(QString::fromLatin1(kGroupIndexFile), QByteArrayLiteral("0")))
         qWarning("cannot create %s", kGroupIndexFile);
 }
 
 }  // namespace
 
-int lastLoadedStation()
-{
-    return lastStation;
-}
-
-bool SystemParam::LoadFromDb(SystemParam *record, QSqlQuery &query)
+ParamLoadResult SystemParam::LoadFromDb(SystemParam *record, QSqlQuery &query)
 {
     readGroupIndex(record);
 
-    const std::vector<ParamRow> rows = paramRows(*record, Language);
-    bool answered = true;
+    ParamLoadResult result;
+    result.readable = true;
+    NameValueTable table(query, QString::fromLatin1(kParamTable));
+    const std::vector<ParamRow> rows = paramRows(*record, result.language);
+    std::vector<const char *> toInsert;
     for (const char *name : paramRowLoadOrder()) {
-        const QString rowName = QString::fromLatin1(name);
-        QString value;
-        const bool found = selectValue(query, rowName, &value);
-        if (!found && query.lastError().isValid()) {
-            answered = false;
-            qWarning("cannot read parameter row %s: %s", name,
-                     qUtf8Printable(query.lastError().text()));
+        bool failed = false;
+        const std::optional<QString> value = table.value(QString::fromLatin1(name), &failed);
+        if (failed) {
+            // Nothing more can be read; the record keeps its defaults for
+            // the rest and no row is written into a damaged file.
+            result.readable = false;
+            break;
         }
         if (std::strcmp(name, kPasswordRow) == 0) {
-            const QByteArray text = value.toLatin1();
-            if (found && text.size() < kPasswordBytes)
+            const QByteArray text = value.value_or(QString()).toLatin1();
+            if (value && text.size() < kPasswordBytes)
                 std::memcpy(record->password, text.constData(), static_cast<size_t>(text.size()) + 1);
             continue;
         }
         const ParamRow *row = findParamRow(rows, name);
-        if (found) {
-            readNumbers(value, row->positions);
+        if (value) {
+            readNumbers(*value, row->positions);
         } else {
             qWarning("parameter row %s is missing", name);
             if (row->insertWhenMissing)
-                insertRow(query, rowName, QString::fromLatin1(row->insertWhenMissing));
+                toInsert.push_back(name);
         }
     }
 
     for (int i = 5; i < kMachineOutputs; ++i)
         record->outputInitState[i] = record->outputInitState[4];
-    applyLoadChecks(record, &Language);
-    lastStation = applyRunFields(record);
-    loadIoLabels(record->machineType);
-    return answered;
+    applyLoadChecks(record, &result.language);
+    const RunFields run = applyRunFields(record);
+    result.detectCount = run.detectCount;
+    result.station = run.station;
+
+    if (!result.readable) {
+        qCritical("PARAM.db cannot be read; running with default parameters and writing nothing into it");
+        return result;
+    }
+    // Inserted rows hold what this start runs with, so the next start
+    // reads the same values.
+    const std::vector<ParamRow> checked = paramRows(*record, result.language);
+    for (const char *name : toInsert) {
+        if (!table.insert(QString::fromLatin1(name), paramRowText(checked, *record, name)))
+            qWarning("cannot insert parameter row %s", name);
+    }
+    return result;
 }
 
-void SystemParam::LoadCameraSerials(SystemParam *record, QSqlQuery &query)
+CameraSerialLoad SystemParam::LoadCameraSerials(SystemParam *record, QSqlQuery &query)
 {
+    CameraSerialLoad result;
+    result.readable = true;
     record->cameraCount = 0;
-    for (int slot = 0; slot < kSerialRows; ++slot) {
+    NameValueTable table(query, QString::fromLatin1(kParamTable));
+    std::vector<QString> missing;
+    for (int slot = 0; slot < kSerialSlots; ++slot) {
         const QString name = QStringLiteral("serialNB%1").arg(slot);
-        QString value;
-        if (selectValue(query, name, &value)) {
-            const QByteArray serial = value.toLatin1();
+        bool failed = false;
+        const std::optional<QString> value = table.value(name, &failed);
+        if (failed) {
+            result.readable = false;
+            break;
+        }
+        if (value) {
+            const QByteArray serial = value->toLatin1();
             if (serial.size() >= kMinSerialBytes && serial.size() <= kMaxSerialBytes) {
-                std::memcpy(CameraSerials[slot], serial.constData(), static_cast<size_t>(serial.size()) + 1);
+                std::memcpy(result.serials.text[slot], serial.constData(), static_cast<size_t>(serial.size()) + 1);
                 ++record->cameraCount;
             }
         } else {
-            std::strcpy(CameraSerials[slot], "0");
-            insertRow(query, name, QStringLiteral("0"));
+            std::strcpy(result.serials.text[slot], "0");
+            missing.push_back(name);
         }
     }
+    if (!result.readable) {
+        qCritical("the camera serials cannot be read; the saved camera order is not used");
+        return result;
+    }
+    for (const QString &name : missing) {
+        if (!table.insert(name, QStringLiteral("0")))
+            qWarning("cannot insert %s", qUtf8Printable(name));
+    }
+    return result;
 }
 
 bool SystemParam::SaveToDb(SystemParam *record, QSqlQuery &query)
 {
+    return SaveToDb(record, query, Language);
+}
+
+bool SystemParam::SaveToDb(SystemParam *record, QSqlQuery &query, int language)
+{
     // One transaction: a save either lands whole or leaves the stored
     // parameters as they were.
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        qCritical("parameters not saved: %s", qUtf8Printable(query.lastError().text()));
+    ScopedTransaction transaction(query);
+    if (!transaction.begun()) {
+        qCritical("parameters not saved");
         return false;
     }
-    const std::vector<ParamRow> rows = paramRows(*record, Language);
-    bool ok = true;
+    NameValueTable table(query, QString::fromLatin1(kParamTable));
+    const std::vector<ParamRow> rows = paramRows(*record, language);
     for (const char *name : paramRowSaveOrder()) {
-        const QString value = paramRowText(rows, *record, name);
-        query.prepare(QStringLiteral("update sysparam set value=? where name=?"));
-        query.addBindValue(value);
-        query.addBindValue(QString::fromLatin1(name));
-        if (!query.exec()) {
-            qCritical("parameter row %s not saved: %s", name, qUtf8Printable(query.lastError().text()));
-            ok = false;
-            break;
+        // A row that has gone missing is written anew rather than skipped,
+        // so a save never reports success for a value it did not store.
+        if (!table.write(QString::fromLatin1(name), paramRowText(rows, *record, name))) {
+            qCritical("parameter row %s not saved; nothing saved", name);
+            return false;
         }
-        if (query.numRowsAffected() == 0)
-            qWarning("parameter row %s does not exist and cannot be saved", name);
     }
-    if (!ok || !query.exec(QStringLiteral("COMMIT"))) {
-        if (ok)
-            qCritical("parameters not saved: %s", qUtf8Printable(query.lastError().text()));
-        query.exec(QStringLiteral("ROLLBACK"));
+    if (!transaction.commit()) {
+        qCritical("parameters not saved");
         return false;
     }
     return true;
@@ -181,9 +181,8 @@ bool SystemParam::SaveToDb(SystemParam *record, QSqlQuery &query)
 
 bool SystemParam::SaveGroupIndex(SystemParam *record)
 {
-    QSaveFile file(QString::fromLatin1(kGroupIndexFile));
     const QByteArray text = QByteArray::number(record->paramGroup) + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!writeFileAtomically(QString::fromLatin1(kGroupIndexFile), text)) {
         qCritical("parameter group %d not saved to %s", record->paramGroup, kGroupIndexFile);
         return false;
     }

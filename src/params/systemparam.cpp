@@ -17,6 +17,17 @@ constexpr int kInput1 = 0;
 constexpr int kInput3 = 2;
 constexpr int kInput4 = 3;
 
+// Factory values of the settings the record's defaults leave at 0; the load
+// checks fall back to the same values.
+constexpr int32_t kFactoryExposure = 30;
+constexpr int32_t kFactoryGain = 32;
+constexpr int32_t kFactoryContrast = 50;
+constexpr int32_t kFactoryGamma = 70;
+constexpr int32_t kFactoryTemperatureType = 1;
+constexpr int32_t kFactoryCaptureSpeed = 12;
+constexpr int32_t kFactoryInputTimeoutS = 60;
+constexpr int32_t kMotionCorrectionOff = -1;
+
 // outside lo..hi -> fallback
 void clampOr(int32_t &value, int32_t lo, int32_t hi, int32_t fallback)
 {
@@ -77,27 +88,41 @@ SystemParam makeDefaultSystemParam()
     return record;
 }
 
+SystemParam makeFactorySystemParam()
+{
+    SystemParam record = makeDefaultSystemParam();
+    std::fill(std::begin(record.exposeTime), std::end(record.exposeTime), kFactoryExposure);
+    std::fill(std::begin(record.adjustPlus), std::end(record.adjustPlus), kFactoryGain);
+    std::fill(std::begin(record.contrast), std::end(record.contrast), kFactoryContrast);
+    std::fill(std::begin(record.gamma), std::end(record.gamma), kFactoryGamma);
+    std::fill(std::begin(record.temperatureType), std::end(record.temperatureType), kFactoryTemperatureType);
+    record.captureSpeed = kFactoryCaptureSpeed;
+    record.inputTimeout = kFactoryInputTimeoutS;
+    record.motionCorrection = kMotionCorrectionOff;
+    return record;
+}
+
 void applyLoadChecks(SystemParam *r, int *language)
 {
-    clampEachUnsignedOr(r->exposeTime, 10000, 30);
-    clampEachUnsignedOr(r->adjustPlus, 10000, 32);
+    clampEachUnsignedOr(r->exposeTime, 10000, kFactoryExposure);
+    clampEachUnsignedOr(r->adjustPlus, 10000, kFactoryGain);
     clampEachUnsignedOr(r->sharp, 10000, 0);
-    clampEachUnsignedOr(r->contrast, 10000, 50);
-    clampEachUnsignedOr(r->gamma, 10000, 70);
-    clampEachUnsignedOr(r->temperatureType, 2, 1);
-    clampOr(r->motionCorrection, -1, 0, -1);
+    clampEachUnsignedOr(r->contrast, 10000, kFactoryContrast);
+    clampEachUnsignedOr(r->gamma, 10000, kFactoryGamma);
+    clampEachUnsignedOr(r->temperatureType, 2, kFactoryTemperatureType);
+    clampOr(r->motionCorrection, kMotionCorrectionOff, 0, kMotionCorrectionOff);
     clampOr(r->templateCount, 1, 100, 10);
     clampOr(r->ngImageKeep, 0, 10000, 0);
     clampOr(r->okImageKeep, 0, 10000, 0);
     if (r->screenOffTime != 0 && (r->screenOffTime < 30 || r->screenOffTime > 9999))
         r->screenOffTime = 600;
-    clampOr(r->captureSpeed, 0, 100, 12);
+    clampOr(r->captureSpeed, 0, 100, kFactoryCaptureSpeed);
     clampOr(r->diffFactor, 0, 4, 0);
     clampOr(r->autoLogoutTime, 0, 10000, 0);
     clampUnsignedOr(r->cavityRecheck, 10000, 0);
     clampOr(r->ejectorPulse, 0, 10000, 0);
     clampOr(r->closePulse, 0, 10000, 0);
-    clampOr(r->inputTimeout, 0, 100000000, 60);
+    clampOr(r->inputTimeout, 0, 100000000, kFactoryInputTimeoutS);
     clampOr(r->filterSize, 1, 100, 3);
     clampOr(r->alarmArea, 1, 100000, 100);
     clampOr(r->maxOffset, 1, 8000, 8000);
@@ -120,18 +145,16 @@ void applyLoadChecks(SystemParam *r, int *language)
         r->defectAlgo = 1;
 }
 
-int applyRunFields(SystemParam *r)
+RunFields applyRunFields(SystemParam *r)
 {
     if (r->machineType == MachineStandard) {
-        DetectCount = kStandardDetectCount;
         r->detectEnable[0] = r->productDetect;
         r->detectEnable[1] = 1;
         r->trigInput[0] = kInput1;
         r->trigInput[1] = r->semiAutomatic ? kInput3 : kInput1;
-        return kStationUnchanged;
+        return {kStandardDetectCount, kStationUnchanged};
     }
 
-    DetectCount = kTwoStationDetectCount;
     clampOr(r->moldSide, 0, 3, 0);
     const int32_t p = r->productDetect ? 1 : 0;
     const bool semi = r->semiAutomatic != 0;
@@ -166,5 +189,5 @@ int applyRunFields(SystemParam *r)
         r->trigInput[1] = twoColour ? kEitherStationInput : (semi ? kInput3 : kEitherStationInput);
         break;
     }
-    return station;
+    return {kTwoStationDetectCount, station};
 }

@@ -4,6 +4,8 @@
 #include <type_traits>
 
 class QSqlQuery;
+struct ParamLoadResult;
+struct CameraSerialLoad;
 
 constexpr int kCameraSlots = 8;
 constexpr int kDetectPositions = 8;
@@ -137,8 +139,14 @@ struct SystemParam {
     int32_t spareSystem12[6];
 
     // Load and save (parameter store). Defined in parameterstore.cpp.
-    static bool LoadFromDb(SystemParam *record, QSqlQuery &query);
-    static void LoadCameraSerials(SystemParam *record, QSqlQuery &query);
+    // Loading fills the record and returns what else it found; it sets no
+    // global (see publishLoadedParams).
+    static ParamLoadResult LoadFromDb(SystemParam *record, QSqlQuery &query);
+    static CameraSerialLoad LoadCameraSerials(SystemParam *record, QSqlQuery &query);
+    // Saves with the given interface language (stored with the record).
+    // False, with nothing changed, unless every row was written.
+    static bool SaveToDb(SystemParam *record, QSqlQuery &query, int language);
+    // As above with the current interface language.
     static bool SaveToDb(SystemParam *record, QSqlQuery &query);
     static bool SaveGroupIndex(SystemParam *record);
 };
@@ -152,6 +160,11 @@ SystemParam *InitSystemParam(SystemParam *record);
 // A zeroed record with its defaults set.
 SystemParam makeDefaultSystemParam();
 
+// The record a new machine starts with: the defaults, and for settings
+// without one the value the load checks fall back to. The setup tool writes
+// it as the default parameter group.
+SystemParam makeFactorySystemParam();
+
 // The load checks: every field brought into its allowed range, and at least
 // one inspection tool offered. `language` is checked with the record.
 void applyLoadChecks(SystemParam *record, int *language);
@@ -161,9 +174,23 @@ void applyLoadChecks(SystemParam *record, int *language);
 // or nothing to change.
 constexpr int kStationUnchanged = -1;
 
-// Derives DetectCount, detectEnable and trigInput from machine type, mould
-// side, product detection and semi-automatic mode. Returns the station.
-int applyRunFields(SystemParam *record);
+// What deriving the run fields gives besides the record.
+struct RunFields {
+    int detectCount;  // detection positions per camera
+    int station;      // see kStationUnchanged
+};
+
+// Derives detectEnable and trigInput from machine type, mould side, product
+// detection and semi-automatic mode.
+RunFields applyRunFields(SystemParam *record);
+
+// What loading the record found besides the record itself.
+struct ParamLoadResult {
+    bool readable = false;  // every row could be read (missing rows are fine)
+    int language = 0;       // checked into 0..3
+    int detectCount = 2;
+    int station = kStationUnchanged;
+};
 
 // Active record and edit copy, owned by the parameter manager.
 extern SystemParam *gpSystemParam;
@@ -172,5 +199,3 @@ extern SystemParam *gpSystemParamEdit;
 // Detection positions per camera: 2 for a standard machine, otherwise 4.
 extern int DetectCount;
 
-// The station the last load derived (see applyRunFields).
-int lastLoadedStation();

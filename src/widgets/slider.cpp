@@ -2,7 +2,7 @@
 
 #include "colorbutton.h"
 #include "edit.h"
-#include "globals.h"
+#include "sharedpixmaps.h"
 #include "sliderrules.h"
 
 #include <QApplication>

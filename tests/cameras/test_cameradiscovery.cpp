@@ -48,8 +48,6 @@ protected:
     {
         savedParams = gpSystemParam;
         gpSystemParam = &params;
-        std::memcpy(savedSerials, CameraSerials, sizeof savedSerials);
-        std::memset(CameraSerials, 0, sizeof CameraSerials);
         savedMask = CameraSdkMask;
         CameraSdkMask = kAllHardwareCameras;
         clearCameraDrivers();
@@ -62,7 +60,6 @@ protected:
         resetCameraDiscovery();
         clearCameraDrivers();
         CameraSdkMask = savedMask;
-        std::memcpy(CameraSerials, savedSerials, sizeof savedSerials);
         gpSystemParam = savedParams;
     }
 
@@ -81,14 +78,14 @@ protected:
         });
     }
 
-    static void saveSerial(int slot, const QByteArray &serial)
+    void saveSerial(int slot, const QByteArray &serial)
     {
-        copyTerminated(CameraSerials[slot], kCameraSerialBytes, serial.constData(), serial.size());
+        copyTerminated(savedSerials.text[slot], kCameraSerialBytes, serial.constData(), serial.size());
     }
 
     void discoverAndOpen()
     {
-        enumerateCameras();
+        enumerateCameras(savedSerials);
         opened = openCameras();
     }
 
@@ -97,7 +94,7 @@ protected:
 
 private:
     SystemParam *savedParams = nullptr;
-    char savedSerials[kCameraSlots][kCameraSerialBytes];
+    CameraSerialTable savedSerials;
     int savedMask = 0;
 };
 
@@ -257,19 +254,16 @@ class SavedSerialOrderTest : public ::testing::TestWithParam<OrderCase>
 TEST_P(SavedSerialOrderTest, PutsSavedSlotsFirst)
 {
     const OrderCase &c = GetParam();
-    char previous[kCameraSlots][kCameraSerialBytes];
-    std::memcpy(previous, CameraSerials, sizeof previous);
-    std::memset(CameraSerials, 0, sizeof CameraSerials);
+    CameraSerialTable saved;
     for (int slot = 0; slot < c.saved.size(); ++slot)
-        copyTerminated(CameraSerials[slot], kCameraSerialBytes, c.saved.at(slot).constData(),
+        copyTerminated(saved.text[slot], kCameraSerialBytes, c.saved.at(slot).constData(),
                        c.saved.at(slot).size());
 
     QList<CameraInfo> devices;
     for (int i = 0; i < c.found.size(); ++i)
         devices << TestCamera::device(kHikCameraIid, c.found.at(i), i);
-    orderBySavedSerials(devices);
+    orderBySavedSerials(devices, saved);
 
-    std::memcpy(CameraSerials, previous, sizeof previous);
     EXPECT_EQ(serialsOf(devices), c.expected);
 }
 
@@ -287,16 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SavedSerialOrderDuplicates, LaterOfTwoEqualSerialsEndsInFront)
 {
-    char previous[kCameraSlots][kCameraSerialBytes];
-    std::memcpy(previous, CameraSerials, sizeof previous);
-    std::memset(CameraSerials, 0, sizeof CameraSerials);
-    std::strcpy(CameraSerials[0], "dup");
+    CameraSerialTable saved;
+    std::strcpy(saved.text[0], "dup");
 
     QList<CameraInfo> devices{TestCamera::device(kHikCameraIid, "dup", 0),
                               TestCamera::device(kHikCameraIid, "other", 1),
                               TestCamera::device(kMindCameraIid, "dup", 0)};
-    orderBySavedSerials(devices);
-    std::memcpy(CameraSerials, previous, sizeof previous);
+    orderBySavedSerials(devices, saved);
 
     ASSERT_EQ(devices.size(), 3);
     EXPECT_EQ(devices.at(0).iid, kMindCameraIid);
@@ -307,13 +298,11 @@ TEST(SavedSerialOrderDuplicates, LaterOfTwoEqualSerialsEndsInFront)
 
 TEST(SavedSerialOrderBounds, UnterminatedSavedSerialIsReadWithinItsField)
 {
-    char previous[kCameraSlots][kCameraSerialBytes];
-    std::memcpy(previous, CameraSerials, sizeof previous);
-    std::memset(CameraSerials, 'Z', sizeof CameraSerials);  // no NUL anywhere
+    CameraSerialTable saved;
+    std::memset(saved.text, 'Z', sizeof saved.text);  // no NUL anywhere
 
     QList<CameraInfo> devices{TestCamera::device(kHikCameraIid, "a", 0)};
-    orderBySavedSerials(devices);
-    std::memcpy(CameraSerials, previous, sizeof previous);
+    orderBySavedSerials(devices, saved);
 
     ASSERT_EQ(devices.size(), 1);
     EXPECT_EQ(devices.at(0).serialText(), QByteArray("a"));

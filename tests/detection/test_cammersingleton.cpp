@@ -354,6 +354,24 @@ TEST(DetectionRecord, copyFromAnUnloadedRecordKeepsEmptyLists)
         EXPECT_TRUE(list.isEmpty());
 }
 
+// A record with fewer shape lists than the destination (one never loaded,
+// or loaded from a table with fewer positions) is still copied exactly.
+TEST(DetectionRecord, copyFromARecordWithFewerShapeListsIsEqual)
+{
+    const int sourceLists[] = {0, 3};
+    for (int lists : sourceLists) {
+        SCOPED_TRACE(lists);
+        CammerSingleton source(0);
+        for (int t = 0; t < lists; ++t)
+            source.roiShapes.append(RoiShapeList());
+        CammerSingleton destination(0);
+        fillSample(destination);
+        destination.copyFrom(source);
+        EXPECT_TRUE(destination.equals(source));
+        EXPECT_TRUE(source.equals(destination));
+    }
+}
+
 TEST(DetectionRecord, travelsInAVariant)
 {
     CammerSingleton record(4);

@@ -21,11 +21,6 @@ protected:
     {
         WorkDirTest::SetUp();
         prepareWorkFolder();
-        Language = 0;
-        std::memset(CameraSerials, 0, sizeof CameraSerials);
-        for (QString &s : IoInputNames) s.clear();
-        for (QString &s : IoOutputNames) s.clear();
-        for (QString &s : CustomNames) s.clear();
     }
 
     void TearDown() override

@@ -8,7 +8,7 @@ struct LoadCheckCase {
     const char *name;
     const char *row;
     const char *value;
-    std::function<int(const SystemParam &)> field;
+    std::function<int(const SystemParam &, const LoadedParams &)> field;
     int expected;
 };
 
@@ -20,7 +20,8 @@ TEST_P(LoadChecks, storedValueLoadsCorrected)
 {
     const LoadCheckCase &c = GetParam();
     setRow(c.row, c.value);
-    EXPECT_EQ(c.field(load()), c.expected);
+    const SystemParam &p = load();
+    EXPECT_EQ(c.field(p, manager->loaded()), c.expected);
 }
 
 // system2 positions: 13 Language, 16 screenOffTime.
@@ -42,25 +43,25 @@ const std::string s2Language3 = system2With(13, "3").toStdString();
 INSTANTIATE_TEST_SUITE_P(
     Record, LoadChecks,
     ::testing::Values(
-        LoadCheckCase{"screenOff15Becomes600", "system2", s2ScreenOff15.c_str(), [](const SystemParam &p) { return p.screenOffTime; }, 600},
-        LoadCheckCase{"screenOff0StaysNever", "system2", s2ScreenOff0.c_str(), [](const SystemParam &p) { return p.screenOffTime; }, 0},
-        LoadCheckCase{"screenOff9999Stays", "system2", s2ScreenOff9999.c_str(), [](const SystemParam &p) { return p.screenOffTime; }, 9999},
-        LoadCheckCase{"screenOff10000Becomes600", "system2", s2ScreenOff10000.c_str(), [](const SystemParam &p) { return p.screenOffTime; }, 600},
-        LoadCheckCase{"languageOutOfRangeReadsChinese", "system2", s2Language7.c_str(), [](const SystemParam &) { return Language; }, 0},
-        LoadCheckCase{"negativeLanguageReadsChinese", "system2", s2LanguageNeg.c_str(), [](const SystemParam &) { return Language; }, 0},
-        LoadCheckCase{"japaneseStays", "system2", s2Language3.c_str(), [](const SystemParam &) { return Language; }, 3},
-        LoadCheckCase{"negativeExposureIsCheckedWithoutSign", "exposeTime", "-5 0 0 0", [](const SystemParam &p) { return p.exposeTime[0]; }, 30},
-        LoadCheckCase{"exposure10000Stays", "exposeTime", "10000 0 0 0", [](const SystemParam &p) { return p.exposeTime[0]; }, 10000},
-        LoadCheckCase{"exposureOfCamera5FromSystem5", "system5", "20001 7 0 0 0 0 0 0 0 0 0 0 0", [](const SystemParam &p) { return p.exposeTime[4] * 100000 + p.exposeTime[5]; }, 30 * 100000 + 7},
-        LoadCheckCase{"gammaDefaultsTo70", "numAllDetect", "10001 0 0 0 0 0 0 0", [](const SystemParam &p) { return p.gamma[0]; }, 70},
-        LoadCheckCase{"negativeTemperatureTypeIs1", "system10", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -1 2 0 0", [](const SystemParam &p) { return p.temperatureType[0] * 10 + p.temperatureType[1]; }, 12},
-        LoadCheckCase{"negativeRecheckIs0", "system1", "0 0 0 0 0 0 -3 0 0", [](const SystemParam &p) { return p.cavityRecheck; }, 0},
-        LoadCheckCase{"motionCorrectionOutOfRangeIsOff", "system1", "0 0 0 1 0 0 0 0 0", [](const SystemParam &p) { return p.motionCorrection; }, -1},
-        LoadCheckCase{"templateCount0Becomes10", "system2", "0 0 3 0 0 0 0 0 0 0 0 0 0 0 8000 600 12 60", [](const SystemParam &p) { return p.templateCount; }, 10},
-        LoadCheckCase{"detectRows9Becomes2", "system8", "9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", [](const SystemParam &p) { return p.detectRows; }, 2},
-        LoadCheckCase{"hexNumbersReadAsHex", "trigInDelay", "0x10 010 5 0 0 0 0 0", [](const SystemParam &p) { return p.trigInDelay[0] * 10000 + p.trigInDelay[1] * 100 + p.trigInDelay[2]; }, 16 * 10000 + 8 * 100 + 5},
-        LoadCheckCase{"badTokenZeroesTheRestOfTheRow", "trigInDelay", "4 5 x 7 8 9 1 2", [](const SystemParam &p) { return p.trigInDelay[0] * 1000 + p.trigInDelay[1] * 100 + p.trigInDelay[2] * 10 + p.trigInDelay[3]; }, 4500},
-        LoadCheckCase{"reservedPositionsShareOneField", "system9", "0 0 0 0 0 0 0 0 77 0 0 0 0 0 0 0 0 0 0 0", [](const SystemParam &p) { return p.spare; }, 77}),
+        LoadCheckCase{"screenOff15Becomes600", "system2", s2ScreenOff15.c_str(), [](const SystemParam &p, const LoadedParams &) { return p.screenOffTime; }, 600},
+        LoadCheckCase{"screenOff0StaysNever", "system2", s2ScreenOff0.c_str(), [](const SystemParam &p, const LoadedParams &) { return p.screenOffTime; }, 0},
+        LoadCheckCase{"screenOff9999Stays", "system2", s2ScreenOff9999.c_str(), [](const SystemParam &p, const LoadedParams &) { return p.screenOffTime; }, 9999},
+        LoadCheckCase{"screenOff10000Becomes600", "system2", s2ScreenOff10000.c_str(), [](const SystemParam &p, const LoadedParams &) { return p.screenOffTime; }, 600},
+        LoadCheckCase{"languageOutOfRangeReadsChinese", "system2", s2Language7.c_str(), [](const SystemParam &, const LoadedParams &l) { return l.params.language; }, 0},
+        LoadCheckCase{"negativeLanguageReadsChinese", "system2", s2LanguageNeg.c_str(), [](const SystemParam &, const LoadedParams &l) { return l.params.language; }, 0},
+        LoadCheckCase{"japaneseStays", "system2", s2Language3.c_str(), [](const SystemParam &, const LoadedParams &l) { return l.params.language; }, 3},
+        LoadCheckCase{"negativeExposureIsCheckedWithoutSign", "exposeTime", "-5 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.exposeTime[0]; }, 30},
+        LoadCheckCase{"exposure10000Stays", "exposeTime", "10000 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.exposeTime[0]; }, 10000},
+        LoadCheckCase{"exposureOfCamera5FromSystem5", "system5", "20001 7 0 0 0 0 0 0 0 0 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.exposeTime[4] * 100000 + p.exposeTime[5]; }, 30 * 100000 + 7},
+        LoadCheckCase{"gammaDefaultsTo70", "numAllDetect", "10001 0 0 0 0 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.gamma[0]; }, 70},
+        LoadCheckCase{"negativeTemperatureTypeIs1", "system10", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -1 2 0 0", [](const SystemParam &p, const LoadedParams &) { return p.temperatureType[0] * 10 + p.temperatureType[1]; }, 12},
+        LoadCheckCase{"negativeRecheckIs0", "system1", "0 0 0 0 0 0 -3 0 0", [](const SystemParam &p, const LoadedParams &) { return p.cavityRecheck; }, 0},
+        LoadCheckCase{"motionCorrectionOutOfRangeIsOff", "system1", "0 0 0 1 0 0 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.motionCorrection; }, -1},
+        LoadCheckCase{"templateCount0Becomes10", "system2", "0 0 3 0 0 0 0 0 0 0 0 0 0 0 8000 600 12 60", [](const SystemParam &p, const LoadedParams &) { return p.templateCount; }, 10},
+        LoadCheckCase{"detectRows9Becomes2", "system8", "9 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.detectRows; }, 2},
+        LoadCheckCase{"hexNumbersReadAsHex", "trigInDelay", "0x10 010 5 0 0 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.trigInDelay[0] * 10000 + p.trigInDelay[1] * 100 + p.trigInDelay[2]; }, 16 * 10000 + 8 * 100 + 5},
+        LoadCheckCase{"badTokenZeroesTheRestOfTheRow", "trigInDelay", "4 5 x 7 8 9 1 2", [](const SystemParam &p, const LoadedParams &) { return p.trigInDelay[0] * 1000 + p.trigInDelay[1] * 100 + p.trigInDelay[2] * 10 + p.trigInDelay[3]; }, 4500},
+        LoadCheckCase{"reservedPositionsShareOneField", "system9", "0 0 0 0 0 0 0 0 77 0 0 0 0 0 0 0 0 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.spare; }, 77}),
     [](const ::testing::TestParamInfo<LoadCheckCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ParamStoreTest, shortSystem2RowReadsZerosThenChecks)
@@ -68,7 +69,7 @@ TEST_F(ParamStoreTest, shortSystem2RowReadsZerosThenChecks)
     setRow("system2", "1 20 3 4 5 6 1 0 1 1 1 0");
     const SystemParam &p = load();
     EXPECT_EQ(p.templateCount, 20);
-    EXPECT_EQ(Language, 0);
+    EXPECT_EQ(manager->loaded().params.language, 0);
     EXPECT_EQ(p.spareOutputUse, 0);
     EXPECT_EQ(p.maxOffset, 8000);
     EXPECT_EQ(p.screenOffTime, 0);
@@ -120,12 +121,12 @@ TEST_P(RunFields, deriveFromMachineAndSide)
     EXPECT_EQ(p.machineType, c.machineType);
     EXPECT_EQ(p.sysFunction, c.machineType);
     EXPECT_EQ(p.moldSide, c.moldSide);
-    EXPECT_EQ(DetectCount, c.detectCount);
+    EXPECT_EQ(manager->loaded().params.detectCount, c.detectCount);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(p.detectEnable[i], c.enable[i]) << "position " << i;
     EXPECT_EQ(p.trigInput[0], c.trig0);
     EXPECT_EQ(p.trigInput[1], c.trig1);
-    EXPECT_EQ(manager->loadedStation(), c.station);
+    EXPECT_EQ(manager->loaded().params.station, c.station);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,6 +146,19 @@ TEST_F(ParamStoreTest, standardMachineKeepsTheStoredProductFlagAsItIs)
 {
     setRow("system1", "0 5 0 -1 0 0 0 0 0");
     EXPECT_EQ(load().detectEnable[0], 5);
+}
+
+TEST(LanguageLoadCheck, languageOutOfRangeInTheParametersReadsSimplifiedChinese)
+{
+    SystemParam record = makeDefaultSystemParam();
+    int stored = 7;
+    applyLoadChecks(&record, &stored);
+    const int saved = Language;
+    fillTextTable();
+    Language = stored;
+    EXPECT_EQ(Language, LangSimplifiedChinese);
+    EXPECT_EQ(textRow(0), QStringLiteral("相机参数文件打开错误！"));
+    Language = saved;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <ostream>
 #include <random>
 
 namespace {
@@ -36,17 +38,94 @@ TEST_F(ParamStoreTest, missingRowIsInsertedWithoutTouchingTheRecord)
         EXPECT_EQ(p.detectInputs[i], 0);
 }
 
-TEST_F(ParamStoreTest, missingRowsGetTheirExactInsertTexts)
+// A missing row is inserted with the values this start runs with, so the
+// next start runs with the same ones (the interlock idle levels included).
+TEST_F(ParamStoreTest, missingRowsAreInsertedWithTheValuesTheProgramRunsWith)
 {
     for (const char *name : {"system7", "system8", "system12", "mirror", "enable"})
         deleteRow(name);
-    load();
-    EXPECT_EQ(row("system7").toString(), "0 0 0 0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0");
-    EXPECT_EQ(row("system8").toString(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
-    EXPECT_EQ(row("system12").toString(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+    const SystemParam first = load();
+    EXPECT_EQ(row("system7").toString(), "0 0 0 0 1 1 1 0 1 0 0 0 0 0 1 0 0 0 0 0");
+    EXPECT_EQ(row("system8").toString(), "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+    EXPECT_EQ(row("system12").toString(), "0 0 0 0 0 0 0 0 0 0 0 30 0 0 0 0 0 0 0 0");
     EXPECT_EQ(row("mirror").toString(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
     EXPECT_EQ(row("enable").toString(), "1 1 1 1 1 1 1 1");
+
+    const SystemParam &second = load();
+    for (int i = 0; i < kMachineOutputs; ++i)
+        EXPECT_EQ(second.outputInitState[i], first.outputInitState[i]) << "output " << i + 1;
+    EXPECT_EQ(second.tempSaveInterval, first.tempSaveInterval);
+    EXPECT_EQ(second.detectRows, first.detectRows);
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
 }
+
+struct DamagedFileCase {
+    const char *name;
+    std::function<void(const QString &file)> damage;
+};
+
+void PrintTo(const DamagedFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DamagedParamFile : public ParamStoreTest, public ::testing::WithParamInterface<DamagedFileCase>
+{
+};
+
+// A PARAM.db that cannot be read is reported as such; the record keeps its
+// checked defaults and not one row is written into the file.
+TEST_P(DamagedParamFile, isReportedAndNeverWritten)
+{
+    GetParam().damage(path("PARAM.db"));
+    QFile damaged(path("PARAM.db"));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    const QByteArray bytesBefore = damaged.readAll();
+    damaged.close();
+
+    MessageCapture messages;
+    const SystemParam &p = load();
+    EXPECT_FALSE(manager->loaded().params.readable);
+    EXPECT_TRUE(messages.contains("PARAM.db cannot be read"));
+    EXPECT_FALSE(messages.contains("Parameter count mismatch"));
+    EXPECT_EQ(p.templateCount, 10);
+    EXPECT_EQ(p.outputInitState[0], 1);
+
+    SystemParam changed = p;
+    changed.templateCount = 20;
+    EXPECT_FALSE(SystemParam::SaveToDb(&changed, manager->paramQuery(), 0));
+    manager.reset();
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), bytesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedParamFile,
+    ::testing::Values(
+        DamagedFileCase{"emptyFile", [](const QString &file) { QFile(file).resize(0); }},
+        DamagedFileCase{"cutShort",
+                        [](const QString &file) {
+                            // Past the header page, into the table's pages.
+                            QFile f(file);
+                            f.resize(std::min<qint64>(f.size(), 1024 + 100));
+                        }},
+        DamagedFileCase{"notADatabase",
+                        [](const QString &file) {
+                            QFile f(file);
+                            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                            f.write(QByteArray(4096, 'x'));
+                        }},
+        DamagedFileCase{"tableMissing",
+                        [](const QString &file) {
+                            {
+                                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+                                db.setDatabaseName(file);
+                                ASSERT_TRUE(db.open());
+                                QSqlQuery(db).exec("drop table sysparam");
+                            }
+                            QSqlDatabase::removeDatabase("damage");
+                        }}),
+    [](const ::testing::TestParamInfo<DamagedFileCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ParamStoreTest, serialNumbersNeedNineTo99Characters)
 {
@@ -57,11 +136,11 @@ TEST_F(ParamStoreTest, serialNumbersNeedNineTo99Characters)
     deleteRow("serialNB7");
     const SystemParam &p = load();
     EXPECT_EQ(p.cameraCount, 1);
-    EXPECT_STREQ(CameraSerials[3], "");
-    EXPECT_STREQ(CameraSerials[4], "123456789");
-    EXPECT_STREQ(CameraSerials[6], "");
-    EXPECT_STREQ(CameraSerials[5], "0");
-    EXPECT_STREQ(CameraSerials[7], "0");
+    EXPECT_STREQ(manager->loaded().serials.serials.text[3], "");
+    EXPECT_STREQ(manager->loaded().serials.serials.text[4], "123456789");
+    EXPECT_STREQ(manager->loaded().serials.serials.text[6], "");
+    EXPECT_STREQ(manager->loaded().serials.serials.text[5], "0");
+    EXPECT_STREQ(manager->loaded().serials.serials.text[7], "0");
     EXPECT_EQ(row("serialNB5").toString(), "0");
     EXPECT_EQ(row("serialNB7").toString(), "0");
 }
@@ -75,12 +154,13 @@ TEST_F(ParamStoreTest, labelsFollowMachineTypeAndLanguage)
     setRow("numFailDetect", "1 0 0 0 0 0 0 0");
     setRow("system2", "0 10 3 0 0 0 0 0 0 0 0 0 1 0 8000 600 12 60");
     load();
-    EXPECT_EQ(Language, 1);
-    EXPECT_EQ(IoInputNames[0], "Open");
-    EXPECT_EQ(IoInputNames[2], "Left mold");
-    EXPECT_EQ(IoInputNames[3], "Right mold");
-    EXPECT_EQ(IoOutputNames[1], "Transfer mold");
-    EXPECT_TRUE(IoInputNames[5].isEmpty());
+    const LoadedParams &loaded = manager->loaded();
+    EXPECT_EQ(loaded.params.language, 1);
+    EXPECT_EQ(loaded.labels.inputs[0], "Open");
+    EXPECT_EQ(loaded.labels.inputs[2], "Left mold");
+    EXPECT_EQ(loaded.labels.inputs[3], "Right mold");
+    EXPECT_EQ(loaded.labels.outputs[1], "Transfer mold");
+    EXPECT_TRUE(loaded.labels.inputs[5].isEmpty());
 }
 
 TEST_F(ParamStoreTest, nameFileReplacesTheLabels)
@@ -88,10 +168,11 @@ TEST_F(ParamStoreTest, nameFileReplacesTheLabels)
     TextTable[301 * 4] = "开模终";
     writeFile("name.txt", "门\n顶针\n");
     load();
-    EXPECT_EQ(CustomNames[0], "门");
-    EXPECT_EQ(CustomNames[1], "顶针");
-    EXPECT_TRUE(CustomNames[2].isEmpty());
-    for (const QString &label : IoInputNames)
+    const IoLabels &labels = manager->loaded().labels;
+    EXPECT_EQ(labels.custom[0], "门");
+    EXPECT_EQ(labels.custom[1], "顶针");
+    EXPECT_TRUE(labels.custom[2].isEmpty());
+    for (const QString &label : labels.inputs)
         EXPECT_TRUE(label.isEmpty());
 }
 
@@ -179,13 +260,11 @@ TEST_F(ParamStoreTest, saveThenLoadGivesBackEveryStoredField)
     std::mt19937 random(20261212);
     SystemParam &saved = load();
     fillStoredFields(saved, random);
-    Language = 2;
-    ASSERT_TRUE(SystemParam::SaveToDb(&saved, manager->paramQuery()));
+    ASSERT_TRUE(SystemParam::SaveToDb(&saved, manager->paramQuery(), LangTraditionalChinese));
     const SystemParam expected = saved;
 
-    Language = 0;
     const SystemParam &loaded = load();
-    EXPECT_EQ(Language, 2);
+    EXPECT_EQ(manager->loaded().params.language, LangTraditionalChinese);
     EXPECT_STREQ(loaded.password, "it's 'quoted'");
     // Compare everything but the derived fields and the group number.
     SystemParam a = expected;
@@ -213,6 +292,18 @@ TEST_F(ParamStoreTest, machineTypeIsSavedFromTheSettingsChoice)
     p.sysFunction = 2;
     ASSERT_TRUE(SystemParam::SaveToDb(&p, manager->paramQuery()));
     EXPECT_TRUE(row("numFailDetect").toString().startsWith("2 "));
+}
+
+// A row that went missing after the load is written by the next save rather
+// than skipped while the save reports success.
+TEST_F(ParamStoreTest, saveWritesARowThatWentMissing)
+{
+    SystemParam &p = load();
+    deleteRow("system4");
+    p.filterSize = 9;
+    ASSERT_TRUE(SystemParam::SaveToDb(&p, manager->paramQuery(), 0));
+    EXPECT_EQ(row("system4").toString().split(' ').at(1), "9");
+    EXPECT_EQ(load().filterSize, 9);
 }
 
 TEST_F(ParamStoreTest, failedSaveIsReportedAndLeavesTheStoredRowsAlone)

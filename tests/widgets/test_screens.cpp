@@ -9,6 +9,7 @@
 #include "editdatetime.h"
 #include "floatslider.h"
 #include "globals.h"
+#include "sharedpixmaps.h"
 #include "inputbox.h"
 #include "multiplebtngroup.h"
 #include "numberkeypad.h"

@@ -1,5 +1,7 @@
 #include "workfolder.h"
 
+#include "cameraserials.h"
+#include "namevaluetable.h"
 #include "paramrows.h"
 #include "systemcommand.h"
 #include "systemparam.h"
@@ -17,12 +19,13 @@
 namespace {
 
 constexpr int kCameraTables = 8;
-constexpr int kSerialRows = 8;
 constexpr char kGpioLibrary[] = "PMXG_DLL.dll";
 // Images the screens load from "./images/" beside the program; the set-up
 // writes them from the compiled-in copies.
 constexpr char kImageResources[] = ":/workfolder/images";
 constexpr char kImageFolder[] = "images";
+
+constexpr char kParamTable[] = "sysparam";
 
 // Runs `fill` on a fresh SQLite file, in one transaction, under a private
 // connection name.
@@ -37,10 +40,10 @@ bool writeDatabase(const QString &file, QString *error, Fill fill)
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery query(db);
-            ok = db.transaction() && fill(query) && db.commit();
+            ScopedTransaction transaction(query);
+            ok = transaction.begun() && fill(query) && transaction.commit();
             if (!ok && error)
                 *error = query.lastError().text();
-            db.close();
         } else if (error) {
             *error = db.lastError().text();
         }
@@ -49,17 +52,13 @@ bool writeDatabase(const QString &file, QString *error, Fill fill)
     return ok;
 }
 
-bool createSysparamTable(QSqlQuery &query, const QString &table)
+bool insertSerialRows(NameValueTable &table)
 {
-    return query.exec(QStringLiteral("create table %1 (name text, value text)").arg(table));
-}
-
-bool insertRow(QSqlQuery &query, const QString &table, const QString &name, const QString &value)
-{
-    query.prepare(QStringLiteral("insert into %1 values(?, ?)").arg(table));
-    query.addBindValue(name);
-    query.addBindValue(value);
-    return query.exec();
+    for (int slot = 0; slot < kSerialSlots; ++slot) {
+        if (!table.insert(QStringLiteral("serialNB%1").arg(slot), QStringLiteral("0")))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -71,47 +70,26 @@ static void registerImageResources()
     Q_INIT_RESOURCE(widgeticons);
 }
 
-// The record a new machine starts with: the record's own defaults, and for
-// settings without one the value the loader would fall back to.
-SystemParam factoryRecord()
-{
-    constexpr int32_t kExposure = 30, kGain = 32, kContrast = 50, kGamma = 70;
-    constexpr int32_t kCaptureSpeed = 12, kInputTimeoutS = 60, kTemperatureType = 1;
-    SystemParam record = makeDefaultSystemParam();
-    for (int i = 0; i < kCameraSlots; ++i) {
-        record.exposeTime[i] = kExposure;
-        record.adjustPlus[i] = kGain;
-        record.contrast[i] = kContrast;
-        record.gamma[i] = kGamma;
-        record.temperatureType[i] = kTemperatureType;
-    }
-    record.captureSpeed = kCaptureSpeed;
-    record.inputTimeout = kInputTimeoutS;
-    record.motionCorrection = -1;
-    return record;
-}
-
 bool writeDefaultParamDb(const QString &file, QString *error)
 {
-    SystemParam record = factoryRecord();
+    SystemParam record = makeFactorySystemParam();
     int language = 0;
     applyLoadChecks(&record, &language);
     applyRunFields(&record);
 
     return writeDatabase(file, error, [&](QSqlQuery &query) {
-        if (!createSysparamTable(query, QStringLiteral("sysparam")))
+        NameValueTable table(query, QString::fromLatin1(kParamTable));
+        if (!table.create())
             return false;
         const std::vector<ParamRow> rows = paramRows(record, language);
         for (const char *name : paramRowSaveOrder()) {
-            if (!insertRow(query, QStringLiteral("sysparam"), QString::fromLatin1(name), paramRowText(rows, record, name)))
+            if (!table.insert(QString::fromLatin1(name), paramRowText(rows, record, name)))
                 return false;
         }
-        for (int slot = 0; slot < kSerialRows; ++slot) {
-            if (!insertRow(query, QStringLiteral("sysparam"), QStringLiteral("serialNB%1").arg(slot), QStringLiteral("0")))
-                return false;
-        }
+        if (!insertSerialRows(table))
+            return false;
         for (int camera = 0; camera < kCameraTables; ++camera) {
-            if (!createSysparamTable(query, QStringLiteral("cammer%1").arg(camera)))
+            if (!NameValueTable(query, QStringLiteral("cammer%1").arg(camera)).create())
                 return false;
         }
         return true;
@@ -121,13 +99,8 @@ bool writeDefaultParamDb(const QString &file, QString *error)
 bool writeDefaultSerialDb(const QString &file, QString *error)
 {
     return writeDatabase(file, error, [](QSqlQuery &query) {
-        if (!createSysparamTable(query, QStringLiteral("sysparam")))
-            return false;
-        for (int slot = 0; slot < kSerialRows; ++slot) {
-            if (!insertRow(query, QStringLiteral("sysparam"), QStringLiteral("serialNB%1").arg(slot), QStringLiteral("0")))
-                return false;
-        }
-        return true;
+        NameValueTable table(query, QString::fromLatin1(kParamTable));
+        return table.create() && insertSerialRows(table);
     });
 }
 

@@ -63,7 +63,7 @@ public:
     void copyFrom(const CammerSingleton &source);
 
     // Every array entry (also those beyond a position's count) and every
-    // shape equal.
+    // shape equal; a missing shape list counts as an empty one.
     bool equals(const CammerSingleton &other) const;
 
     // Deletes the shapes of one list, last first, and empties it.

@@ -1,21 +1,8 @@
-#include "globals.h"
+#include "sharedpixmaps.h"
 
-#include <QMutex>
 #include <QPixmap>
 
-std::atomic<bool> SystemReady{false};
-QMutex *IoMutex = nullptr;
-QMutex *ImageSaveMutex = nullptr;
 QPixmap *gpPixmap[kSharedPixmapCount] = {};
-const QString ArchiveTypes[3] = {QStringLiteral("gz"), QStringLiteral("tar"), QStringLiteral("rar")};
-
-void createSharedLocks()
-{
-    if (!IoMutex)
-        IoMutex = new QMutex;
-    if (!ImageSaveMutex)
-        ImageSaveMutex = new QMutex;
-}
 
 void loadSharedPixmaps()
 {
@@ -33,9 +20,4 @@ void loadSharedPixmaps()
         if (!gpPixmap[i])
             gpPixmap[i] = new QPixmap(QString::fromLatin1(sources[i]));
     }
-}
-
-QString programVersion()
-{
-    return QStringLiteral(MOULD_VERSION);
 }

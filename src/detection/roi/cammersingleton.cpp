@@ -73,11 +73,14 @@ bool CammerSingleton::equals(const CammerSingleton &other) const
         || std::memcmp(outputIndex, other.outputIndex, sizeof outputIndex) != 0
         || std::memcmp(templateExtra, other.templateExtra, sizeof templateExtra) != 0)
         return false;
-    if (roiShapes.size() != other.roiShapes.size())
-        return false;
-    for (int i = 0; i < roiShapes.size(); ++i) {
-        const RoiShapeList &mine = roiShapes[i];
-        const RoiShapeList &theirs = other.roiShapes[i];
+    // A position without a list holds no shapes, like one with an empty
+    // list: copyFrom keeps the destination's lists (the view indexes them)
+    // and only empties those the source does not have.
+    const RoiShapeList none;
+    const int lists = std::max(roiShapes.size(), other.roiShapes.size());
+    for (int i = 0; i < lists; ++i) {
+        const RoiShapeList &mine = i < roiShapes.size() ? roiShapes[i] : none;
+        const RoiShapeList &theirs = i < other.roiShapes.size() ? other.roiShapes[i] : none;
         if (mine.size() != theirs.size())
             return false;
         for (int k = 0; k < mine.size(); ++k) {

@@ -7,10 +7,12 @@
 #include "mapplication.h"
 #include "mojuwizard.h"
 #include "parametermanager.h"
+#include "sharedpixmaps.h"
 #include "taskmanager.h"
 #include "temperaturechartdata.h"
 #include "texttable.h"
 #include "translator.h"
+#include "warnbox.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -18,7 +20,20 @@
 #include <QTextCodec>
 
 namespace {
+
 constexpr char kPublishConfig[] = "./pelmora/config.json";
+// "Camera parameter file error!": PARAM.db holds the camera settings.
+constexpr int kParameterFileErrorRow = 0;
+
+// The monitor runs on default parameters; the operator must know before
+// the machine is run with them.
+void noticeUnreadableParameters()
+{
+    Warnbox box(gpMainWidget);
+    box.setText(textRow(kParameterFileErrorRow));
+    box.exec();
+}
+
 }  // namespace
 
 int runMonitor(int argc, char **argv)
@@ -41,6 +56,7 @@ int runMonitor(int argc, char **argv)
 
     ParameterManager *parameters = ParameterManager::GetInstance();
     parameters->Init();
+    publishLoadedParams(parameters->loaded());
     gpSystemParam = parameters->activeRecord();
     gpSystemParamEdit = parameters->editRecord();
 
@@ -49,7 +65,9 @@ int runMonitor(int argc, char **argv)
 
     TemperatureChartData::GetInstance()->openDatabase();
 
-    gpMainWidget = new MoJuWizard(parameters->loadedStation());
+    gpMainWidget = new MoJuWizard(parameters->loaded().params.station);
+    if (!parameters->loaded().params.readable)
+        noticeUnreadableParameters();
     TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
     // The panel runs without a window manager, which would otherwise size a
     // full-screen window for us.

@@ -1,13 +1,12 @@
 // Loading and saving a detection record in its camera's table.
 #include "cammersingleton.h"
 
+#include "namevaluetable.h"
+
 #include <QHash>
 #include <QJsonObject>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
-#include <QVariant>
 
 namespace {
 
@@ -30,48 +29,6 @@ QString roiRowName(int t, int k)
     return QStringLiteral("ROI%1-%2").arg(t).arg(k);
 }
 
-// The whole table at once: one statement instead of one per row. The first
-// of duplicated names wins, as a "where name=" lookup would give.
-bool readTable(QSqlQuery &query, const QString &table, QHash<QString, QString> *rows)
-{
-    // The table name comes from the camera number alone; only values are
-    // ever bound.
-    if (!query.exec(QStringLiteral("select name, value from %1").arg(table))) {
-        qCritical("cannot read detection table %s: %s", qUtf8Printable(table),
-                  qUtf8Printable(query.lastError().text()));
-        return false;
-    }
-    while (query.next()) {
-        const QString name = query.value(0).toString();
-        if (!rows->contains(name))
-            rows->insert(name, query.value(1).toString());
-    }
-    query.finish();
-    return true;
-}
-
-bool execBound(QSqlQuery &query, const QString &statement, const QVariantList &values)
-{
-    query.prepare(statement);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (query.exec())
-        return true;
-    qCritical("detection record statement failed: %s: %s", qUtf8Printable(statement),
-              qUtf8Printable(query.lastError().text()));
-    return false;
-}
-
-// Updates the named row, or inserts it when the update found none.
-bool writeRow(QSqlQuery &query, const QString &table, const QString &name, const QString &value)
-{
-    if (!execBound(query, QStringLiteral("update %1 set value=? where name=?").arg(table), {value, name}))
-        return false;
-    if (query.numRowsAffected() > 0)
-        return true;
-    return execBound(query, QStringLiteral("insert into %1 values(?, ?)").arg(table), {name, value});
-}
-
 QString numbers(std::initializer_list<int> values)
 {
     QStringList list;
@@ -89,8 +46,11 @@ RecordLoadReport CammerSingleton::loadFromDb(QSqlQuery &query, QSize imageSize, 
     QJsonObject context{{QStringLiteral("width"), imageSize.width()},
                         {QStringLiteral("height"), imageSize.height()}};
 
+    NameValueTable store(query, table);
     QHash<QString, QString> rows;
-    report.tableReadable = readTable(query, table, &rows);
+    report.tableReadable = store.readAll(&rows);
+    if (!report.tableReadable)
+        qCritical("cannot read detection table %s", qUtf8Printable(table));
 
     // A record is loaded once; should it be loaded again, start clean so that
     // list t still holds exactly the shapes of position t.
@@ -109,8 +69,7 @@ RecordLoadReport CammerSingleton::loadFromDb(QSqlQuery &query, QSize imageSize, 
         } else {
             roiCount[t] = 0;
             if (report.tableReadable)
-                execBound(query, QStringLiteral("insert into %1 values(?, ?)").arg(table),
-                          {detectRowName(t), QStringLiteral("0")});
+                store.insert(detectRowName(t), QStringLiteral("0"));
         }
 
         if (roiCount[t] < 0 || roiCount[t] > kMaxRois) {
@@ -167,20 +126,20 @@ RecordLoadReport CammerSingleton::loadFromDb(QSqlQuery &query, QSize imageSize, 
 bool CammerSingleton::saveToDb(QSqlQuery &query) const
 {
     const QString table = tableName();
-    // The query's driver is the "dbIn" connection itself; the transaction
-    // makes the save all-or-nothing, so a failure cannot leave a record
-    // whose counts and ROI rows disagree.
-    QSqlDriver *driver = const_cast<QSqlDriver *>(query.driver());
-    if (!driver || !driver->beginTransaction()) {
+    // All or nothing, so a failure cannot leave a record whose counts and
+    // ROI rows disagree.
+    ScopedTransaction transaction(query);
+    if (!transaction.begun()) {
         qCritical("cannot save %s: no transaction", qUtf8Printable(table));
         return false;
     }
+    NameValueTable store(query, table);
 
     bool ok = true;
     for (int t = 0; t < kDetectPositions && ok; ++t) {
         const int count = std::clamp(roiCount[t], 0, kMaxRois);
         const int *e = templateExtra[t];
-        ok = writeRow(query, table, detectRowName(t),
+        ok = store.write(detectRowName(t),
                       numbers({count, e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7]}));
         const RoiShapeList shapes = t < roiShapes.size() ? roiShapes[t] : RoiShapeList();
         for (int k = 0; k < count && ok; ++k) {
@@ -193,16 +152,14 @@ bool CammerSingleton::saveToDb(QSqlQuery &query) const
             const QString value = numbers({toolParam[t][k], lowerLimit[t][k], upperLimit[t][k], toolType[t][k],
                                            shapeType[t][k], outputIndex[k]})
                                   + QLatin1Char(' ') + shapes[k]->toText();
-            ok = writeRow(query, table, roiRowName(t, k), value);
+            ok = store.write(roiRowName(t, k), value);
         }
         for (int k = count; k < kMaxRois && ok; ++k)
-            ok = execBound(query, QStringLiteral("delete from %1 where name=?").arg(table), {roiRowName(t, k)});
+            ok = store.remove(roiRowName(t, k));
     }
 
-    query.finish();
-    if (ok && driver->commitTransaction())
+    if (ok && transaction.commit())
         return true;
     qCritical("saving %s failed; the table is left as it was", qUtf8Printable(table));
-    driver->rollbackTransaction();
     return false;
 }

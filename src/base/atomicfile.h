@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces the file at `path` with `contents` in one step: a reader sees the
+// old file or the new one, never a part. False (logged, the old file left as
+// it was) when anything could not be written, a full disk included.
+bool writeFileAtomically(const QString &path, const QByteArray &contents);

@@ -1,0 +1,19 @@
+#pragma once
+
+constexpr int kSerialSlots = 8;
+constexpr int kCameraSerialBytes = 100;
+
+// The serial text bound to each camera slot, NUL-terminated; the saved
+// camera order.
+struct CameraSerialTable {
+    char text[kSerialSlots][kCameraSerialBytes] = {};
+};
+
+// What loading the serial rows found.
+struct CameraSerialLoad {
+    bool readable = false;  // every serial row could be read
+    CameraSerialTable serials;
+};
+
+// The serials start-up loaded (see publishLoadedParams).
+extern char CameraSerials[kSerialSlots][kCameraSerialBytes];
