@@ -2,7 +2,8 @@
 
 #include "calendarwidget.h"
 #include "datetimefield.h"
-#include "flatbutton.h"
+#include "datedialogparts.h"
+#include "dialogbuttons.h"
 #include "modalhook.h"
 #include "pickertexts.h"
 #include "rollingtime.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 QPointer<DateTimeWidget> gpDateTimeWidget;
 
@@ -31,7 +31,6 @@ constexpr int kArrowLabelWidthPx = 20;
 constexpr int kTopBarSpacingPx = 10;
 constexpr int kCalendarSizePx = 400;
 constexpr int kDateAreaSpacingPx = 5;
-constexpr int kBottomBarSpacingPx = 20;
 constexpr int kOuterMarginPx = (DateTimeWidget::kWidthPx - kBarWidthPx) / 2;
 constexpr int kCloseButtonSizePx = 20;
 const QPoint kCloseButtonPos(835, 5);
@@ -44,16 +43,6 @@ const char kStyleSheet[] =
     "QWidget#bottombar{border-top: 1px solid rgba(0,0,0,0.5);}"
     "QPushButton#cancelbtn{background-color: red;border-radius: 10px;border-image: url(:/Close.png)}";
 
-// A bare widget paints no style-sheet background or border of its own.
-QWidget *styledBar(const char *name, int heightPx, QWidget *parent)
-{
-    auto *bar = new QWidget(parent);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedSize(kBarWidthPx, heightPx);
-    return bar;
-}
-
 }  // namespace
 
 DateTimeWidget::DateTimeWidget(QWidget *parent)
@@ -64,7 +53,7 @@ DateTimeWidget::DateTimeWidget(QWidget *parent)
     const QFont font(QStringLiteral("SimHei"), kFontPointSize);
     setFont(font);
 
-    QWidget *topBar = styledBar("topbar", kTopBarHeightPx, this);
+    QWidget *topBar = makeDialogBar("topbar", kBarWidthPx, kTopBarHeightPx, this);
     auto *top = new QHBoxLayout(topBar);
     top->setContentsMargins(10, 15, 10, 15);
     top->setSpacing(kTopBarSpacingPx);
@@ -112,32 +101,19 @@ DateTimeWidget::DateTimeWidget(QWidget *parent)
     connect(pStartCalendar, &QCalendarWidget::clicked, this, &DateTimeWidget::addFromDate);
     connect(pEndCalendar, &QCalendarWidget::clicked, this, &DateTimeWidget::addToDate);
 
-    QWidget *bottomBar = styledBar("bottombar", kBottomBarHeightPx, this);
-    auto *bottom = new QHBoxLayout(bottomBar);
-    bottom->setContentsMargins(0, 20, 20, 0);
-    bottom->setSpacing(kBottomBarSpacingPx);
-    pBtnClear = makeFlatButton(pickerText(PickerText::Clear), FlatTone::Blue, bottomBar);
-    pBtnConfirm = makeFlatButton(pickerText(PickerText::Confirm), FlatTone::Black, bottomBar);
-    pBtnClear->setFont(font);
-    pBtnConfirm->setFont(font);
-    bottom->addStretch();
-    bottom->addWidget(pBtnClear);
-    bottom->addWidget(pBtnConfirm);
+    QWidget *bottomBar = makeDialogBar("bottombar", kBarWidthPx, kBottomBarHeightPx, this);
+    const ClearConfirmButtons buttons = addClearConfirmButtons(bottomBar, QMargins(0, 20, 20, 0), font);
+    pBtnClear = buttons.clear;
+    pBtnConfirm = buttons.confirm;
     connect(pBtnClear, &QPushButton::clicked, this, &DateTimeWidget::clearAll);
     connect(pBtnConfirm, &QPushButton::clicked, this, &DateTimeWidget::setDateTime);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kOuterMarginPx, kOuterMarginPx, kOuterMarginPx, kOuterMarginPx);
-    column->setSpacing(0);
-    column->addWidget(topBar);
-    column->addWidget(dateArea);
-    column->addWidget(bottomBar);
-    column->addStretch();
+    stackDialogBars(this, {topBar, dateArea, bottomBar}, kOuterMarginPx);
     pBtnClose->raise();
 
     setObjectName(QStringLiteral("dateTimeWidget"));
     setStyleSheet(QString::fromLatin1(kStyleSheet));
-    setWindowFlags(windowType() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    setDialogFlags(this, true);
 }
 
 void DateTimeWidget::presetRange(const dayTime &range)

@@ -2,7 +2,8 @@
 
 #include "calendarwidget.h"
 #include "datetimefield.h"
-#include "flatbutton.h"
+#include "datedialogparts.h"
+#include "dialogbuttons.h"
 #include "pickertexts.h"
 #include "rollingtime.h"
 #include "widgetresources.h"
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -22,7 +22,6 @@ constexpr int kBottomBarHeightPx = 60;
 constexpr int kFieldWidthPx = 135;
 constexpr int kFieldHeightPx = 30;
 constexpr int kFieldGapPx = 40;
-constexpr int kBottomBarSpacingPx = 20;
 constexpr int kCalendarSideMarginPx = 10;
 constexpr int kOuterMarginPx = (modifyTimeWidget::kWidthPx - kBarWidthPx) / 2;
 
@@ -35,15 +34,6 @@ const char kStyleSheet[] =
     "QWidget#bottombar{background-color: white;}"
     "QWidget#dateWgt{background-color: white;border-top: 1px solid black;border-bottom: 1px solid black;}";
 
-QWidget *styledBar(const char *name, int heightPx, QWidget *parent)
-{
-    auto *bar = new QWidget(parent);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedSize(kBarWidthPx, heightPx);
-    return bar;
-}
-
 }  // namespace
 
 modifyTimeWidget::modifyTimeWidget(QWidget *parent)
@@ -54,7 +44,7 @@ modifyTimeWidget::modifyTimeWidget(QWidget *parent)
     const QFont font(QStringLiteral("SimHei"), kFontPointSize);
     setFont(font);
 
-    QWidget *topBar = styledBar("topbar", kTopBarHeightPx, this);
+    QWidget *topBar = makeDialogBar("topbar", kBarWidthPx, kTopBarHeightPx, this);
     auto *top = new QHBoxLayout(topBar);
     top->setContentsMargins(10, 15, 10, 15);
     pEditDate = new _EditDateTime(topBar, _EditDateTime::DateMode);
@@ -75,7 +65,7 @@ modifyTimeWidget::modifyTimeWidget(QWidget *parent)
     top->addWidget(pEditTime);
     top->addStretch();
 
-    QWidget *dateArea = styledBar("dateWgt", kDateAreaHeightPx, this);
+    QWidget *dateArea = makeDialogBar("dateWgt", kBarWidthPx, kDateAreaHeightPx, this);
     auto *dates = new QHBoxLayout(dateArea);
     // The calendar fills the area between its two border lines.
     dates->setContentsMargins(kCalendarSideMarginPx, 1, kCalendarSideMarginPx, 1);
@@ -83,31 +73,18 @@ modifyTimeWidget::modifyTimeWidget(QWidget *parent)
     dates->addWidget(pCalendar);
     connect(pCalendar, &QCalendarWidget::clicked, this, &modifyTimeWidget::addDate);
 
-    QWidget *bottomBar = styledBar("bottombar", kBottomBarHeightPx, this);
-    auto *bottom = new QHBoxLayout(bottomBar);
-    bottom->setContentsMargins(0, 0, 20, 0);
-    bottom->setSpacing(kBottomBarSpacingPx);
-    pBtnClear = makeFlatButton(pickerText(PickerText::Clear), FlatTone::Blue, bottomBar);
-    pBtnConfirm = makeFlatButton(pickerText(PickerText::Confirm), FlatTone::Black, bottomBar);
-    pBtnClear->setFont(font);
-    pBtnConfirm->setFont(font);
-    bottom->addStretch();
-    bottom->addWidget(pBtnClear);
-    bottom->addWidget(pBtnConfirm);
+    QWidget *bottomBar = makeDialogBar("bottombar", kBarWidthPx, kBottomBarHeightPx, this);
+    const ClearConfirmButtons buttons = addClearConfirmButtons(bottomBar, QMargins(0, 0, 20, 0), font);
+    pBtnClear = buttons.clear;
+    pBtnConfirm = buttons.confirm;
     connect(pBtnClear, &QPushButton::clicked, this, &modifyTimeWidget::clearAll);
     connect(pBtnConfirm, &QPushButton::clicked, this, &modifyTimeWidget::acceptDialog);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kOuterMarginPx, kOuterMarginPx, kOuterMarginPx, kOuterMarginPx);
-    column->setSpacing(0);
-    column->addWidget(topBar);
-    column->addWidget(dateArea);
-    column->addWidget(bottomBar);
-    column->addStretch();
+    stackDialogBars(this, {topBar, dateArea, bottomBar}, kOuterMarginPx);
 
     setObjectName(QStringLiteral("modifyDateTimeWidget"));
     setStyleSheet(QString::fromLatin1(kStyleSheet));
-    setWindowFlags(windowType() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
+    setDialogFlags(this, true);
 }
 
 modifyTimeWidget *modifyTimeWidget::openOver(const QWidget *window)

@@ -1,6 +1,6 @@
 #include "rollingtime.h"
 
-#include "flatbutton.h"
+#include "datedialogparts.h"
 #include "pickertexts.h"
 #include "rollingbox.h"
 #include "widgetresources.h"
