@@ -34,6 +34,9 @@ constexpr int kDateAreaSpacingPx = 5;
 constexpr int kOuterMarginPx = (DateTimeWidget::kWidthPx - kBarWidthPx) / 2;
 constexpr int kCloseButtonSizePx = 20;
 const QPoint kCloseButtonPos(835, 5);
+const QMargins kTopBarMargins(10, 15, 10, 15);
+const QMargins kDateAreaMargins(5, 0, 0, 0);
+const QMargins kBottomBarMargins(0, 20, 20, 0);
 
 const char kDateFormat[] = "yyyy-MM-dd";
 
@@ -55,7 +58,7 @@ DateTimeWidget::DateTimeWidget(QWidget *parent)
 
     QWidget *topBar = makeDialogBar("topbar", kBarWidthPx, kTopBarHeightPx, this);
     auto *top = new QHBoxLayout(topBar);
-    top->setContentsMargins(10, 15, 10, 15);
+    top->setContentsMargins(kTopBarMargins);
     top->setSpacing(kTopBarSpacingPx);
     auto field = [&](int mode, PickerText placeholder) {
         auto *edit = new _EditDateTime(topBar, mode);
@@ -86,7 +89,7 @@ DateTimeWidget::DateTimeWidget(QWidget *parent)
     dateArea->setObjectName(QStringLiteral("dateWgt"));
     dateArea->setFixedSize(kBarWidthPx, kDateAreaHeightPx);
     auto *dates = new QHBoxLayout(dateArea);
-    dates->setContentsMargins(5, 0, 0, 0);
+    dates->setContentsMargins(kDateAreaMargins);
     dates->setSpacing(kDateAreaSpacingPx);
     pStartCalendar = new CalendarWidget(dateArea);
     pStartCalendar->setFixedSize(kCalendarSizePx, kCalendarSizePx);
@@ -102,7 +105,7 @@ DateTimeWidget::DateTimeWidget(QWidget *parent)
     connect(pEndCalendar, &QCalendarWidget::clicked, this, &DateTimeWidget::addToDate);
 
     QWidget *bottomBar = makeDialogBar("bottombar", kBarWidthPx, kBottomBarHeightPx, this);
-    const ClearConfirmButtons buttons = addClearConfirmButtons(bottomBar, QMargins(0, 20, 20, 0), font);
+    const ClearConfirmButtons buttons = addClearConfirmButtons(bottomBar, kBottomBarMargins, font);
     pBtnClear = buttons.clear;
     pBtnConfirm = buttons.confirm;
     connect(pBtnClear, &QPushButton::clicked, this, &DateTimeWidget::clearAll);

@@ -22,7 +22,10 @@ constexpr int kBottomBarHeightPx = 60;
 constexpr int kFieldWidthPx = 135;
 constexpr int kFieldHeightPx = 30;
 constexpr int kFieldGapPx = 40;
-constexpr int kCalendarSideMarginPx = 10;
+const QMargins kTopBarMargins(10, 15, 10, 15);
+// The calendar fills the area between its two border lines.
+const QMargins kDateAreaMargins(10, 1, 10, 1);
+const QMargins kBottomBarMargins(0, 0, 20, 0);
 constexpr int kOuterMarginPx = (modifyTimeWidget::kWidthPx - kBarWidthPx) / 2;
 
 const char kDateFormat[] = "yyyy-MM-dd";
@@ -46,7 +49,7 @@ modifyTimeWidget::modifyTimeWidget(QWidget *parent)
 
     QWidget *topBar = makeDialogBar("topbar", kBarWidthPx, kTopBarHeightPx, this);
     auto *top = new QHBoxLayout(topBar);
-    top->setContentsMargins(10, 15, 10, 15);
+    top->setContentsMargins(kTopBarMargins);
     pEditDate = new _EditDateTime(topBar, _EditDateTime::DateMode);
     pEditDate->setPlaceholderText(pickerText(PickerText::ModifyDate));
     pEditDate->setText(keptDate.toString(QLatin1String(kDateFormat)));
@@ -67,14 +70,13 @@ modifyTimeWidget::modifyTimeWidget(QWidget *parent)
 
     QWidget *dateArea = makeDialogBar("dateWgt", kBarWidthPx, kDateAreaHeightPx, this);
     auto *dates = new QHBoxLayout(dateArea);
-    // The calendar fills the area between its two border lines.
-    dates->setContentsMargins(kCalendarSideMarginPx, 1, kCalendarSideMarginPx, 1);
+    dates->setContentsMargins(kDateAreaMargins);
     pCalendar = new CalendarWidget(dateArea);
     dates->addWidget(pCalendar);
     connect(pCalendar, &QCalendarWidget::clicked, this, &modifyTimeWidget::addDate);
 
     QWidget *bottomBar = makeDialogBar("bottombar", kBarWidthPx, kBottomBarHeightPx, this);
-    const ClearConfirmButtons buttons = addClearConfirmButtons(bottomBar, QMargins(0, 0, 20, 0), font);
+    const ClearConfirmButtons buttons = addClearConfirmButtons(bottomBar, kBottomBarMargins, font);
     pBtnClear = buttons.clear;
     pBtnConfirm = buttons.confirm;
     connect(pBtnClear, &QPushButton::clicked, this, &modifyTimeWidget::clearAll);

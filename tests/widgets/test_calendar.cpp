@@ -13,6 +13,7 @@ using CalendarTest = WidgetTest;
 
 TEST_F(CalendarTest, OwnTopBarReplacesTheNavigationBar)
 {
+    const QDate today = QDate::currentDate();
     CalendarWidget calendar;
     calendar.show();
     EXPECT_EQ(calendar.objectName(), QStringLiteral("CalendarWidget"));
@@ -29,8 +30,10 @@ TEST_F(CalendarTest, OwnTopBarReplacesTheNavigationBar)
     EXPECT_EQ(calendar.layout()->itemAt(0)->widget(), top);
     EXPECT_EQ(top->height(), CalendarWidget::kTopBarHeightPx);
     EXPECT_EQ(calendar.previousButton()->parentWidget(), top);
-    EXPECT_EQ(calendar.dateLabel()->text(), QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日")));
-    EXPECT_EQ(calendar.rememberedDate(), QDate::currentDate());
+    const QDate remembered = calendar.rememberedDate();
+    EXPECT_TRUE(remembered == today || remembered == today.addDays(1)) << "today, even across midnight";
+    EXPECT_EQ(remembered, calendar.selectedDate());
+    EXPECT_EQ(calendar.dateLabel()->text(), remembered.toString(QStringLiteral("yyyy年MM月dd日")));
     EXPECT_EQ(calendar.weekdayTextFormat(Qt::Saturday).foreground().color(), QColor(51, 51, 51));
 }
 
@@ -95,7 +98,7 @@ TEST_F(CalendarTest, DayNamesAndDateLabelFollowTheInterfaceLanguage)
     Language = LangEnglish;
     CalendarWidget calendar;
     EXPECT_EQ(calendar.locale().language(), QLocale::English);
-    EXPECT_EQ(calendar.dateLabel()->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(calendar.dateLabel()->text(), calendar.rememberedDate().toString(QStringLiteral("yyyy-MM-dd")));
     Language = LangJapanese;
     CalendarWidget japanese;
     EXPECT_EQ(japanese.locale().language(), QLocale::Japanese);

@@ -39,8 +39,10 @@ protected:
 
 TEST_F(ClockDialogTest, DialogLayout)
 {
+    const QDate today = QDate::currentDate();
     modifyTimeWidget dialog;
     dialog.show();
+    EXPECT_TRUE(dialog.date() == today || dialog.date() == today.addDays(1)) << "today, even across midnight";
     EXPECT_EQ(dialog.size(), QSize(420, 480));
     EXPECT_EQ(dialog.objectName(), QStringLiteral("modifyDateTimeWidget"));
     EXPECT_EQ(dialog.dateField()->mode(), _EditDateTime::DateMode);
@@ -48,7 +50,7 @@ TEST_F(ClockDialogTest, DialogLayout)
     EXPECT_EQ(dialog.dateField()->size(), QSize(135, 30));
     EXPECT_EQ(dialog.dateField()->placeholderText(), QStringLiteral("修改日期"));
     EXPECT_EQ(dialog.timeField()->placeholderText(), QStringLiteral("修改时间"));
-    EXPECT_EQ(dialog.dateField()->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(dialog.dateField()->text(), dialog.date().toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_FALSE(dialog.timeField()->time().isValid()) << "the shown time is not a picked one";
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
 }
@@ -91,6 +93,7 @@ TEST_F(ClockDialogTest, ADayAndAPickedTimeSetTheClockThroughTheCommandLayer)
 TEST_F(ClockDialogTest, AfterClearNoClockSettingComesOut)
 {
     modifyTimeWidget dialog;
+    const QDate kept = dialog.date();
     QObject::connect(&dialog, &modifyTimeWidget::sendModifyTime, [](const QDateTime &time) { SystemCommand::setClock(time); });
     dialog.clearButton()->click();
     EXPECT_TRUE(dialog.dateField()->text().isEmpty());
@@ -99,7 +102,7 @@ TEST_F(ClockDialogTest, AfterClearNoClockSettingComesOut)
     dialog.confirmButton()->click();
     ASSERT_EQ(sent.count(), 1);
     EXPECT_FALSE(sent.at(0).at(0).toDateTime().isValid()) << "not midnight of the kept date";
-    EXPECT_EQ(dialog.date(), QDate::currentDate());
+    EXPECT_EQ(dialog.date(), kept);
     EXPECT_FALSE(dialog.time().isValid());
     EXPECT_TRUE(recordedCommands().isEmpty());
 }

@@ -158,7 +158,7 @@ TEST_F(RangeTest, StartAfterEndCancelledGivesTheLast24Hours)
     const QDateTime before = QDateTime::currentDateTime();
     dialog.confirmButton()->click();
     const QDateTime after = QDateTime::currentDateTime();
-    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions, QStringList{QStringLiteral("日期检索错误!\n是否重新检索")});
     ASSERT_EQ(sent.count(), 1);
     EXPECT_TRUE(isLastDay(emitted(sent), before, after));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
