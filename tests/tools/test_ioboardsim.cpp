@@ -226,20 +226,34 @@ TEST_F(IoBoardSimTest, PollFrameIsExactAndEach210RequestsHoldOneOfEachReadValue)
     EXPECT_EQ(notPolls, expected);
 }
 
+// The link sends one request every pass and re-sends the outputs after each
+// poll reply whose echo disagrees. Under load a second poll may leave before
+// the first reply is read, and a reply already under way may still show the
+// old echo, so the test checks the order of events, not frame positions:
+// only polls before the first output frame, and quiet once the echo agrees.
 TEST_F(IoBoardSimTest, OutputsAreWrittenAfterAMismatchingEchoAndNotOnceItMatches)
 {
+    const QString pollFrame = QStringLiteral("5F 02 00 00 61 F5");
+    const auto quietFor100FramesAfter = [&](const QString &frame) {
+        return waitFor([&] {
+            const QStringList frames = sim.frames();
+            const int last = frames.lastIndexOf(frame);
+            return last >= 0 && frames.size() >= last + 100;
+        });
+    };
+
     ASSERT_TRUE(sim.start({}));  // the board powers up with every relay released
     startLink(sim.devicePath());
     const QString idleFrame = QStringLiteral("5F 01 FF FF 5E F5");
     ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x000")); }));
-    const int settled = sim.frames().size();
-    ASSERT_TRUE(waitFor([&] { return sim.frames().size() >= settled + 100; }));
+    ASSERT_TRUE(quietFor100FramesAfter(idleFrame)) << "the outputs stop once the echo agrees";
 
     const QStringList frames = sim.frames();
-    EXPECT_EQ(frames.first(), QStringLiteral("5F 02 00 00 61 F5")) << "a poll comes first, never a guess";
-    EXPECT_EQ(frames.at(1), idleFrame) << "the first disagreeing echo is answered by the outputs";
-    const QStringList afterwards = frames.mid(settled + 1);  // one reply may have been under way
-    EXPECT_EQ(afterwards.count(idleFrame), 0);
+    EXPECT_EQ(frames.first(), pollFrame) << "a poll comes first, never a guess";
+    const int firstWrite = frames.indexOf(idleFrame);
+    ASSERT_GT(firstWrite, 0);
+    for (int i = 0; i < firstWrite; ++i)
+        EXPECT_EQ(frames.at(i), pollFrame) << "frame " << i << " before the first echo was answered";
 
     // A changed output: written once the echo shows the old word, then quiet.
     port->setOutputBit(2, true);
@@ -247,9 +261,8 @@ TEST_F(IoBoardSimTest, OutputsAreWrittenAfterAMismatchingEchoAndNotOnceItMatches
     const QString alarmFrame = hex(IoRequestFrame::setOutputs(0x3FB).encode());
     ASSERT_TRUE(waitFor([&] { return sim.frames().contains(alarmFrame); }));
     ASSERT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FB was 0x3FF changed 3")));
-    const int written = sim.frames().size();
-    ASSERT_TRUE(waitFor([&] { return sim.frames().size() >= written + 100; }));
-    EXPECT_EQ(sim.frames().mid(written + 1).count(alarmFrame), 0);
+    ASSERT_TRUE(quietFor100FramesAfter(alarmFrame)) << "the outputs stop once the echo agrees";
+    EXPECT_EQ(sim.frames().count(idleFrame), frames.count(idleFrame)) << "the old word is never sent again";
 }
 
 struct LineFault {
