@@ -269,6 +269,102 @@ def separator(path):
     c.save(path)
 
 
+# --- menu column icons (white on the buttons' grey) --------------------------
+
+MENU_SIZE = 40
+
+
+def _rotated_rect(cx, cy, half_w, half_h, angle):
+    ca, sa = math.cos(angle), math.sin(angle)
+    corners = [(-half_w, -half_h), (half_w, -half_h), (half_w, half_h), (-half_w, half_h)]
+    return polygon([(cx + x * ca - y * sa, cy + x * sa + y * ca) for x, y in corners])
+
+
+def menu_start(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(ring(20, 20, 18, 15.5), WHITE)
+    c.shape(polygon([(15, 11), (15, 29), (29, 20)]), WHITE)
+    c.save(path)
+
+
+def menu_stop(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(ring(20, 20, 18, 15.5), WHITE)
+    c.shape(rounded_rect(13, 13, 27, 27, 2), WHITE)
+    c.save(path)
+
+
+def menu_system(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    teeth = [_rotated_rect(20, 20, 3.2, 17, i * math.pi / 4) for i in range(4)]
+    body = union(circle(20, 20, 12.5), *teeth)
+    c.shape(lambda x, y: body(x, y) and (x - 20) ** 2 + (y - 20) ** 2 > 5.5 ** 2, WHITE)
+    c.save(path)
+
+
+def menu_retrain(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+
+    def arc(x, y):
+        d = (x - 20) ** 2 + (y - 20) ** 2
+        if not (12.5 ** 2 <= d <= 16 ** 2):
+            return False
+        a = math.degrees(math.atan2(y - 20, x - 20)) % 360
+        return not (330 <= a or a <= 20) and not (150 <= a <= 200)
+    c.shape(arc, WHITE)
+    c.shape(polygon([(31, 12), (38, 22), (26, 21)]), WHITE)
+    c.shape(polygon([(9, 28), (2, 18), (14, 19)]), WHITE)
+    c.save(path)
+
+
+def menu_roi(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    dash = []
+    for i in range(6):
+        t0 = 6 + i * 5
+        dash += [rect(t0, 7, t0 + 3, 9), rect(t0, 31, t0 + 3, 33), rect(7, t0, 9, t0 + 3), rect(31, t0, 33, t0 + 3)]
+    c.shape(union(*dash), WHITE)
+    for hx, hy in ((8, 8), (32, 8), (8, 32), (32, 32)):
+        c.shape(rect(hx - 3.5, hy - 3.5, hx + 3.5, hy + 3.5), BLUE)
+    c.save(path)
+
+
+def menu_statistics(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(union(rect(4, 34, 36, 36), rect(4, 4, 6, 36)), WHITE)
+    for x0, top in ((10, 22), (18, 12), (26, 17)):
+        c.shape(rect(x0, top, x0 + 6, 33), WHITE)
+    c.save(path)
+
+
+def menu_temperature(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(union(rect(4, 34, 36, 36), rect(4, 4, 6, 36)), WHITE)
+    points = [(8, 28), (14, 20), (20, 24), (26, 11), (34, 16)]
+    c.shape(union(*[thick_line(a[0], a[1], b[0], b[1], 1.6) for a, b in zip(points, points[1:])]), YELLOW)
+    c.save(path)
+
+
+def _camera(c):
+    c.shape(rounded_rect(3, 11, 37, 34, 4), WHITE)
+    c.shape(rounded_rect(13, 6, 27, 13, 2), WHITE)
+    c.shape(circle(20, 22, 8), (79, 89, 99, 255))
+    c.shape(circle(20, 22, 5), WHITE)
+
+
+def menu_cavity_manual(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    _camera(c)
+    c.save(path)
+
+
+def menu_product_manual(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    _camera(c)
+    c.shape(rect(29, 25, 39, 35), GREEN)
+    c.save(path)
+
+
 ICONS = {
     "Warn.png": warn,
     "Close.png": close,
@@ -286,6 +382,15 @@ ICONS = {
     "Arrow2Left_hovered.png": calendar_arrow(True, BLUE),
     "Arrow2Right.png": calendar_arrow(False, (102, 102, 102, 255)),
     "Arrow2Right_hovered.png": calendar_arrow(False, BLUE),
+    "StartStop.png": menu_start,
+    "Stop.png": menu_stop,
+    "SetSystem.png": menu_system,
+    "Retrain.png": menu_retrain,
+    "SetROI.png": menu_roi,
+    "Statistics.png": menu_statistics,
+    "TemperatureChart.png": menu_temperature,
+    "CavityManual.png": menu_cavity_manual,
+    "ProductManual.png": menu_product_manual,
 }
 
 WORKFOLDER = {

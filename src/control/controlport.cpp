@@ -164,6 +164,7 @@ bool ControlPort::createIoThread()
     worker = std::make_unique<IOThread>(settings, &words);
     worker->setObjectName(QStringLiteral("IOThread"));
     connect(worker.get(), &IOThread::sigPortState, this, &ControlPort::slotPortState);
+    connect(worker.get(), &IOThread::sigBoardSilent, this, &ControlPort::slotBoardSilent);
     return true;
 }
 
@@ -181,6 +182,23 @@ void ControlPort::refreshHeartbeat()
 
 void ControlPort::slotPortState(bool open)
 {
-    linkOpen = open;
-    emit sigLinkState(open);
+    portOpen = open;
+    // A new session starts unheard-of silence.
+    boardSilent = false;
+    updateLinkState();
+}
+
+void ControlPort::slotBoardSilent(bool silent)
+{
+    boardSilent = silent;
+    updateLinkState();
+}
+
+void ControlPort::updateLinkState()
+{
+    const bool up = portOpen && !boardSilent;
+    if (up == linkOpen)
+        return;
+    linkOpen = up;
+    emit sigLinkState(up);
 }

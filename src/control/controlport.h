@@ -67,7 +67,8 @@ public:
     IOThread *ioThread() const { return worker.get(); }
     IoSharedWords &sharedWords() { return words; }
     const IoLinkSettings &linkSettings() const { return settings; }
-    // The serial port is open (as last reported by the IO thread).
+    // The serial port is open and the board on it answers (as last
+    // reported by the IO thread).
     bool isLinkOpen() const { return linkOpen; }
 
     static constexpr int kInputKind = 0;
@@ -75,13 +76,16 @@ public:
 signals:
     // The published output word changed.
     void sigIOChange();
-    // The IO thread opened the port (true) or lost it (false).
+    // The link works (true: port open, board answering) or not (false: the
+    // port is lost or the board went silent).
     void sigLinkState(bool open);
 
 private:
     bool createIoThread();
     void launchIoThread();
     void slotPortState(bool open);
+    void slotBoardSilent(bool silent);
+    void updateLinkState();
     bool outputPolarity(int n) const;
     bool inputPolarity(int n) const;
     void applySafetyDoorRule();
@@ -93,6 +97,8 @@ private:
     quint32 inWord = 0;
     quint32 publishedOutputWord = 0;  // PublishedOutputWord
     bool linkOpen = false;
+    bool portOpen = false;
+    bool boardSilent = false;
     std::unique_ptr<IOThread> worker;
 };
 

@@ -249,12 +249,14 @@ void IOThread::watchSilence(bool gotFrames)
         if (silenceReported) {
             qInfo("IO board on %s answers again", qUtf8Printable(settings.portName));
             silenceReported = false;
+            emit sigBoardSilent(false);
         }
         return;
     }
     if (!silenceReported && sinceReply.elapsed() > settings.silentBoardMs) {
         qWarning("IO board on %s does not answer", qUtf8Printable(settings.portName));
         silenceReported = true;
+        emit sigBoardSilent(true);
     }
 }
 

@@ -48,6 +48,9 @@ signals:
     void sigIOChange();
     // The port opened (true) or was lost (false).
     void sigPortState(bool open);
+    // The board on the open port stopped answering (true) or answers again
+    // (false). A cut cable on a real serial line shows only this way.
+    void sigBoardSilent(bool silent);
 
 protected:
     void run() override;

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "communicatemanager.h"
+#include "controlport.h"
 #include "globals.h"
 #include "gpio.h"
 #include "logmanager.h"
@@ -69,6 +70,9 @@ int runMonitor(int argc, char **argv)
     if (!parameters->loaded().params.readable)
         noticeUnreadableParameters();
     TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
+    // Connected before the thread runs, so no input change is missed.
+    if (gpControlPort)
+        gpControlPort->startIoThread(gpMainWidget, &MoJuWizard::Run);
     // The panel runs without a window manager, which would otherwise size a
     // full-screen window for us.
     gpMainWidget->setGeometry(QGuiApplication::primaryScreen()->geometry());

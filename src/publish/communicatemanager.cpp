@@ -39,3 +39,7 @@ void CommunicateManager::init(const CommunicateManagerConfig &settings)
     }
     config = document.object();
 }
+
+void CommunicateManager::recordOperate(const QString &, const QString &, const QString &)
+{
+}

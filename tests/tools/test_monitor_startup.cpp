@@ -96,8 +96,11 @@ TEST_F(MonitorStartUp, missingParameterDatabaseIsRestoredAndRebootRecorded)
     QFile::remove(path("PARAM.db"));
     start();
     ASSERT_TRUE(waitForLog("log*.log", "application1.0.0 release"));
-    EXPECT_TRUE(QFile::exists(path("PARAM.db")));
+    // The restore follows the version line; wait for it rather than race it.
     QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!QFile::exists(path("PARAM.db")) && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_TRUE(QFile::exists(path("PARAM.db")));
     while (!readFile("host-commands.log").contains(" reboot") && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_TRUE(readFile("host-commands.log").contains(" reboot"));

@@ -1,23 +1,459 @@
 #include "mojuwizard.h"
 
-#include "globals.h"
-#include "systemparam.h"
+#include "cameradiscovery.h"
+#include "cameradrivers.h"
+#include "camerainterface.h"
+#include "cameraserials.h"
+#include "cameraserialsave.h"
+#include "camerawgtbox.h"
+#include "camerawgtdatawidget.h"
+#include "cammerwidget.h"
+#include "controlport.h"
+#include "dialogarea.h"
+#include "dialogbuttons.h"
+#include "dottomdockwidget.h"
+#include "drawroiwidget.h"
+#include "floatslider.h"
+#include "helpwidget.h"
+#include "imagepickform.h"
+#include "iolinksettings.h"
+#include "menubtnwidget.h"
+#include "modbusserver.h"
+#include "mojuwizardhost.h"
+#include "numberinput.h"
+#include "numcharinput.h"
+#include "parametermanager.h"
+#include "resstatisticsstore.h"
+#include "systemcommand.h"
+#include "systemfunctions.h"
+#include "texttable.h"
+#include "tipbox.h"
+#include "warnbox.h"
+#include "widgetchangecamera.h"
+#include "widgetresources.h"
 
-#include <QLabel>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 MoJuWizard *gpMainWidget = nullptr;
+int RoiPageLock = 0;
+bool RetrainAll = false;
+bool TemplateAutoUpdated = false;
+int StartTemplateCount = 0;
+int StartNgImageKeep = 0;
+int StartOkImageKeep = 0;
+int StartResultStatistics = 0;
+int StartComPort = 0;
+int StartGrayChannel = 0;
+int StartLensOptimize = 0;
+Warnbox *gpNoticeBox = nullptr;
+tipbox *gpPromptBox = nullptr;
+
+namespace {
+
+constexpr int kInitialisingRow = 133;     // "系统正在初始化，请稍后......"
+constexpr int kNoCameraRow = 134;         // "没有检测到可用的摄像机，请检查连线！..."
+constexpr int kCameraStartRow = 150;      // "程序启动，相机数%1"
+constexpr int kCameraCountChangedRow = 360;  // "相机个数已变化，请检查连线！..."
+
+constexpr int kMouldCloseOutput = 0;  // output 1: on = mould close blocked
+constexpr int kProductPosition = 0;
+constexpr int kCavityPosition = 1;
+constexpr int kGreyLevels = 256;
+constexpr int kRebootSettleMs = 500;
+constexpr int kCheckDateMs = 60000;
+constexpr int kFpsMs = 1000;
+constexpr int kPublishStateMs = 500;
+constexpr int kShowResultMs = 2000;
+constexpr int kDelayTickMs = 100;
+constexpr int kMsPerSecond = 1000;
+constexpr int kMsPerTenth = 100;
+constexpr Qt::WindowFlags kPromptOnTopFlags = Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint;
+
+constexpr int kZoomSliderWidthPx = 1000;
+constexpr int kZoomSliderHeightPx = 35;
+constexpr int kZoomSliderBottomGapPx = 75;
+constexpr int kZoomScale = 100;
+constexpr int kZoomSliderMin = 100;  // zoom 1.0
+constexpr int kZoomSliderMax = 500;  // zoom 5.0
+
+constexpr char kAlarmImageRoot[] = "./alarmimage";
+constexpr char kOriginalImageRoot[] = "./originalimage";
+constexpr char kResStatisticsFolder[] = "./ResStatistics";
+
+const SystemParam &params()
+{
+    static const SystemParam defaults = makeDefaultSystemParam();
+    return gpSystemParam ? *gpSystemParam : defaults;
+}
+
+CameraSerialTable savedSerials()
+{
+    CameraSerialTable table;
+    std::memcpy(table.text, CameraSerials, sizeof table.text);
+    return table;
+}
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        qWarning("cannot create folder %s", qUtf8Printable(path));
+}
+
+}  // namespace
 
 MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     : QWidget(parent)
 {
-    gpMainWidget = this;
+    manualTrigDetect = DetectCount;
     if (loadedStation != kStationUnchanged)
         station = loadedStation;
 
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Mould monitor %1").arg(programVersion()), this);
-    title->setObjectName(QStringLiteral("pLabelTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    gpMainWidget = this;
+    host = std::make_unique<MoJuWizardHost>(*this);
+    DialogAreaWidth = kDefaultDialogAreaWidth;
+    DialogAreaHeight = kDefaultDialogAreaHeight;
+    initWidgetResources();
+
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        screenWidth = screen->geometry().width();
+        screenHeight = screen->geometry().height();
+    }
+    setFixedSize(screenWidth, screenHeight);
+
+    // Discovery and opening can take seconds; the operator sees why.
+    gpNoticeBox = new Warnbox;
+    gpNoticeBox->setText(textRow(kInitialisingRow));
+    setDialogFlags(gpNoticeBox, false);
+    gpNoticeBox->show();
+    QCoreApplication::processEvents();
+
+    CameraSdkMask = kAllHardwareCameras;
+    createTimers();
+    startOperationLog();
+
+    StartResultStatistics = params().resultStatistics;
+    StartTemplateCount = params().templateCount;
+    StartNgImageKeep = params().ngImageKeep;
+    StartOkImageKeep = params().okImageKeep;
+    StartComPort = params().comPort;
+    StartGrayChannel = params().grayChannel;
+    StartLensOptimize = 1 - params().noLensOptimize;
+    currentDetect = params().productDetect != 1 ? kCavityPosition : kProductPosition;
+
+    enumerateCameras(savedSerials());
+    gpPromptBox = new tipbox(2);
+    gpPromptBox->hide();
+    createKeypads();
+
+    // The mould stays blocked from the first moment the link exists until a
+    // verdict or the operator releases it.
+    gpControlPort = new ControlPort(IoLinkSettings::forComPort(StartComPort), this);
+    gpControlPort->setOutputBit(kMouldCloseOutput, true);
+    gpControlPort->publishOutputs();
+
+    greyTable.reserve(kGreyLevels);
+    for (int i = 0; i < kGreyLevels; ++i)
+        greyTable.append(qRgb(i, i, i));
+
+    openCamerasAndGrid();
+    buildScreen();
+    saveCameraSerials(true);
+    askAboutCameras();
+
+    pModbusServer = new ModbusServer(this);
+    connect(pModbusServer, &ModbusServer::sigWriteChange, this,
+            [this](QList<int> written) { SlotModbusDataChange(written); });
+    pHelpWidget = new HelpWidget(this);
+    pWidgetChangeCamera = new WidgetChangeCamera(this);
+    createZoomSlider();
+    layOutCameras();
+    createImageFolders();
+
+    recordDir = QDir(QString::fromLatin1(OperationLog::kArchiveFolder));
+    resStatisticsDir = QDir(QString::fromLatin1(kResStatisticsFolder));
+    makeFolder(recordDir.path());
+    makeFolder(resStatisticsDir.path());
+    recordLog.loadDate(QDate::currentDate());
+    SlotCheckDate();
+
+    gpResStatisticsStore = new ResStatisticsStore;
+    gpResStatisticsStore->CheckDate();
+
+    for (int lamp = kLampCount - 1; lamp >= 0; --lamp)
+        writeOutput(lamp, 1);
+
+    StartDetect();
+    if (params().closeCutAfterCavityOk != 0 && params().closePulse > 0) {
+        gpControlPort->setOutputBit(kMouldCloseOutput, true);
+        gpControlPort->publishOutputs();
+    }
+    std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
+    manualTrigDetect = DetectCount;
+    manualSnapshot = false;
+
+    installEventFilter(this);
+    gpNoticeBox->hide();
+    pTimerRun->start(kFirstRunMs);
+    connect(gpControlPort, &ControlPort::sigIOChange, this, &MoJuWizard::SlotIOChange, Qt::QueuedConnection);
+    connect(gpControlPort, &ControlPort::sigLinkState, this, &MoJuWizard::SlotLinkState);
+    pTimerCheckDate->start(kCheckDateMs);
+
+    InsertRecord(textRow(kCameraStartRow).arg(OpenCameraCount));
+    pTimerFPS->start(kFpsMs);
+    cycleTime = 0;
+    cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
+    CountRead();
+    for (CammerWidget *view : cameras) {
+        if (view)
+            view->RestartGrab(0);
+    }
+    if (params().screenOffTime > 0)
+        pTimerLCD->start(params().screenOffTime * kMsPerSecond);
+
+    gpPromptBox->setWindowFlags(gpPromptBox->windowFlags() | kPromptOnTopFlags);
+    if (gpNumberInput)
+        gpNumberInput->setParent(this);
+    if (gpNumCharInput)
+        gpNumCharInput->setParent(this);
+
+    pModbusServer->setReadRegister(ModbusServer::kStateRegister, 1);
+    pModbusServer->setReadRegister(ModbusServer::kParamGroupRegister, params().paramGroup);
+    WriteCountRegisters();
+    timerPublishState->start(kPublishStateMs);
+}
+
+MoJuWizard::~MoJuWizard()
+{
+    host.reset();
+    disconnect(numberInputWatch);
+    disconnect(numCharInputWatch);
+    // The views refer to the cameras, so they go first.
+    delete pCameraBox;
+    pCameraBox = nullptr;
+    std::fill(std::begin(cameras), std::end(cameras), nullptr);
+    for (CameraInterface *camera : cameraList) {
+        camera->stopGrab();
+        camera->closeCamera();
+    }
+    qDeleteAll(cameraList);
+    cameraList.clear();
+    delete pImgForm;
+    delete gpNoticeBox;
+    gpNoticeBox = nullptr;
+    delete gpPromptBox;
+    gpPromptBox = nullptr;
+    delete gpResStatisticsStore;
+    gpResStatisticsStore = nullptr;
+    if (gpMainWidget == this)
+        gpMainWidget = nullptr;
+}
+
+void MoJuWizard::createTimers()
+{
+    auto makeTimer = [this](const char *slot, bool singleShot = false) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(singleShot);
+        if (slot)
+            connect(timer, SIGNAL(timeout()), this, slot);
+        return timer;
+    };
+    pTimerLogout = makeTimer(SLOT(TimerLogout()));
+    pTimerLCD = makeTimer(SLOT(TimerLCD()));
+    const char *const checkSlots[kDetectPositions] = {
+        SLOT(TimerCheckInput0()), SLOT(TimerCheckInput1()), SLOT(TimerCheckInput2()), SLOT(TimerCheckInput3()),
+        SLOT(TimerCheckInput4()), SLOT(TimerCheckInput5()), SLOT(TimerCheckInput6()), SLOT(TimerCheckInput7()),
+    };
+    for (int n = 0; n < kDetectPositions; ++n)
+        pTimerCheckInput[n] = makeTimer(checkSlots[n]);
+
+    pTimerRun = makeTimer(SLOT(Run()), true);
+    pTimerInCheck = makeTimer(SLOT(InCheck()));
+    pTimerDrawHint = makeTimer(SLOT(SlotDrawHint()));
+    for (int k = 0; k < kDetectPositions; ++k) {
+        pTimerDelay[k] = makeTimer(nullptr);
+        pTimerDelay[k]->setInterval(kDelayTickMs);
+        connect(pTimerDelay[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
+    }
+    pTimerShow = makeTimer(SLOT(TimerShow()));
+    pTimerShow->setInterval(kShowResultMs);
+    pTimerOutNG = makeTimer(SLOT(OutTimerOutNG()));
+    pTimerNotAllowClose = makeTimer(SLOT(OutTimerNotAllowClose()));
+    pTimerNotAllowThimble = makeTimer(SLOT(OutTimerNotAllowThimble()));
+    for (int i = 0; i < kDetectPositions; ++i) {
+        pTimerOutput5[i] = makeTimer(nullptr);
+        connect(pTimerOutput5[i], &QTimer::timeout, this, [this, i] { OutTimerOutput5(i); });
+    }
+    pTimerAlarmPulse = makeTimer(nullptr, true);
+    connect(pTimerAlarmPulse, &QTimer::timeout, this, [this] { OutTimerAlarmPulse(); });
+    pTimerCheckDate = makeTimer(SLOT(SlotCheckDate()));
+    pTimerFPS = makeTimer(SLOT(SlotFPS()));
+    timerPublishState = makeTimer(SLOT(TimerPublishState()));
+}
+
+void MoJuWizard::startOperationLog()
+{
+    if (!QFile::exists(QString::fromLatin1(OperationLog::kDatabaseFile)))
+        CreateRecordDB();
+    recordLog.open();
+}
+
+void MoJuWizard::openCamerasAndGrid()
+{
+    cameraList = openCameras();
+
+    auto *vertical = new QVBoxLayout(this);
+    vertical->setContentsMargins(0, 0, 0, 0);
+    vertical->setSpacing(0);
+    auto *horizontal = new QHBoxLayout;
+    horizontal->setContentsMargins(0, 0, 0, 0);
+    horizontal->setSpacing(0);
+
+    pCameraBox = new CameraWgtBox(cameraList, this);
+    for (int i = 0; i < qMin(int(kCameraSlots), cameraList.size()); ++i)
+        cameras[i] = pCameraBox->cammerWidget(i);
+    connect(pCameraBox, &CameraWgtBox::shownCameraChanged, this, [this](int shown) { shownCamera = shown; });
+    horizontal->addWidget(pCameraBox, 1);
+    vertical->addLayout(horizontal, 1);
+}
+
+void MoJuWizard::buildScreen()
+{
+    pImgForm = new ImagePickForm;
+    pImgForm->setObjectName(QStringLiteral("pImgForm"));
+    pImgForm->hide();
+
+    pMenuBtnWidget = new MenuBtnWidget(this);
+    pDrawROIWidget = pMenuBtnWidget->roiPanel();
+    connect(pDrawROIWidget, &DrawROIWidget::recentNgImg, this, &MoJuWizard::onRecentNgImg);
+    connect(pImgForm, SIGNAL(sourceChange(int)), pDrawROIWidget, SLOT(SlotChangeSource(int)));
+    connect(pImgForm, SIGNAL(cameraChange(int)), pDrawROIWidget, SLOT(SlotChangeCamera(int)));
+    connect(pImgForm, SIGNAL(detectChange(int)), pDrawROIWidget, SLOT(SlotChangeDetect(int)));
+    connect(pImgForm, SIGNAL(imageChange(int)), pDrawROIWidget, SLOT(SlotTempList(int)));
+    auto *vertical = static_cast<QVBoxLayout *>(layout());
+    auto *horizontal = static_cast<QHBoxLayout *>(vertical->itemAt(0)->layout());
+    horizontal->addWidget(pMenuBtnWidget);
+
+    pWgtDottomDock = new DottomDockWidget(gpControlPort, this);
+    pWgtDottomDock->setObjectName(QStringLiteral("pWgtDottomDock"));
+    vertical->addWidget(pWgtDottomDock);
+}
+
+void MoJuWizard::askAboutCameras()
+{
+    if (SimulationMode) {
+        tipbox prompt(2, nullptr, screenWidth, screenHeight);
+        prompt.setText(textRow(kNoCameraRow));
+        if (prompt.exec() == 1)
+            saveCameraSerials(true);
+        return;
+    }
+    const int found = CameraDeviceList.size();
+    if (params().cameraCount <= 0 || found == params().cameraCount)
+        return;
+    tipbox prompt(2);
+    prompt.setText(textRow(kCameraCountChangedRow));
+    if (prompt.exec() != 1)
+        return;
+    qWarning("camera count changed (%d stored, %d found): serials cleared, rebooting", params().cameraCount, found);
+    saveCameraSerials(true);
+    ParameterManager::GetInstance()->CloseDatabase();
+    recordLog.close();
+    QThread::msleep(kRebootSettleMs);
+    SystemCommand::reboot();
+}
+
+void MoJuWizard::createZoomSlider()
+{
+    pZoomSlider = new FloatSlider(this);
+    pZoomSlider->setFixedSize(kZoomSliderWidthPx, kZoomSliderHeightPx);
+    pZoomSlider->move((DialogAreaWidth - kZoomSliderWidthPx) / 2, DialogAreaHeight - kZoomSliderBottomGapPx);
+    pZoomSlider->scale = kZoomScale;
+    pZoomSlider->slider->setRange(kZoomSliderMin, kZoomSliderMax);
+    connect(pZoomSlider, &FloatSlider::updateValue, this, &MoJuWizard::onZoomChanged);
+}
+
+void MoJuWizard::layOutCameras()
+{
+    for (int k = 0; k < pCameraBox->panelCount(); ++k) {
+        CameraWgt_DataWidget *panel = pCameraBox->dataWidget(k);
+        panel->enabled = params().cameraEnable[k] != 0;
+        panel->setVisible(panel->enabled);
+    }
+    pCameraBox->relayoutGrid();
+    pCameraBox->resetSplitterSizes(true);
+    shownCamera = OpenCameraCount;
+    pCameraBox->slotChangeCameraLayout(-1);
+    pZoomSlider->hide();
+    pZoomSlider->resetValue();
+}
+
+void MoJuWizard::createImageFolders()
+{
+    for (int c = 1; c <= qMin(int(kCameraSlots), OpenCameraCount); ++c) {
+        for (int d = 1; d <= kDetectPositions; ++d) {
+            QDir &ng = alarmDirs[c - 1][d - 1][0];
+            QDir &ok = alarmDirs[c - 1][d - 1][1];
+            ng = QDir(QStringLiteral("%1/camera%2/detect%3/NG").arg(QString::fromLatin1(kAlarmImageRoot)).arg(c).arg(d));
+            ok = QDir(QStringLiteral("%1/camera%2/detect%3/OK").arg(QString::fromLatin1(kAlarmImageRoot)).arg(c).arg(d));
+            for (const QString &folder :
+                 {ng.path(), ok.path(), QStringLiteral("./cammer%1%2").arg(c).arg(d),
+                  QStringLiteral("%1/cammer%2%3").arg(QString::fromLatin1(kOriginalImageRoot)).arg(c).arg(d)})
+                makeFolder(folder);
+            failImageState[c - 1][d - 1] = 0;
+        }
+    }
+}
+
+void MoJuWizard::createKeypads()
+{
+    keepNumberInput();
+    keepNumCharInput();
+}
+
+// A keypad that is destroyed (its parent went away) is made again at once:
+// every edit field expects one to exist.
+void MoJuWizard::keepNumberInput()
+{
+    if (!gpNumberInput)
+        gpNumberInput = new NumberInput;
+    numberInputWatch = connect(gpNumberInput, &QObject::destroyed, this, [this] { keepNumberInput(); });
+}
+
+void MoJuWizard::keepNumCharInput()
+{
+    if (!gpNumCharInput)
+        gpNumCharInput = new NumCharInput;
+    numCharInputWatch = connect(gpNumCharInput, &QObject::destroyed, this, [this] { keepNumCharInput(); });
+}
+
+void MoJuWizard::checkInput(int n)
+{
+    pTimerCheckInput[n]->stop();
+    inputLatched[n] = gpControlPort && gpControlPort->readIoBit(ControlPort::kInputKind, n);
+}
+
+QString MoJuWizard::userLevelName(int level)
+{
+    constexpr int kAdvancedRow = 154;
+    constexpr int kPrimaryRow = 155;
+    constexpr int kNotLoggedInRow = 156;
+    switch (level) {
+    case UserAdvanced:
+        return textRow(kAdvancedRow);
+    case UserPrimary:
+        return textRow(kPrimaryRow);
+    default:
+        return textRow(kNotLoggedInRow);
+    }
 }

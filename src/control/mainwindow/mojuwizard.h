@@ -1,18 +1,266 @@
 #pragma once
 
+#include "iolinkwatch.h"
+#include "operationlog.h"
+#include "runstates.h"
+#include "statuslampblink.h"
+#include "systemparam.h"
+#include "viewzoom.h"
+
+#include <QDir>
+#include <QList>
+#include <QMetaObject>
+#include <QRgb>
+#include <QString>
+#include <QVector>
 #include <QWidget>
 
-// The main window and run-time controller of the moulding cycle.
-// (At this stage only the window that start-up shows.)
+#include <memory>
+
+class CameraInterface;
+class CameraWgtBox;
+class CammerWidget;
+class DottomDockWidget;
+class DrawROIWidget;
+class Edit;
+class FloatSlider;
+class HelpWidget;
+class ImagePickForm;
+class MenuBtnWidget;
+class ModbusServer;
+class QTimer;
+class WidgetChangeCamera;
+class MoJuWizardHost;
+
+// The one full-screen main window and the run-time controller of the
+// moulding cycle. It owns the cameras and their grid, the menu column and
+// the status bar, the IO-board link, the Modbus server and the timers of
+// the cycle; the rest of the program reaches it through gpMainWidget and
+// reads or writes its public members.
+//
+// Everything here runs in the interface thread.
 class MoJuWizard : public QWidget
 {
     Q_OBJECT
 public:
-    // station: initial station from the parameter load (kStationUnchanged: 1).
-    explicit MoJuWizard(int station, QWidget *parent = nullptr);
+    // station: the station the parameter load derived for machine types 1
+    // and 2 (kStationUnchanged keeps 0).
+    explicit MoJuWizard(int loadedStation = kStationUnchanged, QWidget *parent = nullptr);
+    // The program never destroys its window; tests do, and get every global
+    // the window set back to empty.
+    ~MoJuWizard() override;
 
-    int station = 1;
+    static constexpr int kOutcomes = 2;  // NG, OK
+    static constexpr int kRunIntervalMs = 100;
+    static constexpr int kFirstRunMs = 5;
+    static constexpr int kIoChangeRunMs = 1;
+
+    // --- what the other parts of the program use ---
+    CammerWidget *cameras[kCameraSlots] = {};
+    CameraWgtBox *pCameraBox = nullptr;
+    DottomDockWidget *pWgtDottomDock = nullptr;
+    MenuBtnWidget *pMenuBtnWidget = nullptr;
+    DrawROIWidget *pDrawROIWidget = nullptr;
+    ImagePickForm *pImgForm = nullptr;
+    ModbusServer *pModbusServer = nullptr;
+    HelpWidget *pHelpWidget = nullptr;
+    WidgetChangeCamera *pWidgetChangeCamera = nullptr;
+    FloatSlider *pZoomSlider = nullptr;
+
+    int shownCamera = 0;  // OpenCameraCount: the grid of all cameras
+    int currentDetect = 0;
+    int resultDetect = 0;
+    int teachDetect = 0;
+    int drawMode = 0;
+    bool copyAreaArmed = false;
+    bool freeHandDraw = false;
+    int runState = RunDetecting;
+    int screenMode = ScreenNormal;
+    int stepPhase = PhaseShown;
+    int userLevel = UserNotLoggedIn;
+    int station = 0;
+    int nextDetectRequest = -1;
+    int doorTriggered = 0;
+    int pendingCameras[kDetectPositions] = {};
+    int recheckLeft[kDetectPositions] = {};
+    int recheckPending = 0;
+    int manualTrigDetect = 0;
+    int softTrigger = -1;
+    bool inputLatched[kDetectPositions] = {};
+    float delayLeft[kDetectPositions] = {};
+    bool roiAlarmRaised[kMachineOutputs] = {};
+    int failImageState[kCameraSlots][kDetectPositions] = {};
+    bool cycleNg[kCameraSlots] = {};
+    int cycleTime = 0;  // last cycle, tenths of a second
+    // Last cycle start in tenths of a second since the epoch: 64 bits, as
+    // the count passed 2^31 in 1976.
+    qint64 cycleStamp = 0;
+    bool manualSnapshot = false;
+    bool lastVerdictNg = false;
+    bool inCheckWarned = false;
+    bool camerasOk = true;
+    int screenOff = 0;
+    bool saveOriginalImages = false;
+    QVector<int> registerValues;
+    QVector<QRgb> greyTable;
+    QDir alarmDirs[kCameraSlots][kDetectPositions][kOutcomes];
+    QDir recordDir;
+    QDir resStatisticsDir;
+    ViewZoom viewZoom;
+    int probeValue = 0;
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    Edit *currentEdit = nullptr;
+
+    QTimer *pTimerRun = nullptr;
+    QTimer *pTimerCheckInput[kDetectPositions] = {};
+    QTimer *pTimerDelay[kDetectPositions] = {};
+    QTimer *pTimerInCheck = nullptr;
+    QTimer *pTimerShow = nullptr;
+    QTimer *pTimerOutNG = nullptr;
+    QTimer *pTimerNotAllowClose = nullptr;
+    QTimer *pTimerNotAllowThimble = nullptr;
+    QTimer *pTimerAlarmPulse = nullptr;
+    QTimer *pTimerOutput5[kDetectPositions] = {};
+    QTimer *pTimerLogout = nullptr;
+    QTimer *pTimerLCD = nullptr;
+    QTimer *pTimerCheckDate = nullptr;
+    QTimer *pTimerFPS = nullptr;
+    QTimer *pTimerDrawHint = nullptr;
+    QTimer *timerPublishState = nullptr;
+
+    // The cameras opened at start-up, in slot order; owned by the window.
+    const QList<CameraInterface *> &openedCameras() const { return cameraList; }
+    const IoLinkWatch &ioLinkWatch() const { return linkWatch; }
+    // The user-level name stored with every operation-log line.
+    static QString userLevelName(int level);
+
+    // Operator operations that return a value.
+    int CheckUserLevel();
+    bool IsAdvancedUser();
+
+    // View control.
+    void SetZoomSliderVisible(bool visible);
+    void ApplyScreenMode(int mode);
+    void UpdateCameraLayout();
+    void RestartCameras();
+    void CloseCameras();
+    void PanImage(int x, int y);
+
+    // Makes "RECORD.db" with its table and first row.
+    void CreateRecordDB();
+
+    // Modbus registers.
+    void WriteCountRegisters();
+
+public slots:
+    void MScaleSetToMin();
+    void Run();
+    void ChangeCammer();
+    void ResetRun();
+    void StartDetect();
+    void StopDetect();
+    void SetStopDetect();
+    void RunAlgorithm(int camera, int detect);
+    void InCheck();
+    void SlotCheckDate();
+    void TimerUp(int value);
+    void CheckNG(bool isClearNG);
+    void CheckNG();
+    void TimerShow();
+    void SlotDrawHint();
+    void OutTimerOutNG();
+    void OutTimerNotAllowClose();
+    void OutTimerNotAllowThimble();
+    void TimerLogout();
+    void TimerLCD();
+    void TimerCheckInput0() { checkInput(0); }
+    void TimerCheckInput1() { checkInput(1); }
+    void TimerCheckInput2() { checkInput(2); }
+    void TimerCheckInput3() { checkInput(3); }
+    void TimerCheckInput4() { checkInput(4); }
+    void TimerCheckInput5() { checkInput(5); }
+    void TimerCheckInput6() { checkInput(6); }
+    void TimerCheckInput7() { checkInput(7); }
+    void InsertRecord(QString s);
+    void ClearRecord();
+    void SlotReTrain();
+    void SlotStartStop();
+    void SlotAdjustArea();
+    void SlotManualTrig(int detect);
+    void SlotSystemPara();
+    void SlotTemperatureChart();
+    void SlotReturn();
+    void SlotFPS();
+    void FLushAll();
+    void CountRead();
+    void CountWrite();
+    void BackTrain();
+    void SlotShowStatisticsWidget();
+    void SlotModbusDataChange(QList<int> chg_WriteData_index);
+
+    void SlotIOChange();
+    void TimerPublishState();
+    void onZoomChanged(float z);
+    void onRecentNgImg(QString imgInfo);
+    void OutTimerAlarmPulse();
+    void OutTimerOutput5(int index);
+    // The IO board's port opened (true) or was lost (false).
+    void SlotLinkState(bool open);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void createTimers();
+    void createKeypads();
+    void keepNumberInput();
+    void keepNumCharInput();
+    void openCamerasAndGrid();
+    void buildScreen();
+    void askAboutCameras();
+    void createZoomSlider();
+    void layOutCameras();
+    void createImageFolders();
+    void startOperationLog();
+    void checkInput(int n);
+    void applyZoomToViews();
+    void applyZoomSliderRule();
+
+    std::unique_ptr<MoJuWizardHost> host;
+    QList<CameraInterface *> cameraList;
+    OperationLog recordLog;
+    IoLinkWatch linkWatch;
+    StatusLampBlink runLamp;
+    QMetaObject::Connection numberInputWatch;
+    QMetaObject::Connection numCharInputWatch;
 };
 
 // The main window; null until its constructor begins.
 extern MoJuWizard *gpMainWidget;
+
+// Set while the ROI page is open after template learning.
+extern int RoiPageLock;
+// Set by the return from teaching: every enabled position is retrained
+// when the result display ends.
+extern bool RetrainAll;
+// Set after an automatic template update.
+extern bool TemplateAutoUpdated;
+
+// Copies of parameters taken when the main window is built; later changes
+// take effect at the next start.
+extern int StartTemplateCount;
+extern int StartNgImageKeep;
+extern int StartOkImageKeep;
+extern int StartResultStatistics;
+extern int StartComPort;
+extern int StartGrayChannel;
+extern int StartLensOptimize;
+
+class Warnbox;
+class tipbox;
+// The start-up notice, reused for the camera-lost and no-input warnings.
+extern Warnbox *gpNoticeBox;
+// A hidden two-button prompt used by the settings windows.
+extern tipbox *gpPromptBox;

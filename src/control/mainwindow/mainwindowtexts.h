@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Texts of the main window that the interface table has no row for, in the
+// four interface languages.
+enum class MainWindowText {
+    LinkDown,      // status bar, while the IO board does not answer on its port
+    LinkLost,      // operation log, when a working link is lost
+    LinkRestored,  // operation log, when it is back
+};
+
+QString mainWindowText(MainWindowText which);
+QString mainWindowText(MainWindowText which, int language);

@@ -1,0 +1,150 @@
+#include "operationlog.h"
+
+#include "atomicfile.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+constexpr char kCreateTable[] =
+    "CREATE TABLE IF NOT EXISTS RECORD(recordtime     VARCHAR(255),recordpassword VARCHAR(255),remarks        "
+    "VARCHAR(1024))";
+constexpr char kInsertRow[] = "INSERT INTO RECORD(recordtime, recordpassword, remarks) VALUES(?, ?, ?)";
+constexpr char kFirstRowTime[] = "00.00.00";
+constexpr char kFirstRowUser[] = "auto";
+// The row every new file starts with, so that a day's file is never empty.
+const char *const kFirstRowText = "自动条目,生成新的数据库";
+constexpr char kCreateConnection[] = "dbRecordCreate";
+
+QSqlDatabase recordConnection()
+{
+    const QString name = QString::fromLatin1(OperationLog::kConnection);
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, false);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(QString::fromLatin1(OperationLog::kDatabaseFile));
+    return db;
+}
+
+bool insertRow(QSqlDatabase &db, const QString &timeOfDay, const QString &user, const QString &text)
+{
+    QSqlQuery query(db);
+    query.prepare(QString::fromLatin1(kInsertRow));
+    query.addBindValue(timeOfDay);
+    query.addBindValue(user);
+    query.addBindValue(text);
+    if (query.exec())
+        return true;
+    qWarning("operation log: row \"%s\" not stored: %s", qUtf8Printable(text),
+             qUtf8Printable(query.lastError().text()));
+    return false;
+}
+
+}  // namespace
+
+OperationLog::OperationLog() = default;
+
+OperationLog::~OperationLog()
+{
+    close();
+    QSqlDatabase::removeDatabase(QString::fromLatin1(kConnection));
+}
+
+bool OperationLog::createDatabase()
+{
+    bool created = false;
+    {
+        // A connection of its own, so that the log's connection keeps
+        // naming the file it had open.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kCreateConnection));
+        db.setDatabaseName(QString::fromLatin1(kDatabaseFile));
+        if (db.open()) {
+            QSqlQuery query(db);
+            created = query.exec(QString::fromLatin1(kCreateTable))
+                      && insertRow(db, QString::fromLatin1(kFirstRowTime), QString::fromLatin1(kFirstRowUser),
+                                   QString::fromUtf8(kFirstRowText));
+            if (!created)
+                qWarning("operation log: %s not created: %s", kDatabaseFile, qUtf8Printable(query.lastError().text()));
+            db.close();
+        } else {
+            qWarning("operation log: cannot create %s: %s", kDatabaseFile, qUtf8Printable(db.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(kCreateConnection));
+    return created;
+}
+
+bool OperationLog::open()
+{
+    if (!QFile::exists(QString::fromLatin1(kDatabaseFile)))
+        createDatabase();
+    QSqlDatabase db = recordConnection();
+    if (db.isOpen())
+        return true;
+    if (db.open())
+        return true;
+    qWarning("operation log: cannot open %s: %s", kDatabaseFile, qUtf8Printable(db.lastError().text()));
+    return false;
+}
+
+bool OperationLog::isOpen() const
+{
+    return QSqlDatabase::contains(QString::fromLatin1(kConnection))
+           && QSqlDatabase::database(QString::fromLatin1(kConnection), false).isOpen();
+}
+
+void OperationLog::close()
+{
+    if (QSqlDatabase::contains(QString::fromLatin1(kConnection)))
+        QSqlDatabase::database(QString::fromLatin1(kConnection), false).close();
+}
+
+bool OperationLog::append(const QString &timeOfDay, const QString &user, const QString &text)
+{
+    if (!open())
+        return false;
+    QSqlDatabase db = recordConnection();
+    return insertRow(db, timeOfDay, user, text);
+}
+
+void OperationLog::loadDate(const QDate &today)
+{
+    QFile file(QString::fromLatin1(kDateFile));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString word = QString::fromUtf8(file.readAll()).simplified().section(QLatin1Char(' '), 0, 0);
+        // The day names the archive file, so only a real date is taken.
+        if (QDate::fromString(word, QString::fromLatin1(kDateFormat)).isValid()) {
+            openedOn = word;
+            return;
+        }
+        qWarning("operation log: %s holds no date (\"%s\"); today is used", kDateFile, qUtf8Printable(word));
+    }
+    openedOn = today.toString(QString::fromLatin1(kDateFormat));
+    writeDateFile(openedOn);
+}
+
+bool OperationLog::checkDate(const QDate &today)
+{
+    const QString day = today.toString(QString::fromLatin1(kDateFormat));
+    if (day == openedOn)
+        return false;
+    close();
+    const QString archive = QStringLiteral("%1/%2.db").arg(QDir(QString::fromLatin1(kArchiveFolder)).absolutePath(), openedOn);
+    // When the archive exists already (the clock went back) the entries stay
+    // in the open file, which gets one more first row.
+    if (!QFile::rename(QString::fromLatin1(kDatabaseFile), archive))
+        qWarning("operation log: %s could not become %s; logging goes on in it", kDatabaseFile, qUtf8Printable(archive));
+    createDatabase();
+    openedOn = day;
+    writeDateFile(day);
+    return true;
+}
+
+bool OperationLog::writeDateFile(const QString &date)
+{
+    return writeFileAtomically(QString::fromLatin1(kDateFile), date.toUtf8());
+}

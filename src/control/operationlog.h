@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDate>
+#include <QDir>
+#include <QString>
+
+// The operation log: one SQLite file "RECORD.db" per day with table RECORD
+// (time of day, user-level name, text). At a new day the file moves into
+// "./RECORD" under the day it was started and a fresh one begins;
+// "time.txt" holds the day of the open file.
+//
+// Every path is relative to the working folder. Interface thread only.
+class OperationLog
+{
+public:
+    static constexpr char kConnection[] = "dbRecord";
+    static constexpr char kDatabaseFile[] = "RECORD.db";
+    static constexpr char kDateFile[] = "time.txt";
+    static constexpr char kArchiveFolder[] = "./RECORD";
+    static constexpr char kDateFormat[] = "yyyy-MM-dd";
+    static constexpr char kTimeFormat[] = "hh.mm.ss";
+
+    OperationLog();
+    ~OperationLog();
+    OperationLog(const OperationLog &) = delete;
+    OperationLog &operator=(const OperationLog &) = delete;
+
+    // Makes "RECORD.db" (or completes an existing one) with the table and
+    // its automatic first row. False when the file could not be written.
+    static bool createDatabase();
+
+    // Opens the "dbRecord" connection (a missing file is created first).
+    bool open();
+    bool isOpen() const;
+    void close();
+
+    // Appends one row, opening the connection when it is closed. The values
+    // are bound, so any text is stored as it is. False when nothing was
+    // stored.
+    bool append(const QString &timeOfDay, const QString &user, const QString &text);
+
+    // The day of the open file from "time.txt"; a missing or unreadable
+    // file (anything but a date) gives `today`, which is written back.
+    void loadDate(const QDate &today);
+    QString recordDate() const { return openedOn; }
+
+    // Day roll-over: when `today` is not the day of the open file, the file
+    // is archived as "./RECORD/<that day>.db" and a new one begun. True when
+    // it rolled over.
+    bool checkDate(const QDate &today);
+
+private:
+    static bool writeDateFile(const QString &date);
+
+    QString openedOn;
+};

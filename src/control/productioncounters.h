@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// The production counters: cycles and NG cycles, per camera and overall.
+// OK counts are always total minus NG. They survive restarts in
+// "count.txt": the 18 numbers camera 1 total, camera 1 NG, ..., camera 8
+// NG, overall total, overall NG, each followed by one space, no line end.
+struct ProductionCounters {
+    static constexpr int kCameras = 8;
+    static constexpr int kValues = 2 * kCameras + 2;
+    // A camera count outside 0..kMaxCameraCount in the file is corrupt.
+    static constexpr int32_t kMaxCameraCount = 100000000;
+
+    int32_t cameraTotal[kCameras];
+    int32_t cameraNg[kCameras];
+    int32_t total;
+    int32_t ng;
+
+    QByteArray toText() const;
+    // Missing or unreadable numbers and corrupt camera counts read as 0; the
+    // overall counts are taken as they stand.
+    static ProductionCounters fromText(const QByteArray &text);
+};
+
+// The process-wide counters; the verdict counts, the main window stores.
+extern ProductionCounters Counters;
+
+constexpr char kCountFile[] = "count.txt";
+
+// All 0 when the file cannot be read.
+ProductionCounters readCountFile(const QString &path = QString::fromLatin1(kCountFile));
+// Replaces the file in one step; false (file unchanged) on failure.
+bool writeCountFile(const ProductionCounters &counters, const QString &path = QString::fromLatin1(kCountFile));

@@ -1,0 +1,3 @@
+#include "resstatisticsstore.h"
+
+ResStatisticsStore *gpResStatisticsStore = nullptr;

@@ -1,0 +1,7 @@
+#include "helpwidget.h"
+
+HelpWidget::HelpWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    hide();
+}

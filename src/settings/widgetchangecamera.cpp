@@ -1,0 +1,7 @@
+#include "widgetchangecamera.h"
+
+WidgetChangeCamera::WidgetChangeCamera(QWidget *parent)
+    : QWidget(parent)
+{
+    hide();
+}

@@ -1,0 +1,110 @@
+#include "mainwindowfixture.h"
+
+#include "cammerwidget.h"
+#include "dottomdockwidget.h"
+#include "iolabels.h"
+#include "iostatuswidget.h"
+#include "menubtnwidget.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+// Renders the main window full screen in Chinese and English with frames in
+// the simulated cameras and a few inputs on. With MOULD_SCREENSHOT_DIR set
+// the pictures are written there for a person to look at (run under Xvfb at
+// 1920 x 1080 for the panel's size).
+namespace {
+
+constexpr int kFrameWidth = 1920;
+constexpr int kFrameHeight = 1080;
+constexpr int kWaitMs = 5000;
+
+// A grey picture of a mould half: plate, cavities, ejector pins.
+QImage mouldPicture(int variant)
+{
+    QImage image(kFrameWidth, kFrameHeight, QImage::Format_Grayscale8);
+    image.fill(40);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(120, 120, 120));
+    painter.drawRect(260, 140, 1400, 800);
+    painter.setBrush(QColor(70, 70, 70));
+    for (int i = 0; i < 4; ++i)
+        painter.drawRoundedRect(360 + i * 320, 300, 240, 480, 30, 30);
+    painter.setBrush(QColor(200, 200, 200));
+    for (int i = 0; i < 4; ++i)
+        painter.drawEllipse(QPoint(480 + i * 320, 540), 18, 18);
+    if (variant == 1) {
+        painter.setBrush(QColor(230, 230, 230));
+        painter.drawEllipse(QPoint(800, 420), 60, 90);  // a part left in a cavity
+    }
+    return image;
+}
+
+void setIoLabels(int language)
+{
+    const IoLabels labels = loadIoLabels(MachineStandard, language);
+    for (int i = 0; i < kLabelledInputs; ++i)
+        IoInputNames[i] = labels.inputs[i];
+    for (int i = 0; i < kLabelledOutputs; ++i)
+        IoOutputNames[i] = labels.outputs[i];
+}
+
+class MainWindowScreens : public MainWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(MainWindowScreens, fillTheScreenWithGridMenuAndStatusBar)
+{
+    const int language = GetParam();
+    Language = language;
+    setIoLabels(language);
+    for (int camera = 0; camera < 2; ++camera) {
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("cammer%1").arg(camera * 10 + 15))));
+        ASSERT_TRUE(mouldPicture(camera).save(path(QStringLiteral("cammer%1/template0.bmp").arg(camera * 10 + 15))));
+    }
+
+    // A board that answers, with inputs 1 and 3 on.
+    ASSERT_NE(buildOnBoard(), nullptr);
+    MoJuWizard &main = *window;
+    board->command("inputs 0x005");
+    main.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    main.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.SlotManualTrig(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const IOWidget_Item *lamp = main.pWgtDottomDock->lamps()->inputLamps().at(2);
+            return lamp->isKnown() && lamp->isOn();
+        },
+        kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.cameras[1]->frameImage().pixelColor(800, 420).red() > 200; }, kWaitMs));
+    main.cycleTime = 125;
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(main.size(), screen.size());
+    EXPECT_EQ(main.pMenuBtnWidget->geometry().right(), screen.width() - 1);
+    EXPECT_EQ(main.pMenuBtnWidget->width(), MenuBtnWidget::kWidthPx);
+    EXPECT_EQ(main.pWgtDottomDock->geometry().bottom(), screen.height() - 1);
+    EXPECT_LT(main.cameras[0]->mapTo(&main, QPoint(0, 0)).x(), main.cameras[1]->mapTo(&main, QPoint(0, 0)).x())
+        << "two cameras stand side by side";
+
+    const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
+        EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("mainwindow-%1.png").arg(suffix))));
+        EXPECT_TRUE(main.pWgtDottomDock->grab().save(QDir(dir).filePath(QStringLiteral("statusbar-%1.png").arg(suffix))));
+        EXPECT_TRUE(main.pMenuBtnWidget->grab().save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(suffix))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == LangEnglish ? "english" : "chinese");
+                         });
+
+}  // namespace
