@@ -172,3 +172,12 @@ TEST(ThermalLinkFailures, ARefusedConnectionIsNot200)
     ASSERT_TRUE(connection.isConnected());
     EXPECT_EQ(connection.get("/sensor/dimension", nullptr), RESTC_ERR_CONNECT);
 }
+
+TEST(ThermalSimTool, ServesLoopbackAddressesOnly)
+{
+    QProcess sim;
+    sim.start(QDir(binDir()).filePath(QStringLiteral("thermal-sim")), {"--address", "0.0.0.0"});
+    ASSERT_TRUE(sim.waitForFinished(ThermalSim::kStartMs));
+    EXPECT_EQ(sim.exitCode(), 2);
+    EXPECT_TRUE(sim.readAllStandardError().contains("loopback addresses only"));
+}
