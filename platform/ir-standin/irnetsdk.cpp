@@ -27,19 +27,10 @@ int32_t conditionChannel(const void *condition, uint32_t size)
     if (!bytes)
         return 0;
     if (size == sizeof(uint32_t))
-        return int32_t(get32(bytes));
+        return int32_t(IrRecord::get<uint32_t>(bytes, 0));
     if (size >= IrRecord::kConditionChannel + sizeof(uint32_t))
-        return int32_t(get32(bytes + IrRecord::kConditionChannel));
+        return int32_t(IrRecord::get<uint32_t>(bytes, IrRecord::kConditionChannel));
     return 0;
-}
-
-// Reads all `size` bytes the caller claims to give, as the real library
-// does, and keeps what fits the device's record.
-void storeInto(std::vector<uint8_t> &record, const void *input, uint32_t size)
-{
-    const auto *bytes = static_cast<const uint8_t *>(input);
-    const std::vector<uint8_t> incoming(bytes, bytes + size);
-    std::copy_n(incoming.begin(), std::min<size_t>(incoming.size(), record.size()), record.begin());
 }
 
 }  // namespace
@@ -177,20 +168,8 @@ bool NET_DVR_GetDVRConfig(int32_t userId, uint32_t command, int32_t channel, voi
     State &s = state();
     Guard guard(s.lock);
     logCall(s, describe("NET_DVR_GetDVRConfig", command, channel, outputSize));
-    if (takeFailure(s, "NET_DVR_GetDVRConfig"))
-        return false;
-    EmulatedDevice *device = deviceOfLogin(s, userId);
-    if (!device)
-        return fail(s, IrRecord::kErrorNotLoggedIn);
-    const std::vector<uint8_t> *record = recordOf(*device, command, channel);
-    if (!record)
-        return fail(s, IrRecord::kErrorNotSupported);
-    if (!output || outputSize < record->size())
-        return fail(s, IrRecord::kErrorParameter);
-    std::memcpy(output, record->data(), record->size());
-    if (returned)
-        *returned = uint32_t(record->size());
-    return true;
+    return !takeFailure(s, "NET_DVR_GetDVRConfig")
+           && readRecord(s, userId, command, channel, output, outputSize, returned);
 }
 
 bool NET_DVR_SetDVRConfig(int32_t userId, uint32_t command, int32_t channel, const void *input,
@@ -199,18 +178,7 @@ bool NET_DVR_SetDVRConfig(int32_t userId, uint32_t command, int32_t channel, con
     State &s = state();
     Guard guard(s.lock);
     logCall(s, describe("NET_DVR_SetDVRConfig", command, channel, inputSize));
-    if (takeFailure(s, "NET_DVR_SetDVRConfig"))
-        return false;
-    EmulatedDevice *device = deviceOfLogin(s, userId);
-    if (!device)
-        return fail(s, IrRecord::kErrorNotLoggedIn);
-    std::vector<uint8_t> *record = recordOf(*device, recordCommandOf(command), channel);
-    if (!record)
-        return fail(s, IrRecord::kErrorNotSupported);
-    if (!input)
-        return fail(s, IrRecord::kErrorParameter);
-    storeInto(*record, input, inputSize);
-    return true;
+    return !takeFailure(s, "NET_DVR_SetDVRConfig") && writeRecord(s, userId, command, channel, input, inputSize);
 }
 
 bool NET_DVR_GetSTDConfig(int32_t userId, uint32_t command, IrStdConfig *config)
@@ -219,18 +187,10 @@ bool NET_DVR_GetSTDConfig(int32_t userId, uint32_t command, IrStdConfig *config)
     Guard guard(s.lock);
     const int32_t channel = config ? conditionChannel(config->condition, config->conditionSize) : 0;
     logCall(s, describe("NET_DVR_GetSTDConfig", command, channel, config ? config->outputSize : 0));
-    if (takeFailure(s, "NET_DVR_GetSTDConfig"))
-        return false;
-    EmulatedDevice *device = deviceOfLogin(s, userId);
-    if (!device)
-        return fail(s, IrRecord::kErrorNotLoggedIn);
-    const std::vector<uint8_t> *record = recordOf(*device, command, channel);
-    if (!record)
-        return fail(s, IrRecord::kErrorNotSupported);
-    if (!config->output || config->outputSize < record->size())
+    if (!config)
         return fail(s, IrRecord::kErrorParameter);
-    std::memcpy(config->output, record->data(), record->size());
-    return true;
+    return !takeFailure(s, "NET_DVR_GetSTDConfig")
+           && readRecord(s, userId, command, channel, config->output, config->outputSize);
 }
 
 bool NET_DVR_SetSTDConfig(int32_t userId, uint32_t command, IrStdConfig *config)
@@ -239,18 +199,10 @@ bool NET_DVR_SetSTDConfig(int32_t userId, uint32_t command, IrStdConfig *config)
     Guard guard(s.lock);
     const int32_t channel = config ? conditionChannel(config->condition, config->conditionSize) : 0;
     logCall(s, describe("NET_DVR_SetSTDConfig", command, channel, config ? config->inputSize : 0));
-    if (takeFailure(s, "NET_DVR_SetSTDConfig"))
-        return false;
-    EmulatedDevice *device = deviceOfLogin(s, userId);
-    if (!device)
-        return fail(s, IrRecord::kErrorNotLoggedIn);
-    std::vector<uint8_t> *record = recordOf(*device, recordCommandOf(command), channel);
-    if (!record)
-        return fail(s, IrRecord::kErrorNotSupported);
-    if (!config->input)
+    if (!config)
         return fail(s, IrRecord::kErrorParameter);
-    storeInto(*record, config->input, config->inputSize);
-    return true;
+    return !takeFailure(s, "NET_DVR_SetSTDConfig")
+           && writeRecord(s, userId, command, channel, config->input, config->inputSize);
 }
 
 bool NET_DVR_GetDeviceConfig(int32_t userId, uint32_t command, uint32_t count, const void *condition,
@@ -262,15 +214,10 @@ bool NET_DVR_GetDeviceConfig(int32_t userId, uint32_t command, uint32_t count, c
     logCall(s, describe("NET_DVR_GetDeviceConfig", command, channel, outputSize));
     if (takeFailure(s, "NET_DVR_GetDeviceConfig"))
         return false;
-    EmulatedDevice *device = deviceOfLogin(s, userId);
-    if (!device)
-        return fail(s, IrRecord::kErrorNotLoggedIn);
-    const std::vector<uint8_t> *record = recordOf(*device, command, channel);
-    if (!record)
-        return fail(s, IrRecord::kErrorNotSupported);
-    if (count != 1 || !output || outputSize < record->size())
+    if (count != 1)
         return fail(s, IrRecord::kErrorParameter);
-    std::memcpy(output, record->data(), record->size());
+    if (!readRecord(s, userId, command, channel, output, outputSize))
+        return false;
     if (statusList)
         statusList[0] = 0;
     return true;

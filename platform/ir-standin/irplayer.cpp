@@ -44,7 +44,7 @@ bool takePictures(std::vector<uint8_t> &pending, std::vector<Picture> *pictures)
     while (pending.size() >= kPacketHeadBytes) {
         if (std::memcmp(pending.data(), kPacketMagic, sizeof kPacketMagic) != 0)
             return false;
-        const uint32_t length = get32(pending.data() + kLengthAt);
+        const uint32_t length = IrRecord::get<uint32_t>(pending.data(), kLengthAt);
         if (pending.size() < kPacketHeadBytes + length)
             return true;
         Picture picture;

@@ -6,8 +6,24 @@
 // Multi-byte fields are little-endian.
 
 #include <cstdint>
+#include <cstring>
 
 namespace IrRecord {
+
+// A field of a record, by byte offset.
+template <typename T>
+T get(const uint8_t *record, int offset)
+{
+    T value{};
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+
+template <typename T>
+void put(uint8_t *record, int offset, T value)
+{
+    std::memcpy(record + offset, &value, sizeof value);
+}
 
 constexpr uint16_t kLoginPort = 8000;
 constexpr int kSerialBytes = 48;

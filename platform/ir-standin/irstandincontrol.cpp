@@ -55,7 +55,7 @@ std::vector<uint8_t> packet(const std::vector<uint8_t> &yv12, int width, int hei
     block[5] = uint8_t((width >> 8) & 0xFF);
     block[6] = uint8_t(height & 0xFF);
     block[7] = uint8_t((height >> 8) & 0xFF);
-    put32(block.data() + 8, uint32_t(yv12.size()));
+    IrRecord::put<uint32_t>(block.data(), 8, uint32_t(yv12.size()));
     std::copy(yv12.begin(), yv12.end(), block.begin() + kPacketHeadBytes);
     return block;
 }

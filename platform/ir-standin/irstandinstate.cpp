@@ -1,5 +1,6 @@
 #include "irstandinstate.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace IrStandin {
@@ -38,18 +39,6 @@ State &state()
 {
     static State instance;
     return instance;
-}
-
-void put32(uint8_t *at, uint32_t value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-
-uint32_t get32(const uint8_t *at)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, at, sizeof value);
-    return value;
 }
 
 void logCall(State &s, const std::string &text)
@@ -92,13 +81,13 @@ std::vector<uint8_t> *recordOf(EmulatedDevice &device, uint32_t command, int32_t
     if (size == 0)
         return nullptr;
     std::vector<uint8_t> bytes(size, 0);
-    put32(bytes.data(), size);
+    IrRecord::put<uint32_t>(bytes.data(), 0, size);
     if (command == IrRecord::kGetDeviceConfig)
         bytes[IrRecord::kDeviceChannelCount] = uint8_t(device.spec.channels);
     if (command == IrRecord::kGetCompression) {
         const uint32_t code = device.spec.resolutionCode;
         bytes[IrRecord::kCompressionResolution] = uint8_t(code >= kByteMax ? kByteMax : code);
-        put32(bytes.data() + IrRecord::kCompressionResolutionEx, code);
+        IrRecord::put<uint32_t>(bytes.data(), IrRecord::kCompressionResolutionEx, code);
     }
     return &device.records.emplace(key, std::move(bytes)).first->second;
 }
@@ -119,6 +108,40 @@ uint32_t recordCommandOf(uint32_t setCommand)
     default:
         return setCommand;
     }
+}
+
+bool readRecord(State &s, int32_t userId, uint32_t command, int32_t channel, void *output, uint32_t outputSize,
+                uint32_t *copied)
+{
+    EmulatedDevice *device = deviceOfLogin(s, userId);
+    if (!device)
+        return fail(s, IrRecord::kErrorNotLoggedIn);
+    const std::vector<uint8_t> *record = recordOf(*device, command, channel);
+    if (!record)
+        return fail(s, IrRecord::kErrorNotSupported);
+    if (!output || outputSize < record->size())
+        return fail(s, IrRecord::kErrorParameter);
+    std::memcpy(output, record->data(), record->size());
+    if (copied)
+        *copied = uint32_t(record->size());
+    return true;
+}
+
+bool writeRecord(State &s, int32_t userId, uint32_t setCommand, int32_t channel, const void *input, uint32_t size)
+{
+    EmulatedDevice *device = deviceOfLogin(s, userId);
+    if (!device)
+        return fail(s, IrRecord::kErrorNotLoggedIn);
+    std::vector<uint8_t> *record = recordOf(*device, recordCommandOf(setCommand), channel);
+    if (!record)
+        return fail(s, IrRecord::kErrorNotSupported);
+    if (!input)
+        return fail(s, IrRecord::kErrorParameter);
+    // All `size` bytes are read, as the real library does.
+    const auto *bytes = static_cast<const uint8_t *>(input);
+    const std::vector<uint8_t> incoming(bytes, bytes + size);
+    std::copy_n(incoming.begin(), std::min<size_t>(incoming.size(), record->size()), record->begin());
+    return true;
 }
 
 }  // namespace IrStandin

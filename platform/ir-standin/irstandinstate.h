@@ -91,7 +91,11 @@ std::vector<uint8_t> *recordOf(EmulatedDevice &device, uint32_t command, int32_t
 // The get command whose record a set command writes.
 uint32_t recordCommandOf(uint32_t setCommand);
 
-void put32(uint8_t *at, uint32_t value);
-uint32_t get32(const uint8_t *at);
+// Copies a device record out to a caller (all of it; the caller's room must
+// hold it) or takes all `size` bytes a caller gives, keeping what fits.
+// Both log and set the last error on failure.
+bool readRecord(State &s, int32_t userId, uint32_t command, int32_t channel, void *output, uint32_t outputSize,
+                uint32_t *copied = nullptr);
+bool writeRecord(State &s, int32_t userId, uint32_t setCommand, int32_t channel, const void *input, uint32_t size);
 
 }  // namespace IrStandin

@@ -34,3 +34,15 @@ std::optional<QJsonObject> measureReplyOf(const QVariant &result)
         return QJsonObject::fromVariantMap(result.toMap());
     return std::nullopt;
 }
+
+void answerMeasureQuery(const QVariant &request, QVariant *result, int flag,
+                        const std::function<std::optional<QJsonObject>(const MeasureQuery &)> &measure)
+{
+    if (flag != 0 || !result)
+        return;
+    const std::optional<MeasureQuery> query = MeasureQuery::fromVariant(request);
+    if (!query)
+        return;
+    if (const std::optional<QJsonObject> answer = measure(*query))
+        *result = QVariant(*answer);
+}

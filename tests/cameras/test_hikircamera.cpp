@@ -31,11 +31,9 @@ int halves(int high, int low)
 }
 
 template <typename T>
-T field(const std::vector<uint8_t> &record, size_t offset)
+T field(const std::vector<uint8_t> &record, int offset)
 {
-    T value{};
-    std::memcpy(&value, record.data() + offset, sizeof value);
-    return value;
+    return IrRecord::get<T>(record.data(), offset);
 }
 
 // Entry of rule id `ruleId` of a preset record.

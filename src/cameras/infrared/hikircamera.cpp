@@ -54,37 +54,26 @@ QMap<int32_t, HikIRCamera *> PlayPortCameraMap;
 QMutex loginLock;
 QMap<int32_t, HikIRCamera *> loginCameras;
 
-template <typename T>
-void put(uint8_t *at, T value)
-{
-    std::memcpy(at, &value, sizeof value);
-}
-
-uint32_t get32(const uint8_t *at)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
+using IrRecord::put;
 
 std::vector<uint8_t> sizedRecord(uint32_t bytes)
 {
     std::vector<uint8_t> record(bytes, 0);
-    put<uint32_t>(record.data(), bytes);
+    put<uint32_t>(record.data(), 0, bytes);
     return record;
 }
 
 std::vector<uint8_t> channelCondition(int channel)
 {
     std::vector<uint8_t> condition(sizeof(uint32_t), 0);
-    put<uint32_t>(condition.data(), uint32_t(channel));
+    put<uint32_t>(condition.data(), 0, uint32_t(channel));
     return condition;
 }
 
 std::vector<uint8_t> longCondition(int channel)
 {
     std::vector<uint8_t> condition = sizedRecord(IrRecord::kConditionBytes);
-    put<uint32_t>(condition.data() + IrRecord::kConditionChannel, uint32_t(channel));
+    put<uint32_t>(condition.data(), IrRecord::kConditionChannel, uint32_t(channel));
     return condition;
 }
 
@@ -228,7 +217,7 @@ bool HikIRCamera::readWriteRecord(uint32_t getCommand, uint32_t setCommand, uint
     }
     change(record.data());
     // The record states its own size; never let the library read past ours.
-    const uint32_t stated = get32(record.data());
+    const uint32_t stated = IrRecord::get<uint32_t>(record.data(), 0);
     if (stated != bytes)
         qWarning("infrared camera %s: configuration %u states %u bytes, %u written", address.constData(),
                  getCommand, stated, std::min(stated, bytes));
@@ -276,7 +265,7 @@ void HikIRCamera::readFrameSize()
                  address.constData(), NET_DVR_GetLastError(), kDefaultWidth, kDefaultHeight);
         return;
     }
-    const uint32_t wide = get32(compression.data() + IrRecord::kCompressionResolutionEx);
+    const uint32_t wide = IrRecord::get<uint32_t>(compression.data(), IrRecord::kCompressionResolutionEx);
     const uint32_t code = wide >= kByteFieldLimit ? wide : compression[IrRecord::kCompressionResolution];
     const QSize size = resolutionOfCode(code);
     if (size.isValid())
@@ -621,27 +610,29 @@ void HikIRCamera::configureThermometry()
 {
     const std::vector<uint8_t> condition = channelCondition(channel);
     std::vector<uint8_t> mode = sizedRecord(IrRecord::kThermometryModeBytes);
-    put<uint16_t>(mode.data() + 4, 1);
+    put<uint16_t>(mode.data(), 4, 1);
     if (!stdSet(IrRecord::kSetThermometryMode, condition, &mode))
         qWarning() << "测温基本参数配置 set failed, error code:" << NET_DVR_GetLastError();
 
     std::vector<uint8_t> basic = sizedRecord(IrRecord::kThermometryBasicBytes);
     if (stdGet(IrRecord::kGetThermometryBasic, condition, &basic)) {
         qInfo("测温基本参数配置 get is successful!");
+        // The monitor's fixed thermometry settings, at the library record's
+        // offsets; what each one means is the device's own.
         uint8_t *b = basic.data();
-        put<uint16_t>(b + 4, 1);
+        put<uint16_t>(b, 4, 1);
         // The camera's slot is known once its view passed the record; until
         // then the camera keeps its range, and the view's contrast sets it.
         if (gpSystemParam && cameraSlot >= 0 && cameraSlot < kCameraSlots)
             b[kRangeByte] = uint8_t(std::clamp(gpSystemParam->contrast[cameraSlot], 0, kMaxRange));
         b[8] = 0;
         b[11] = 0;
-        put<float>(b + 12, 0.2f);
+        put<float>(b, 12, 0.2f);
         b[16] = 2;
-        put<int32_t>(b + 40, 28);
+        put<int32_t>(b, 40, 28);
         b[49] = 1;
-        put<uint16_t>(b + 50, 1);
-        put<float>(b + 52, 26.0f);
+        put<uint16_t>(b, 50, 1);
+        put<float>(b, 52, 26.0f);
         std::fill(b + 72, b + 76, uint8_t(1));
         b[84] = 255;
         if (stdSet(IrRecord::kSetThermometryBasic, condition, &basic))
@@ -653,11 +644,11 @@ void HikIRCamera::configureThermometry()
     }
 
     readWriteRecord(IrRecord::kGetChannelMode, IrRecord::kSetChannelMode, IrRecord::kChannelModeBytes,
-                    [](uint8_t *record) { put<uint16_t>(record + 4, 2); });
+                    [](uint8_t *record) { put<uint16_t>(record, 4, 2); });
     readWriteRecord(IrRecord::kGetPictureConfig, IrRecord::kSetPictureConfig, IrRecord::kPictureConfigBytes,
                     [](uint8_t *record) {
-                        put<uint32_t>(record + 104, 0);
-                        put<uint32_t>(record + 7676, 0);
+                        put<uint32_t>(record, 104, 0);
+                        put<uint32_t>(record, 7676, 0);
                     });
 }
 
@@ -667,9 +658,9 @@ void HikIRCamera::setMeasureRules(const CammerSingleton &record)
         return;
     cameraSlot = record.cameraIndex;
     std::vector<uint8_t> condition = longCondition(channel);
-    put<uint16_t>(condition.data() + IrRecord::kConditionPreset, 1);
+    put<uint16_t>(condition.data(), IrRecord::kConditionPreset, 1);
     std::vector<uint8_t> preset = sizedRecord(IrRecord::kThermometryPresetBytes);
-    put<uint16_t>(preset.data() + IrRecord::kPresetNumber, 1);
+    put<uint16_t>(preset.data(), IrRecord::kPresetNumber, 1);
     if (!stdGet(IrRecord::kGetThermometryPreset, condition, &preset)) {
         // Rules past those this program writes would be lost with an unread record.
         qWarning("预置点 failed, error code: %d\n", int(NET_DVR_GetLastError()));
@@ -711,11 +702,6 @@ std::optional<QJsonObject> HikIRCamera::measureRuleValue(int detect, int roi)
 
 void HikIRCamera::queryMeasure(QVariant request, QVariant *result, int flag)
 {
-    if (flag != 0 || !result)
-        return;
-    const std::optional<MeasureQuery> query = MeasureQuery::fromVariant(request);
-    if (!query)
-        return;
-    if (const std::optional<QJsonObject> answer = measureRuleValue(query->detect, query->roi))
-        *result = QVariant(*answer);
+    answerMeasureQuery(request, result, flag,
+                       [this](const MeasureQuery &query) { return measureRuleValue(query.detect, query.roi); });
 }

@@ -41,11 +41,7 @@ int lowUnsigned(int word)
     return int(uint32_t(word) & 0xFFFFu);
 }
 
-template <typename T>
-void put(uint8_t *entry, int offset, T value)
-{
-    std::memcpy(entry + offset, &value, sizeof value);
-}
+using IrRecord::put;
 
 void putName(uint8_t *entry, int ruleId)
 {

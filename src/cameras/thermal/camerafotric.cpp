@@ -281,14 +281,12 @@ std::optional<double> CameraFotric::roiTemperature(int detect, int roi)
 
 void CameraFotric::queryMeasure(QVariant request, QVariant *result, int flag)
 {
-    if (flag != 0 || !result)
-        return;
-    const std::optional<MeasureQuery> query = MeasureQuery::fromVariant(request);
-    if (!query)
-        return;
-    const std::optional<double> celsius = roiTemperature(query->detect, query->roi);
-    if (celsius)
-        *result = QVariant(QJsonObject{{QStringLiteral("value"), *celsius}});
+    answerMeasureQuery(request, result, flag, [this](const MeasureQuery &query) -> std::optional<QJsonObject> {
+        const std::optional<double> celsius = roiTemperature(query.detect, query.roi);
+        if (!celsius)
+            return std::nullopt;
+        return QJsonObject{{QStringLiteral("value"), *celsius}};
+    });
 }
 
 float CameraFotric::pixelTemperature(int x, int y) const
