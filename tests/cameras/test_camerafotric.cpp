@@ -293,6 +293,20 @@ TEST_F(ThermalRestCamera, AnUnknownObjectIsNoTemperatureNotZeroDegrees)
     EXPECT_FALSE(result.isValid());
 }
 
+TEST_F(ThermalRestCamera, AReplyWithoutATemperatureIsNoTemperatureNotZeroDegrees)
+{
+    open(false);
+    auto record = emptyRecord();
+    // Outside the 8 x 6 frame: the camera answers the region with no values.
+    addRoi(*record, 1, ToolTemperature, RoiShapeRect, QRect(100, 100, 4, 4), 100, halves(2, 0), 50);
+    camera->setMeasureConfig(QVariant::fromValue(record.get()), 0);
+    MessageCapture log;
+    QVariant result;
+    camera->queryMeasure(query(1, 0), &result, 0);
+    EXPECT_FALSE(result.isValid());
+    EXPECT_TRUE(log.contains("the reply carries no temperature"));
+}
+
 TEST_F(ThermalRestCamera, SettersChangeOneInstrumentSettingAndKeepTheRest)
 {
     open(false);

@@ -272,6 +272,35 @@ TEST_F(InfraredCamera, FollowsTheLinkEventsOfItsOwnLogin)
     EXPECT_TRUE(camera.reconnect());
 }
 
+TEST_F(InfraredCamera, ALinkEventReachesOnlyTheCameraOfItsLogin)
+{
+    IrStandin::setAdapters({"127.0.3.10", "127.0.4.10"});
+    addDevice(1);
+    IrStandin::Device other;
+    other.address = "127.0.4.64";
+    other.serial = "DS-IR0002";
+    IrStandin::addDevice(other);
+    const QList<CameraInfo> found = HikIRCamera().enumerate();
+    ASSERT_EQ(found.size(), 2);
+    HikIRCamera &first = open(found[0]);
+    HikIRCamera &second = open(found[1]);
+
+    ASSERT_TRUE(IrStandin::raiseException(kAddress, 0x8005));
+    EXPECT_FALSE(first.isConnected());
+    EXPECT_TRUE(second.isConnected()) << "the library has one callback; events go by login";
+}
+
+TEST_F(InfraredCamera, APlayPortTheLibraryRefusedIsFreedAgain)
+{
+    HikIRCamera &camera = openThermal();
+    ASSERT_TRUE(camera.startGrab());
+    IrStandin::failNext("PlayM4_Play", IrRecord::kErrorParameter);
+    MessageCapture log;
+    IrStandin::pushPicture(kAddress, HikIRCamera::kThermalChannel, flatPicture(640, 512, 90), 640, 512);
+    EXPECT_TRUE(log.contains("play library refused the stream"));
+    EXPECT_EQ(IrStandin::playPortsInUse(), 0);
+}
+
 TEST_F(InfraredCamera, WritesRulesForTheTaughtTemperatureRois)
 {
     HikIRCamera &camera = openThermal();
