@@ -133,18 +133,19 @@ int32_t NET_DVR_Login_V40(const IrLoginInfo *login, IrDeviceInfo *device)
         fail(s, IrRecord::kErrorNetwork);
         return -1;
     }
-    const Device &spec = found->second.spec;
+    const Device &setup = found->second.setup;
     const std::string user(login->user, strnlen(login->user, sizeof login->user));
     const std::string password(login->password, strnlen(login->password, sizeof login->password));
-    if (user != "admin" || password != spec.password) {
+    if (user != "admin" || password != setup.password) {
         fail(s, IrRecord::kErrorPassword);
         return -1;
     }
     if (device) {
         *device = IrDeviceInfo();
         // The serial fills its field without a terminator when it is 48 bytes long.
-        std::memcpy(device->serialNumber, spec.serial.data(), std::min(spec.serial.size(), sizeof device->serialNumber));
-        device->channelCount = uint8_t(spec.channels);
+        std::memcpy(device->serialNumber, setup.serial.data(),
+                    std::min(setup.serial.size(), sizeof device->serialNumber));
+        device->channelCount = uint8_t(setup.channels);
     }
     const int32_t id = s.nextLogin++;
     s.logins[id] = Login{address};

@@ -90,7 +90,7 @@ void addDevice(const Device &device)
 {
     Guard guard(state().lock);
     EmulatedDevice emulated;
-    emulated.spec = device;
+    emulated.setup = device;
     state().devices[device.address] = emulated;
 }
 

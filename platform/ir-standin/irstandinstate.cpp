@@ -83,9 +83,9 @@ std::vector<uint8_t> *recordOf(EmulatedDevice &device, uint32_t command, int32_t
     std::vector<uint8_t> bytes(size, 0);
     IrRecord::put<uint32_t>(bytes.data(), 0, size);
     if (command == IrRecord::kGetDeviceConfig)
-        bytes[IrRecord::kDeviceChannelCount] = uint8_t(device.spec.channels);
+        bytes[IrRecord::kDeviceChannelCount] = uint8_t(device.setup.channels);
     if (command == IrRecord::kGetCompression) {
-        const uint32_t code = device.spec.resolutionCode;
+        const uint32_t code = device.setup.resolutionCode;
         bytes[IrRecord::kCompressionResolution] = uint8_t(code >= kByteMax ? kByteMax : code);
         IrRecord::put<uint32_t>(bytes.data(), IrRecord::kCompressionResolutionEx, code);
     }

@@ -25,7 +25,7 @@ constexpr char kPacketMagic[4] = {'I', 'R', 'P', 'K'};
 constexpr uint32_t kPacketHeadBytes = 12;
 
 struct EmulatedDevice {
-    Device spec;
+    Device setup;
     bool online = true;
     std::map<std::pair<uint32_t, int32_t>, std::vector<uint8_t>> records;
 };

@@ -288,6 +288,10 @@ void HikIRCamera::startRealtimeThermometry()
 
 bool HikIRCamera::openCamera()
 {
+    if (loginId >= 0) {
+        stopGrab();
+        closeCamera();
+    }
     NET_DVR_SetConnectTime(kConnectWaitMs, kConnectTries);
     NET_DVR_SetReconnect(kReconnectMs, true);
     IrDeviceInfo device;
