@@ -17,13 +17,42 @@ QString comPortLabel(int comPortIndex)
     return QStringLiteral("COM%1").arg(comPortIndex + 1);
 }
 
-quint16 modbusPort()
+namespace {
+
+quint16 portFromEnvironment(const char *name, quint16 fallback)
 {
     bool ok = false;
-    const uint port = qEnvironmentVariable("MOULD_MODBUS_PORT").toUInt(&ok);
+    const uint port = qEnvironmentVariable(name).toUInt(&ok);
     if (ok && port > 0 && port <= 0xFFFF)
         return static_cast<quint16>(port);
-    return kDefaultModbusPort;
+    return fallback;
+}
+
+}  // namespace
+
+quint16 modbusPort()
+{
+    return portFromEnvironment("MOULD_MODBUS_PORT", kDefaultModbusPort);
+}
+
+QString thermalRestAddressPattern()
+{
+    return qEnvironmentVariable("MOULD_THERMAL_REST_ADDRESSES").trimmed();
+}
+
+quint16 thermalRestHttpPort()
+{
+    return portFromEnvironment("MOULD_THERMAL_REST_HTTP_PORT", kDefaultThermalRestHttpPort);
+}
+
+quint16 thermalRestStreamPort()
+{
+    return portFromEnvironment("MOULD_THERMAL_REST_STREAM_PORT", kDefaultThermalRestStreamPort);
+}
+
+QString infraredAddressPattern()
+{
+    return qEnvironmentVariable("MOULD_INFRARED_ADDRESSES").trimmed();
 }
 
 }  // namespace MachineEnv

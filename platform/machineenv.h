@@ -18,4 +18,22 @@ QString comPortLabel(int comPortIndex);
 // TCP port of the Modbus server: MOULD_MODBUS_PORT, otherwise 502.
 quint16 modbusPort();
 
+constexpr quint16 kDefaultThermalRestHttpPort = 10080;
+constexpr quint16 kDefaultThermalRestStreamPort = 10081;
+
+// Address pattern of the thermal REST cameras that discovery probes,
+// MOULD_THERMAL_REST_ADDRESSES, "%1" standing for the third number (for
+// example "127.0.%1.1"). An installation setting: unset, no address is
+// probed, so nothing goes out on a network nobody named.
+QString thermalRestAddressPattern();
+// The cameras' HTTP port (MOULD_THERMAL_REST_HTTP_PORT, otherwise 10080)
+// and raw-stream port (MOULD_THERMAL_REST_STREAM_PORT, otherwise 10081).
+quint16 thermalRestHttpPort();
+quint16 thermalRestStreamPort();
+
+// Address pattern of the infrared network cameras, MOULD_INFRARED_ADDRESSES,
+// "%1" standing for the third number of the local adapter's address (for
+// example "127.0.%1.64"). Unset: no camera is logged in to.
+QString infraredAddressPattern();
+
 }  // namespace MachineEnv

@@ -1,5 +1,8 @@
 #include "cameradrivers.h"
 
+#include "camerafotric.h"
+#include "hikircamera.h"
+
 #include <QDebug>
 
 namespace {
@@ -9,8 +12,8 @@ QList<CameraDriverEntry> initialDrivers()
     // The vendor drivers put their factories here as they are added; until
     // then their keys stay known but empty, and discovery skips them.
     return {
-        {kHikIrCameraIid, kHikIrCameraBit, {}},
-        {kFotricCameraIid, kFotricCameraBit, {}},
+        {kHikIrCameraIid, kHikIrCameraBit, [] { return new HikIRCamera(); }},
+        {kFotricCameraIid, kFotricCameraBit, [] { return new CameraFotric(); }},
         {kHikCameraIid, kHikCameraBit, {}},
         {kMindCameraIid, kMindCameraBit, {}},
         {kDo3thinkCameraIid, kDo3thinkCameraBit, {}},
@@ -46,4 +49,9 @@ void clearCameraDrivers()
 {
     for (CameraDriverEntry &entry : driverTable())
         entry.makePrototype = nullptr;
+}
+
+void restoreCameraDrivers()
+{
+    driverTable() = initialDrivers();
 }

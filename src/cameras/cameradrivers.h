@@ -47,3 +47,6 @@ bool registerCameraDriver(const QString &iid, CameraPrototypeFactory makePrototy
 
 // Forgets every factory, including the built-in ones.
 void clearCameraDrivers();
+
+// Puts the built-in factories back (tests that cleared them).
+void restoreCameraDrivers();

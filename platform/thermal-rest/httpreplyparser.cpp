@@ -1,0 +1,123 @@
+#include "httpreplyparser.h"
+
+#include <QList>
+
+namespace {
+
+const QByteArray kLineEnd("\r\n");
+const QByteArray kHeaderEnd("\r\n\r\n");
+constexpr int kStatusDigits = 3;
+constexpr int kHexBase = 16;
+
+}  // namespace
+
+HttpReplyParser::State HttpReplyParser::feed(const QByteArray &bytes)
+{
+    if (current != Reading)
+        return current;
+    pending.append(bytes);
+    if (!headersDone && parseHeaders() != Reading)
+        return current;
+    if (headersDone)
+        return parseBody();
+    return current;
+}
+
+HttpReplyParser::State HttpReplyParser::closed()
+{
+    if (current != Reading)
+        return current;
+    if (headersDone && framing == Framing::UntilClose) {
+        content.append(pending);
+        pending.clear();
+        return current = content.size() > maxBody ? TooLarge : Complete;
+    }
+    return fail();
+}
+
+HttpReplyParser::State HttpReplyParser::parseHeaders()
+{
+    const int end = pending.indexOf(kHeaderEnd);
+    if (end < 0)
+        return current;
+    const QList<QByteArray> lines = pending.left(end).split('\n');
+    pending.remove(0, end + kHeaderEnd.size());
+
+    // "HTTP/1.1 200 OK"
+    const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
+    if (statusLine.size() < 2 || !statusLine.at(0).startsWith("HTTP/1.")
+        || statusLine.at(1).size() != kStatusDigits)
+        return fail();
+    bool ok = false;
+    statusCode = statusLine.at(1).toInt(&ok);
+    if (!ok)
+        return fail();
+
+    framing = Framing::UntilClose;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "transfer-encoding" && value.toLower().contains("chunked")) {
+            framing = Framing::Chunked;
+        } else if (name == "content-length" && framing != Framing::Chunked) {
+            expectedLength = value.toLongLong(&ok);
+            if (!ok || expectedLength < 0)
+                return fail();
+            if (expectedLength > maxBody)
+                return current = TooLarge;
+            framing = Framing::Length;
+        }
+    }
+    headersDone = true;
+    return current;
+}
+
+HttpReplyParser::State HttpReplyParser::parseBody()
+{
+    switch (framing) {
+    case Framing::Length:
+        if (pending.size() < expectedLength)
+            return current;
+        content = pending.left(expectedLength);
+        pending.clear();
+        return current = Complete;
+    case Framing::Chunked:
+        return parseChunks();
+    case Framing::UntilClose:
+        if (content.size() + pending.size() > maxBody)
+            return current = TooLarge;
+        content.append(pending);
+        pending.clear();
+        return current;
+    case Framing::Unknown:
+        break;
+    }
+    return fail();
+}
+
+HttpReplyParser::State HttpReplyParser::parseChunks()
+{
+    for (;;) {
+        const int lineEnd = pending.indexOf(kLineEnd);
+        if (lineEnd < 0)
+            return current;
+        // "1a;extension" - only the size counts.
+        bool ok = false;
+        const qsizetype size = pending.left(lineEnd).split(';').value(0).trimmed().toLongLong(&ok, kHexBase);
+        if (!ok || size < 0)
+            return fail();
+        if (size == 0)  // the last chunk; trailers are not used
+            return current = Complete;
+        if (content.size() + size > maxBody)
+            return current = TooLarge;
+        const qsizetype chunkEnd = lineEnd + kLineEnd.size() + size + kLineEnd.size();
+        if (pending.size() < chunkEnd)
+            return current;
+        content.append(pending.mid(lineEnd + kLineEnd.size(), size));
+        pending.remove(0, int(chunkEnd));
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <json/json.h>
+
+#include <vector>
+
+struct restc_connection;
+
+// One HTTP request context to the thermal REST camera: made for a request
+// and dropped after it. Bodies go out as compact JSON; replies are read
+// whole, however long, and parsed only when the status says they carry
+// the answer.
+//
+// Every request returns its status: the HTTP status, or a value below 100
+// when no reply came (RESTC_NOT_SENT when nothing was sent at all, for
+// example without a connection). Nothing is ever reported as 200 that the
+// camera did not answer with 200.
+class RestConnection
+{
+public:
+    // The buffer a request starts with; longer bodies and replies grow it.
+    static constexpr int kBufferBytes = 1024;
+    static constexpr int kOk = 200;
+    static constexpr int kCreated = 201;
+
+    RestConnection(const QByteArray &address, int port);
+    ~RestConnection();
+    RestConnection(const RestConnection &) = delete;
+    RestConnection &operator=(const RestConnection &) = delete;
+
+    // False when the address or port cannot be used; every request then
+    // fails at once with RESTC_NOT_SENT.
+    bool isConnected() const { return handle != nullptr; }
+    void setTimeout(int milliseconds);
+    // Library-wide: every later request of the process.
+    static void setAuthorization(const QByteArray &user, const QByteArray &password);
+
+    // reply (may be null) is set only on 200 with a JSON body.
+    int get(const char *path, Json::Value *reply);
+    // reply (may be null) is set only on 200 or 201 with a JSON body.
+    int post(const char *path, const Json::Value &body, Json::Value *reply);
+    int put(const char *path, const Json::Value &body, Json::Value *reply);
+
+    // The compact text a body is sent as (members in key order, a final
+    // newline).
+    static std::string bodyText(const Json::Value &body);
+
+private:
+    using Request = int (*)(restc_connection *, const char *, const char *, char *, int, int *);
+
+    int send(Request request, const char *method, const char *path, const Json::Value *body, Json::Value *reply);
+    bool readReply(int length, const char *path, Json::Value *reply);
+
+    restc_connection *handle = nullptr;
+    std::vector<char> buffer;
+};
