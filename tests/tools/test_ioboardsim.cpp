@@ -1,11 +1,10 @@
+#include "boardsimprocess.h"
 #include "controlport.h"
 #include "ioframe.h"
 #include "messagecapture.h"
 #include "systemparam.h"
 #include "workdir.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -18,104 +17,8 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
 constexpr int kWaitMs = 5000;
 constexpr int kHeartbeatRefreshMs = 500;
-
-// The board simulator as a child process; its log lines are collected as
-// they arrive.
-class BoardSim
-{
-public:
-    ~BoardSim() { kill(); }
-
-    bool start(const QStringList &arguments)
-    {
-        lines.clear();
-        partial.clear();
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { collect(); });
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QDir(binDir()).filePath(QStringLiteral("ioboard-sim")), arguments);
-        if (!process.waitForStarted(kStartTimeoutMs))
-            return false;
-        return QTest::qWaitFor([this] { return !devicePath().isEmpty(); }, kStartTimeoutMs);
-    }
-
-    void kill()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.kill();
-        process.waitForFinished(kStartTimeoutMs);
-        QObject::disconnect(&process, nullptr, nullptr, nullptr);
-    }
-
-    void command(const QByteArray &text) { process.write(text + '\n'); }
-
-    QString devicePath() const { return field(QStringLiteral("DEVICE")); }
-
-    // Every line with this tag, without time stamp and tag.
-    QStringList tagged(const QString &tag) const
-    {
-        QStringList found;
-        for (const QString &line : lines) {
-            const QStringList parts = line.split(QLatin1Char(' '));
-            if (parts.size() > 3 && parts.at(2) == tag)
-                found << parts.mid(3).join(QLatin1Char(' '));
-        }
-        return found;
-    }
-
-    // Received frames as hex text ("5F 02 00 00 61 F5"), in order.
-    QStringList frames() const
-    {
-        QStringList hex;
-        for (const QString &rx : tagged(QStringLiteral("RX")))
-            hex << rx.left(3 * kIoRequestBytes - 1);
-        return hex;
-    }
-
-    // Received frames other than set-outputs: one per pass of the link.
-    QStringList requests() const
-    {
-        QStringList passes;
-        for (const QString &frame : frames()) {
-            if (!frame.startsWith(QLatin1String("5F 01")))
-                passes << frame;
-        }
-        return passes;
-    }
-
-    bool logged(const QString &tag, const QString &text) const
-    {
-        for (const QString &line : tagged(tag)) {
-            if (line.contains(text))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QString field(const QString &tag) const
-    {
-        const QStringList found = tagged(tag);
-        return found.isEmpty() ? QString() : found.first();
-    }
-
-    void collect()
-    {
-        partial += process.readAllStandardOutput();
-        int end = 0;
-        while ((end = partial.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(partial.left(end));
-            partial.remove(0, end + 1);
-        }
-    }
-
-    QProcess process;
-    QByteArray partial;
-    QStringList lines;
-};
 
 QString hex(const std::array<uint8_t, kIoRequestBytes> &bytes)
 {
@@ -150,7 +53,7 @@ protected:
     {
         heartbeatTimer.stop();
         port.reset();
-        sim.kill();
+        sim.stop();
         gpSystemParam = previous;
         SafetyDoorOpened = false;
         WorkDirTest::TearDown();
@@ -198,7 +101,7 @@ protected:
     SystemParam params{};
     SystemParam *previous = nullptr;
     QString linkPath;
-    BoardSim sim;
+    BoardSimProcess sim;
     QObject stepContext;
     QTimer heartbeatTimer;
     std::unique_ptr<ControlPort> port;
