@@ -170,7 +170,7 @@ bool ControlPort::createIoThread()
 void ControlPort::launchIoThread()
 {
     if (worker && !worker->isRunning())
-        worker->start(QThread::InheritPriority);
+        worker->start(QThread::TimeCriticalPriority);
 }
 
 void ControlPort::refreshHeartbeat()

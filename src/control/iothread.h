@@ -23,6 +23,11 @@ class QSerialPort;
 // While the interface thread's heartbeat is more than 10 s old the thread
 // sends nothing: a stalled monitor must not keep the machine's interlocks
 // looking alive.
+//
+// A short input pulse is lost when a pass comes too late, so the thread
+// asks for real-time scheduling when it starts (started with
+// TimeCriticalPriority, which alone changes nothing for ordinary Linux
+// threads) and logs what it got. It never spins: every pass sleeps.
 class IOThread : public QThread
 {
     Q_OBJECT
@@ -42,6 +47,11 @@ public:
 
     static constexpr char kWatchdogWarning[] = "controlport_thread - main_thread > 10s will timeout exit";
     static constexpr int kBaudRate = 115200;
+    // Above ordinary threads, below the kernel's interrupt threads (50).
+    static constexpr int kRealTimePriority = 20;
+    // Without real-time scheduling: the best the process may have of this.
+    static constexpr int kFallbackNice = -10;
+    static constexpr char kScheduleLogPrefix[] = "IO thread: ";
 
 signals:
     // The board reported a different input word (already stored).

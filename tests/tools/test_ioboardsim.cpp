@@ -170,10 +170,13 @@ TEST_F(IoBoardSimTest, OutputsAreWrittenAfterAMismatchingEchoAndNotOnceItMatches
 
 struct LineFault {
     const char *command;
-    const char *evidence;  // what the simulator logs when it did it
+    const char *evidence;  // what the simulator logs once it has done it
 };
 
-TEST_F(IoBoardSimTest, NoiseBadChecksumAndSplitFramesGiveExactlyOneChange)
+// Each fault hides one change of the inputs; the link must see that change
+// exactly once and go on as before. Replies leave at the line rate, so the
+// link also meets replies cut across its reads.
+TEST_F(IoBoardSimTest, EveryLineFaultGivesExactlyOneChangeAndTheLinkGoesOn)
 {
     MessageCapture log;
     ASSERT_TRUE(sim.start({}));
@@ -184,10 +187,16 @@ TEST_F(IoBoardSimTest, NoiseBadChecksumAndSplitFramesGiveExactlyOneChange)
         {"fault noise", "noise sent"},
         {"fault checksum", "bad checksum"},
         {"fault split", "two pieces"},
+        {"fault tail", "wrong tail"},
+        {"fault length 7", "sent as 7 bytes"},
+        {"fault length 12", "sent as 12 bytes"},
+        {"fault late 100", "late reply has left"},
+        {"fault trickle 3", "trickled reply has left"},
+        {"fault flood 3000", "flood of 3000 bytes has left the line"},
     };
     quint32 word = 0;
     for (const LineFault &fault : faults) {
-        word = (word << 1) | 1;
+        word = (word + 1) & kIoWordMask;
         inputChanges = 0;
         sim.command(QByteArray(fault.command) + "\ninputs " + QByteArray::number(word));
         ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QLatin1String(fault.evidence)); }))
@@ -198,6 +207,105 @@ TEST_F(IoBoardSimTest, NoiseBadChecksumAndSplitFramesGiveExactlyOneChange)
         EXPECT_EQ(inputChanges, 1) << fault.command;
     }
     EXPECT_TRUE(log.contains(QStringLiteral("did not form a frame and were skipped")));
+}
+
+// Without pacing a flood lands at once, more than the link reads in a pass.
+TEST_F(IoBoardSimTest, FloodLargerThanTheReceiveBufferIsSkippedAndTheNextReplyTaken)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--no-pace")}));
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 20; }));
+    sim.command("fault flood 5000\ninputs 0x2AA");
+    ASSERT_TRUE(waitFor([&] { return boardInputs() == 0x2AA; }));
+    const int seen = sim.requests().size();
+    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > seen + 20; }));
+    EXPECT_EQ(inputChanges, 1);
+}
+
+TEST_F(IoBoardSimTest, UnsolicitedRepliesAreTakenLikeAnsweredOnes)
+{
+    ASSERT_TRUE(sim.start({}));
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 5; }));
+    sim.command("silent on\ninputs 0x155\nfault unsolicited 3");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("3 unsolicited")); }));
+    EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x155 && inputChanges > 0; }))
+        << "no request was answered, yet the word arrived";
+    sim.command("silent off");
+    const int seen = sim.requests().size();
+    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > seen + 20; }));  // later replies add nothing
+    EXPECT_EQ(inputChanges, 1);
+}
+
+// A late reply holds the line, as on a real board, but never the board: it
+// goes on hearing requests and commands meanwhile.
+TEST_F(IoBoardSimTest, LateReplyNeitherStopsTheBoardNorLosesTheChange)
+{
+    MessageCapture log;
+    ASSERT_TRUE(sim.start({}));
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 5; }));
+    sim.command("fault late 1000\ninputs 0x0F0");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("held back")); }));
+    sim.command("status");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("late reply has left")); }));
+    const int held = sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("held back"));
+    const int left = sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("late reply has left"));
+    EXPECT_GT(sim.indexOf(QStringLiteral("STATUS"), QStringLiteral("inputs 0x0F0"), held), held);
+    EXPECT_LT(sim.indexOf(QStringLiteral("STATUS"), QStringLiteral("inputs 0x0F0"), held), left)
+        << "a command is heard while the reply waits";
+    EXPECT_GT(sim.countBetween(QStringLiteral("RX"), held, left), 10) << "requests are heard while the reply waits";
+    EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x0F0 && inputChanges > 0; }));
+    const int seen = sim.requests().size();
+    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > seen + 20; }));  // later replies add nothing
+    EXPECT_EQ(inputChanges, 1);
+    EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("answers again")); }))
+        << "the link noticed the pause and the board's return";
+}
+
+// The lower bound only: a loaded machine may make the line slower, never
+// faster than 115200 baud.
+TEST_F(IoBoardSimTest, RepliesNeverLeaveFasterThanTheLineRate)
+{
+    constexpr int kBytes = 2304;  // 200 ms of characters at 86.8 us
+    ASSERT_TRUE(sim.start({}));
+    sim.command(QByteArray("fault flood ") + QByteArray::number(kBytes));
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("on the next reply")); }));
+    // The flood waits for a reply; the link's first poll brings it.
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("has left the line")); }));
+    const int queued = sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("noise bytes before the reply"));
+    const int left = sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("has left the line"));
+    ASSERT_GE(queued, 0);
+    const qint64 lineMs = kBytes * 868LL / 10000;
+    EXPECT_GE(sim.stamp(queued).msecsTo(sim.stamp(left)), lineMs - 2);
+}
+
+// While the echo is stuck the link re-sends the outputs after every poll
+// reply, one frame per pass, and stops once the echo follows again.
+TEST_F(IoBoardSimTest, StuckEchoMakesTheLinkResendOncePerPassUntilItFollows)
+{
+    ASSERT_TRUE(sim.start({}));
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x000")); }));
+    sim.command("stuck-echo on");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("ECHO"), QStringLiteral("stuck at 0x3FF")); }));
+
+    port->setOutputBit(2, true);
+    port->publishOutputs();
+    const QString alarmFrame = hex(IoRequestFrame::setOutputs(0x3FB).encode());
+    ASSERT_TRUE(waitFor([&] { return sim.frames().count(alarmFrame) >= 30; }));
+    EXPECT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FB was 0x3FF"))) << "the relays did switch";
+    const QStringList frames = sim.frames();
+    for (int i = 1; i < frames.size(); ++i)
+        EXPECT_FALSE(frames.at(i) == alarmFrame && frames.at(i - 1) == alarmFrame) << "two output frames in one pass";
+
+    sim.command("stuck-echo off");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("ECHO"), QStringLiteral("follows")); }));
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList now = sim.frames();
+        return now.size() >= now.lastIndexOf(alarmFrame) + 100;
+    })) << "the outputs stop once the echo agrees";
 }
 
 TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
@@ -332,6 +440,40 @@ TEST_F(IoBoardSimTest, MachineModelObeysTheInterlocks)
     port->publishOutputs();
     EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("mould closing")); }));
     EXPECT_TRUE(waitFor([&] { return (boardInputs() & 0x001) == 0; }));
+}
+
+// Relays nobody has written since power-up are released, which on a
+// machine wired with idle level 1 means every interlock and the alarm on:
+// the machine waits at the ejector and the operator answers the alarm.
+TEST_F(IoBoardSimTest, RelaysNeverWrittenHoldTheMachineAndSoundTheAlarm)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--cycle"), QStringLiteral("0.2"), QStringLiteral("--hold-seconds"),
+                           QStringLiteral("0.1"), QStringLiteral("--door-seconds"), QStringLiteral("0.1")}));
+    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("ejector blocked")); }));
+    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("opens the safety door")); }));
+    EXPECT_FALSE(sim.logged(QStringLiteral("MODEL"), QStringLiteral("ejector forward")));
+
+    startLink(sim.devicePath());  // writes the idle word: every output off
+    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("ejector forward")); }));
+}
+
+TEST_F(IoBoardSimTest, MachineStandsStillWhileTheSafetyDoorIsOpen)
+{
+    constexpr int kLongerThanACycleMs = 400;
+    ASSERT_TRUE(sim.start({QStringLiteral("--cycle"), QStringLiteral("0.2")}));
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.count(QStringLiteral("MODEL"), QStringLiteral("mould closing")) >= 2; }));
+
+    sim.command("in 2 0");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("stands still")); }));
+    QTest::qWait(kLongerThanACycleMs);
+    sim.command("in 2 1");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("moves again")); }));
+    const int opened = sim.indexOf(QStringLiteral("MODEL"), QStringLiteral("stands still"));
+    const int shut = sim.indexOf(QStringLiteral("MODEL"), QStringLiteral("moves again"));
+    EXPECT_EQ(sim.countBetween(QStringLiteral("MODEL"), opened, shut), 0) << "no phase changed with the door open";
+    EXPECT_TRUE(waitFor([&] { return sim.indexOf(QStringLiteral("MODEL"), QStringLiteral("mould"), shut) > shut; }))
+        << "the cycle goes on where it stood";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kStartTimeoutMs = 20000;
 constexpr int kRequestHexChars = 17;  // "5F 02 00 00 61 F5"
+constexpr int kStampChars = 23;       // "2024-05-02 10:11:12.345"
 const QString kSetOutputsHead = QStringLiteral("5F 01");
 
 }  // namespace
@@ -42,16 +43,48 @@ QString BoardSimProcess::devicePath() const
     return found.isEmpty() ? QString() : found.first();
 }
 
+bool BoardSimProcess::hasTag(const QString &line, const QString &tag)
+{
+    // "yyyy-MM-dd hh:mm:ss.zzz TAG text"
+    return line.midRef(kStampChars + 1, tag.size()) == tag && line.size() > kStampChars + 1 + tag.size()
+           && line.at(kStampChars + 1 + tag.size()) == QLatin1Char(' ');
+}
+
 QStringList BoardSimProcess::tagged(const QString &tag) const
 {
     QStringList found;
     for (const QString &line : logLines) {
-        // "yyyy-MM-dd hh:mm:ss.zzz TAG text"
-        const QStringList parts = line.split(QLatin1Char(' '));
-        if (parts.size() > 3 && parts.at(2) == tag)
-            found << parts.mid(3).join(QLatin1Char(' '));
+        if (hasTag(line, tag))
+            found << line.mid(kStampChars + tag.size() + 2);
     }
     return found;
+}
+
+int BoardSimProcess::indexOf(const QString &tag, const QString &text, int from) const
+{
+    for (int i = std::max(0, from); i < logLines.size(); ++i) {
+        const QString &line = logLines.at(i);
+        if (hasTag(line, tag) && line.indexOf(text, kStampChars + tag.size() + 2) >= 0)
+            return i;
+    }
+    return -1;
+}
+
+int BoardSimProcess::countBetween(const QString &tag, int after, int before) const
+{
+    int n = 0;
+    for (int i = std::max(0, after + 1); i < std::min(before, static_cast<int>(logLines.size())); ++i) {
+        if (hasTag(logLines.at(i), tag))
+            ++n;
+    }
+    return n;
+}
+
+QDateTime BoardSimProcess::stamp(int index) const
+{
+    if (index < 0 || index >= logLines.size())
+        return QDateTime();
+    return QDateTime::fromString(logLines.at(index).left(kStampChars), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
 int BoardSimProcess::count(const QString &tag, const QString &text) const

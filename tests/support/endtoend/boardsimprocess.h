@@ -3,6 +3,7 @@
 #include "childprocess.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QStringList>
 
 // The IO-board simulator (ioboard-sim) as a child process. Its log lines
@@ -34,6 +35,14 @@ public:
     int count(const QString &tag, const QString &text) const;
     bool logged(const QString &tag, const QString &text) const { return count(tag, text) > 0; }
 
+    // Index in lines() of the first line from `from` on with this tag that
+    // contains `text`; -1 when there is none.
+    int indexOf(const QString &tag, const QString &text, int from = 0) const;
+    // Lines with this tag between two indexes of lines() (exclusive).
+    int countBetween(const QString &tag, int after, int before) const;
+    // Time stamp of a line of lines().
+    QDateTime stamp(int index) const;
+
     // Received frames as hex text ("5F 02 00 00 61 F5"), in order.
     QStringList frames() const;
     // Received frames other than set-outputs: one per pass of the link.
@@ -41,6 +50,7 @@ public:
 
 private:
     void collect();
+    static bool hasTag(const QString &line, const QString &tag);
 
     ChildProcess process;
     QByteArray partial;
