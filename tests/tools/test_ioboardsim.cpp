@@ -476,4 +476,17 @@ TEST_F(IoBoardSimTest, MachineStandsStillWhileTheSafetyDoorIsOpen)
         << "the cycle goes on where it stood";
 }
 
+TEST_F(IoBoardSimTest, FaultCommandsRefuseWhatTheyCannotDo)
+{
+    ASSERT_TRUE(sim.start({}));
+    const QByteArray wrong[] = {"fault length 8", "fault length 17", "fault late", "fault late 0", "fault flood x",
+                                "fault checksum 3", "fault bogus", "stuck-echo maybe"};
+    for (const QByteArray &command : wrong)
+        sim.command(command);
+    sim.command("status");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("STATUS"), QStringLiteral("inputs")); }));
+    EXPECT_EQ(sim.tagged(QStringLiteral("ERROR")).size(), static_cast<int>(std::size(wrong)));
+    EXPECT_TRUE(sim.tagged(QStringLiteral("FAULT")).isEmpty()) << "nothing was armed";
+}
+
 }  // namespace

@@ -80,6 +80,9 @@ bool MachineModel::watchDoor()
     if (shut == !standing)
         return shut;
     standing = !shut;
+    // A wait that outlasted the door is reported again, so the last word
+    // says what holds the machine.
+    reportedWait = false;
     SimLog::line("MODEL", shut ? QStringLiteral("safety door shut: the machine moves again")
                                : QStringLiteral("safety door open: the machine stands still"));
     return shut;
