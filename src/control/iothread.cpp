@@ -230,6 +230,7 @@ bool IOThread::sendIoCommand(IoCommand command, quint16 value)
         dropPort(failureText(*port));
         return false;
     }
+    sentFrames.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

@@ -42,6 +42,10 @@ public:
     // Stop: flag, wake, wait. Safe to call more than once.
     void stop();
 
+    // Frames handed to the port since the thread started (any thread may
+    // read it; tests and diagnostics).
+    quint64 framesSent() const { return sentFrames.load(std::memory_order_relaxed); }
+
     // Refreshed by the interface thread at the end of every cycle step.
     std::atomic<qint32> heartbeat{0};
 
@@ -85,6 +89,7 @@ private:
     IoSharedWords *const words;
 
     std::atomic<bool> stopRequested{false};
+    std::atomic<quint64> sentFrames{0};
     QMutex pauseMutex;
     QWaitCondition wakeUp;
 

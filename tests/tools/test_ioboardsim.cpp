@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -328,17 +329,23 @@ TEST_F(IoBoardSimTest, StaleHeartbeatStopsAllTrafficUntilRefreshed)
     ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 10; }));
 
     heartbeatTimer.stop();
+    QElapsedTimer sinceStale;
+    sinceStale.start();
     port->ioThread()->heartbeat.store(IOThread::heartbeatNow() - 11);
     const QString warning = QString::fromLatin1(IOThread::kWatchdogWarning);
+    // The warning comes from the IO thread after its last pass's frames
+    // have left, so the count taken here is final.
     ASSERT_TRUE(waitFor([&] { return log.contains(warning); }));
-    QTest::qWait(20);  // a pass that was under way has finished
-    const int framesWhenStalled = sim.frames().size();
-    QTest::qWait(350);
-    EXPECT_EQ(sim.frames().size(), framesWhenStalled) << "nothing is sent while stalled";
+    const quint64 sentWhenStalled = port->ioThread()->framesSent();
+    ASSERT_TRUE(waitFor([&] { return log.all().count(warning) >= 3; })) << "one warning per watchdog pause";
     const int warnings = log.all().count(warning);
-    EXPECT_GE(warnings, 2) << "one warning per watchdog pause";
-    EXPECT_LE(warnings, 5);
+    const qint64 stalledMs = sinceStale.elapsed();
+    EXPECT_EQ(port->ioThread()->framesSent(), sentWhenStalled) << "nothing is sent while stalled";
+    // Never more often than once per pause; a loaded machine only makes
+    // the pauses longer.
+    EXPECT_LE(warnings, 1 + stalledMs / fastSettings({}).watchdogPauseMs);
 
+    const int framesWhenStalled = sim.frames().size();
     port->refreshHeartbeat();
     EXPECT_TRUE(waitFor([&] { return sim.frames().size() > framesWhenStalled + 10; }));
     EXPECT_EQ(warning, QStringLiteral("controlport_thread - main_thread > 10s will timeout exit"));
@@ -414,7 +421,12 @@ TEST_F(IoBoardSimTest, ScriptPlaysItsTimelineAndReportsBadLines)
     ASSERT_TRUE(sim.start({QStringLiteral("--script"), path(QStringLiteral("inputs.txt"))}));
     startLink(sim.devicePath(), [&] { seen << port->sharedWords().sharedInputWord(); });
     ASSERT_TRUE(waitFor([&] { return seen.contains(0x003); }));
-    EXPECT_EQ(seen.first(), 0x001u);
+    // The timeline as the board played it: the link may start after both
+    // steps on a loaded machine, so what it saw first is not the test.
+    const int first = sim.indexOf(QStringLiteral("INPUTS"), QStringLiteral("0x001 was 0x000 changed 1 (script)"));
+    const int second = sim.indexOf(QStringLiteral("INPUTS"), QStringLiteral("0x003 was 0x001 changed 2 (script)"));
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
     EXPECT_TRUE(sim.logged(QStringLiteral("ERROR"), QStringLiteral("unknown command 'bogus'")));
 }
 

@@ -254,11 +254,13 @@ void BoardSimulator::reply(const IoReplyFrame &frame)
     case BoardFault::NoiseFlood: {
         const std::vector<uint8_t> flood = floodBytes(fault.amount);
         const int count = fault.amount;
+        // Logged before it is queued: the time between the two lines is never
+        // shorter than the flood's time on the line.
+        SimLog::line("FAULT", QStringLiteral("flood of %1 noise bytes before the reply").arg(count));
         line->send(flood.data(), count, 0, 0, [count] {
             SimLog::line("FAULT", QStringLiteral("flood of %1 bytes has left the line").arg(count));
         });
         line->send(bytes.data(), kIoReplyBytes);
-        SimLog::line("FAULT", QStringLiteral("flood of %1 noise bytes before the reply").arg(count));
         break;
     }
     case BoardFault::Unsolicited:
