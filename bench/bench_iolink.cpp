@@ -242,72 +242,61 @@ void restAWhile(std::mt19937 &random)
     std::this_thread::sleep_for(std::chrono::microseconds(within(random)));
 }
 
-void BM_InputToSignal(benchmark::State &state)
+// One sample per iteration, taken after a random rest with the board and
+// the link talking and the cores loaded as the arguments say (busy,
+// raised). `sample` returns the latency in microseconds, or a negative
+// value when the awaited event never came.
+template <typename Sample>
+void measure(benchmark::State &state, Sample sample)
 {
-    const bool busy = state.range(0) != 0;
-    const bool raised = state.range(1) != 0;
     BoardThread board;
     board.setInputs(kInputsA);
-    LinkRig link(board.devicePath(), raised);
+    LinkRig link(board.devicePath(), state.range(1) != 0);
     if (!link.waitUntilTalking(board)) {
         state.SkipWithError("the link never saw the board");
         return;
     }
-    BusyCores load(busy);
+    BusyCores load(state.range(0) != 0);
     std::mt19937 random(1);
     std::vector<double> micros;
-    quint16 word = kInputsA;
     for (auto _ : state) {
         restAWhile(random);
         link.port->refreshHeartbeat();
-        word = word == kInputsA ? kInputsB : kInputsA;
-        link.inputsSeen.arm();
-        const Clock::time_point changed = board.setInputs(word);
-        Clock::time_point seen;
-        if (!link.inputsSeen.wait(&seen)) {
-            state.SkipWithError("an input change was never signalled");
+        const double us = sample(board, link);
+        if (us < 0) {
+            state.SkipWithError("an awaited event never came");
             return;
         }
-        const double us = microsBetween(changed, seen);
         micros.push_back(us);
         state.SetIterationTime(us / 1e6);
     }
     report(state, micros);
 }
 
+void BM_InputToSignal(benchmark::State &state)
+{
+    quint16 word = kInputsA;
+    measure(state, [&word](BoardThread &board, LinkRig &link) {
+        word = word == kInputsA ? kInputsB : kInputsA;
+        link.inputsSeen.arm();
+        const Clock::time_point changed = board.setInputs(word);
+        Clock::time_point seen;
+        return link.inputsSeen.wait(&seen) ? microsBetween(changed, seen) : -1.0;
+    });
+}
+
 void BM_OutputToWire(benchmark::State &state)
 {
-    const bool busy = state.range(0) != 0;
-    const bool raised = state.range(1) != 0;
-    BoardThread board;
-    board.setInputs(kInputsA);
-    LinkRig link(board.devicePath(), raised);
-    if (!link.waitUntilTalking(board)) {
-        state.SkipWithError("the link never saw the board");
-        return;
-    }
-    BusyCores load(busy);
-    std::mt19937 random(2);
-    std::vector<double> micros;
     bool alarm = false;
-    for (auto _ : state) {
-        restAWhile(random);
-        link.port->refreshHeartbeat();
+    measure(state, [&alarm](BoardThread &board, LinkRig &link) {
         alarm = !alarm;
         board.outputsArrived.arm();
         const Clock::time_point published = Clock::now();
         link.port->setOutputBit(kAlarmOutput, alarm);
         link.port->publishOutputs();
         Clock::time_point arrived;
-        if (!board.outputsArrived.wait(&arrived)) {
-            state.SkipWithError("a published output never reached the board");
-            return;
-        }
-        const double us = microsBetween(published, arrived);
-        micros.push_back(us);
-        state.SetIterationTime(us / 1e6);
-    }
-    report(state, micros);
+        return board.outputsArrived.wait(&arrived) ? microsBetween(published, arrived) : -1.0;
+    });
 }
 
 void latencyArgs(benchmark::internal::Benchmark *b)

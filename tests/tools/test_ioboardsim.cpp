@@ -97,6 +97,22 @@ protected:
         return QTest::qWaitFor(condition, timeoutMs);
     }
 
+    // The simulator and the link talking: a few passes answered.
+    void startTalking(const QStringList &simArguments = {}, int passes = 5)
+    {
+        ASSERT_TRUE(sim.start(simArguments));
+        startLink(sim.devicePath());
+        ASSERT_TRUE(waitFor([&] { return sim.requests().size() > passes; }));
+    }
+
+    // Waits for `passes` more requests, so replies still on their way have
+    // been taken.
+    bool waitForMorePasses(int passes = 20)
+    {
+        const int seen = sim.requests().size();
+        return waitFor([&] { return sim.requests().size() > seen + passes; });
+    }
+
     quint32 boardInputs() const { return port->sharedWords().sharedInputWord(); }
 
     SystemParam params{};
@@ -180,9 +196,7 @@ struct LineFault {
 TEST_F(IoBoardSimTest, EveryLineFaultGivesExactlyOneChangeAndTheLinkGoesOn)
 {
     MessageCapture log;
-    ASSERT_TRUE(sim.start({}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 20; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking({}, 20));
 
     const LineFault faults[] = {
         {"fault noise", "noise sent"},
@@ -203,8 +217,7 @@ TEST_F(IoBoardSimTest, EveryLineFaultGivesExactlyOneChangeAndTheLinkGoesOn)
         ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QLatin1String(fault.evidence)); }))
             << fault.command;
         ASSERT_TRUE(waitFor([&] { return boardInputs() == word; })) << fault.command;
-        const int seen = sim.requests().size();
-        ASSERT_TRUE(waitFor([&] { return sim.requests().size() > seen + 20; }));  // later replies add nothing
+        ASSERT_TRUE(waitForMorePasses());  // later replies add nothing
         EXPECT_EQ(inputChanges, 1) << fault.command;
     }
     EXPECT_TRUE(log.contains(QStringLiteral("did not form a frame and were skipped")));
@@ -213,28 +226,22 @@ TEST_F(IoBoardSimTest, EveryLineFaultGivesExactlyOneChangeAndTheLinkGoesOn)
 // Without pacing a flood lands at once, more than the link reads in a pass.
 TEST_F(IoBoardSimTest, FloodLargerThanTheReceiveBufferIsSkippedAndTheNextReplyTaken)
 {
-    ASSERT_TRUE(sim.start({QStringLiteral("--no-pace")}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 20; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking({QStringLiteral("--no-pace")}, 20));
     sim.command("fault flood 5000\ninputs 0x2AA");
     ASSERT_TRUE(waitFor([&] { return boardInputs() == 0x2AA; }));
-    const int seen = sim.requests().size();
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > seen + 20; }));
+    ASSERT_TRUE(waitForMorePasses());
     EXPECT_EQ(inputChanges, 1);
 }
 
 TEST_F(IoBoardSimTest, UnsolicitedRepliesAreTakenLikeAnsweredOnes)
 {
-    ASSERT_TRUE(sim.start({}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 5; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking());
     sim.command("silent on\ninputs 0x155\nfault unsolicited 3");
     ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("3 unsolicited")); }));
     EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x155 && inputChanges > 0; }))
         << "no request was answered, yet the word arrived";
     sim.command("silent off");
-    const int seen = sim.requests().size();
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > seen + 20; }));  // later replies add nothing
+    ASSERT_TRUE(waitForMorePasses());  // later replies add nothing
     EXPECT_EQ(inputChanges, 1);
 }
 
@@ -243,9 +250,7 @@ TEST_F(IoBoardSimTest, UnsolicitedRepliesAreTakenLikeAnsweredOnes)
 TEST_F(IoBoardSimTest, LateReplyNeitherStopsTheBoardNorLosesTheChange)
 {
     MessageCapture log;
-    ASSERT_TRUE(sim.start({}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 5; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking());
     sim.command("fault late 1000\ninputs 0x0F0");
     ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("held back")); }));
     sim.command("status");
@@ -257,8 +262,7 @@ TEST_F(IoBoardSimTest, LateReplyNeitherStopsTheBoardNorLosesTheChange)
         << "a command is heard while the reply waits";
     EXPECT_GT(sim.countBetween(QStringLiteral("RX"), held, left), 10) << "requests are heard while the reply waits";
     EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x0F0 && inputChanges > 0; }));
-    const int seen = sim.requests().size();
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > seen + 20; }));  // later replies add nothing
+    ASSERT_TRUE(waitForMorePasses());  // later replies add nothing
     EXPECT_EQ(inputChanges, 1);
     EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("answers again")); }))
         << "the link noticed the pause and the board's return";
@@ -324,9 +328,7 @@ TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
 TEST_F(IoBoardSimTest, StaleHeartbeatStopsAllTrafficUntilRefreshed)
 {
     MessageCapture log;
-    ASSERT_TRUE(sim.start({}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 10; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking({}, 10));
 
     heartbeatTimer.stop();
     QElapsedTimer sinceStale;
@@ -403,9 +405,7 @@ TEST_F(IoBoardSimTest, MissingPortIsLoggedAndTriedAgain)
 TEST_F(IoBoardSimTest, SilentBoardIsReportedAndItsReturnNoted)
 {
     MessageCapture log;
-    ASSERT_TRUE(sim.start({}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 5; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking());
     sim.command("silent on");
     ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("does not answer")); }));
     const int asked = sim.requests().size();

@@ -1,26 +1,16 @@
 #include "boardfault.h"
 
+#include <array>
+
+const char *BoardFault::name(Kind kind)
+{
+    static constexpr std::array<const char *, kKinds> names{
+        "checksum", "tail", "length", "split", "noise", "late", "trickle", "flood", "unsolicited"};
+    return names.at(static_cast<size_t>(kind));
+}
+
 QString BoardFault::describe() const
 {
-    switch (kind) {
-    case BadChecksum:
-        return QStringLiteral("checksum");
-    case WrongTail:
-        return QStringLiteral("tail");
-    case WrongLength:
-        return QStringLiteral("length %1").arg(amount);
-    case SplitFrame:
-        return QStringLiteral("split");
-    case NoiseBytes:
-        return QStringLiteral("noise");
-    case LateReply:
-        return QStringLiteral("late %1").arg(amount);
-    case ByteTrickle:
-        return QStringLiteral("trickle %1").arg(amount);
-    case NoiseFlood:
-        return QStringLiteral("flood %1").arg(amount);
-    case Unsolicited:
-        return QStringLiteral("unsolicited %1").arg(amount);
-    }
-    return QString();
+    const QString word = QLatin1String(name(kind));
+    return amount > 0 ? QStringLiteral("%1 %2").arg(word).arg(amount) : word;
 }

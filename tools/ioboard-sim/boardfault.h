@@ -17,10 +17,13 @@ struct BoardFault {
         NoiseFlood,   // `amount` stray bytes (never a frame head) before the reply
         Unsolicited,  // `amount` poll replies at once, without a request
     };
+    static constexpr int kKinds = Unsolicited + 1;
 
     Kind kind = BadChecksum;
     int amount = 0;
 
+    // The fault's word in the fault command: "checksum", "length", ...
+    static const char *name(Kind kind);
     // "checksum", "length 7", "late 300", ... as the command takes it.
     QString describe() const;
     // Takes effect at once instead of on the next reply.

@@ -18,7 +18,6 @@ constexpr char kFaultNames[] = "checksum, tail, length N, split, noise, late MS,
 
 // What each fault's number may be; a fault without a number has none.
 struct FaultSpec {
-    const char *name;
     BoardFault::Kind kind;
     bool takesAmount;
     int least;
@@ -28,23 +27,27 @@ struct FaultSpec {
 
 constexpr int kLongestReply = 16;
 constexpr int kShortestReply = 3;  // head, checksum, tail
+constexpr int kLongestLateMs = 60000;
+constexpr int kSlowestTrickleMs = 10000;
+constexpr int kLargestFlood = 1 << 20;
+constexpr int kMostUnsolicited = 1000;
 constexpr FaultSpec kFaults[] = {
-    {"checksum", BoardFault::BadChecksum, false, 0, 0, ""},
-    {"tail", BoardFault::WrongTail, false, 0, 0, ""},
-    {"length", BoardFault::WrongLength, true, kShortestReply, kLongestReply, "bytes"},
-    {"split", BoardFault::SplitFrame, false, 0, 0, ""},
-    {"noise", BoardFault::NoiseBytes, false, 0, 0, ""},
-    {"late", BoardFault::LateReply, true, 1, 60000, "ms"},
-    {"trickle", BoardFault::ByteTrickle, true, 1, 10000, "ms"},
-    {"flood", BoardFault::NoiseFlood, true, 1, 1 << 20, "bytes"},
-    {"unsolicited", BoardFault::Unsolicited, true, 1, 1000, "replies"},
+    {BoardFault::BadChecksum, false, 0, 0, ""},
+    {BoardFault::WrongTail, false, 0, 0, ""},
+    {BoardFault::WrongLength, true, kShortestReply, kLongestReply, "bytes"},
+    {BoardFault::SplitFrame, false, 0, 0, ""},
+    {BoardFault::NoiseBytes, false, 0, 0, ""},
+    {BoardFault::LateReply, true, 1, kLongestLateMs, "ms"},
+    {BoardFault::ByteTrickle, true, 1, kSlowestTrickleMs, "ms"},
+    {BoardFault::NoiseFlood, true, 1, kLargestFlood, "bytes"},
+    {BoardFault::Unsolicited, true, 1, kMostUnsolicited, "replies"},
 };
 
 bool parseFault(const QStringList &parts, BoardFault *fault, QString *error)
 {
     const QString name = parts.at(0).toLower();
     for (const FaultSpec &spec : kFaults) {
-        if (name != QLatin1String(spec.name))
+        if (name != QLatin1String(BoardFault::name(spec.kind)))
             continue;
         const int wanted = spec.takesAmount ? 2 : 1;
         if (parts.size() != wanted) {

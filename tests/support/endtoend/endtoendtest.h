@@ -25,7 +25,9 @@ protected:
 
     // Loads the folder's PARAM.db through the parameter store, lets
     // `change` edit the record and saves it back. Must run before the
-    // monitor starts.
+    // monitor starts. The store saves a few fields from another one, as the
+    // settings pages set them: the machine type, for one, is saved from
+    // `sysFunction`.
     void writeParams(const std::function<void(SystemParam &)> &change);
     // The folder's parameters as the store loads them.
     SystemParam readParams();
