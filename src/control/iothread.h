@@ -53,7 +53,8 @@ public:
     static constexpr int kBaudRate = 115200;
     // Above ordinary threads, below the kernel's interrupt threads (50).
     static constexpr int kRealTimePriority = 20;
-    // Without real-time scheduling: the best the process may have of this.
+    // Without real-time scheduling the thread asks for this nice value
+    // instead (privileged processes, or within RLIMIT_NICE).
     static constexpr int kFallbackNice = -10;
     static constexpr char kScheduleLogPrefix[] = "IO thread: ";
 
