@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, prepares a demo working folder and
-# starts the monitor in its demo: simulated cameras, and (once the IO-board
-# link exists) a simulated machine on the IO-board protocol.
-# Host commands (reboot, mount, clock, ...) are only recorded in the demo.
+# starts the monitor in its demo against a simulated moulding machine on the
+# IO-board protocol (see scripts/demo.sh). Ctrl-C stops everything it
+# started. Host commands (reboot, mount, clock, ...) are only recorded.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh

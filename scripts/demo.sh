@@ -1,20 +1,146 @@
 #!/usr/bin/env bash
-# Starts the monitor in a demo working folder (default ./demo).
+# The monitor's demo: a demo working folder (default ./demo) prepared by
+# mould-monitor-setup --demo, the IO-board simulator playing a running
+# moulding machine on a fixed link inside it, and the real monitor talking
+# to it. Without a display the monitor runs under Xvfb.
+#
+# Ctrl-C (or SIGTERM) stops the monitor, Xvfb and the simulator: exactly
+# the processes this script started. Host commands (reboot, mount, clock,
+# backlight) are only recorded in host-commands.log, never run.
+#
+# Environment: MOULD_DEMO_DIR (folder), MOULD_DEMO_CYCLE (machine cycle in
+# seconds, default 8), MOULD_BUILD_DIR (build folder, default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BIN="$ROOT/${MOULD_BUILD_DIR:-build}/bin"
 DEMO=${MOULD_DEMO_DIR:-$ROOT/demo}
+CYCLE=${MOULD_DEMO_CYCLE:-8}
+PROGRESS_EVERY=3  # seconds between progress lines
 
 mkdir -p "$DEMO"
-"$BIN/mould-monitor-setup" "$DEMO"
+DEMO=$(cd "$DEMO" && pwd)
+LINK="$DEMO/ioboard"
+LOGDIR="$DEMO/pelmora/workspace/LOG"
+SIM_LOG="$DEMO/ioboard-sim.log"
+MONITOR_OUT="$DEMO/monitor-output.log"
 
 # The demo never changes the host it runs on.
 unset MOULD_HOST_COMMANDS
 
-cd "$DEMO"
+sim_pid=""
+monitor_pid=""
+xvfb_pid=""
+xvfb_fd_file=""
+
+stop_all() {
+  trap - INT TERM EXIT
+  echo
+  echo "Stopping the demo ..."
+  # Only what this script started, by process id, monitor first.
+  for pid in "$monitor_pid" "$xvfb_pid" "$sim_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null || true
+    fi
+  done
+  for pid in "$monitor_pid" "$xvfb_pid" "$sim_pid"; do
+    [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
+  done
+  [ -n "$xvfb_fd_file" ] && rm -f "$xvfb_fd_file"
+  echo "Stopped. The demo folder and its logs stay in $DEMO"
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+"$BIN/mould-monitor-setup" --demo "$DEMO"
+
+# The machine: a cycle every $CYCLE s on the fixed link, its log beside.
+"$BIN/ioboard-sim" --link "$LINK" --cycle "$CYCLE" </dev/null >"$SIM_LOG" 2>&1 &
+sim_pid=$!
+for _ in $(seq 50); do
+  grep -q " DEVICE " "$SIM_LOG" 2>/dev/null && break
+  kill -0 "$sim_pid" 2>/dev/null || { cat "$SIM_LOG"; echo "the IO-board simulator did not start"; exit 1; }
+  sleep 0.1
+done
+
+display_note="on the display ${DISPLAY:-${WAYLAND_DISPLAY:-}}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running under Xvfb"
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN/mould-monitor"
+  xvfb_fd_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$xvfb_fd_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$xvfb_fd_file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; exit 1; }
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n1 "$xvfb_fd_file")"
+  display_note="under Xvfb on $DISPLAY (no window to see; progress below)"
 fi
-exec "$BIN/mould-monitor"
+
+(cd "$DEMO" && MOULD_IO_PORT="$LINK" exec "$BIN/mould-monitor") </dev/null >"$MONITOR_OUT" 2>&1 &
+monitor_pid=$!
+
+cat <<EOF
+
+Mould monitor demo
+  monitor          pid $monitor_pid, $display_note
+  IO-board sim     pid $sim_pid, a moulding machine with a $CYCLE s cycle on $LINK
+  demo folder      $DEMO
+  monitor logs     $LOGDIR/ (log*.log, ERROR_*.log), operation log $DEMO/RECORD.db
+  simulator log    $SIM_LOG
+  monitor output   $MONITOR_OUT
+  host commands    recorded in $DEMO/host-commands.log, never run
+Stop with Ctrl-C: the monitor and the simulator are stopped with the demo.
+
+EOF
+
+# The newest line of the monitor's info log matching a pattern, without
+# glog's prefix.
+last_log_line() {
+  cat "$LOGDIR"/log[0-9]*.log 2>/dev/null | grep -E "$1" | tail -n1 | sed -E 's/^[IWEF][0-9]{8} [0-9:.]+ +[0-9]+ [^]]*\] //'
+}
+
+count_sim() {
+  grep -c "$1" "$SIM_LOG" 2>/dev/null || true
+}
+
+progress() {
+  local elapsed=$1 monitor link machine counts
+  monitor=$(last_log_line 'release$')
+  monitor=${monitor:+up ($monitor)}
+  monitor=${monitor:-starting}
+  link=$(last_log_line "IO board (port|on) ")
+  [ -n "$link" ] || link="not opened by the monitor yet ($(count_sim ' RX ') frames reached the board)"
+  # The machine model's latest word: its phase, what it waits for, the door.
+  machine="$(count_sim 'MODEL mould open') cycles, $(grep ' MODEL ' "$SIM_LOG" 2>/dev/null | tail -n1 | sed -E 's/.* MODEL //')"
+  counts="no counted cycle yet"
+  if [ -s "$DEMO/count.txt" ]; then
+    # 18 counters: per camera total and NG, then overall total and NG.
+    read -r -a c <"$DEMO/count.txt" || true
+    if [ "${#c[@]}" -ge 18 ]; then
+      counts="${c[16]} cycles, $((c[16] - c[17])) OK, ${c[17]} NG"
+    fi
+  fi
+  printf '[%4ss] monitor %s | link: %s | machine: %s | counted: %s\n' \
+    "$elapsed" "$monitor" "$link" "$machine" "$counts"
+}
+
+start=$SECONDS
+last=""
+while kill -0 "$monitor_pid" 2>/dev/null; do
+  line=$(progress $((SECONDS - start)))
+  # Only what changed, so a quiet demo stays quiet.
+  if [ "${line#*] }" != "${last#*] }" ]; then
+    echo "$line"
+    last=$line
+  fi
+  sleep "$PROGRESS_EVERY" &
+  wait $! || true
+done
+wait "$monitor_pid" 2>/dev/null && status=0 || status=$?
+monitor_pid=""
+echo "The monitor ended (exit status $status); its output: $MONITOR_OUT"
+tail -n 5 "$MONITOR_OUT" || true
+exit "$status"

@@ -171,7 +171,7 @@ bool ControlPort::createIoThread()
 void ControlPort::launchIoThread()
 {
     if (worker && !worker->isRunning())
-        worker->start(QThread::InheritPriority);
+        worker->start(QThread::TimeCriticalPriority);
 }
 
 void ControlPort::refreshHeartbeat()

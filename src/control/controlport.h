@@ -47,8 +47,9 @@ public:
     // raw bit of output n+1.
     bool readIoBit(int kind, int n) const;
 
-    // Creates and starts the IO thread; the overload connects its
-    // input-change signal to the cycle step first, so no change is missed.
+    // Creates and starts the IO thread at raised priority (IOThread says
+    // which); the overload connects its input-change signal to the cycle
+    // step first, so no change is missed.
     void startIoThread();
     template <typename Receiver, typename Slot>
     void startIoThread(const Receiver *stepReceiver, Slot stepSlot)

@@ -15,6 +15,7 @@ struct IoLinkSettings {
     int heartbeatStaleSeconds = 10;  // interface thread silent longer: stop talking
     int watchdogPauseMs = 1000;    // one warning per pause while stalled
     int silentBoardMs = 1000;      // no reply for this long: the board is reported silent
+    bool raisePriority = true;     // ask for real-time scheduling (benchmarks compare without)
 
     // The board's port for the saved port index ("COM1" for 0), as the
     // platform maps it (MOULD_IO_PORT overrides).

@@ -1,6 +1,7 @@
 #include "iothread.h"
 
 #include "iosharedwords.h"
+#include "threadschedule.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -14,6 +15,9 @@ constexpr qint64 kHeartbeatModulo = 1000000000;
 constexpr int kOpenFailureReminderEvery = 20;
 // Noise on the line is summed up at most this often.
 constexpr qint64 kDropReportIntervalMs = 1000;
+// A real-time thread that never slept would take its core from everything
+// else; every pause lasts at least this long.
+constexpr int kShortestPauseMs = 1;
 // Frames that cannot leave (nobody reads the line) are discarded past this
 // backlog instead of piling up for ever.
 constexpr qint64 kMaxPendingWriteBytes = 1024;
@@ -77,7 +81,7 @@ bool IOThread::pause(int ms)
 {
     QMutexLocker lock(&pauseMutex);
     if (!stopping())
-        wakeUp.wait(&pauseMutex, static_cast<unsigned long>(qMax(0, ms)));
+        wakeUp.wait(&pauseMutex, static_cast<unsigned long>(qMax(kShortestPauseMs, ms)));
     return !stopping();
 }
 
@@ -89,6 +93,9 @@ bool IOThread::heartbeatStale() const
 
 void IOThread::run()
 {
+    const ThreadSchedule schedule = settings.raisePriority ? raiseCallingThread(kRealTimePriority, kFallbackNice)
+                                                           : callingThreadSchedule();
+    qInfo("%s%s", kScheduleLogPrefix, qUtf8Printable(schedule.describe()));
     heartbeat.store(heartbeatNow(), std::memory_order_relaxed);
     while (!stopping()) {
         if (heartbeatStale()) {
@@ -223,6 +230,7 @@ bool IOThread::sendIoCommand(IoCommand command, quint16 value)
         dropPort(failureText(*port));
         return false;
     }
+    sentFrames.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

@@ -23,6 +23,11 @@ class QSerialPort;
 // While the interface thread's heartbeat is more than 10 s old the thread
 // sends nothing: a stalled monitor must not keep the machine's interlocks
 // looking alive.
+//
+// A short input pulse is lost when a pass comes too late, so the thread
+// asks for real-time scheduling when it starts (started with
+// TimeCriticalPriority, which alone changes nothing for ordinary Linux
+// threads) and logs what it got. It never spins: every pass sleeps.
 class IOThread : public QThread
 {
     Q_OBJECT
@@ -37,11 +42,21 @@ public:
     // Stop: flag, wake, wait. Safe to call more than once.
     void stop();
 
+    // Frames handed to the port since the thread started (any thread may
+    // read it; tests and diagnostics).
+    quint64 framesSent() const { return sentFrames.load(std::memory_order_relaxed); }
+
     // Refreshed by the interface thread at the end of every cycle step.
     std::atomic<qint32> heartbeat{0};
 
     static constexpr char kWatchdogWarning[] = "controlport_thread - main_thread > 10s will timeout exit";
     static constexpr int kBaudRate = 115200;
+    // Above ordinary threads, below the kernel's interrupt threads (50).
+    static constexpr int kRealTimePriority = 20;
+    // Without real-time scheduling the thread asks for this nice value
+    // instead (privileged processes, or within RLIMIT_NICE).
+    static constexpr int kFallbackNice = -10;
+    static constexpr char kScheduleLogPrefix[] = "IO thread: ";
 
 signals:
     // The board reported a different input word (already stored).
@@ -78,6 +93,7 @@ private:
     IoSharedWords *const words;
 
     std::atomic<bool> stopRequested{false};
+    std::atomic<quint64> sentFrames{0};
     QMutex pauseMutex;
     QWaitCondition wakeUp;
 

@@ -1,13 +1,13 @@
+#include "boardsimprocess.h"
 #include "controlport.h"
 #include "ioframe.h"
 #include "messagecapture.h"
 #include "systemparam.h"
 #include "workdir.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,104 +18,8 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
 constexpr int kWaitMs = 5000;
 constexpr int kHeartbeatRefreshMs = 500;
-
-// The board simulator as a child process; its log lines are collected as
-// they arrive.
-class BoardSim
-{
-public:
-    ~BoardSim() { kill(); }
-
-    bool start(const QStringList &arguments)
-    {
-        lines.clear();
-        partial.clear();
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { collect(); });
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QDir(binDir()).filePath(QStringLiteral("ioboard-sim")), arguments);
-        if (!process.waitForStarted(kStartTimeoutMs))
-            return false;
-        return QTest::qWaitFor([this] { return !devicePath().isEmpty(); }, kStartTimeoutMs);
-    }
-
-    void kill()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.kill();
-        process.waitForFinished(kStartTimeoutMs);
-        QObject::disconnect(&process, nullptr, nullptr, nullptr);
-    }
-
-    void command(const QByteArray &text) { process.write(text + '\n'); }
-
-    QString devicePath() const { return field(QStringLiteral("DEVICE")); }
-
-    // Every line with this tag, without time stamp and tag.
-    QStringList tagged(const QString &tag) const
-    {
-        QStringList found;
-        for (const QString &line : lines) {
-            const QStringList parts = line.split(QLatin1Char(' '));
-            if (parts.size() > 3 && parts.at(2) == tag)
-                found << parts.mid(3).join(QLatin1Char(' '));
-        }
-        return found;
-    }
-
-    // Received frames as hex text ("5F 02 00 00 61 F5"), in order.
-    QStringList frames() const
-    {
-        QStringList hex;
-        for (const QString &rx : tagged(QStringLiteral("RX")))
-            hex << rx.left(3 * kIoRequestBytes - 1);
-        return hex;
-    }
-
-    // Received frames other than set-outputs: one per pass of the link.
-    QStringList requests() const
-    {
-        QStringList passes;
-        for (const QString &frame : frames()) {
-            if (!frame.startsWith(QLatin1String("5F 01")))
-                passes << frame;
-        }
-        return passes;
-    }
-
-    bool logged(const QString &tag, const QString &text) const
-    {
-        for (const QString &line : tagged(tag)) {
-            if (line.contains(text))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QString field(const QString &tag) const
-    {
-        const QStringList found = tagged(tag);
-        return found.isEmpty() ? QString() : found.first();
-    }
-
-    void collect()
-    {
-        partial += process.readAllStandardOutput();
-        int end = 0;
-        while ((end = partial.indexOf('\n')) >= 0) {
-            lines << QString::fromUtf8(partial.left(end));
-            partial.remove(0, end + 1);
-        }
-    }
-
-    QProcess process;
-    QByteArray partial;
-    QStringList lines;
-};
 
 QString hex(const std::array<uint8_t, kIoRequestBytes> &bytes)
 {
@@ -150,7 +54,7 @@ protected:
     {
         heartbeatTimer.stop();
         port.reset();
-        sim.kill();
+        sim.stop();
         gpSystemParam = previous;
         SafetyDoorOpened = false;
         WorkDirTest::TearDown();
@@ -193,12 +97,28 @@ protected:
         return QTest::qWaitFor(condition, timeoutMs);
     }
 
+    // The simulator and the link talking: a few passes answered.
+    void startTalking(const QStringList &simArguments = {}, int passes = 5)
+    {
+        ASSERT_TRUE(sim.start(simArguments));
+        startLink(sim.devicePath());
+        ASSERT_TRUE(waitFor([&] { return sim.requests().size() > passes; }));
+    }
+
+    // Waits for `passes` more requests, so replies still on their way have
+    // been taken.
+    bool waitForMorePasses(int passes = 20)
+    {
+        const int seen = sim.requests().size();
+        return waitFor([&] { return sim.requests().size() > seen + passes; });
+    }
+
     quint32 boardInputs() const { return port->sharedWords().sharedInputWord(); }
 
     SystemParam params{};
     SystemParam *previous = nullptr;
     QString linkPath;
-    BoardSim sim;
+    BoardSimProcess sim;
     QObject stepContext;
     QTimer heartbeatTimer;
     std::unique_ptr<ControlPort> port;
@@ -267,34 +187,130 @@ TEST_F(IoBoardSimTest, OutputsAreWrittenAfterAMismatchingEchoAndNotOnceItMatches
 
 struct LineFault {
     const char *command;
-    const char *evidence;  // what the simulator logs when it did it
+    const char *evidence;  // what the simulator logs once it has done it
 };
 
-TEST_F(IoBoardSimTest, NoiseBadChecksumAndSplitFramesGiveExactlyOneChange)
+// Each fault hides one change of the inputs; the link must see that change
+// exactly once and go on as before. Replies leave at the line rate, so the
+// link also meets replies cut across its reads.
+TEST_F(IoBoardSimTest, EveryLineFaultGivesExactlyOneChangeAndTheLinkGoesOn)
 {
     MessageCapture log;
-    ASSERT_TRUE(sim.start({}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 20; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking({}, 20));
 
     const LineFault faults[] = {
         {"fault noise", "noise sent"},
         {"fault checksum", "bad checksum"},
         {"fault split", "two pieces"},
+        {"fault tail", "wrong tail"},
+        {"fault length 7", "sent as 7 bytes"},
+        {"fault length 12", "sent as 12 bytes"},
+        {"fault late 100", "late reply has left"},
+        {"fault trickle 3", "trickled reply has left"},
+        {"fault flood 3000", "flood of 3000 bytes has left the line"},
     };
     quint32 word = 0;
     for (const LineFault &fault : faults) {
-        word = (word << 1) | 1;
+        word = (word + 1) & kIoWordMask;
         inputChanges = 0;
         sim.command(QByteArray(fault.command) + "\ninputs " + QByteArray::number(word));
         ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QLatin1String(fault.evidence)); }))
             << fault.command;
         ASSERT_TRUE(waitFor([&] { return boardInputs() == word; })) << fault.command;
-        const int seen = sim.requests().size();
-        ASSERT_TRUE(waitFor([&] { return sim.requests().size() > seen + 20; }));  // later replies add nothing
+        ASSERT_TRUE(waitForMorePasses());  // later replies add nothing
         EXPECT_EQ(inputChanges, 1) << fault.command;
     }
     EXPECT_TRUE(log.contains(QStringLiteral("did not form a frame and were skipped")));
+}
+
+// Without pacing a flood lands at once, more than the link reads in a pass.
+TEST_F(IoBoardSimTest, FloodLargerThanTheReceiveBufferIsSkippedAndTheNextReplyTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(startTalking({QStringLiteral("--no-pace")}, 20));
+    sim.command("fault flood 5000\ninputs 0x2AA");
+    ASSERT_TRUE(waitFor([&] { return boardInputs() == 0x2AA; }));
+    ASSERT_TRUE(waitForMorePasses());
+    EXPECT_EQ(inputChanges, 1);
+}
+
+TEST_F(IoBoardSimTest, UnsolicitedRepliesAreTakenLikeAnsweredOnes)
+{
+    ASSERT_NO_FATAL_FAILURE(startTalking());
+    sim.command("silent on\ninputs 0x155\nfault unsolicited 3");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("3 unsolicited")); }));
+    EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x155 && inputChanges > 0; }))
+        << "no request was answered, yet the word arrived";
+    sim.command("silent off");
+    ASSERT_TRUE(waitForMorePasses());  // later replies add nothing
+    EXPECT_EQ(inputChanges, 1);
+}
+
+// A late reply holds the line, as on a real board, but never the board: it
+// goes on hearing requests and commands meanwhile.
+TEST_F(IoBoardSimTest, LateReplyNeitherStopsTheBoardNorLosesTheChange)
+{
+    MessageCapture log;
+    ASSERT_NO_FATAL_FAILURE(startTalking());
+    sim.command("fault late 1000\ninputs 0x0F0");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("held back")); }));
+    sim.command("status");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("late reply has left")); }));
+    const int held = sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("held back"));
+    const int left = sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("late reply has left"));
+    EXPECT_GT(sim.indexOf(QStringLiteral("STATUS"), QStringLiteral("inputs 0x0F0"), held), held);
+    EXPECT_LT(sim.indexOf(QStringLiteral("STATUS"), QStringLiteral("inputs 0x0F0"), held), left)
+        << "a command is heard while the reply waits";
+    EXPECT_GT(sim.countBetween(QStringLiteral("RX"), held, left), 10) << "requests are heard while the reply waits";
+    EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x0F0 && inputChanges > 0; }));
+    ASSERT_TRUE(waitForMorePasses());  // later replies add nothing
+    EXPECT_EQ(inputChanges, 1);
+    EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("answers again")); }))
+        << "the link noticed the pause and the board's return";
+}
+
+// The lower bound only: a loaded machine may make the line slower, never
+// faster than 115200 baud.
+TEST_F(IoBoardSimTest, RepliesNeverLeaveFasterThanTheLineRate)
+{
+    constexpr int kBytes = 2304;  // 200 ms of characters at 86.8 us
+    ASSERT_TRUE(sim.start({}));
+    sim.command(QByteArray("fault flood ") + QByteArray::number(kBytes));
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("on the next reply")); }));
+    // The flood waits for a reply; the link's first poll brings it.
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("has left the line")); }));
+    const int queued = sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("noise bytes before the reply"));
+    const int left = sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("has left the line"));
+    ASSERT_GE(queued, 0);
+    const qint64 lineMs = kBytes * 868LL / 10000;
+    EXPECT_GE(sim.stamp(queued).msecsTo(sim.stamp(left)), lineMs - 2);
+}
+
+// While the echo is stuck the link re-sends the outputs after every poll
+// reply, one frame per pass, and stops once the echo follows again.
+TEST_F(IoBoardSimTest, StuckEchoMakesTheLinkResendOncePerPassUntilItFollows)
+{
+    ASSERT_TRUE(sim.start({}));
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x000")); }));
+    sim.command("stuck-echo on");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("ECHO"), QStringLiteral("stuck at 0x3FF")); }));
+
+    port->setOutputBit(2, true);
+    port->publishOutputs();
+    const QString alarmFrame = hex(IoRequestFrame::setOutputs(0x3FB).encode());
+    ASSERT_TRUE(waitFor([&] { return sim.frames().count(alarmFrame) >= 30; }));
+    EXPECT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FB was 0x3FF"))) << "the relays did switch";
+    const QStringList frames = sim.frames();
+    for (int i = 1; i < frames.size(); ++i)
+        EXPECT_FALSE(frames.at(i) == alarmFrame && frames.at(i - 1) == alarmFrame) << "two output frames in one pass";
+
+    sim.command("stuck-echo off");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("ECHO"), QStringLiteral("follows")); }));
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList now = sim.frames();
+        return now.size() >= now.lastIndexOf(alarmFrame) + 100;
+    })) << "the outputs stop once the echo agrees";
 }
 
 TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
@@ -312,22 +328,26 @@ TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
 TEST_F(IoBoardSimTest, StaleHeartbeatStopsAllTrafficUntilRefreshed)
 {
     MessageCapture log;
-    ASSERT_TRUE(sim.start({}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 10; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking({}, 10));
 
     heartbeatTimer.stop();
+    QElapsedTimer sinceStale;
+    sinceStale.start();
     port->ioThread()->heartbeat.store(IOThread::heartbeatNow() - 11);
     const QString warning = QString::fromLatin1(IOThread::kWatchdogWarning);
+    // The warning comes from the IO thread after its last pass's frames
+    // have left, so the count taken here is final.
     ASSERT_TRUE(waitFor([&] { return log.contains(warning); }));
-    QTest::qWait(20);  // a pass that was under way has finished
-    const int framesWhenStalled = sim.frames().size();
-    QTest::qWait(350);
-    EXPECT_EQ(sim.frames().size(), framesWhenStalled) << "nothing is sent while stalled";
+    const quint64 sentWhenStalled = port->ioThread()->framesSent();
+    ASSERT_TRUE(waitFor([&] { return log.all().count(warning) >= 3; })) << "one warning per watchdog pause";
     const int warnings = log.all().count(warning);
-    EXPECT_GE(warnings, 2) << "one warning per watchdog pause";
-    EXPECT_LE(warnings, 5);
+    const qint64 stalledMs = sinceStale.elapsed();
+    EXPECT_EQ(port->ioThread()->framesSent(), sentWhenStalled) << "nothing is sent while stalled";
+    // Never more often than once per pause; a loaded machine only makes
+    // the pauses longer.
+    EXPECT_LE(warnings, 1 + stalledMs / fastSettings({}).watchdogPauseMs);
 
+    const int framesWhenStalled = sim.frames().size();
     port->refreshHeartbeat();
     EXPECT_TRUE(waitFor([&] { return sim.frames().size() > framesWhenStalled + 10; }));
     EXPECT_EQ(warning, QStringLiteral("controlport_thread - main_thread > 10s will timeout exit"));
@@ -385,9 +405,7 @@ TEST_F(IoBoardSimTest, MissingPortIsLoggedAndTriedAgain)
 TEST_F(IoBoardSimTest, SilentBoardIsReportedAndItsReturnNoted)
 {
     MessageCapture log;
-    ASSERT_TRUE(sim.start({}));
-    startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.requests().size() > 5; }));
+    ASSERT_NO_FATAL_FAILURE(startTalking());
     sim.command("silent on");
     ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("does not answer")); }));
     const int asked = sim.requests().size();
@@ -403,7 +421,12 @@ TEST_F(IoBoardSimTest, ScriptPlaysItsTimelineAndReportsBadLines)
     ASSERT_TRUE(sim.start({QStringLiteral("--script"), path(QStringLiteral("inputs.txt"))}));
     startLink(sim.devicePath(), [&] { seen << port->sharedWords().sharedInputWord(); });
     ASSERT_TRUE(waitFor([&] { return seen.contains(0x003); }));
-    EXPECT_EQ(seen.first(), 0x001u);
+    // The timeline as the board played it: the link may start after both
+    // steps on a loaded machine, so what it saw first is not the test.
+    const int first = sim.indexOf(QStringLiteral("INPUTS"), QStringLiteral("0x001 was 0x000 changed 1 (script)"));
+    const int second = sim.indexOf(QStringLiteral("INPUTS"), QStringLiteral("0x003 was 0x001 changed 2 (script)"));
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
     EXPECT_TRUE(sim.logged(QStringLiteral("ERROR"), QStringLiteral("unknown command 'bogus'")));
 }
 
@@ -429,6 +452,53 @@ TEST_F(IoBoardSimTest, MachineModelObeysTheInterlocks)
     port->publishOutputs();
     EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("mould closing")); }));
     EXPECT_TRUE(waitFor([&] { return (boardInputs() & 0x001) == 0; }));
+}
+
+// Relays nobody has written since power-up are released, which on a
+// machine wired with idle level 1 means every interlock and the alarm on:
+// the machine waits at the ejector and the operator answers the alarm.
+TEST_F(IoBoardSimTest, RelaysNeverWrittenHoldTheMachineAndSoundTheAlarm)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--cycle"), QStringLiteral("0.2"), QStringLiteral("--hold-seconds"),
+                           QStringLiteral("0.1"), QStringLiteral("--door-seconds"), QStringLiteral("0.1")}));
+    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("ejector blocked")); }));
+    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("opens the safety door")); }));
+    EXPECT_FALSE(sim.logged(QStringLiteral("MODEL"), QStringLiteral("ejector forward")));
+
+    startLink(sim.devicePath());  // writes the idle word: every output off
+    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("ejector forward")); }));
+}
+
+TEST_F(IoBoardSimTest, MachineStandsStillWhileTheSafetyDoorIsOpen)
+{
+    constexpr int kLongerThanACycleMs = 400;
+    ASSERT_TRUE(sim.start({QStringLiteral("--cycle"), QStringLiteral("0.2")}));
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.count(QStringLiteral("MODEL"), QStringLiteral("mould closing")) >= 2; }));
+
+    sim.command("in 2 0");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("stands still")); }));
+    QTest::qWait(kLongerThanACycleMs);
+    sim.command("in 2 1");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("moves again")); }));
+    const int opened = sim.indexOf(QStringLiteral("MODEL"), QStringLiteral("stands still"));
+    const int shut = sim.indexOf(QStringLiteral("MODEL"), QStringLiteral("moves again"));
+    EXPECT_EQ(sim.countBetween(QStringLiteral("MODEL"), opened, shut), 0) << "no phase changed with the door open";
+    EXPECT_TRUE(waitFor([&] { return sim.indexOf(QStringLiteral("MODEL"), QStringLiteral("mould"), shut) > shut; }))
+        << "the cycle goes on where it stood";
+}
+
+TEST_F(IoBoardSimTest, FaultCommandsRefuseWhatTheyCannotDo)
+{
+    ASSERT_TRUE(sim.start({}));
+    const QByteArray wrong[] = {"fault length 8", "fault length 17", "fault late", "fault late 0", "fault flood x",
+                                "fault checksum 3", "fault bogus", "stuck-echo maybe"};
+    for (const QByteArray &command : wrong)
+        sim.command(command);
+    sim.command("status");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("STATUS"), QStringLiteral("inputs")); }));
+    EXPECT_EQ(sim.tagged(QStringLiteral("ERROR")).size(), static_cast<int>(std::size(wrong)));
+    EXPECT_TRUE(sim.tagged(QStringLiteral("FAULT")).isEmpty()) << "nothing was armed";
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include "ioframe.h"
 #include "ptydevice.h"
+#include "serialline.h"
 #include "simlog.h"
 
-#include <QThread>
-
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -14,6 +14,9 @@ constexpr int kSplitFirstPieceBytes = 5;
 // Stray bytes a noisy line might carry, with frame heads and tails among
 // them so that lining up again is not trivial.
 constexpr std::array<uint8_t, 7> kNoise{0xF5, 0x5F, 0x5F, 0x13, 0xF5, 0xAA, 0x5F};
+// A flood never holds a frame head, so it can never be mistaken for a reply
+// and its effect on the link is the same on every run.
+constexpr uint32_t kFloodSeed = 0x2545F491u;
 
 QString requestName(const IoRequestFrame &request)
 {
@@ -41,11 +44,39 @@ QString changedNumbers(quint16 before, quint16 after)
     return numbers.join(QLatin1Char(','));
 }
 
+std::vector<uint8_t> floodBytes(int count)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    uint32_t state = kFloodSeed;
+    for (uint8_t &b : bytes) {
+        // xorshift32: cheap, deterministic noise.
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = static_cast<uint8_t>(state);
+        if (b == kIoFrameHead)
+            b = static_cast<uint8_t>(~b);
+    }
+    return bytes;
+}
+
+// The reply re-framed to `length` bytes: head, command and data cut or
+// padded with zeros, then a correct checksum and the tail, so only the
+// length is wrong.
+std::vector<uint8_t> reframed(const std::array<uint8_t, kIoReplyBytes> &frame, int length)
+{
+    std::vector<uint8_t> bytes(frame.begin(), frame.begin() + kIoReplyBytes - 2);
+    bytes.resize(static_cast<size_t>(length - 2), 0);
+    bytes.push_back(checksum8(bytes.data(), bytes.size()));
+    bytes.push_back(kIoFrameTail);
+    return bytes;
+}
+
 }  // namespace
 
-BoardSimulator::BoardSimulator(PtyDevice *pty, bool logAllReplies, QObject *parent)
+BoardSimulator::BoardSimulator(PtyDevice *device, SerialLine *serialLine, bool logAllReplies, QObject *parent)
     : QObject(parent)
-    , device(pty)
+    , line(serialLine)
     , logReplies(logAllReplies)
     , requests(kIoRequestBytes)
 {
@@ -72,11 +103,23 @@ void BoardSimulator::setInput(int number, bool on, const QString &source)
     setInputs(on ? (inputWord | bit) : (inputWord & ~bit), source);
 }
 
-void BoardSimulator::armFault(Fault fault)
+void BoardSimulator::armFault(const BoardFault &fault)
 {
-    static const char *const names[] = {"none", "checksum", "split", "noise"};
-    pendingFault = fault;
-    SimLog::line("FAULT", QStringLiteral("%1 on the next reply").arg(QLatin1String(names[fault])));
+    if (fault.immediate()) {
+        sendUnsolicited(fault.amount);
+        return;
+    }
+    pendingFaults.enqueue(fault);
+    SimLog::line("FAULT", QStringLiteral("%1 on the next reply").arg(fault.describe()));
+}
+
+void BoardSimulator::setEchoStuck(bool stuck)
+{
+    if (stuck && !echoStuck)
+        stuckEcho = outputWord;
+    echoStuck = stuck;
+    SimLog::line("ECHO", stuck ? QStringLiteral("stuck at %1").arg(SimLog::word(stuckEcho))
+                               : QStringLiteral("follows the outputs again"));
 }
 
 void BoardSimulator::setSilent(bool on)
@@ -87,10 +130,11 @@ void BoardSimulator::setSilent(bool on)
 
 void BoardSimulator::logStatus() const
 {
-    SimLog::line("STATUS", QStringLiteral("inputs %1 outputs %2 frames %3%4")
+    SimLog::line("STATUS", QStringLiteral("inputs %1 outputs %2 frames %3%4%5")
                                .arg(SimLog::word(inputWord), SimLog::word(outputWord))
                                .arg(framesReceived)
-                               .arg(silent ? QStringLiteral(" silent") : QString()));
+                               .arg(silent ? QStringLiteral(" silent") : QString())
+                               .arg(echoStuck ? QStringLiteral(" echo-stuck") : QString()));
 }
 
 void BoardSimulator::slotReceived(const QByteArray &bytes)
@@ -139,7 +183,7 @@ void BoardSimulator::handle(const IoRequestFrame &request)
         break;
     default: {
         // Polls, set-outputs and unknown commands all get the board's state.
-        IoReplyFrame frame = IoReplyFrame::pollReply(inputWord, outputWord);
+        IoReplyFrame frame = IoReplyFrame::pollReply(inputWord, echo());
         frame.command = request.command;
         reply(frame);
         break;
@@ -147,31 +191,80 @@ void BoardSimulator::handle(const IoRequestFrame &request)
     }
 }
 
+void BoardSimulator::sendUnsolicited(int count)
+{
+    const auto bytes = IoReplyFrame::pollReply(inputWord, echo()).encode();
+    for (int i = 0; i < count; ++i)
+        line->send(bytes.data(), kIoReplyBytes);
+    SimLog::line("FAULT", QStringLiteral("%1 unsolicited replies sent: %2")
+                              .arg(count)
+                              .arg(SimLog::hexBytes(bytes.data(), kIoReplyBytes)));
+}
+
 void BoardSimulator::reply(const IoReplyFrame &frame)
 {
     auto bytes = frame.encode();
-    const Fault fault = pendingFault;
-    pendingFault = NoFault;
-    switch (fault) {
-    case BadChecksum:
+    const QString hex = SimLog::hexBytes(bytes.data(), kIoReplyBytes);
+    if (pendingFaults.isEmpty()) {
+        line->send(bytes.data(), kIoReplyBytes);
+        if (logReplies)
+            SimLog::line("TX", hex);
+        return;
+    }
+    const BoardFault fault = pendingFaults.dequeue();
+    switch (fault.kind) {
+    case BoardFault::BadChecksum:
         bytes[kIoReplyBytes - 2] = static_cast<uint8_t>(bytes[kIoReplyBytes - 2] + 1);
+        line->send(bytes.data(), kIoReplyBytes);
         SimLog::line("FAULT", QStringLiteral("sent with a bad checksum: ") + SimLog::hexBytes(bytes.data(), kIoReplyBytes));
         break;
-    case NoiseBytes:
-        device->send(kNoise.data(), static_cast<int>(kNoise.size()));
-        SimLog::line("FAULT", QStringLiteral("noise sent: ") + SimLog::hexBytes(kNoise.data(), kNoise.size()));
+    case BoardFault::WrongTail:
+        bytes[kIoReplyBytes - 1] = static_cast<uint8_t>(~kIoFrameTail);
+        line->send(bytes.data(), kIoReplyBytes);
+        SimLog::line("FAULT", QStringLiteral("sent with a wrong tail: ") + SimLog::hexBytes(bytes.data(), kIoReplyBytes));
         break;
-    case SplitFrame:
-        device->send(bytes.data(), kSplitFirstPieceBytes);
-        // The pause makes the monitor read the two pieces in different passes.
-        QThread::msleep(kSplitPauseMs);
-        device->send(bytes.data() + kSplitFirstPieceBytes, kIoReplyBytes - kSplitFirstPieceBytes);
-        SimLog::line("FAULT", QStringLiteral("sent in two pieces: ") + SimLog::hexBytes(bytes.data(), kIoReplyBytes));
-        return;
-    case NoFault:
+    case BoardFault::WrongLength: {
+        const std::vector<uint8_t> wrong = reframed(bytes, fault.amount);
+        line->send(wrong.data(), static_cast<int>(wrong.size()));
+        SimLog::line("FAULT", QStringLiteral("sent as %1 bytes: ").arg(wrong.size())
+                                  + SimLog::hexBytes(wrong.data(), static_cast<int>(wrong.size())));
         break;
     }
-    device->send(bytes.data(), kIoReplyBytes);
-    if (logReplies)
-        SimLog::line("TX", SimLog::hexBytes(bytes.data(), kIoReplyBytes));
+    case BoardFault::SplitFrame:
+        line->send(bytes.data(), kSplitFirstPieceBytes);
+        line->send(bytes.data() + kSplitFirstPieceBytes, kIoReplyBytes - kSplitFirstPieceBytes,
+                   BoardFault::kSplitPauseMs);
+        SimLog::line("FAULT", QStringLiteral("sent in two pieces, %1 ms apart: ").arg(BoardFault::kSplitPauseMs) + hex);
+        break;
+    case BoardFault::NoiseBytes:
+        line->send(kNoise.data(), static_cast<int>(kNoise.size()));
+        line->send(bytes.data(), kIoReplyBytes);
+        SimLog::line("FAULT", QStringLiteral("noise sent: ") + SimLog::hexBytes(kNoise.data(), kNoise.size()));
+        break;
+    case BoardFault::LateReply:
+        line->send(bytes.data(), kIoReplyBytes, fault.amount, 0,
+                   [hex] { SimLog::line("FAULT", QStringLiteral("late reply has left: ") + hex); });
+        SimLog::line("FAULT", QStringLiteral("reply held back %1 ms: ").arg(fault.amount) + hex);
+        break;
+    case BoardFault::ByteTrickle:
+        line->send(bytes.data(), kIoReplyBytes, 0, fault.amount,
+                   [hex] { SimLog::line("FAULT", QStringLiteral("trickled reply has left: ") + hex); });
+        SimLog::line("FAULT", QStringLiteral("reply trickles, one byte every %1 ms: ").arg(fault.amount) + hex);
+        break;
+    case BoardFault::NoiseFlood: {
+        const std::vector<uint8_t> flood = floodBytes(fault.amount);
+        const int count = fault.amount;
+        // Logged before it is queued: the time between the two lines is never
+        // shorter than the flood's time on the line.
+        SimLog::line("FAULT", QStringLiteral("flood of %1 noise bytes before the reply").arg(count));
+        line->send(flood.data(), count, 0, 0, [count] {
+            SimLog::line("FAULT", QStringLiteral("flood of %1 bytes has left the line").arg(count));
+        });
+        line->send(bytes.data(), kIoReplyBytes);
+        break;
+    }
+    case BoardFault::Unsolicited:
+        line->send(bytes.data(), kIoReplyBytes);
+        break;
+    }
 }

@@ -36,7 +36,8 @@ void MachineModel::start()
 {
     board->setInputs(kRestingInputs, kSource);
     phase = MouldClosed;
-    inPhase.start();
+    phaseMs = 0;
+    sinceTick.start();
     SimLog::line("MODEL", QStringLiteral("cycle of %1 s, mould closed").arg(settings.cycleSeconds));
     tick.start();
 }
@@ -55,7 +56,7 @@ qint64 MachineModel::share(double fraction) const
 void MachineModel::enter(Phase next, const char *what)
 {
     phase = next;
-    inPhase.restart();
+    phaseMs = 0;
     reportedWait = false;
     SimLog::line("MODEL", QLatin1String(what));
 }
@@ -68,15 +69,38 @@ void MachineModel::waitingFor(const char *what)
     SimLog::line("MODEL", QStringLiteral("waiting: %1").arg(QLatin1String(what)));
 }
 
+bool MachineModel::doorShut() const
+{
+    return (board->inputs() & (1u << (kSafetyDoor - 1))) != 0;
+}
+
+bool MachineModel::watchDoor()
+{
+    const bool shut = doorShut();
+    if (shut == !standing)
+        return shut;
+    standing = !shut;
+    // A wait that outlasted the door is reported again, so the last word
+    // says what holds the machine.
+    reportedWait = false;
+    SimLog::line("MODEL", shut ? QStringLiteral("safety door shut: the machine moves again")
+                               : QStringLiteral("safety door open: the machine stands still"));
+    return shut;
+}
+
 void MachineModel::slotTick()
 {
-    stepCycle();
+    const qint64 tickMs = sinceTick.restart();
+    if (watchDoor()) {
+        phaseMs += tickMs;
+        stepCycle();
+    }
     stepOperator();
 }
 
 void MachineModel::stepCycle()
 {
-    const qint64 elapsedMs = inPhase.elapsed();
+    const qint64 elapsedMs = phaseMs;
     switch (phase) {
     case MouldClosed:
         if (elapsedMs >= share(kClosedShare)) {
@@ -124,8 +148,8 @@ void MachineModel::stepOperator()
         }
         return;
     }
-    // Relays at their power-up levels are no alarm: nobody is monitoring yet.
-    if (!board->outputsSet() || !outputOn(kAlarm)) {
+    // A door someone else opened is not the operator's to close.
+    if (!outputOn(kAlarm) || !doorShut()) {
         alarmOn.invalidate();
         return;
     }

@@ -14,6 +14,14 @@ class BoardSimulator;
 // output 1 blocks mould closing. When the alarm (output 3) stays on, as in
 // an NG hold, an operator opens the safety door (input 2 inactive) after a
 // few seconds and closes it again, which is how a hold gets cleared.
+//
+// Nothing moves while the safety door is open, whoever opened it: the
+// cycle's clock stops and resumes where it stood.
+//
+// Every output is read the same way, written or not: on when its relay
+// differs from its idle level. Relays released since power-up therefore
+// hold the machine like a monitor that set every interlock and the alarm,
+// which is what released relays mean on a machine wired with idle level 1.
 class MachineModel : public QObject
 {
     Q_OBJECT
@@ -38,6 +46,9 @@ private:
     void slotTick();
     void stepCycle();
     void stepOperator();
+    bool doorShut() const;
+    // The machine stands still while the door is open.
+    bool watchDoor();
     void enter(Phase next, const char *what);
     bool outputOn(int number) const;
     qint64 share(double fraction) const;
@@ -47,7 +58,10 @@ private:
     const Settings settings;
     QTimer tick;
     Phase phase = MouldClosed;
-    QElapsedTimer inPhase;
+    // Time spent in the phase with the door shut.
+    qint64 phaseMs = 0;
+    QElapsedTimer sinceTick;
+    bool standing = false;
     QElapsedTimer alarmOn;
     QElapsedTimer doorOpen;
     bool reportedWait = false;

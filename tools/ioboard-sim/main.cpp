@@ -1,7 +1,8 @@
 // ioboard-sim: the IO board on a pseudo-terminal.
 //
 //   ioboard-sim [--link PATH] [--script FILE | --cycle SECONDS] [--inputs WORD]
-//               [--output-idle MASK] [--hold-seconds S] [--door-seconds S] [--verbose]
+//               [--output-idle MASK] [--hold-seconds S] [--door-seconds S]
+//               [--no-pace] [--verbose]
 //
 // Prints "DEVICE <path>" (the path to give the monitor, MOULD_IO_PORT) and
 // "PTY <slave>", then one time-stamped line per received frame, per change
@@ -13,6 +14,7 @@
 #include "machinemodel.h"
 #include "ptydevice.h"
 #include "simcommand.h"
+#include "serialline.h"
 #include "simlog.h"
 
 #include <QCommandLineParser>
@@ -39,17 +41,14 @@ bool apply(BoardSimulator &board, const SimCommand &command, const QString &sour
     case SimCommand::SetInput:
         board.setInput(static_cast<int>(command.value), command.on, source);
         break;
-    case SimCommand::FaultChecksum:
-        board.armFault(BoardSimulator::BadChecksum);
+    case SimCommand::Fault:
+        board.armFault(command.fault);
         break;
-    case SimCommand::FaultSplit:
-        board.armFault(BoardSimulator::SplitFrame);
-        break;
-    case SimCommand::FaultNoise:
-        board.armFault(BoardSimulator::NoiseBytes);
+    case SimCommand::StuckEcho:
+        board.setEchoStuck(command.on);
         break;
     case SimCommand::Silent:
-        board.setSilent(command.value != 0);
+        board.setSilent(command.on);
         break;
     case SimCommand::Status:
         board.logStatus();
@@ -171,7 +170,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Plays the monitor's IO board on a pseudo-terminal. Commands on standard input: "
-        "inputs WORD | in N 0|1 | fault checksum|split|noise | silent on|off | status | quit"));
+        "inputs WORD | in N 0|1 | fault checksum|tail|split|noise | fault length N | fault late MS | "
+        "fault trickle MS | fault flood N | fault unsolicited N | stuck-echo on|off | silent on|off | status | quit"));
     parser.addHelpOption();
     const QCommandLineOption linkOption(QStringLiteral("link"),
                                         QStringLiteral("Publish the device as this fixed path (symbolic link)."),
@@ -193,8 +193,11 @@ int main(int argc, char **argv)
     const QCommandLineOption doorOption(QStringLiteral("door-seconds"),
                                         QStringLiteral("How long the model's operator keeps the door open."),
                                         QStringLiteral("seconds"), QStringLiteral("2"));
+    const QCommandLineOption noPaceOption(
+        QStringLiteral("no-pace"), QStringLiteral("Send replies at once instead of at the line rate (115200 8N1)."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"), QStringLiteral("Log every reply too."));
-    parser.addOptions({linkOption, scriptOption, cycleOption, inputsOption, idleOption, holdOption, doorOption, verboseOption});
+    parser.addOptions({linkOption, scriptOption, cycleOption, inputsOption, idleOption, holdOption, doorOption,
+                       noPaceOption, verboseOption});
     parser.process(app);
 
     if (parser.isSet(scriptOption) && parser.isSet(cycleOption))
@@ -217,7 +220,10 @@ int main(int argc, char **argv)
         devicePath = parser.value(linkOption);
     }
 
-    BoardSimulator board(&device, parser.isSet(verboseOption));
+    SerialLine line(&device, !parser.isSet(noPaceOption));
+    if (!line.open(&error))
+        return fail(QStringLiteral("no line timer: ") + error);
+    BoardSimulator board(&device, &line, parser.isSet(verboseOption));
     board.setInputs(static_cast<quint16>(startInputs), QStringLiteral("start"));
 
     std::unique_ptr<MachineModel> model;

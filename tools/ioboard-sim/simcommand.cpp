@@ -14,6 +14,70 @@ constexpr int kHexBase = 16;
 constexpr int kBinaryBase = 2;
 constexpr int kDecimalBase = 10;
 
+constexpr char kFaultNames[] = "checksum, tail, length N, split, noise, late MS, trickle MS, flood N, unsolicited N";
+
+// What each fault's number may be; a fault without a number has none.
+struct FaultSpec {
+    BoardFault::Kind kind;
+    bool takesAmount;
+    int least;
+    int most;
+    const char *unit;
+};
+
+constexpr int kLongestReply = 16;
+constexpr int kShortestReply = 3;  // head, checksum, tail
+constexpr int kLongestLateMs = 60000;
+constexpr int kSlowestTrickleMs = 10000;
+constexpr int kLargestFlood = 1 << 20;
+constexpr int kMostUnsolicited = 1000;
+constexpr FaultSpec kFaults[] = {
+    {BoardFault::BadChecksum, false, 0, 0, ""},
+    {BoardFault::WrongTail, false, 0, 0, ""},
+    {BoardFault::WrongLength, true, kShortestReply, kLongestReply, "bytes"},
+    {BoardFault::SplitFrame, false, 0, 0, ""},
+    {BoardFault::NoiseBytes, false, 0, 0, ""},
+    {BoardFault::LateReply, true, 1, kLongestLateMs, "ms"},
+    {BoardFault::ByteTrickle, true, 1, kSlowestTrickleMs, "ms"},
+    {BoardFault::NoiseFlood, true, 1, kLargestFlood, "bytes"},
+    {BoardFault::Unsolicited, true, 1, kMostUnsolicited, "replies"},
+};
+
+bool parseFault(const QStringList &parts, BoardFault *fault, QString *error)
+{
+    const QString name = parts.at(0).toLower();
+    for (const FaultSpec &spec : kFaults) {
+        if (name != QLatin1String(BoardFault::name(spec.kind)))
+            continue;
+        const int wanted = spec.takesAmount ? 2 : 1;
+        if (parts.size() != wanted) {
+            *error = spec.takesAmount ? QStringLiteral("'fault %1' takes a number of %2").arg(name, QLatin1String(spec.unit))
+                                      : QStringLiteral("'fault %1' takes no argument").arg(name);
+            return false;
+        }
+        fault->kind = spec.kind;
+        fault->amount = 0;
+        if (!spec.takesAmount)
+            return true;
+        quint32 amount = 0;
+        if (!parseNumber(parts.at(1), &amount) || amount < static_cast<quint32>(spec.least)
+            || amount > static_cast<quint32>(spec.most)
+            || (spec.kind == BoardFault::WrongLength && amount == kIoReplyBytes)) {
+            *error = QStringLiteral("'fault %1' takes %2..%3 %4%5")
+                         .arg(name)
+                         .arg(spec.least)
+                         .arg(spec.most)
+                         .arg(QLatin1String(spec.unit))
+                         .arg(spec.kind == BoardFault::WrongLength ? QStringLiteral(", not 8") : QString());
+            return false;
+        }
+        fault->amount = static_cast<int>(amount);
+        return true;
+    }
+    *error = QStringLiteral("unknown fault '%1' (%2)").arg(name, QLatin1String(kFaultNames));
+    return false;
+}
+
 QStringList words(const QString &line)
 {
     QString text = line;
@@ -55,27 +119,22 @@ SimCommand parseWords(const QStringList &parts, QString *error)
         command.on = level == 1;
         command.kind = SimCommand::SetInput;
     } else if (verb == QLatin1String("fault")) {
-        if (!need(2))
+        if (parts.size() < 2) {
+            *error = QStringLiteral("'fault' names a fault (%1)").arg(kFaultNames);
             return command;
-        const QString fault = parts.at(1).toLower();
-        if (fault == QLatin1String("checksum"))
-            command.kind = SimCommand::FaultChecksum;
-        else if (fault == QLatin1String("split"))
-            command.kind = SimCommand::FaultSplit;
-        else if (fault == QLatin1String("noise"))
-            command.kind = SimCommand::FaultNoise;
-        else
-            *error = QStringLiteral("unknown fault '%1' (checksum, split, noise)").arg(fault);
-    } else if (verb == QLatin1String("silent")) {
+        }
+        if (parseFault(parts.mid(1), &command.fault, error))
+            command.kind = SimCommand::Fault;
+    } else if (verb == QLatin1String("silent") || verb == QLatin1String("stuck-echo")) {
         if (!need(2))
             return command;
         const QString flag = parts.at(1).toLower();
         if (flag != QLatin1String("on") && flag != QLatin1String("off")) {
-            *error = QStringLiteral("'silent' takes on or off");
+            *error = QStringLiteral("'%1' takes on or off").arg(verb);
             return command;
         }
-        command.value = flag == QLatin1String("on") ? 1 : 0;
-        command.kind = SimCommand::Silent;
+        command.on = flag == QLatin1String("on");
+        command.kind = verb == QLatin1String("silent") ? SimCommand::Silent : SimCommand::StuckEcho;
     } else if (verb == QLatin1String("status")) {
         if (need(1))
             command.kind = SimCommand::Status;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boardfault.h"
+
 #include <QList>
 #include <QString>
 
@@ -7,8 +9,15 @@
 //   inputs WORD         set the 10-bit input word (0x.., 0b.. or decimal)
 //   in N 0|1            set input N (1..10)
 //   fault checksum      the next reply carries a wrong checksum
+//   fault tail          the next reply ends in a wrong tail byte
+//   fault length N      the next reply is re-framed to N bytes (3..16, not 8)
 //   fault split         the next reply leaves in two pieces, 20 ms apart
 //   fault noise         stray bytes go out before the next reply
+//   fault late MS       the next reply waits MS ms (later ones queue behind)
+//   fault trickle MS    the next reply's bytes leave MS ms apart
+//   fault flood N       N stray bytes go out before the next reply
+//   fault unsolicited N N poll replies go out at once, unasked
+//   stuck-echo on|off   poll replies echo frozen outputs, or the real ones
 //   silent on|off       stop or resume answering (requests are still logged)
 //   status              log the current words
 //   quit                end the simulator
@@ -17,16 +26,16 @@ struct SimCommand {
         None = 0,
         SetInputs,
         SetInput,
-        FaultChecksum,
-        FaultSplit,
-        FaultNoise,
+        Fault,
+        StuckEcho,
         Silent,
         Status,
         Quit,
     };
     Kind kind = None;
-    quint32 value = 0;  // input word, input number or silent flag
-    bool on = false;    // level for SetInput
+    quint32 value = 0;  // input word or input number
+    bool on = false;    // level for SetInput, flag for StuckEcho and Silent
+    BoardFault fault;   // for Fault
 
     // Empty or comment lines give None without an error.
     static SimCommand parse(const QString &line, QString *error);

@@ -2,12 +2,24 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <cstdio>
 
 namespace SimLog {
 
+namespace {
+std::atomic<bool> enabled{true};
+}  // namespace
+
+void setEnabled(bool on)
+{
+    enabled.store(on);
+}
+
 void line(const char *tag, const QString &text)
 {
+    if (!enabled.load())
+        return;
     const QByteArray stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
     std::fprintf(stdout, "%s %s %s\n", stamp.constData(), tag, text.toUtf8().constData());

@@ -9,6 +9,9 @@ namespace SimLog {
 
 void line(const char *tag, const QString &text);
 
+// Lines are dropped while disabled (a board run inside a benchmark).
+void setEnabled(bool enabled);
+
 // "5F 02 00 00 61 F5"
 QString hexBytes(const uint8_t *bytes, int count);
 // "0x3FF"

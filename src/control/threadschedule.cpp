@@ -1,0 +1,100 @@
+#include "threadschedule.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+QString policyName(int policy)
+{
+    switch (policy) {
+    case SCHED_FIFO:
+        return QStringLiteral("SCHED_FIFO");
+    case SCHED_RR:
+        return QStringLiteral("SCHED_RR");
+    case SCHED_OTHER:
+        return QStringLiteral("SCHED_OTHER");
+#ifdef SCHED_BATCH
+    case SCHED_BATCH:
+        return QStringLiteral("SCHED_BATCH");
+#endif
+#ifdef SCHED_IDLE
+    case SCHED_IDLE:
+        return QStringLiteral("SCHED_IDLE");
+#endif
+    default:
+        return QStringLiteral("policy %1").arg(policy);
+    }
+}
+
+bool setFifo(int priority, int *error)
+{
+    sched_param param{};
+    param.sched_priority = priority;
+    *error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    return *error == 0;
+}
+
+// The nice value of the calling thread alone (Linux keeps one per thread).
+pid_t threadId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+}  // namespace
+
+QString ThreadSchedule::describe() const
+{
+    if (realTime)
+        return QStringLiteral("real-time scheduling %1, priority %2").arg(policy).arg(priority);
+    const QString why = refusal.isEmpty() ? QStringLiteral("not asked for") : refusal;
+    return QStringLiteral("no real-time scheduling (%1); %2, nice %3").arg(why, policy).arg(nice);
+}
+
+ThreadSchedule callingThreadSchedule()
+{
+    ThreadSchedule schedule;
+    int policy = SCHED_OTHER;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0) {
+        schedule.policy = policyName(policy);
+        schedule.realTime = policy == SCHED_FIFO || policy == SCHED_RR;
+        schedule.priority = schedule.realTime ? param.sched_priority : 0;
+    }
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId()));
+    schedule.nice = errno == 0 ? nice : 0;
+    return schedule;
+}
+
+ThreadSchedule raiseCallingThread(int priority, int fallbackNice)
+{
+    const int wanted = std::clamp(priority, sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
+    int error = 0;
+    bool granted = setFifo(wanted, &error);
+    if (!granted && error == EPERM) {
+        // An unprivileged process may still use priorities up to its limit.
+        rlimit limit{};
+        if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
+            const int allowed = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(wanted)));
+            granted = setFifo(allowed, &error);
+        }
+    }
+    QString refusal;
+    if (!granted) {
+        refusal = QString::fromLocal8Bit(std::strerror(error));
+        // Only ever raises: a nice value already better stays.
+        const ThreadSchedule now = callingThreadSchedule();
+        if (fallbackNice < now.nice)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(threadId()), fallbackNice);
+    }
+    ThreadSchedule result = callingThreadSchedule();
+    result.refusal = refusal;
+    return result;
+}

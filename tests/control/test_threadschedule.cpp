@@ -1,0 +1,65 @@
+#include "controlport.h"
+#include "messagecapture.h"
+#include "threadschedule.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// Whatever the machine grants, the report is what the thread then has.
+TEST(ThreadSchedule, RaisedThreadReportsTheScheduleItReallyHas)
+{
+    ThreadSchedule raised;
+    ThreadSchedule observed;
+    std::thread worker([&] {
+        raised = raiseCallingThread(IOThread::kRealTimePriority, IOThread::kFallbackNice);
+        observed = callingThreadSchedule();
+    });
+    worker.join();
+    EXPECT_EQ(raised.realTime, observed.realTime);
+    EXPECT_EQ(raised.policy, observed.policy);
+    EXPECT_EQ(raised.priority, observed.priority);
+    EXPECT_EQ(raised.nice, observed.nice);
+    if (raised.realTime) {
+        EXPECT_EQ(raised.policy, QStringLiteral("SCHED_FIFO"));
+        EXPECT_GT(raised.priority, 0);
+        EXPECT_LE(raised.priority, IOThread::kRealTimePriority);
+        EXPECT_TRUE(raised.describe().startsWith(QStringLiteral("real-time scheduling SCHED_FIFO, priority")));
+    } else {
+        EXPECT_FALSE(raised.refusal.isEmpty()) << "a refusal names its reason";
+        EXPECT_TRUE(raised.describe().startsWith(QStringLiteral("no real-time scheduling (")));
+    }
+}
+
+TEST(ThreadSchedule, RaisingOneThreadLeavesTheOthersAlone)
+{
+    const ThreadSchedule before = callingThreadSchedule();
+    std::thread worker([] { raiseCallingThread(IOThread::kRealTimePriority, IOThread::kFallbackNice); });
+    worker.join();
+    const ThreadSchedule after = callingThreadSchedule();
+    EXPECT_EQ(after.policy, before.policy);
+    EXPECT_EQ(after.nice, before.nice);
+}
+
+TEST(ThreadSchedule, IoThreadLogsOnceWhichScheduleItGot)
+{
+    MessageCapture log;
+    IoLinkSettings settings;
+    settings.portName = QStringLiteral("/nonexistent/ioboard");
+    ControlPort port(settings);
+    port.startIoThread();
+    const QString prefix = QString::fromLatin1(IOThread::kScheduleLogPrefix);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(prefix); }, kWaitMs));
+    const QStringList lines = log.all().filter(prefix);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("real-time scheduling"))) << lines.first().toStdString();
+    EXPECT_EQ(port.ioThread()->priority(), QThread::TimeCriticalPriority);
+}
+
+}  // namespace

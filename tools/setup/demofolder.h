@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The detection position the demo teaches: the cavity check of every
+// cycle (mould open).
+constexpr int kDemoPosition = 1;
+// Cameras the monitor simulates when none is found.
+constexpr int kDemoCameras = 2;
+
+// Builds a working folder for the demo on top of prepareWorkFolder:
+// - for each simulated camera c (from 0), the frames it shows in
+//   "cammer<c*10+15>/": template0.bmp the empty mould, template1.bmp the same
+//   mould with a part left in it (a snapshot alternates between them);
+// - the taught position kDemoPosition: its template sample
+//   "cammer<c+1><kDemoPosition+1>/template0.bmp" (the empty mould) and, in
+//   the camera's detection table of PARAM.db, two ROIs over the cavity: the
+//   defect tool (learned from the sample) and a white-spot area (bright
+//   plastic where the cavity is dark).
+// Files already there are replaced; the parameter rows stay as they are.
+bool prepareDemoFolder(const QString &folder, const QString &toolDir, QString *error);
