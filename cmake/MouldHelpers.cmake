@@ -52,8 +52,21 @@ function(mm_add_test name)
   # Tests prepare working folders with the setup tool and load the lamp
   # library stand-ins from build/bin.
   add_dependencies(${name} mould-monitor-setup pmxg_full pmxg_noinit)
+  if(TARGET sanitizerdefaults)
+    target_link_libraries(${name} PRIVATE sanitizerdefaults)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     DISCOVERY_TIMEOUT 60)
+  # gtest_discover_tests keeps only the first entry of a list-valued
+  # property, so the environment (several variables) is set by a file that
+  # CTest reads after the one that adds the discovered tests.
+  set(_environment "QT_QPA_PLATFORM=offscreen" "MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+      ${MOULD_SANITIZER_ENVIRONMENT})
+  set(_environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${_environment_file}
+       "if(${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${_environment}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_environment_file})
 endfunction()

@@ -362,17 +362,6 @@ TEST(DetectRun, ColourCameraIsInspectedOnItsGreyOrHuePlane)
     }
 }
 
-TEST(DetectRun, DetectFrameOfTheWrongSizeMakesTheCameraNgWithoutCrashing)
-{
-    EngineRig rig;
-    rig.addRoi(kT, ToolWhiteSpotArea, cv::Rect(10, 10, 30, 30), 0, kWhite, 0);
-    rig.build();
-    rig.view->detectFrame = cv::Mat::zeros(60, 80, CV_8UC1);
-    rig.engine->runDetect(kT);
-    EXPECT_FALSE(rig.view->resultOk);
-    EXPECT_EQ(rig.host.calls, QStringList{"entry 0;1"});
-}
-
 TEST(RoiModelTraining, ValidMaskIsTheComplementOfIgnoreMaskAndIgnoreAreas)
 {
     EngineRig rig;

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -185,6 +187,69 @@ TEST(DefectModel, bestSampleModeWithoutSamplesFindsNothing)
     cv::Mat out(6, 8, CV_8UC1, cv::Scalar(9));
     model.compare(flat(0), out);
     EXPECT_EQ(cv::countNonZero(out), 0);
+}
+
+// The tolerance is the smallest accepted deviation: below 0 it is 0, and it
+// never takes a bound past the grey range, in any mode.
+TEST(DefectModel, tolerancesBeyondTheGreyRangeNeverWrapTheBounds)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        int factor;
+        int tolerance;
+        int lowestOk, highestOk;  // of a flat live image
+    };
+    // Samples 100 and 110 everywhere: deviation 5, mean 105.
+    const Case cases[] = {
+        {0, -300, 100, 110}, {0, kMin, 100, 110}, {0, -1, 100, 110}, {0, 300, 0, 255}, {0, kMax, 0, 255},
+        {1, -300, 100, 110}, {1, kMin, 100, 110}, {1, 300, 0, 255},  {1, kMax, 0, 255},
+        {3, kMin, 90, 120},  {3, kMax, 0, 255},
+    };
+    for (const Case &c : cases) {
+        const DefectModel model = trained({flat(100), flat(110)}, c.tolerance, c.factor);
+        const std::string what = "factor " + std::to_string(c.factor) + ", tolerance " + std::to_string(c.tolerance);
+        EXPECT_EQ(defectsAt(model, c.lowestOk), 0) << what;
+        EXPECT_EQ(defectsAt(model, c.highestOk), 0) << what;
+        if (c.lowestOk > 0) {
+            EXPECT_EQ(defectsAt(model, c.lowestOk - 1), 48) << what;
+        }
+        if (c.highestOk < 255) {
+            EXPECT_EQ(defectsAt(model, c.highestOk + 1), 48) << what;
+        }
+    }
+}
+
+TEST(DefectModel, bestSampleToleranceBeyondTheGreyRangeIsHeldToIt)
+{
+    struct Case {
+        int tolerance;
+        int defectsOnTheSample;
+        int defectsOnBlack;
+    };
+    const Case cases[] = {{-300, 0, 48},
+                          {std::numeric_limits<int>::min(), 0, 48},
+                          {300, 0, 0},
+                          {std::numeric_limits<int>::max(), 0, 0}};
+    for (const Case &c : cases) {
+        const DefectModel model = trained({flat(100)}, c.tolerance, DefectModel::kBestSampleFactor);
+        EXPECT_EQ(defectsAt(model, 100), c.defectsOnTheSample) << c.tolerance;
+        EXPECT_EQ(defectsAt(model, 0), c.defectsOnBlack) << c.tolerance;
+    }
+}
+
+TEST(DefectModel, oneSampleWithAHugeFactorDilatesNoMoreThanTheLargestFactor)
+{
+    cv::Mat sample = flat(50, cv::Size(40, 40));
+    sample(cv::Rect(20, 0, 20, 40)).setTo(200);  // one vertical edge at x = 20
+    DefectModel model;
+    model.init(40, 40, allPixels(cv::Size(40, 40)), DefectModel::PixelBounds);
+    model.addSample(sample);
+    model.build(3, 65280, 100, 150);
+    ASSERT_TRUE(model.isTrained());
+    // Far from the edge the sample's own value is kept.
+    EXPECT_EQ(model.lowBound().at<uchar>(20, 2), 50 - 3);
+    EXPECT_EQ(model.highBound().at<uchar>(20, 37), 200 + 3);
 }
 
 TEST(Pearson, knownCorrelations)

@@ -15,6 +15,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -288,24 +289,48 @@ TEST_F(DefectToolTest, areaAboveTheLimitIsNg)
 
 TEST_F(DefectToolTest, withoutDetailTheGlobalFilterAndAlarmAreaApply)
 {
+    paint(cv::Rect(40, 30, 20, 20), 10);
+    paint(cv::Rect(40, 30, 8, 8), 250);  // a smaller defect
     context.settings.showAlgoDetail = 0;
-    context.settings.alarmArea = 100;
-    context.settings.filterSize = 25;  // larger than the defect: opened away
+    context.settings.alarmArea = 40;
+    context.settings.filterSize = 10;  // larger than the defect: opened away
     RoiEvaluation e = evaluate(roi, &model);
     EXPECT_EQ(e.result.value, 0);
     EXPECT_TRUE(e.ok);
-    EXPECT_EQ(e.detail, (RoiDetailRow{ToolDefect, 0, 5, 100, 1}));
+    EXPECT_EQ(e.detail, (RoiDetailRow{ToolDefect, 0, 5, 40, 1}));
     context.settings.filterSize = 0;  // read as 1
     e = evaluate(roi, &model);
-    EXPECT_EQ(e.result.value, 361);
+    EXPECT_EQ(e.result.value, 49);
     EXPECT_FALSE(e.ok);
 }
 
-TEST_F(DefectToolTest, untrainedModelMeasuresNothing)
+TEST_F(DefectToolTest, modelThatCannotBeUsedIsNotTrainedInsteadOfMeasuringNothing)
 {
     DefectModel untrained;
-    EXPECT_EQ(evaluate(roi, &untrained).result.value, 0);
-    EXPECT_EQ(evaluate(roi, nullptr).result.value, 0);
+    DefectModel withoutSamples;
+    withoutSamples.init(100, 80, view->roiMasks[kPos][roi], DefectModel::PixelBounds);
+    withoutSamples.build(5, 1, 100, 150);
+    DefectModel bestWithoutSamples;
+    bestWithoutSamples.init(100, 80, view->roiMasks[kPos][roi], DefectModel::PixelBounds);
+    bestWithoutSamples.build(5, DefectModel::kBestSampleFactor, 100, 150);
+    DefectModel otherSize;
+    otherSize.init(50, 40, cv::Mat(40, 50, CV_8UC1, cv::Scalar(255)), DefectModel::PixelBounds);
+    otherSize.addSample(work(cv::Rect(20, 20, 50, 40)));
+    otherSize.build(5, 1, 100, 150);
+    const std::pair<const char *, const DefectModel *> cases[] = {
+        {"untrained", &untrained},
+        {"no model", nullptr},
+        {"trained without a sample", &withoutSamples},
+        {"best-sample mode without a sample", &bestWithoutSamples},
+        {"trained for another ROI size", &otherSize},
+    };
+    for (const auto &c : cases) {
+        view->roiValue[kPos][roi] = 77;
+        const RoiEvaluation e = evaluate(roi, c.second);
+        EXPECT_EQ(e.errorCode, RoiPositionUntrained) << c.first;
+        EXPECT_FALSE(e.evaluated) << c.first;
+        EXPECT_EQ(view->roiValue[kPos][roi], 77) << c.first;
+    }
 }
 
 TEST_F(RoiToolTest, unmeasuredDefectTypeIsJudgedLikeTheDefectTool)
@@ -408,6 +433,42 @@ TEST_F(RoiToolTest, temperatureWithoutReplyIsNgAndLogged)
 
     context.temperatureProbe = nullptr;
     EXPECT_FALSE(evaluate(k).ok);
+}
+
+TEST_F(RoiToolTest, similarityWithoutAVectorOfTheRoisSizeIsNotTrained)
+{
+    const int k = addRoi(rect(20, 20, 60, 40), ToolSimilarity, 0, 0, 0);  // a minimum of 0 passes anything
+    SimilarityModel empty;
+    empty.init(60, 40, view->roiMasks[kPos][k]);
+    empty.build();
+    SimilarityModel otherSize;
+    otherSize.init(30, 30, cv::Mat(30, 30, CV_8UC1, cv::Scalar(255)));
+    otherSize.addSample(work(cv::Rect(0, 0, 30, 30)).clone());
+    otherSize.build();
+    const std::pair<const char *, const SimilarityModel *> cases[] = {
+        {"no model", nullptr}, {"no vector", &empty}, {"trained for another ROI size", &otherSize}};
+    for (const auto &c : cases)
+        EXPECT_EQ(evaluate(k, nullptr, c.second).errorCode, RoiPositionUntrained) << c.first;
+}
+
+TEST_F(RoiToolTest, spotOutsideTheImageOrNotANumberIsNotPlaced)
+{
+    ScriptedProbe probe;
+    context.temperatureProbe = &probe;
+    const int k = addRoi(rect(10, 10, 30, 30), ToolTemperature, 0, -40, 600);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QJsonValue spots[] = {nan, std::numeric_limits<double>::infinity(), 1e300, -1e12, "0.5", QJsonValue::Null};
+    for (const QJsonValue &x : spots) {
+        probe.reply = QJsonObject{{"value", 41.0}, {"point_x", x}, {"point_y", 0.5}};
+        const RoiEvaluation e = evaluate(k);
+        EXPECT_TRUE(e.measured);
+        EXPECT_TRUE(e.ok);
+        EXPECT_EQ(e.result.value, 41);
+        EXPECT_EQ(box(k, 0), (NgBoxCell{-1, -1, 0, 0})) << x.toVariant().toString().toStdString();
+    }
+    probe.reply = QJsonObject{{"value", 41.0}, {"point_x", 0.25}, {"point_y", 0.5}};
+    evaluate(k);
+    EXPECT_EQ(box(k, 0), (NgBoxCell{50, 80, 0, 0}));
 }
 
 TEST_F(RoiToolTest, skippedToolsGetValueZeroAndNoBoxes)
@@ -557,6 +618,36 @@ TEST(ToolElementSize, neverBelowOne)
     EXPECT_EQ(toolElementSize(RoiTool{ToolDefect, -4, 0, 0}, settings), 1);
     EXPECT_EQ(toolElementSize(RoiTool{ToolWhiteSpotCount, 0, 0, 0}, settings), 1);
     EXPECT_EQ(toolElementSize(RoiTool{ToolSimilarity, 5, 0, 0}, settings), 1);
+}
+
+TEST(ToolElementSize, storedSizesAreHeldToThePanelsRange)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char *what;
+        RoiTool tool;
+        int showAlgoDetail, filterSize, minSpot;
+        int size;
+    };
+    const Case cases[] = {
+        {"defect, per-ROI size 1000", {ToolDefect, 1000, 0, 0}, 1, 3, 1, 10},
+        {"defect, per-ROI size 65280", {ToolDefect, 65280, 0, 0}, 1, 3, 1, 10},
+        {"defect, per-ROI size at the int limit", {ToolDefect, kMax, 0, 0}, 1, 3, 1, 10},
+        {"defect, per-ROI size 10", {ToolDefect, 10, 0, 0}, 1, 3, 1, 10},
+        {"defect, global size 1000", {ToolDefect, 3, 0, 0}, 0, 1000, 1, 10},
+        {"white-spot count 65280", {ToolWhiteSpotCount, 65280, 0, 0}, 0, 3, 1, 100},
+        {"white-spot count 100", {ToolWhiteSpotCount, 100, 0, 0}, 0, 3, 1, 100},
+        {"spot, minimum spot 5000", {ToolSpot, 0, 0, 0}, 0, 3, 5000, 20},
+        {"black-spot area, minimum spot at the int limit", {ToolBlackSpotArea, 0, 0, 0}, 0, 3, kMax, 20},
+        {"unknown type, minimum spot 20", {42, 0, 0, 0}, 0, 3, 20, 20},
+    };
+    for (const Case &c : cases) {
+        ToolSettings settings;
+        settings.showAlgoDetail = c.showAlgoDetail;
+        settings.filterSize = c.filterSize;
+        settings.minSpot = c.minSpot;
+        EXPECT_EQ(toolElementSize(c.tool, settings), c.size) << c.what;
+    }
 }
 
 TEST(ToolNames, eachToolHasItsName)

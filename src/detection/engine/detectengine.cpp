@@ -5,9 +5,13 @@
 #include "roistep.h"
 #include "roitools.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <opencv2/imgproc.hpp>
+
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -19,6 +23,35 @@ const char *const kTemperatureErrorRecord = "TEMP READ ERROR = %1, %2, %3";
 bool isModelTool(int type)
 {
     return type == ToolDefect || type == ToolSimilarity;
+}
+
+const char *depthName(int depth)
+{
+    switch (depth) {
+    case CV_8U:
+        return "8-bit";
+    case CV_8S:
+        return "8-bit signed";
+    case CV_16U:
+        return "16-bit";
+    case CV_16S:
+        return "16-bit signed";
+    case CV_32S:
+        return "32-bit";
+    case CV_32F:
+        return "32-bit float";
+    case CV_64F:
+        return "64-bit float";
+    default:
+        return "16-bit float";
+    }
+}
+
+void logOutOfRange(const QString &where, const std::vector<StoredValueOutOfRange> &values)
+{
+    for (const StoredValueOutOfRange &v : values)
+        qWarning("%s: stored %s %d is outside %d..%d; %d is used", qPrintable(where), qPrintable(v.name), v.stored,
+                 v.range.min, v.range.max, v.range.clamp(v.stored));
 }
 
 }  // namespace
@@ -49,6 +82,120 @@ void DetectEngine::grayRange(const cv::Mat &source, cv::Mat &destination, int lo
 cv::Rect DetectEngine::defaultRegion(int frameWidth, int frameHeight)
 {
     return cv::Rect(frameWidth / 4, frameHeight / 4, 3 * frameWidth / 4, 3 * frameHeight / 4);
+}
+
+QString DetectEngine::describeImage(const cv::Mat &image)
+{
+    return image.empty() ? QStringLiteral("empty") : describeImage(image.size(), image.type());
+}
+
+QString DetectEngine::describeImage(cv::Size size, int type)
+{
+    const int channels = CV_MAT_CN(type);
+    return QStringLiteral("%1x%2, %3, %4 %5")
+        .arg(size.width)
+        .arg(size.height)
+        .arg(QLatin1String(depthName(CV_MAT_DEPTH(type))))
+        .arg(channels)
+        .arg(channels == 1 ? QLatin1String("channel") : QLatin1String("channels"));
+}
+
+bool DetectEngine::guarded(int t, const char *step, const std::function<void()> &work) const
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        qWarning("camera %d position %d: %s failed: %s", view->cameraIndex, t, step, e.what());
+    } catch (...) {
+        qWarning("camera %d position %d: %s failed with an unknown exception", view->cameraIndex, t, step);
+    }
+    return false;
+}
+
+void DetectEngine::trainAngleModel(int t)
+{
+    if (validPosition(t, "angle model training") &&
+        !guarded(t, "angle model training", [&] { buildAngleModel(t); }))
+        angleModels[t] = AngleModel();  // untrained: frames pass unturned
+}
+
+void DetectEngine::trainLocateModel(int t)
+{
+    if (validPosition(t, "location model training") &&
+        !guarded(t, "location model training", [&] { buildLocateModel(t); })) {
+        locateModels[t] = LocateModel();  // untrained: frames pass unmoved
+        searchRect[t] = cv::Rect();
+    }
+}
+
+void DetectEngine::trainRoiModels(int t)
+{
+    if (validPosition(t, "ROI model training") && !guarded(t, "ROI model training", [&] { buildRoiModels(t); })) {
+        // Without a valid mask every evaluated ROI reports "not trained".
+        validMask[t].release();
+        for (int i = 0; i < kMaxRois; ++i) {
+            defectModels[t][i].reset();
+            similarityModels[t][i].reset();
+        }
+    }
+}
+
+bool DetectEngine::alignAngle(int t)
+{
+    if (!validPosition(t, "angle correction"))
+        return true;
+    frameUnusable[t] = !fitsFrame(view->rawFrame);
+    if (frameUnusable[t]) {
+        // Never inspect the previous frame in place of a broken one.
+        qWarning("camera %d position %d: raw frame (%s) is not a %s frame; not inspected, the camera is NG",
+                 view->cameraIndex, t, qPrintable(describeImage(view->rawFrame)),
+                 qPrintable(describeImage(frameSize(), frameType())));
+        if (fitsFrame(view->alignedFrame))
+            view->alignedFrame.setTo(0);
+        else
+            view->alignedFrame = cv::Mat::zeros(frameSize(), frameType());
+        return true;
+    }
+    if (!guarded(t, "angle correction", [&] { alignFrame(t); }))
+        frameUnusable[t] = true;
+    return true;
+}
+
+void DetectEngine::locateTarget(int t)
+{
+    if (!validPosition(t, "target location"))
+        return;
+    if (!fitsFrame(view->alignedFrame))
+        frameUnusable[t] = true;
+    if (!guarded(t, "target location", [&] { locateFrame(t); }))
+        frameUnusable[t] = true;
+}
+
+void DetectEngine::runDetect(int t)
+{
+    if (!validPosition(t, "detection"))
+        return;
+    if (!guarded(t, "detection", [&] { inspectFrame(t); })) {
+        view->resultOk = false;
+        view->visualOk = false;
+        logRecord(QString::fromLatin1(kRunErrorRecord).arg(view->cameraIndex).arg(t).arg(RoiToolFailed));
+    }
+}
+
+void DetectEngine::logValuesOutOfRange(int t) const
+{
+    const QString position = QStringLiteral("camera %1 position %2").arg(view->cameraIndex).arg(t);
+    logOutOfRange(position, settingsOutOfRange(toolSettingsFrom(settings)));
+    if (!kDiffFactorRange.contains(settings->diffFactor))
+        qWarning("%s: stored difference factor %d is outside %d..%d; 0 is used", qPrintable(position),
+                 settings->diffFactor, kDiffFactorRange.min, kDiffFactorRange.max);
+    const int count = qBound(0, params->roiCount[t], kMaxRois);
+    for (int i = 0; i < count; ++i) {
+        const RoiTool tool{params->toolType[t][i], params->toolParam[t][i], params->lowerLimit[t][i],
+                           params->upperLimit[t][i]};
+        logOutOfRange(QStringLiteral("%1 ROI %2").arg(position).arg(i), roiValuesOutOfRange(tool));
+    }
 }
 
 cv::Size DetectEngine::frameSize() const
@@ -128,10 +275,9 @@ void DetectEngine::logRecord(const QString &text)
         qWarning("%s", qPrintable(text));
 }
 
-void DetectEngine::trainRoiModels(int t)
+void DetectEngine::buildRoiModels(int t)
 {
-    if (!validPosition(t, "ROI model training"))
-        return;
+    logValuesOutOfRange(t);
     for (int i = 0; i < kMaxRois; ++i) {
         if (defectModels[t][i].isTrained())
             defectModels[t][i].reset();
@@ -199,15 +345,18 @@ void DetectEngine::trainRoiModels(int t)
 
     const TemplateSampleSet &set = view->templateSamples[t];
     int used = 0;
+    int learned = 0;
     for (size_t j = 0; j < set.samples.size() && used < set.count; ++j) {
         if (j >= set.present.size() || !set.present[j])
             continue;
         ++used;
         if (!fitsFrame(set.samples[j])) {
-            qWarning("camera %d position %d: template sample %d is not a %dx%d frame; skipped",
-                     view->cameraIndex, t, static_cast<int>(j), size.width, size.height);
+            qWarning("camera %d position %d: template sample %d (%s) is not a %s frame; skipped",
+                     view->cameraIndex, t, static_cast<int>(j), qPrintable(describeImage(set.samples[j])),
+                     qPrintable(describeImage(size, frameType())));
             continue;
         }
+        ++learned;
         const cv::Mat plane = inspectionPlane(set.samples[j]);
         referenceNorm[t] = cv::norm(plane, cv::NORM_L2);
         for (const ModelRoi &m : modelRois) {
@@ -218,19 +367,24 @@ void DetectEngine::trainRoiModels(int t)
                 defectModels[t][m.index].addSample(cut);
         }
     }
+    // A stored factor outside the settings' range is read as the loader reads it.
+    const int factor = kDiffFactorRange.contains(settings->diffFactor) ? settings->diffFactor : 0;
     for (const ModelRoi &m : modelRois) {
+        if (learned == 0)
+            qWarning("camera %d position %d ROI %d: no usable template sample; the ROI reports \"not trained\" "
+                     "until the position is trained again",
+                     view->cameraIndex, t, m.index);
         if (params->toolType[t][m.index] == ToolSimilarity)
             similarityModels[t][m.index].build();
         else
-            defectModels[t][m.index].build(params->lowerLimit[t][m.index], settings->diffFactor,
-                                           kDefectCannyLow, kDefectCannyHigh);
+            defectModels[t][m.index].build(params->lowerLimit[t][m.index], factor, kDefectCannyLow,
+                                           kDefectCannyHigh);
     }
 }
 
-void DetectEngine::runDetect(int t)
+void DetectEngine::inspectFrame(int t)
 {
-    if (!validPosition(t, "detection"))
-        return;
+    const bool frameBroken = std::exchange(frameUnusable[t], false);
     const int cam = view->cameraIndex;
     const int count = qBound(0, params->roiCount[t], kMaxRois);
     view->resultOk = true;
@@ -248,12 +402,16 @@ void DetectEngine::runDetect(int t)
     entry.camera = cam;
     entry.detect = t;
 
-    if (!fitsFrame(view->detectFrame)) {
-        qWarning("camera %d position %d: detect frame %dx%d (type %d) is not a %dx%d frame; camera NG", cam, t,
-                 view->detectFrame.cols, view->detectFrame.rows, view->detectFrame.type(), view->frameWidth,
-                 view->frameHeight);
+    if (frameBroken || !fitsFrame(view->detectFrame)) {
+        // Whatever the steps passed on in its place is no picture of the
+        // mould: nothing is judged and no result row is stored.
+        if (!frameBroken)
+            qWarning("camera %d position %d: detect frame (%s) is not a %s frame; not inspected, the camera is NG",
+                     cam, t, qPrintable(describeImage(view->detectFrame)),
+                     qPrintable(describeImage(frameSize(), frameType())));
         view->resultOk = false;
         view->visualOk = false;
+        logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(RunFrameUnusable));
         if (host)
             host->updateEntry(QStringLiteral("%1;%2").arg(cam).arg(t), entry);
         return;
@@ -283,7 +441,12 @@ void DetectEngine::runDetect(int t)
     QList<RoiDetailRow> details;
     QList<int> roiResults;
     for (int i = 0; i < count; ++i) {
-        const RoiEvaluation evaluation = evaluateRoiTool(t, i, work, stepContext(t, i));
+        RoiEvaluation evaluation;
+        const QByteArray step = QStringLiteral("ROI %1").arg(i).toLatin1();
+        if (!guarded(t, step.constData(), [&] { evaluation = evaluateRoiTool(t, i, work, stepContext(t, i)); })) {
+            evaluation = RoiEvaluation();
+            evaluation.errorCode = RoiToolFailed;
+        }
         if (evaluation.errorCode != RoiNoError) {
             view->resultOk = false;
             logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(evaluation.errorCode));
@@ -325,6 +488,8 @@ void DetectEngine::previewRoi(int t, int roi)
 {
     if (!validPosition(t, "preview"))
         return;
-    if (previewRoiTool(t, roi, stepContext(t, roi)) && host)
+    bool repaint = false;
+    guarded(t, "preview", [&] { repaint = previewRoiTool(t, roi, stepContext(t, roi)); });
+    if (repaint && host)
         host->repaintView();
 }

@@ -10,7 +10,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <QString>
+
 #include <array>
+#include <functional>
 
 class DetectHost;
 struct RoiStepContext;
@@ -27,7 +30,9 @@ struct RoiStepContext;
 //
 // The engine reads the settings record, the committed detection record and
 // the view's buffers, writes the view's result fields and reaches everything
-// else through its host. GUI thread only; not copied.
+// else through its host. A frame that cannot be inspected, a model that
+// learned nothing and a failure inside a step all make the camera NG with a
+// record; no exception leaves the engine. GUI thread only; not copied.
 class DetectEngine
 {
 public:
@@ -46,7 +51,9 @@ public:
     // All three, as construction does for every enabled position.
     void trainPosition(int t);
 
-    // The three steps of a detection of position t, in this order.
+    // The three steps of a detection of position t, in this order. A raw
+    // frame that is empty or not of the camera's size and type is not
+    // inspected: the steps pass a black frame on and the run is NG.
     bool alignAngle(int t);
     void locateTarget(int t);
     void runDetect(int t);
@@ -79,7 +86,24 @@ public:
     cv::Point taughtCentre[kDetectPositions];
     cv::Rect searchRect[kDetectPositions];  // zero until the position's location is trained
 
+    // "80x60, 8-bit, 1 channel": what an image is, for log lines.
+    static QString describeImage(const cv::Mat &image);
+    static QString describeImage(cv::Size size, int type);
+
 private:
+    // The steps themselves; the public operations above guard them.
+    void buildAngleModel(int t);
+    void buildLocateModel(int t);
+    void buildRoiModels(int t);
+    void alignFrame(int t);
+    void locateFrame(int t);
+    void inspectFrame(int t);
+    // Runs `step` of position t; an exception is logged and gives false.
+    bool guarded(int t, const char *step, const std::function<void()> &work) const;
+    // Logs the stored values the position's ROIs and the settings hold
+    // outside their panel's range (the run uses them clamped).
+    void logValuesOutOfRange(int t) const;
+
     cv::Size frameSize() const;
     int frameType() const;
     bool fitsFrame(const cv::Mat &image) const;
@@ -96,4 +120,7 @@ private:
     const SystemParam *settings = nullptr;
     DetectHost *host = nullptr;
     bool warnedZeroReference[kDetectPositions] = {};
+    // The frame of the running detection of a position could not be
+    // inspected; set by the first two steps, taken by runDetect.
+    bool frameUnusable[kDetectPositions] = {};
 };

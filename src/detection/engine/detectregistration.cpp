@@ -15,6 +15,9 @@ namespace {
 constexpr int kMinRotationDeg = 1;
 constexpr int kMaxRotationDeg = 180;
 constexpr int kLocationOff = -1;
+constexpr int kLocationOn = 0;
+// The search margin around the target; wider than any frame.
+constexpr ValueRange kMarginRange{0, 8000};
 
 bool rotationSearchOn(int rotationCorrection)
 {
@@ -32,10 +35,8 @@ void writeFrame(const cv::Mat &source, cv::Mat &destination)
 
 }  // namespace
 
-void DetectEngine::trainAngleModel(int t)
+void DetectEngine::buildAngleModel(int t)
 {
-    if (!validPosition(t, "angle model training"))
-        return;
     if (settings->angleCorrection == 0 || view->colorFrames)
         return;
     const cv::Mat templateImage = firstTemplate(t, "angle correction");
@@ -65,36 +66,20 @@ void DetectEngine::trainAngleModel(int t)
     angleModels[t].train(templateImage, featureMask, kMinAngleKeypoints);
 }
 
-bool DetectEngine::alignAngle(int t)
+void DetectEngine::alignFrame(int t)
 {
-    if (!validPosition(t, "angle correction"))
-        return true;
-    if (!fitsFrame(view->rawFrame)) {
-        // Never inspect the previous frame in place of a broken one.
-        qWarning("camera %d position %d: raw frame %dx%d is not a %dx%d frame; aligned frame cleared",
-                 view->cameraIndex, t, view->rawFrame.cols, view->rawFrame.rows, view->frameWidth,
-                 view->frameHeight);
-        if (fitsFrame(view->alignedFrame))
-            view->alignedFrame.setTo(0);
-        else
-            view->alignedFrame = cv::Mat::zeros(frameSize(), frameType());
-        return true;
-    }
     if (settings->angleCorrection == 0 || view->colorFrames) {
         writeFrame(view->rawFrame, view->alignedFrame);
-        return true;
+        return;
     }
     if (!fitsFrame(view->alignedFrame) || view->alignedFrame.data == view->rawFrame.data)
         view->alignedFrame = cv::Mat(frameSize(), frameType());
     if (!angleModels[t].align(view->rawFrame, view->alignedFrame, kAngleMatchConfidence))
         writeFrame(view->rawFrame, view->alignedFrame);
-    return true;
 }
 
-void DetectEngine::trainLocateModel(int t)
+void DetectEngine::buildLocateModel(int t)
 {
-    if (!validPosition(t, "location model training"))
-        return;
     if (settings->motionCorrection == kLocationOff || view->colorFrames)
         return;
     const cv::Size size = frameSize();
@@ -128,21 +113,26 @@ void DetectEngine::trainLocateModel(int t)
 
     const cv::Mat templateImage = firstTemplate(t, "target location");
     const cv::Mat modelImage = templateImage.empty() ? cv::Mat() : templateImage(region);
-    const int angleRange = rotationSearchOn(settings->rotationCorrection) ? settings->rotationCorrection
-                                                                          : settings->motionCorrection;
+    // Location is on here, so the switch holds 0 (translation only); any
+    // other stored value would turn into a search over that many degrees.
+    if (settings->motionCorrection != kLocationOn)
+        qWarning("camera %d position %d: stored location switch %d is outside -1..0; 0 is used",
+                 view->cameraIndex, t, settings->motionCorrection);
+    const int angleRange = rotationSearchOn(settings->rotationCorrection) ? settings->rotationCorrection : 0;
     locateModels[t].train(modelImage, angleRange, taughtCentre[t].x, taughtCentre[t].y, regionMask);
 
-    const int margin = std::max(0, settings->maxOffset);
+    if (!kMarginRange.contains(settings->maxOffset))
+        qWarning("camera %d position %d: stored search margin %d is outside %d..%d; %d is used", view->cameraIndex,
+                 t, settings->maxOffset, kMarginRange.min, kMarginRange.max, kMarginRange.clamp(settings->maxOffset));
+    const int margin = kMarginRange.clamp(settings->maxOffset);
     const cv::Rect window = cv::Rect(region.x - margin, region.y - margin, region.width + 2 * margin,
                                      region.height + 2 * margin) &
                             frame;
     searchRect[t] = window.empty() ? cv::Rect() : window;
 }
 
-void DetectEngine::locateTarget(int t)
+void DetectEngine::locateFrame(int t)
 {
-    if (!validPosition(t, "target location"))
-        return;
     if (!fitsFrame(view->alignedFrame)) {
         qWarning("camera %d position %d: aligned frame is not a %dx%d frame; detect frame cleared",
                  view->cameraIndex, t, view->frameWidth, view->frameHeight);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -14,6 +15,20 @@ constexpr int kCannyAperture = 3;
 constexpr float kMaxGrey = 255.0f;
 // A negative factor from a damaged setting is read as the usual one.
 constexpr int kFallbackFactor = 2;
+// The largest factor of the per-pixel bounds; it also caps the dilation of
+// a single sample's edges, whatever factor a damaged setting holds.
+constexpr int kLargestBoundsFactor = DefectModel::kBestSampleFactor - 1;
+constexpr int kMaxTolerance = 255;
+
+int greyTolerance(int tolerance)
+{
+    return std::clamp(tolerance, 0, kMaxTolerance);
+}
+
+uchar toGrey(int64_t value)
+{
+    return static_cast<uchar>(std::clamp<int64_t>(value, 0, kMaxTolerance));
+}
 constexpr int kNoDifferenceYet = 99999999;
 
 bool sameGeometry(const cv::Mat &a, const cv::Mat &b)
@@ -61,6 +76,8 @@ void DefectModel::build(int toleranceGrey, int factor, int cannyThreshold1Value,
 {
     cannyThreshold1 = cannyThreshold1Value;
     cannyThreshold2 = cannyThreshold2Value;
+    toleranceGrey = greyTolerance(toleranceGrey);
+    trainedSamples = static_cast<int>(samples.size());
 
     if (factor == kBestSampleFactor) {
         modelMode = BestSample;
@@ -77,7 +94,7 @@ void DefectModel::build(int toleranceGrey, int factor, int cannyThreshold1Value,
     if (n == 1) {
         cv::Mat edges;
         cv::Canny(samples.front(), edges, cannyThreshold1, cannyThreshold2, kCannyAperture, false);
-        const int k = std::max(factor, 1);
+        const int k = std::clamp(factor, 1, kLargestBoundsFactor);
         const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k, k));
         cv::dilate(edges, edges, element, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
                    cv::morphologyDefaultBorderValue());
@@ -130,8 +147,8 @@ void DefectModel::buildBounds(int toleranceGrey, int factor)
                 hi[x] = 255;
                 lo[x] = 0;
             } else if (factor == 0) {
-                hi[x] = static_cast<uchar>(std::min(largest.at<uchar>(y, x) + toleranceGrey, 255));
-                lo[x] = static_cast<uchar>(std::max(smallest.at<uchar>(y, x) - toleranceGrey, 0));
+                hi[x] = toGrey(int64_t{largest.at<uchar>(y, x)} + toleranceGrey);
+                lo[x] = toGrey(int64_t{smallest.at<uchar>(y, x)} - toleranceGrey);
             } else {
                 const float u = std::max(static_cast<float>(factor) * dev[x], tol);
                 hi[x] = static_cast<uchar>(static_cast<int>(std::min(mu[x] + u, kMaxGrey)));

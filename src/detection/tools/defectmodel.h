@@ -24,10 +24,11 @@ public:
     void init(int width, int height, const cv::Mat &mask, int mode);
     // An 8-bit image of the ROI's size; kept as an image of its own.
     void addSample(const cv::Mat &sample);
-    // tolerance: the smallest accepted deviation in grey values; factor: how
-    // many standard deviations a pixel may leave the mean (0: the samples'
-    // own range; 4: best-sample mode). One sample: pixels near the sample's
-    // edges (Canny, dilated by factor) accept anything.
+    // tolerance: the smallest accepted deviation in grey values, held to
+    // 0..255; factor: how many standard deviations a pixel may leave the
+    // mean (0: the samples' own range; 4: best-sample mode). One sample:
+    // pixels near the sample's edges (Canny, dilated by factor, at most 3)
+    // accept anything.
     void build(int tolerance, int factor, int cannyThreshold1, int cannyThreshold2);
     // out := 255 at defect pixels, 0 elsewhere (same size as image). Writes
     // nothing while untrained.
@@ -36,6 +37,11 @@ public:
     void reset();
 
     int mode() const { return modelMode; }
+    // The ROI size the model was set up for; it compares images of this size only.
+    cv::Size size() const { return mask.size(); }
+    // How many samples the last build learned from; a model built from none
+    // vouches for nothing.
+    int trainedSampleCount() const { return trainedSamples; }
     const cv::Mat &highBound() const { return high; }
     const cv::Mat &lowBound() const { return low; }
     int sampleCount() const { return static_cast<int>(samples.size()); }
@@ -56,4 +62,5 @@ private:
     double cannyThreshold1 = 100;
     int modelMode = PixelBounds;
     int tolerance = 0;
+    int trainedSamples = 0;
 };

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -55,6 +56,37 @@ void storeBoxes(NgBoxCells &cells, const std::vector<cv::Rect> &boxes)
         const cv::Rect &box = boxes[static_cast<size_t>(b)];
         cells[static_cast<size_t>(b + 1)] = {box.x, box.y, box.x + box.width, box.y + box.height};
     }
+}
+
+// Defect and similarity ROIs judge against what their model learned; a
+// model that learned nothing, or learned another size, cannot vouch for the
+// ROI (it would measure 0 and pass anything).
+bool modelUsable(int type, cv::Size roiSize, const RoiStepContext &context)
+{
+    if (type == ToolDefect) {
+        const DefectModel *model = context.defect;
+        return model && model->isTrained() && model->trainedSampleCount() > 0 && model->size() == roiSize;
+    }
+    if (type == ToolSimilarity) {
+        const SimilarityModel *model = context.similarity;
+        return model && model->vectorCount() > 0 && model->size() == roiSize;
+    }
+    return true;
+}
+
+// A query that fails on the way to the thermal camera is a missing reply.
+std::optional<QJsonObject> queryTemperature(TemperatureProbe *probe, int t, int i, int cam)
+{
+    if (!probe)
+        return std::nullopt;
+    try {
+        return probe->queryTemperature(t, i);
+    } catch (const std::exception &e) {
+        qWarning("camera %d position %d ROI %d: the temperature query failed: %s", cam, t, i, e.what());
+    } catch (...) {
+        qWarning("camera %d position %d ROI %d: the temperature query failed", cam, t, i);
+    }
+    return std::nullopt;
 }
 
 bool fitsFrame(const cv::Rect &r, const cv::Mat &image)
@@ -129,11 +161,14 @@ RoiEvaluation evaluateRoiTool(int t, int i, const cv::Mat &work, const RoiStepCo
         evaluation.errorCode = RoiNoRectangle;
         return evaluation;
     }
+    if (!modelUsable(tool.type, window.inFrame.size(), context)) {
+        evaluation.errorCode = RoiPositionUntrained;
+        return evaluation;
+    }
 
     RoiMeasurement measurement;
     if (tool.type == ToolTemperature) {
-        const std::optional<QJsonObject> reply =
-            context.temperatureProbe ? context.temperatureProbe->queryTemperature(t, i) : std::nullopt;
+        const std::optional<QJsonObject> reply = queryTemperature(context.temperatureProbe, t, i, view->cameraIndex);
         measurement = temperatureMeasurement(reply, view->frameWidth, view->frameHeight);
         // The register list is positional (one value per temperature ROI),
         // so a missing reading still takes its place, as 0; the verdict is

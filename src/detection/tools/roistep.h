@@ -15,12 +15,16 @@ class DefectModel;
 class SimilarityModel;
 class TemperatureProbe;
 
-// Why a ROI could not be evaluated.
+// Why a ROI, or a whole run, could not be evaluated; the code goes into the
+// run's operation-log record.
 enum RoiErrorCode {
     RoiNoError = 0,
     RoiNoMask = -1,             // the committed mask is empty or not of the ROI's size
-    RoiPositionUntrained = -2,  // the position's valid mask is empty
+    RoiPositionUntrained = -2,  // not trained: the position's valid mask is empty, or the
+                                // ROI's model learned from no sample or for another size
     RoiNoRectangle = -3,        // the ROI has no area inside the frame
+    RunFrameUnusable = -4,      // the camera's frame is empty or not of its size and type
+    RoiToolFailed = -5,         // the tool's measurement failed (an exception)
 };
 
 // One ROI as the tool step evaluated it.
@@ -58,7 +62,7 @@ struct RoiWindow {
 RoiWindow roiWindow(const QRect &bounds, cv::Size maskSize, cv::Size frameSize);
 
 // The tool step of a run for ROI i of position t on the working plane
-// `work` (frame size): checks the ROI (codes -1, -2, -3), measures it with
+// `work` (frame size): checks the ROI and its model (codes -1, -2, -3), measures it with
 // its tool, judges it, and writes its value, boxes, OK flag and its part of
 // the defect map into the view. Tools 2, 3 and 10 only get value 0 and no
 // boxes.

@@ -7,10 +7,13 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <QJsonValue>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -20,6 +23,19 @@ constexpr int kSecondByteShift = 8;
 cv::Mat ellipse(int size)
 {
     return cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size, size));
+}
+
+// scale * the value truncated toward zero, when the value is a finite
+// number and the result is an int; a reply can hold anything.
+std::optional<int> truncatedInt(const QJsonValue &value, double scale = 1.0)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double scaled = std::trunc(value.toDouble() * scale);
+    if (!std::isfinite(scaled) || scaled < std::numeric_limits<int>::min() ||
+        scaled > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(scaled);
 }
 
 void morph(cv::Mat &image, int operation, int size)
@@ -80,26 +96,53 @@ void toolGreyRange(const RoiTool &tool, int *lo, int *hi)
 
 int toolElementSize(const RoiTool &tool, const ToolSettings &settings)
 {
-    int size = 1;
+    // Every range starts at 1: a zero-sized element would make OpenCV pick
+    // its own default, and a filter of 1 is what "no filtering" means here.
     switch (tool.type) {
     case ToolDefect:
-        size = settings.showAlgoDetail ? tool.param : settings.filterSize;
-        break;
+        return kDefectFilterRange.clamp(settings.showAlgoDetail ? tool.param : settings.filterSize);
     case ToolSimilarity:
     case ToolDefectUnmeasured:
     case ToolTemperature:
-        size = 1;
+        return 1;
+    case ToolWhiteSpotCount:
+        return kSpotCountFilterRange.clamp(tool.param);
+    default:
+        return kMinSpotRange.clamp(settings.minSpot);
+    }
+}
+
+std::vector<StoredValueOutOfRange> roiValuesOutOfRange(const RoiTool &tool)
+{
+    std::vector<StoredValueOutOfRange> out;
+    auto check = [&out](const char *name, int value, ValueRange range) {
+        if (!range.contains(value))
+            out.push_back({QString::fromLatin1(name), value, range});
+    };
+    switch (tool.type) {
+    case ToolDefect:
+        // The filter size is only read with the per-ROI details on, but a
+        // damaged one is worth a line either way.
+        check("filter size", tool.param, kDefectFilterRange);
+        check("tolerance", tool.lowerLimit, kDefectToleranceRange);
         break;
     case ToolWhiteSpotCount:
-        size = tool.param;
+        check("filter size", tool.param, kSpotCountFilterRange);
         break;
     default:
-        size = settings.minSpot;
         break;
     }
-    // A zero-sized element would make OpenCV pick its own default; a filter
-    // of 1 is what "no filtering" means here.
-    return std::max(size, 1);
+    return out;
+}
+
+std::vector<StoredValueOutOfRange> settingsOutOfRange(const ToolSettings &settings)
+{
+    std::vector<StoredValueOutOfRange> out;
+    if (!kDefectFilterRange.contains(settings.filterSize))
+        out.push_back({QStringLiteral("filter size"), settings.filterSize, kDefectFilterRange});
+    if (!kMinSpotRange.contains(settings.minSpot))
+        out.push_back({QStringLiteral("minimum spot"), settings.minSpot, kMinSpotRange});
+    return out;
 }
 
 cv::Mat toolBinaryImage(const RoiTool &tool, const cv::Mat &image, const cv::Mat &mask,
@@ -160,17 +203,16 @@ ContourSummary summariseContours(const cv::Mat &binary, cv::Point origin)
 RoiMeasurement temperatureMeasurement(const std::optional<QJsonObject> &reply, int frameWidth, int frameHeight)
 {
     RoiMeasurement measurement;
-    const QString valueKey = QStringLiteral("value");
-    if (!reply || !reply->contains(valueKey)) {
+    const std::optional<int> value = reply ? truncatedInt(reply->value(QStringLiteral("value"))) : std::nullopt;
+    if (!value) {
         measurement.measured = false;
         return measurement;
     }
-    measurement.value = static_cast<int>(reply->value(valueKey).toDouble());
-    const QString xKey = QStringLiteral("point_x"), yKey = QStringLiteral("point_y");
-    if (reply->contains(xKey) && reply->contains(yKey)) {
-        measurement.spot = cv::Point(static_cast<int>(frameWidth * reply->value(xKey).toDouble()),
-                                     static_cast<int>(frameHeight * reply->value(yKey).toDouble()));
-    }
+    measurement.value = *value;
+    const std::optional<int> x = truncatedInt(reply->value(QStringLiteral("point_x")), frameWidth);
+    const std::optional<int> y = truncatedInt(reply->value(QStringLiteral("point_y")), frameHeight);
+    if (x && y)
+        measurement.spot = cv::Point(*x, *y);
     return measurement;
 }
 

@@ -3,6 +3,7 @@
 #include "detecttool.h"
 
 #include <QJsonObject>
+#include <QString>
 
 #include <opencv2/core.hpp>
 
@@ -31,6 +32,32 @@ struct RoiTool {
     int upperLimit = 0;
 };
 
+// What the parameter panels offer for the sizes and counts the tools take
+// from a stored row. A stored value outside is held to its range, so that a
+// damaged row can neither stall the run nor exhaust memory.
+struct ValueRange {
+    int min;
+    int max;
+    bool contains(int value) const { return value >= min && value <= max; }
+    int clamp(int value) const { return value < min ? min : (value > max ? max : value); }
+};
+constexpr ValueRange kDefectFilterRange{1, 10};     // defect tool's filter size (per ROI and global)
+constexpr ValueRange kSpotCountFilterRange{1, 100}; // white-spot count's closing and opening size
+constexpr ValueRange kMinSpotRange{1, 20};          // opening size of the grey-range tools
+constexpr ValueRange kDefectToleranceRange{0, 255}; // defect model's grey tolerance
+constexpr ValueRange kDiffFactorRange{0, 4};        // defect model's difference factor
+
+// A stored value that lies outside its panel's range.
+struct StoredValueOutOfRange {
+    QString name;
+    int stored;
+    ValueRange range;
+};
+// The values a ROI's tool takes from its row that lie outside their range.
+std::vector<StoredValueOutOfRange> roiValuesOutOfRange(const RoiTool &tool);
+// Likewise for the settings the tools read (filter size, minimum spot).
+std::vector<StoredValueOutOfRange> settingsOutOfRange(const ToolSettings &settings);
+
 // What the tool measured in one ROI.
 struct RoiMeasurement {
     int value = 0;          // area, spot count, percent or degrees Celsius
@@ -54,8 +81,8 @@ void greyRangeMask(const cv::Mat &source, cv::Mat &destination, int lo, int hi);
 // The grey bounds a grey-range tool (1, 4, 5, 7 and unknown types) inspects.
 void toolGreyRange(const RoiTool &tool, int *lo, int *hi);
 
-// Size of the elliptical element that opens the tool's binary image; never
-// below 1.
+// Size of the elliptical element that opens the tool's binary image, held
+// to the range of the size's panel (never below 1).
 int toolElementSize(const RoiTool &tool, const ToolSettings &settings);
 
 // Steps 1 and 2 of a measurement for the image tools: the tool's binary image
@@ -76,8 +103,10 @@ struct ContourSummary {
 };
 ContourSummary summariseContours(const cv::Mat &binary, cv::Point origin);
 
-// Reads a thermal camera reply; no reply, or one without "value", is not
-// measured. The spot fractions are turned into frame pixels.
+// Reads a thermal camera reply. Only a finite number whose truncation is an
+// int is a measurement; no reply, no "value", or anything else (null, text,
+// NaN, a huge number) is not measured. The spot fractions are turned into
+// frame pixels when both are finite numbers that land on an int.
 RoiMeasurement temperatureMeasurement(const std::optional<QJsonObject> &reply, int frameWidth,
                                       int frameHeight);
 

@@ -22,6 +22,8 @@ public:
 
     bool isTrained() const { return trained; }
     int vectorCount() const { return static_cast<int>(vectors.size()); }
+    // The ROI size the model was set up for.
+    cv::Size size() const { return mask.size(); }
 
 private:
     bool trained = false;
