@@ -77,6 +77,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   done
   export DISPLAY=":$(head -n1 "$xvfb_fd_file")"
   display_note="under Xvfb on $DISPLAY (no window to see; progress below)"
+  # Nobody can touch a box on an invisible screen: the start-up questions
+  # (no camera found, clear the stored camera serials?) are declined and
+  # the monitor goes on with what it found; the answered text is logged.
+  export MOULD_AUTO_ANSWER=${MOULD_AUTO_ANSWER:-cancel}
 fi
 
 (cd "$DEMO" && MOULD_IO_PORT="$LINK" exec "$BIN/mould-monitor") </dev/null >"$MONITOR_OUT" 2>&1 &
