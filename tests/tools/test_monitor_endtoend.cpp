@@ -1,0 +1,103 @@
+// The real monitor against the IO-board simulator: what a fresh start in a
+// prepared folder leaves behind, and what reaches the board.
+#include "endtoendtest.h"
+
+#include <QDir>
+
+namespace {
+
+const QString kPollHex = QStringLiteral("5F 02 00 00 61 F5");
+// Every output at its idle level (the default idle level 1 on the wire).
+const QString kIdleOutputsHex = QStringLiteral("5F 01 FF FF 5E F5");
+const QString kStartLine = QStringLiteral("程序启动，相机数2");
+
+using MonitorEndToEnd = EndToEndTest;
+
+TEST_F(MonitorEndToEnd, WithoutACameraTheStartIsRecordedForTwoSimulatedCameras)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(startMonitor());
+
+    const QString startRows = QStringLiteral("select remarks from RECORD order by rowid");
+    ASSERT_TRUE(waitFor([&] {
+        const QList<QVariantList> rows = queryDb(QStringLiteral("RECORD.db"), startRows);
+        return rows.size() >= 2 && rows.at(1).value(0).toString() == kStartLine;
+    })) << "RECORD.db holds its automatic first row and the start line";
+    EXPECT_TRUE(waitForLogLine(QStringLiteral("no camera opened, running with 2 simulated cameras")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("没有检测到可用的摄像机"))) << "the no-camera question was answered";
+
+    QStringList missing;
+    for (int camera = 1; camera <= 2; ++camera) {
+        for (int position = 1; position <= 8; ++position) {
+            for (const QString &folder : {QStringLiteral("alarmimage/camera%1/detect%2/NG"),
+                                          QStringLiteral("alarmimage/camera%1/detect%2/OK"),
+                                          QStringLiteral("cammer%1%2"), QStringLiteral("originalimage/cammer%1%2")}) {
+                const QString relative = folder.arg(camera).arg(position);
+                if (!QDir(path(relative)).exists())
+                    missing << relative;
+            }
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
+
+    const QStringList lampWrites =
+        readFile(QStringLiteral("gpio-trace.log")).split('\n').filter(QStringLiteral("GPIO_Write"));
+    ASSERT_GE(lampWrites.size(), 4);
+    EXPECT_EQ(lampWrites.mid(0, 4),
+              (QStringList{QStringLiteral("GPIO_Write 3 1 -> 1"), QStringLiteral("GPIO_Write 2 1 -> 1"),
+                           QStringLiteral("GPIO_Write 1 1 -> 1"), QStringLiteral("GPIO_Write 0 1 -> 1")}));
+    EXPECT_FALSE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("reboot")));
+}
+
+// The link polls first and answers the board's disagreeing echo with the
+// idle word once; after that the echo agrees and only requests follow.
+TEST_F(MonitorEndToEnd, TheLinkPollsThenWritesTheIdleOutputsOnce)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(startMonitor());
+    ASSERT_TRUE(waitForSimFrame(kIdleOutputsHex));
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList frames = sim.frames();
+        return frames.size() >= frames.indexOf(kIdleOutputsHex) + 100;
+    })) << "the link goes on polling";
+
+    const QStringList frames = sim.frames();
+    const int firstWrite = frames.indexOf(kIdleOutputsHex);
+    ASSERT_GT(firstWrite, 0);
+    for (int i = 0; i < firstWrite; ++i)
+        EXPECT_EQ(frames.at(i), kPollHex) << "frame " << i << " before the outputs";
+    EXPECT_EQ(frames.count(kIdleOutputsHex), 1);
+    EXPECT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x000")));
+}
+
+// A board that goes away is reported to the operator (log and operation
+// log); when it comes back on the same port the link resumes by itself.
+TEST_F(MonitorEndToEnd, ABoardThatGoesAwayIsReportedAndTheLinkResumesWhenItReturns)
+{
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(startMonitor());
+    ASSERT_TRUE(waitForLogLine(QStringLiteral("IO board link up")));
+
+    sim.stop();
+    ASSERT_TRUE(waitForLogLine(QStringLiteral("IO board link lost")));
+    const QString recordRows = QStringLiteral("select remarks from RECORD");
+    EXPECT_TRUE(waitFor([&] {
+        for (const QVariantList &row : queryDb(QStringLiteral("RECORD.db"), recordRows)) {
+            if (row.value(0).toString().contains(QStringLiteral("IO板通讯中断")))
+                return true;
+        }
+        return false;
+    })) << "the operation log names the lost link";
+
+    ASSERT_TRUE(startSim());
+    EXPECT_TRUE(waitForSimFrame(kPollHex)) << "the link reopens the port and polls again";
+    EXPECT_TRUE(waitFor([&] {
+        for (const QVariantList &row : queryDb(QStringLiteral("RECORD.db"), recordRows)) {
+            if (row.value(0).toString().contains(QStringLiteral("IO板通讯恢复")))
+                return true;
+        }
+        return false;
+    })) << "the operation log names the return";
+}
+
+}  // namespace
