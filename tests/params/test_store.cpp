@@ -306,6 +306,24 @@ TEST_F(ParamStoreTest, saveWritesARowThatWentMissing)
     EXPECT_EQ(load().filterSize, 9);
 }
 
+// A row that is missing and cannot be written either makes the save fail,
+// and nothing of it lands.
+TEST_F(ParamStoreTest, saveFailsWhenAMissingRowCannotBeWritten)
+{
+    SystemParam &p = load();
+    deleteRow("system4");
+    const QString before = row("system2").toString();
+    exec("create trigger refuse before insert on sysparam when new.name = 'system4' "
+         "begin select raise(abort, 'refused'); end");
+    p.filterSize = 9;
+    p.templateCount = 55;
+    MessageCapture messages;
+    EXPECT_FALSE(SystemParam::SaveToDb(&p, manager->paramQuery(), 0));
+    EXPECT_TRUE(messages.contains("system4"));
+    EXPECT_FALSE(row("system4").isValid());
+    EXPECT_EQ(row("system2").toString(), before);
+}
+
 TEST_F(ParamStoreTest, failedSaveIsReportedAndLeavesTheStoredRowsAlone)
 {
     SystemParam &p = load();

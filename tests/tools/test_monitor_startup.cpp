@@ -6,10 +6,13 @@
 #include <QProcess>
 #include <QThread>
 
+#include <functional>
+
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;
 constexpr int kStaysUpMs = 1500;
+constexpr int kPollMs = 50;
 
 // Runs the real program in a prepared working folder.
 class MonitorStartUp : public WorkDirTest
@@ -44,18 +47,30 @@ protected:
         ASSERT_TRUE(monitor.waitForStarted(kStartTimeoutMs));
     }
 
-    // Waits until the main log holds `text`.
-    bool waitForLog(const QString &pattern, const QString &text)
+    // Waits until `condition` holds; false when the time is up first.
+    bool waitFor(const std::function<bool()> &condition)
     {
         QDeadlineTimer deadline(kStartTimeoutMs);
-        while (!deadline.hasExpired()) {
-            if (filesText(path("pelmora/workspace/LOG"), pattern).contains(text))
-                return true;
-            if (monitor.state() == QProcess::NotRunning)
+        while (!condition()) {
+            if (deadline.hasExpired())
                 return false;
-            QThread::msleep(50);
+            QThread::msleep(kPollMs);
         }
-        return false;
+        return true;
+    }
+
+    // Waits until the log files matching `pattern` hold `text`; false as
+    // soon as the monitor has ended without writing it.
+    bool waitForLog(const QString &pattern, const QString &text)
+    {
+        bool ended = false;
+        return waitFor([&] {
+                   if (filesText(path("pelmora/workspace/LOG"), pattern).contains(text))
+                       return true;
+                   ended = monitor.state() == QProcess::NotRunning;
+                   return ended;
+               })
+               && !ended;
     }
 
     QProcess monitor;
@@ -95,12 +110,9 @@ TEST_F(MonitorStartUp, missingParameterDatabaseIsRestoredAndRebootRecorded)
 {
     QFile::remove(path("PARAM.db"));
     start();
-    ASSERT_TRUE(waitForLog("log*.log", "application1.0.0 release"));
-    EXPECT_TRUE(QFile::exists(path("PARAM.db")));
-    QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!readFile("host-commands.log").contains(" reboot") && !deadline.hasExpired())
-        QThread::msleep(50);
-    EXPECT_TRUE(readFile("host-commands.log").contains(" reboot"));
+    // The restore runs after the version line: wait for its outcome.
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(path("PARAM.db")); }));
+    EXPECT_TRUE(waitFor([&] { return readFile("host-commands.log").contains(" reboot"); }));
 }
 
 }  // namespace
