@@ -52,8 +52,8 @@ function(mm_add_test name)
   # Tests prepare working folders with the setup tool and load the lamp
   # library stand-ins from build/bin.
   add_dependencies(${name} mould-monitor-setup pmxg_full pmxg_noinit)
+  # The environment every test runs in is set in tests/CMakeLists.txt.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     DISCOVERY_TIMEOUT 60)
 endfunction()

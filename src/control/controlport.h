@@ -48,14 +48,15 @@ public:
     bool readIoBit(int kind, int n) const;
 
     // Creates and starts the IO thread; the overload connects its
-    // input-change signal to the cycle step first, so no change is missed.
+    // input-change signal to the cycle step first, so no change is missed
+    // (a direct connection runs the step in the IO thread as it signals).
     void startIoThread();
     template <typename Receiver, typename Slot>
-    void startIoThread(const Receiver *stepReceiver, Slot stepSlot)
+    void startIoThread(const Receiver *stepReceiver, Slot stepSlot, Qt::ConnectionType type = Qt::AutoConnection)
     {
         if (!createIoThread())
             return;
-        connect(worker.get(), &IOThread::sigIOChange, stepReceiver, stepSlot);
+        connect(worker.get(), &IOThread::sigIOChange, stepReceiver, stepSlot, type);
         launchIoThread();
     }
     // Marks the interface thread alive for the IO thread's watchdog.

@@ -168,13 +168,14 @@ protected:
     }
 
     // Starts the link; `step` (when given) runs as the cycle step on every
-    // input change.
-    void startLink(const QString &portName, std::function<void()> step = {})
+    // input change, connected before the thread starts.
+    void startLink(const QString &portName, std::function<void()> step = {},
+                   Qt::ConnectionType stepConnection = Qt::AutoConnection)
     {
         port = std::make_unique<ControlPort>(fastSettings(portName));
         linkStates = std::make_unique<QSignalSpy>(port.get(), &ControlPort::sigLinkState);
         if (step)
-            port->startIoThread(&stepContext, step);
+            port->startIoThread(&stepContext, step, stepConnection);
         else
             port->startIoThread();
         // Counted in this thread, as the cycle step would see them.
@@ -301,9 +302,9 @@ TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
 {
     ASSERT_TRUE(sim.start({}));
     std::atomic<quint32> seenAtSignal{0xFFFF};
-    startLink(sim.devicePath());
-    QObject::connect(port->ioThread(), &IOThread::sigIOChange, port->ioThread(),
-                     [&] { seenAtSignal = port->sharedWords().sharedInputWord(); }, Qt::DirectConnection);
+    // Runs in the IO thread as it signals.
+    startLink(
+        sim.devicePath(), [&] { seenAtSignal = port->sharedWords().sharedInputWord(); }, Qt::DirectConnection);
     sim.command("inputs 0x201");
     ASSERT_TRUE(waitFor([&] { return inputChanges == 1; }));
     EXPECT_EQ(seenAtSignal, 0x201u);
