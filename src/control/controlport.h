@@ -23,9 +23,12 @@ class ControlPort : public QObject
 {
     Q_OBJECT
 public:
-    // The board's port from the saved port index (SystemParam::comPort).
-    explicit ControlPort(QObject *parent = nullptr);
-    explicit ControlPort(const IoLinkSettings &settings, QObject *parent = nullptr);
+    // `record` is the parameter record the link follows (output idle levels,
+    // input inversion, stand-ins, machine type), read as it changes; it must
+    // outlive the link. Null runs on the defaults. The first form takes the
+    // board's port from the record's port index (SystemParam::comPort).
+    explicit ControlPort(const SystemParam *record, QObject *parent = nullptr);
+    ControlPort(const IoLinkSettings &settings, const SystemParam *record, QObject *parent = nullptr);
     // Stops the IO thread (flag, wake, wait).
     ~ControlPort() override;
 
@@ -83,11 +86,13 @@ private:
     bool createIoThread();
     void launchIoThread();
     void slotPortState(bool open);
+    const SystemParam &params() const;
     bool outputPolarity(int n) const;
     bool inputPolarity(int n) const;
     void applySafetyDoorRule();
 
     const IoLinkSettings settings;
+    const SystemParam *const record;
     IoSharedWords words;
     std::array<bool, kIoWordBits> lastLevels{};
     quint32 outWord = ~0u;  // bits 10..31 stay set

@@ -134,8 +134,6 @@ protected:
     {
         WorkDirTest::SetUp();
         params = makeDefaultSystemParam();
-        previous = gpSystemParam;
-        gpSystemParam = &params;
         SafetyDoorOpened = false;
         linkPath = path(QStringLiteral("ioboard"));
         // Stands in for the cycle step, which refreshes it on every pass.
@@ -151,7 +149,6 @@ protected:
         heartbeatTimer.stop();
         port.reset();
         sim.kill();
-        gpSystemParam = previous;
         SafetyDoorOpened = false;
         WorkDirTest::TearDown();
     }
@@ -172,7 +169,7 @@ protected:
     void startLink(const QString &portName, std::function<void()> step = {},
                    Qt::ConnectionType stepConnection = Qt::AutoConnection)
     {
-        port = std::make_unique<ControlPort>(fastSettings(portName));
+        port = std::make_unique<ControlPort>(fastSettings(portName), &params);
         linkStates = std::make_unique<QSignalSpy>(port.get(), &ControlPort::sigLinkState);
         if (step)
             port->startIoThread(&stepContext, step, stepConnection);
@@ -197,7 +194,6 @@ protected:
     quint32 boardInputs() const { return port->sharedWords().sharedInputWord(); }
 
     SystemParam params{};
-    SystemParam *previous = nullptr;
     QString linkPath;
     BoardSim sim;
     QObject stepContext;
