@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -36,11 +37,15 @@ protected:
         WorkDirTest::TearDown();
     }
 
-    void start()
+    // `autoAnswer`: MOULD_AUTO_ANSWER for the run (empty: not set).
+    void start(const QString &autoAnswer = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("MOULD_HOST_COMMANDS");
+        env.remove("MOULD_AUTO_ANSWER");
+        if (!autoAnswer.isEmpty())
+            env.insert("MOULD_AUTO_ANSWER", autoAnswer);
         monitor.setProcessEnvironment(env);
         monitor.setWorkingDirectory(root());
         monitor.start(QDir(binDir()).filePath("mould-monitor"), QStringList());
@@ -113,6 +118,18 @@ TEST_F(MonitorStartUp, missingParameterDatabaseIsRestoredAndRebootRecorded)
     // The restore runs after the version line: wait for its outcome.
     EXPECT_TRUE(waitFor([&] { return QFile::exists(path("PARAM.db")); }));
     EXPECT_TRUE(waitFor([&] { return readFile("host-commands.log").contains(" reboot"); }));
+}
+
+// An unreadable PARAM.db is an error line and a notice to the operator; the
+// monitor runs on its defaults and writes nothing into the file.
+TEST_F(MonitorStartUp, unreadableParameterDatabaseIsReportedAndLeftAsItIs)
+{
+    QFile(path("PARAM.db")).resize(0);
+    start("ok");
+    EXPECT_TRUE(waitForLog("ERROR_*.log", "PARAM.db cannot be read")) << monitor.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitForLog("log*.log", "Warnbox answered ok: 相机参数文件打开错误！"));
+    EXPECT_EQ(monitor.state(), QProcess::Running);
+    EXPECT_EQ(QFileInfo(path("PARAM.db")).size(), 0);
 }
 
 }  // namespace
