@@ -1,11 +1,10 @@
 #include "workdir.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
+#include <QTest>
 
 #include <functional>
 
@@ -13,7 +12,6 @@ namespace {
 
 constexpr int kStartTimeoutMs = 20000;
 constexpr int kStaysUpMs = 1500;
-constexpr int kPollMs = 50;
 
 // Runs the real program in a prepared working folder.
 class MonitorStartUp : public WorkDirTest
@@ -53,16 +51,7 @@ protected:
     }
 
     // Waits until `condition` holds; false when the time is up first.
-    bool waitFor(const std::function<bool()> &condition)
-    {
-        QDeadlineTimer deadline(kStartTimeoutMs);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(kPollMs);
-        }
-        return true;
-    }
+    bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, kStartTimeoutMs); }
 
     // Waits until the log files matching `pattern` hold `text`; false as
     // soon as the monitor has ended without writing it.
