@@ -59,6 +59,22 @@ TEST_F(ParamStoreTest, missingRowsAreInsertedWithTheValuesTheProgramRunsWith)
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
 }
 
+// The factory defaults live in one place: the set-up writes them, and a
+// new machine's first start runs on exactly them without adding a row.
+TEST_F(ParamStoreTest, aNewMachineStartsOnTheFactoryRecord)
+{
+    const int rowsBefore = exec("select count(*) from sysparam").toInt();
+    const SystemParam &loaded = load();
+
+    SystemParam factory = makeFactorySystemParam();
+    int language = 0;
+    applyLoadChecks(&factory, &language);
+    applyRunFields(&factory);
+    EXPECT_EQ(std::memcmp(&loaded, &factory, sizeof factory), 0);
+    EXPECT_EQ(manager->loaded().params.language, language);
+    EXPECT_EQ(exec("select count(*) from sysparam").toInt(), rowsBefore);
+}
+
 struct DamagedFileCase {
     const char *name;
     std::function<void(const QString &file)> damage;
