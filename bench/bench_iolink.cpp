@@ -21,6 +21,7 @@
 #include "ptydevice.h"
 #include "serialline.h"
 #include "simlog.h"
+#include "systemparam.h"
 #include "threadschedule.h"
 
 #include <benchmark/benchmark.h>
@@ -192,12 +193,14 @@ private:
 
 // The link (ControlPort and its IO thread) on the board's terminal.
 struct LinkRig {
+    const SystemParam record = makeDefaultSystemParam();
+
     explicit LinkRig(const QString &portName, bool raised)
     {
         IoLinkSettings settings;
         settings.portName = portName;
         settings.raisePriority = raised;
-        port = std::make_unique<ControlPort>(settings);
+        port = std::make_unique<ControlPort>(settings, &record);
         port->startIoThread();
         QObject::connect(port->ioThread(), &IOThread::sigIOChange, port->ioThread(), [this] { inputsSeen.fire(); },
                          Qt::DirectConnection);

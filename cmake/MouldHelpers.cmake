@@ -52,21 +52,46 @@ function(mm_add_test name)
   # Tests prepare working folders with the setup tool and load the lamp
   # library stand-ins from build/bin.
   add_dependencies(${name} mould-monitor-setup pmxg_full pmxg_noinit)
+  # The environment every test runs in is set in tests/CMakeLists.txt.
   if(TARGET sanitizerdefaults)
     target_link_libraries(${name} PRIVATE sanitizerdefaults)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
-  # gtest_discover_tests keeps only the first entry of a list-valued
-  # property, so the environment (several variables) is set by a file that
-  # CTest reads after the one that adds the discovered tests.
-  set(_environment "QT_QPA_PLATFORM=offscreen" "MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-      ${MOULD_SANITIZER_ENVIRONMENT})
-  set(_environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  file(WRITE ${_environment_file}
-       "if(${name}_TESTS)\n"
-       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${_environment}\")\n"
-       "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_environment_file})
+endfunction()
+
+# mm_forbid_link(<target> <forbidden>)
+# Stops the configuration when <target> reaches <forbidden> through its link
+# dependencies, direct or not. The libraries below the widget kit must build
+# and test without a screen, whatever a later change links into them.
+function(mm_forbid_link target forbidden)
+  set(_seen)
+  set(_todo ${target})
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    get_target_property(_type ${_t} TYPE)
+    set(_deps)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_direct ${_t} LINK_LIBRARIES)
+      if(_direct)
+        list(APPEND _deps ${_direct})
+      endif()
+    endif()
+    get_target_property(_interface ${_t} INTERFACE_LINK_LIBRARIES)
+    if(_interface)
+      list(APPEND _deps ${_interface})
+    endif()
+    foreach(_d IN LISTS _deps)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _d "${_d}")
+      if(_d STREQUAL forbidden)
+        message(FATAL_ERROR "${target} must not link ${forbidden}, but ${_t} links it")
+      endif()
+      list(APPEND _todo ${_d})
+    endforeach()
+  endwhile()
 endfunction()

@@ -6,11 +6,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTextStream>
+
+#include <mutex>
 
 namespace SystemCommand {
 namespace {
@@ -18,9 +18,11 @@ namespace {
 constexpr char kRecordFile[] = "host-commands.log";
 constexpr char kEnableVariable[] = "MOULD_HOST_COMMANDS";
 
-QMutex &stateMutex()
+// A std::mutex, which ThreadSanitizer follows (a QMutex locks inside Qt's
+// own library, out of its sight).
+std::mutex &stateMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -32,7 +34,7 @@ Runner &testRunner()
 
 Runner currentRunner()
 {
-    QMutexLocker lock(&stateMutex());
+    std::lock_guard<std::mutex> lock(stateMutex());
     return testRunner();
 }
 
@@ -46,7 +48,7 @@ QString describe(const QString &program, const QStringList &arguments)
 
 void record(const QString &line)
 {
-    QMutexLocker lock(&stateMutex());
+    std::lock_guard<std::mutex> lock(stateMutex());
     QFile file(recordFilePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         qWarning("host command not recorded (%s): %s", qUtf8Printable(file.fileName()),
@@ -72,7 +74,7 @@ QString recordFilePath()
 
 void setRunnerForTesting(Runner runner)
 {
-    QMutexLocker lock(&stateMutex());
+    std::lock_guard<std::mutex> lock(stateMutex());
     testRunner() = std::move(runner);
 }
 

@@ -2,14 +2,13 @@
 
 #include "globals.h"
 #include "gpio.h"
+#include "logmanager.h"
 #include "mainwindowlink.h"
 
 #include "systemcommand.h"
 
 #include <QFile>
 #include <QThread>
-
-#include <glog/logging.h>
 
 #include <cstdio>
 #include <optional>
@@ -75,7 +74,7 @@ void exitProgram(int status)
     prepareShutdown();
     // The IO, camera and image-writer threads may still run. Running global
     // destructors under them (std::exit) ends in a crash, not in `status`.
-    google::FlushLogFiles(google::GLOG_INFO);
+    flushLogFiles();
     std::fflush(nullptr);
     std::quick_exit(status);
 }

@@ -1,18 +1,16 @@
 #include "globals.h"
 
-#include <QMutex>
-
 std::atomic<bool> SystemReady{false};
-QMutex *IoMutex = nullptr;
-QMutex *ImageSaveMutex = nullptr;
+std::mutex *IoMutex = nullptr;
+std::mutex *ImageSaveMutex = nullptr;
 const QString ArchiveTypes[3] = {QStringLiteral("gz"), QStringLiteral("tar"), QStringLiteral("rar")};
 
 void createSharedLocks()
 {
     if (!IoMutex)
-        IoMutex = new QMutex;
+        IoMutex = new std::mutex;
     if (!ImageSaveMutex)
-        ImageSaveMutex = new QMutex;
+        ImageSaveMutex = new std::mutex;
 }
 
 QString programVersion()

@@ -3,8 +3,7 @@
 #include <QString>
 
 #include <atomic>
-
-class QMutex;
+#include <mutex>
 
 // Process-wide objects that start-up creates and every subsystem reaches.
 // None of them is ever deleted; each restart is a new process.
@@ -12,10 +11,12 @@ class QMutex;
 // Set when start-up has finished; cleared just before a restart or shutdown.
 extern std::atomic<bool> SystemReady;
 
+// Locks shared between threads are std::mutex, which ThreadSanitizer
+// follows (QMutex locks inside Qt's own library, out of its sight).
 // Guards the IO words shared by the IO thread and the IO-board link.
-extern QMutex *IoMutex;
+extern std::mutex *IoMutex;
 // Guards the pending result images shared with the alarm-image writer.
-extern QMutex *ImageSaveMutex;
+extern std::mutex *ImageSaveMutex;
 
 // Archive suffixes the program-update download tries, in this order.
 extern const QString ArchiveTypes[3];

@@ -7,8 +7,14 @@
 
 #include <glog/logging.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +27,42 @@ std::string &programNameStorage()
     // glog keeps the pointer it is given, so the text lives for the process.
     static std::string name;
     return name;
+}
+
+// The failure report runs inside a signal handler, possibly in a thread
+// that was stopped halfway through a log write with glog's, the C
+// library's time-zone or the allocator's locks held. It may therefore use
+// nothing but async-signal-safe calls: its file name is prepared at start
+// and it is written with open and write.
+char crashReportPath[4096] = {};
+std::atomic<int> crashReportFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+void prepareCrashReport(const QDateTime &start)
+{
+    const QByteArray file = QDir(QString::fromLatin1(kLogFolder))
+                                .absoluteFilePath(QStringLiteral("ERROR_%1.%2.crash.log")
+                                                      .arg(start.toString(QStringLiteral("yyyyMMdd-hhmmss")))
+                                                      .arg(QCoreApplication::applicationPid()))
+                                .toLocal8Bit();
+    if (file.size() >= int(sizeof crashReportPath)) {
+        qWarning("log folder path too long; a crash report would go to the error stream only");
+        return;
+    }
+    std::memcpy(crashReportPath, file.constData(), size_t(file.size()) + 1);
+}
+
+void writeAll(int fd, const char *text, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, text, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text += written;
+        length -= size_t(written);
+    }
 }
 
 }  // namespace
@@ -92,6 +134,7 @@ LogManager::LogManager(QObject *parent)
     // No "<program>.INFO" links: the log folder holds log files only.
     for (int severity = 0; severity < google::NUM_SEVERITIES; ++severity)
         google::SetLogSymlink(severity, "");
+    prepareCrashReport(QDateTime::currentDateTime());
     google::InstallFailureSignalHandler();
     google::InstallFailureWriter(&logFailureWriter);
     // glog counts SIGTERM among the crash signals; a plain stop of the
@@ -99,28 +142,41 @@ LogManager::LogManager(QObject *parent)
     std::signal(SIGTERM, SIG_DFL);
 }
 
-void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QByteArray text = message.toUtf8();
+    google::LogSeverity severity = google::GLOG_INFO;
     switch (type) {
     case QtDebugMsg:
-        break;
+        return;
     case QtInfoMsg:
-        LOG(INFO) << text.constData();
+        severity = google::GLOG_INFO;
         break;
     case QtWarningMsg:
-        LOG(WARNING) << text.constData();
+        severity = google::GLOG_WARNING;
         break;
     case QtCriticalMsg:
-        LOG(ERROR) << text.constData();
+        severity = google::GLOG_ERROR;
         break;
     case QtFatalMsg:
-        LOG(FATAL) << text.constData();
+        severity = google::GLOG_FATAL;  // glog ends the process after the record
         break;
     }
+    // The record names the caller's file and line, not this handler's.
+    const char *file = context.file != nullptr ? context.file : "unknown";
+    google::LogMessage(file, context.line, severity).stream() << message.toUtf8().constData();
 }
 
 void logFailureWriter(const char *text, size_t length)
 {
-    LOG(ERROR) << std::string(text, length);
+    int fd = crashReportFd.load();
+    if (fd < 0 && crashReportPath[0] != '\0') {
+        fd = ::open(crashReportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        crashReportFd.store(fd);
+    }
+    writeAll(fd >= 0 ? fd : STDERR_FILENO, text, length);
+}
+
+void flushLogFiles()
+{
+    google::FlushLogFiles(google::GLOG_INFO);
 }

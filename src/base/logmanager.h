@@ -27,5 +27,15 @@ public:
     static void pruneFolder(const QString &folder, int keep);
 };
 
+// Qt message handler: one glog record per message, at the caller's file and
+// line (every target is built with QT_MESSAGELOGCONTEXT); debug messages
+// are dropped.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+// glog's failure writer: appends the crash report to
+// "ERROR_<start time>.<pid>.crash.log" in the log folder (the error stream
+// when that cannot be opened), using async-signal-safe calls only.
 void logFailureWriter(const char *text, size_t length);
+
+// Writes out what glog holds of every log file (before a quick exit).
+void flushLogFiles();

@@ -24,15 +24,6 @@ void keepPrototype(CameraInterface *prototype)
     CameraPrototypeMap.insert(key, prototype);
 }
 
-bool slotIsColour(int slot)
-{
-    if (!gpSystemParam) {
-        qWarning() << "no system parameters loaded, camera slot" << slot + 1 << "opens grey";
-        return false;
-    }
-    return gpSystemParam->colorAsMono[slot] != 0;
-}
-
 QList<CameraInterface *> openSimulatedCameras()
 {
     auto *prototype = new SimulateCamera();
@@ -113,12 +104,12 @@ CameraInterface *openCameraDevice(const CameraInfo &info, bool colour)
     return camera;
 }
 
-QList<CameraInterface *> openCameras()
+QList<CameraInterface *> openCameras(const SystemParam &record)
 {
     QList<CameraInterface *> opened;
     const int count = qMin(kCameraSlots, CameraDeviceList.size());
     for (int i = 0; i < count; ++i) {
-        const bool colour = slotIsColour(opened.size());
+        const bool colour = record.colorAsMono[opened.size()] != 0;
         if (CameraInterface *camera = openCameraDevice(CameraDeviceList.at(i), colour))
             opened.append(camera);
     }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class CameraInterface;
+struct SystemParam;
 
 // Drivers that discovery registers, one bit each (see cameradrivers.h); the
 // main window sets every hardware bit before discovery.
@@ -39,12 +40,12 @@ void orderBySavedSerials(QList<CameraInfo> &devices, const CameraSerialTable &sa
 CameraInterface *openCameraDevice(const CameraInfo &info, bool colour);
 
 // Opens the first eight devices of CameraDeviceList; the k-th camera that
-// opens takes slot k and the colour setting of slot k
+// opens takes slot k and the colour setting of slot k in the record
 // (SystemParam::colorAsMono), so a device that fails passes both on to the
 // next. When none opens, two grey simulated cameras stand in and
 // SimulationMode is set. Sets OpenCameraCount. The cameras are never deleted
 // by the program.
-QList<CameraInterface *> openCameras();
+QList<CameraInterface *> openCameras(const SystemParam &record);
 
 // Deletes the prototypes and clears every discovery global. Tests only: the
 // program discovers once and keeps the result.

@@ -16,12 +16,12 @@ constexpr int kAlarmOutput = 2;       // output 3
 constexpr int kStandInNone = 0;
 constexpr int kStandInLast = 3;       // stands in for input/output 1..3
 
-// Without loaded parameters the link runs on the defaults rather than on
-// nothing: every output idles at 1, inputs are active high.
-const SystemParam &params()
+// Without a record the link runs on the defaults rather than on nothing:
+// every output idles at 1, inputs are active high.
+const SystemParam &defaultParams()
 {
     static const SystemParam defaults = makeDefaultSystemParam();
-    return gpSystemParam != nullptr ? *gpSystemParam : defaults;
+    return defaults;
 }
 
 bool validIndex(int n, const char *operation)
@@ -44,14 +44,16 @@ bool bitOf(quint32 word, int bit)
 
 }  // namespace
 
-ControlPort::ControlPort(QObject *parent)
-    : ControlPort(IoLinkSettings::forComPort(params().comPort), parent)
+ControlPort::ControlPort(const SystemParam *record, QObject *parent)
+    : ControlPort(IoLinkSettings::forComPort((record != nullptr ? *record : defaultParams()).comPort), record,
+                  parent)
 {
 }
 
-ControlPort::ControlPort(const IoLinkSettings &linkSettings, QObject *parent)
+ControlPort::ControlPort(const IoLinkSettings &linkSettings, const SystemParam *record, QObject *parent)
     : QObject(parent)
     , settings(linkSettings)
+    , record(record)
 {
     static_assert(kIoWordBits == 10, "ten inputs and ten outputs");
     buildOutputWord();
@@ -64,6 +66,11 @@ ControlPort::~ControlPort()
         worker->stop();
     if (gpControlPort == this)
         gpControlPort = nullptr;
+}
+
+const SystemParam &ControlPort::params() const
+{
+    return record != nullptr ? *record : defaultParams();
 }
 
 bool ControlPort::outputPolarity(int n) const

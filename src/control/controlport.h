@@ -23,9 +23,12 @@ class ControlPort : public QObject
 {
     Q_OBJECT
 public:
-    // The board's port from the saved port index (SystemParam::comPort).
-    explicit ControlPort(QObject *parent = nullptr);
-    explicit ControlPort(const IoLinkSettings &settings, QObject *parent = nullptr);
+    // `record` is the parameter record the link follows (output idle levels,
+    // input inversion, stand-ins, machine type), read as it changes; it must
+    // outlive the link. Null runs on the defaults. The first form takes the
+    // board's port from the record's port index (SystemParam::comPort).
+    explicit ControlPort(const SystemParam *record, QObject *parent = nullptr);
+    ControlPort(const IoLinkSettings &settings, const SystemParam *record, QObject *parent = nullptr);
     // Stops the IO thread (flag, wake, wait).
     ~ControlPort() override;
 
@@ -49,14 +52,15 @@ public:
 
     // Creates and starts the IO thread at raised priority (IOThread says
     // which); the overload connects its input-change signal to the cycle
-    // step first, so no change is missed.
+    // step first, so no change is missed (a direct connection runs the step
+    // in the IO thread as it signals).
     void startIoThread();
     template <typename Receiver, typename Slot>
-    void startIoThread(const Receiver *stepReceiver, Slot stepSlot)
+    void startIoThread(const Receiver *stepReceiver, Slot stepSlot, Qt::ConnectionType type = Qt::AutoConnection)
     {
         if (!createIoThread())
             return;
-        connect(worker.get(), &IOThread::sigIOChange, stepReceiver, stepSlot);
+        connect(worker.get(), &IOThread::sigIOChange, stepReceiver, stepSlot, type);
         launchIoThread();
     }
     // Marks the interface thread alive for the IO thread's watchdog.
@@ -87,11 +91,13 @@ private:
     void slotPortState(bool open);
     void slotBoardSilent(bool silent);
     void updateLinkState();
+    const SystemParam &params() const;
     bool outputPolarity(int n) const;
     bool inputPolarity(int n) const;
     void applySafetyDoorRule();
 
     const IoLinkSettings settings;
+    const SystemParam *const record;
     IoSharedWords words;
     std::array<bool, kIoWordBits> lastLevels{};
     quint32 outWord = ~0u;  // bits 10..31 stay set

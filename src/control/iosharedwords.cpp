@@ -2,7 +2,7 @@
 
 #include "globals.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 IoSharedWords::IoSharedWords()
 {
@@ -13,24 +13,24 @@ IoSharedWords::IoSharedWords()
 
 void IoSharedWords::setSharedOutputWord(quint32 word)
 {
-    QMutexLocker lock(IoMutex);
+    std::lock_guard<std::mutex> lock(*IoMutex);
     outputWord = word;
 }
 
 quint32 IoSharedWords::sharedOutputWord() const
 {
-    QMutexLocker lock(IoMutex);
+    std::lock_guard<std::mutex> lock(*IoMutex);
     return outputWord;
 }
 
 void IoSharedWords::setSharedInputWord(quint32 word)
 {
-    QMutexLocker lock(IoMutex);
+    std::lock_guard<std::mutex> lock(*IoMutex);
     inputWord = word;
 }
 
 quint32 IoSharedWords::sharedInputWord() const
 {
-    QMutexLocker lock(IoMutex);
+    std::lock_guard<std::mutex> lock(*IoMutex);
     return inputWord;
 }

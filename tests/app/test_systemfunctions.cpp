@@ -118,11 +118,16 @@ TEST_F(LampTest, gpioUnavailableDoesNothingAndLogsNothing)
     EXPECT_TRUE(messages.all().isEmpty());
 }
 
+// A library without GPIO_Write leaves lamps alone: no call through a null
+// pointer, no failure line for a write that never happened.
 TEST_F(LampTest, unresolvedWriteFunctionIsNeverCalled)
 {
     GpioWriteFn = nullptr;
+    MessageCapture messages;
     writeOutput(1, 1);
-    SUCCEED();
+    writeOutput(0, 0);
+    EXPECT_TRUE(lampWrites.empty());
+    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join('\n').toStdString();
 }
 
 TEST_F(LampTest, lampsThatDoNotExistAreNotWritten)

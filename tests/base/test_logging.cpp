@@ -96,6 +96,7 @@ TEST_F(LogFolder, managerRoutesQtMessagesIntoTheLogFiles)
 
     qDebug("debug-text");
     qInfo("info-text 中文");
+    const int infoLine = __LINE__ - 1;
     qWarning("warn-text");
     qCritical("critical-text");
     qInstallMessageHandler(nullptr);
@@ -112,6 +113,9 @@ TEST_F(LogFolder, managerRoutesQtMessagesIntoTheLogFiles)
     EXPECT_FALSE(errors.contains("warn-text"));
     for (const QString &text : {info, warnings, errors})
         EXPECT_FALSE(text.contains("debug-text"));
+    // Each record names the line that wrote it, not the log handler.
+    EXPECT_TRUE(info.contains(QStringLiteral("test_logging.cpp:%1] info-text").arg(infoLine))) << info.toStdString();
+    EXPECT_FALSE(info.contains("logmanager.cpp"));
 }
 
 }  // namespace

@@ -46,8 +46,6 @@ class CameraDiscovery : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedParams = gpSystemParam;
-        gpSystemParam = &params;
         savedMask = CameraSdkMask;
         CameraSdkMask = kAllHardwareCameras;
         clearCameraDrivers();
@@ -60,7 +58,6 @@ protected:
         resetCameraDiscovery();
         clearCameraDrivers();
         CameraSdkMask = savedMask;
-        gpSystemParam = savedParams;
     }
 
     static void registerStandIn(const StandIn &standIn)
@@ -86,14 +83,13 @@ protected:
     void discoverAndOpen()
     {
         enumerateCameras(savedSerials);
-        opened = openCameras();
+        opened = openCameras(params);
     }
 
     SystemParam params{};
     QList<CameraInterface *> opened;
 
 private:
-    SystemParam *savedParams = nullptr;
     CameraSerialTable savedSerials;
     int savedMask = 0;
 };

@@ -79,7 +79,7 @@ TEST_F(ThermalDiscovery, FindsTheInfraredCamerasFirstThenTheRestCameras)
     EXPECT_EQ(CameraDeviceList[2].extraText(), "127.0.2.1");
     EXPECT_EQ(CameraDeviceList[2].index, 0);
 
-    opened = openCameras();
+    opened = openCameras(params);
     ASSERT_EQ(opened.size(), 3);
     EXPECT_FALSE(SimulationMode);
     EXPECT_EQ(opened[0]->cameraType(), CameraTypeThermal);

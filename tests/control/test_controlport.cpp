@@ -19,22 +19,19 @@ protected:
     void SetUp() override
     {
         params = makeDefaultSystemParam();
-        previous = gpSystemParam;
-        gpSystemParam = &params;
         SafetyDoorOpened = false;
     }
 
     void TearDown() override
     {
         port.reset();
-        gpSystemParam = previous;
         SafetyDoorOpened = false;
     }
 
     ControlPort &link()
     {
         if (!port)
-            port = std::make_unique<ControlPort>(IoLinkSettings{});
+            port = std::make_unique<ControlPort>(IoLinkSettings{}, &params);
         return *port;
     }
 
@@ -53,7 +50,6 @@ protected:
     }
 
     SystemParam params{};
-    SystemParam *previous = nullptr;
     std::unique_ptr<ControlPort> port;
 };
 
@@ -61,6 +57,23 @@ TEST_F(ControlPortTest, IdleWordWithEveryOutputAtOneIsPublishedAtOnce)
 {
     EXPECT_EQ(link().outputWord(), kAllSet);
     EXPECT_EQ(link().sharedWords().sharedOutputWord(), kAllSet);
+}
+
+// The link follows the record it is given, as the settings change it.
+TEST_F(ControlPortTest, TheRecordGivenIsFollowedAndWithoutOneTheDefaults)
+{
+    params.comPort = 2;
+    params.outputInitState[0] = 0;
+    ControlPort fromRecord(&params);
+    EXPECT_EQ(fromRecord.linkSettings().portName, IoLinkSettings::forComPort(2).portName);
+    EXPECT_EQ(fromRecord.outputWord() & 1u, 0u);
+    params.outputInitState[0] = 1;
+    fromRecord.buildOutputWord();
+    EXPECT_EQ(fromRecord.outputWord() & 1u, 1u);
+
+    ControlPort withoutRecord(nullptr);
+    EXPECT_EQ(withoutRecord.linkSettings().portName, IoLinkSettings::forComPort(0).portName);
+    EXPECT_EQ(withoutRecord.outputWord(), kAllSet);
 }
 
 TEST_F(ControlPortTest, IdleLevelsFollowTheOutputPolarity)
@@ -109,7 +122,7 @@ TEST_F(ControlPortTest, OutputBitsAreTheStateXorTheIdleLevel)
         for (int &level : params.outputInitState)
             level = c.idleLevel;
         params.spareOutputUse = c.spareOutputUse;
-        ControlPort local{IoLinkSettings{}};
+        ControlPort local{IoLinkSettings{}, &params};
         local.setOutputBit(c.output, c.on);
         EXPECT_EQ(local.outputWord() & 0x3FF, c.rawLowBits) << c.name;
         EXPECT_EQ(local.readIoBit(1, c.output), ((c.rawLowBits >> c.output) & 1) != 0) << c.name;
@@ -184,7 +197,7 @@ TEST_F(ControlPortTest, SafetyDoorOpeningClearsTheAlarmOnAStandardMachine)
         params.machineType = c.machineType;
         params.outputInitState[2] = c.alarmIdle;
         SafetyDoorOpened = false;
-        ControlPort local{IoLinkSettings{}};
+        ControlPort local{IoLinkSettings{}, &params};
         local.sharedWords().setSharedInputWord(0x002);  // door shut
         local.evalInput(0);
         local.evalInput(1);

@@ -1,4 +1,5 @@
 #include "controlport.h"
+#include "systemparam.h"
 #include "messagecapture.h"
 #include "threadschedule.h"
 
@@ -52,7 +53,8 @@ TEST(ThreadSchedule, IoThreadLogsOnceWhichScheduleItGot)
     MessageCapture log;
     IoLinkSettings settings;
     settings.portName = QStringLiteral("/nonexistent/ioboard");
-    ControlPort port(settings);
+    const SystemParam record = makeDefaultSystemParam();
+    ControlPort port(settings, &record);
     port.startIoThread();
     const QString prefix = QString::fromLatin1(IOThread::kScheduleLogPrefix);
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(prefix); }, kWaitMs));

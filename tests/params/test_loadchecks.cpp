@@ -153,12 +153,9 @@ TEST(LanguageLoadCheck, languageOutOfRangeInTheParametersReadsSimplifiedChinese)
     SystemParam record = makeDefaultSystemParam();
     int stored = 7;
     applyLoadChecks(&record, &stored);
-    const int saved = Language;
     fillTextTable();
-    Language = stored;
-    EXPECT_EQ(Language, LangSimplifiedChinese);
-    EXPECT_EQ(textRow(0), QStringLiteral("相机参数文件打开错误！"));
-    Language = saved;
+    EXPECT_EQ(stored, LangSimplifiedChinese);
+    EXPECT_EQ(textRow(0, stored), QStringLiteral("相机参数文件打开错误！"));
 }
 
 }  // namespace

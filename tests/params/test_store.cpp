@@ -59,6 +59,22 @@ TEST_F(ParamStoreTest, missingRowsAreInsertedWithTheValuesTheProgramRunsWith)
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
 }
 
+// The factory defaults live in one place: the set-up writes them, and a
+// new machine's first start runs on exactly them without adding a row.
+TEST_F(ParamStoreTest, aNewMachineStartsOnTheFactoryRecord)
+{
+    const int rowsBefore = exec("select count(*) from sysparam").toInt();
+    const SystemParam &loaded = load();
+
+    SystemParam factory = makeFactorySystemParam();
+    int language = 0;
+    applyLoadChecks(&factory, &language);
+    applyRunFields(&factory);
+    EXPECT_EQ(std::memcmp(&loaded, &factory, sizeof factory), 0);
+    EXPECT_EQ(manager->loaded().params.language, language);
+    EXPECT_EQ(exec("select count(*) from sysparam").toInt(), rowsBefore);
+}
+
 struct DamagedFileCase {
     const char *name;
     std::function<void(const QString &file)> damage;
@@ -304,6 +320,24 @@ TEST_F(ParamStoreTest, saveWritesARowThatWentMissing)
     ASSERT_TRUE(SystemParam::SaveToDb(&p, manager->paramQuery(), 0));
     EXPECT_EQ(row("system4").toString().split(' ').at(1), "9");
     EXPECT_EQ(load().filterSize, 9);
+}
+
+// A row that is missing and cannot be written either makes the save fail,
+// and nothing of it lands.
+TEST_F(ParamStoreTest, saveFailsWhenAMissingRowCannotBeWritten)
+{
+    SystemParam &p = load();
+    deleteRow("system4");
+    const QString before = row("system2").toString();
+    exec("create trigger refuse before insert on sysparam when new.name = 'system4' "
+         "begin select raise(abort, 'refused'); end");
+    p.filterSize = 9;
+    p.templateCount = 55;
+    MessageCapture messages;
+    EXPECT_FALSE(SystemParam::SaveToDb(&p, manager->paramQuery(), 0));
+    EXPECT_TRUE(messages.contains("system4"));
+    EXPECT_FALSE(row("system4").isValid());
+    EXPECT_EQ(row("system2").toString(), before);
 }
 
 TEST_F(ParamStoreTest, failedSaveIsReportedAndLeavesTheStoredRowsAlone)

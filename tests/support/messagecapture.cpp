@@ -1,17 +1,18 @@
 #include "messagecapture.h"
 
-#include <QMutexLocker>
 #include <QPair>
 #include <QVector>
 
+#include <mutex>
+
 namespace {
-QMutex captureMutex;
+std::mutex captureMutex;
 QVector<QPair<QtMsgType, QString>> captured;
 }  // namespace
 
 MessageCapture::MessageCapture()
 {
-    QMutexLocker lock(&captureMutex);
+    std::lock_guard<std::mutex> lock(captureMutex);
     captured.clear();
     previous = qInstallMessageHandler(&MessageCapture::handler);
 }
@@ -23,13 +24,13 @@ MessageCapture::~MessageCapture()
 
 void MessageCapture::handler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
-    QMutexLocker lock(&captureMutex);
+    std::lock_guard<std::mutex> lock(captureMutex);
     captured.append({type, message});
 }
 
 QStringList MessageCapture::all() const
 {
-    QMutexLocker lock(&captureMutex);
+    std::lock_guard<std::mutex> lock(captureMutex);
     QStringList out;
     for (const auto &m : captured)
         out << m.second;
@@ -38,7 +39,7 @@ QStringList MessageCapture::all() const
 
 QStringList MessageCapture::ofType(QtMsgType type) const
 {
-    QMutexLocker lock(&captureMutex);
+    std::lock_guard<std::mutex> lock(captureMutex);
     QStringList out;
     for (const auto &m : captured) {
         if (m.first == type)

@@ -38,8 +38,6 @@ protected:
     {
         WorkDirTest::SetUp();
         params = makeDefaultSystemParam();
-        previous = gpSystemParam;
-        gpSystemParam = &params;
         SafetyDoorOpened = false;
         linkPath = path(QStringLiteral("ioboard"));
         // Stands in for the cycle step, which refreshes it on every pass.
@@ -55,7 +53,6 @@ protected:
         heartbeatTimer.stop();
         port.reset();
         sim.stop();
-        gpSystemParam = previous;
         SafetyDoorOpened = false;
         WorkDirTest::TearDown();
     }
@@ -72,13 +69,14 @@ protected:
     }
 
     // Starts the link; `step` (when given) runs as the cycle step on every
-    // input change.
-    void startLink(const QString &portName, std::function<void()> step = {})
+    // input change, connected before the thread starts.
+    void startLink(const QString &portName, std::function<void()> step = {},
+                   Qt::ConnectionType stepConnection = Qt::AutoConnection)
     {
-        port = std::make_unique<ControlPort>(fastSettings(portName));
+        port = std::make_unique<ControlPort>(fastSettings(portName), &params);
         linkStates = std::make_unique<QSignalSpy>(port.get(), &ControlPort::sigLinkState);
         if (step)
-            port->startIoThread(&stepContext, step);
+            port->startIoThread(&stepContext, step, stepConnection);
         else
             port->startIoThread();
         // Counted in this thread, as the cycle step would see them.
@@ -116,7 +114,6 @@ protected:
     quint32 boardInputs() const { return port->sharedWords().sharedInputWord(); }
 
     SystemParam params{};
-    SystemParam *previous = nullptr;
     QString linkPath;
     BoardSimProcess sim;
     QObject stepContext;
@@ -317,9 +314,9 @@ TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
 {
     ASSERT_TRUE(sim.start({}));
     std::atomic<quint32> seenAtSignal{0xFFFF};
-    startLink(sim.devicePath());
-    QObject::connect(port->ioThread(), &IOThread::sigIOChange, port->ioThread(),
-                     [&] { seenAtSignal = port->sharedWords().sharedInputWord(); }, Qt::DirectConnection);
+    // Runs in the IO thread as it signals.
+    startLink(
+        sim.devicePath(), [&] { seenAtSignal = port->sharedWords().sharedInputWord(); }, Qt::DirectConnection);
     sim.command("inputs 0x201");
     ASSERT_TRUE(waitFor([&] { return inputChanges == 1; }));
     EXPECT_EQ(seenAtSignal, 0x201u);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -49,6 +50,18 @@ TEST_F(MonitorStartUp, missingParameterDatabaseIsRestoredAndRebootRecorded)
     ASSERT_TRUE(waitFor([&] { return readFile("host-commands.log").contains(" reboot"); }));
     EXPECT_TRUE(QFile::exists(path("PARAM.db")));
     EXPECT_TRUE(waitForLogLine("PARAM.db restored"));
+}
+
+// An unreadable PARAM.db is an error line and a notice to the operator; the
+// monitor runs on its defaults and writes nothing into the file.
+TEST_F(MonitorStartUp, unreadableParameterDatabaseIsReportedAndLeftAsItIs)
+{
+    QFile(path("PARAM.db")).resize(0);
+    ASSERT_TRUE(startMonitor());
+    EXPECT_TRUE(waitForErrorLogLine("PARAM.db cannot be read"));
+    EXPECT_TRUE(waitForLogLine("Warnbox answered ok: 相机参数文件打开错误！"));
+    EXPECT_TRUE(monitor.running());
+    EXPECT_EQ(QFileInfo(path("PARAM.db")).size(), 0);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
     // The mould stays blocked from the first moment the link exists until a
     // verdict or the operator releases it.
-    gpControlPort = new ControlPort(IoLinkSettings::forComPort(StartComPort), this);
+    gpControlPort = new ControlPort(IoLinkSettings::forComPort(StartComPort), gpSystemParam, this);
     gpControlPort->setOutputBit(kMouldCloseOutput, true);
     gpControlPort->publishOutputs();
 
@@ -310,7 +310,7 @@ void MoJuWizard::startOperationLog()
 
 void MoJuWizard::openCamerasAndGrid()
 {
-    cameraList = openCameras();
+    cameraList = openCameras(*gpSystemParam);
 
     auto *vertical = new QVBoxLayout(this);
     vertical->setContentsMargins(0, 0, 0, 0);
