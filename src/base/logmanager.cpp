@@ -1,5 +1,7 @@
 #include "logmanager.h"
 
+#include "crashhandler.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,14 +9,8 @@
 
 #include <glog/logging.h>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,39 +25,18 @@ std::string &programNameStorage()
     return name;
 }
 
-// The failure report runs inside a signal handler, possibly in a thread
-// that was stopped halfway through a log write with glog's, the C
-// library's time-zone or the allocator's locks held. It may therefore use
-// nothing but async-signal-safe calls: its file name is prepared at start
-// and it is written with open and write.
-char crashReportPath[4096] = {};
-std::atomic<int> crashReportFd{-1};
-static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
-
-void prepareCrashReport(const QDateTime &start)
+// The crash report goes beside the error logs, under a name fixed at start
+// (the handler itself cannot build one).
+void installCrashReport(const QDateTime &start)
 {
     const QByteArray file = QDir(QString::fromLatin1(kLogFolder))
                                 .absoluteFilePath(QStringLiteral("ERROR_%1.%2.crash.log")
                                                       .arg(start.toString(QStringLiteral("yyyyMMdd-hhmmss")))
                                                       .arg(QCoreApplication::applicationPid()))
                                 .toLocal8Bit();
-    if (file.size() >= int(sizeof crashReportPath)) {
+    if (!installCrashHandler(file.constData())) {
         qWarning("log folder path too long; a crash report would go to the error stream only");
-        return;
-    }
-    std::memcpy(crashReportPath, file.constData(), size_t(file.size()) + 1);
-}
-
-void writeAll(int fd, const char *text, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, text, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        text += written;
-        length -= size_t(written);
+        installCrashHandler("");
     }
 }
 
@@ -134,12 +109,10 @@ LogManager::LogManager(QObject *parent)
     // No "<program>.INFO" links: the log folder holds log files only.
     for (int severity = 0; severity < google::NUM_SEVERITIES; ++severity)
         google::SetLogSymlink(severity, "");
-    prepareCrashReport(QDateTime::currentDateTime());
-    google::InstallFailureSignalHandler();
-    google::InstallFailureWriter(&logFailureWriter);
-    // glog counts SIGTERM among the crash signals; a plain stop of the
-    // program is not a crash and must not leave a failure report.
-    std::signal(SIGTERM, SIG_DFL);
+    // Our own crash handler, not glog's: glog's flushes its files through
+    // stdio from inside the handler and hangs when the crash landed in a
+    // log write. A plain stop (SIGTERM) is not a crash and leaves no report.
+    installCrashReport(QDateTime::currentDateTime());
 }
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -164,16 +137,6 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
     // The record names the caller's file and line, not this handler's.
     const char *file = context.file != nullptr ? context.file : "unknown";
     google::LogMessage(file, context.line, severity).stream() << message.toUtf8().constData();
-}
-
-void logFailureWriter(const char *text, size_t length)
-{
-    int fd = crashReportFd.load();
-    if (fd < 0 && crashReportPath[0] != '\0') {
-        fd = ::open(crashReportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        crashReportFd.store(fd);
-    }
-    writeAll(fd >= 0 ? fd : STDERR_FILENO, text, length);
 }
 
 void flushLogFiles()

@@ -32,10 +32,5 @@ public:
 // are dropped.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-// glog's failure writer: appends the crash report to
-// "ERROR_<start time>.<pid>.crash.log" in the log folder (the error stream
-// when that cannot be opened), using async-signal-safe calls only.
-void logFailureWriter(const char *text, size_t length);
-
 // Writes out what glog holds of every log file (before a quick exit).
 void flushLogFiles();
