@@ -8,6 +8,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -83,8 +84,13 @@ void endBy(int signal)
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     ::sigaction(signal, &defaultAction, nullptr);
+    // The signal is blocked while its handler runs: let it through, so the
+    // process ends by it and its parent sees a crash.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
-    // A fault signal that was blocked on delivery: end here all the same.
     ::_exit(128 + signal);
 }
 
