@@ -1,0 +1,117 @@
+// Template samples, ignore masks and the copy of a position's ROIs to its
+// partner position.
+#include "cammerwidget.h"
+
+#include "roiinterface.h"
+#include "systemparam.h"
+#include "viewglobals.h"
+#include "viewsettings.h"
+
+#include <QDir>
+#include <QJsonObject>
+
+namespace {
+
+bool positionInUse(int detect)
+{
+    return detect >= 0 && detect < qMin(DetectCount, int(kDetectPositions));
+}
+
+void makeFolderFor(int camera, int detect)
+{
+    const QString folder = cameraFolder(camera, detect);
+    if (!QDir().mkpath(folder))
+        qWarning("cannot create folder %s", qUtf8Printable(folder));
+}
+
+}  // namespace
+
+void CammerWidget::loadTemplates()
+{
+    const int slotCount = qMax(1, TemplateCount > 0 ? TemplateCount : viewSettings().templateCount);
+    for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d)
+        templateSamples[static_cast<size_t>(d)] = loadTemplateSamples(cameraIndex, d, slotCount, frameFormat());
+}
+
+void CammerWidget::SaveReTrainImage(int detect)
+{
+    if (!positionInUse(detect) || rawFrame.empty())
+        return;
+    rawFrame.copyTo(detectFrame);
+    detectFrame.copyTo(displayFrame);
+    TemplateSampleSet &set = templateSamples[static_cast<size_t>(detect)];
+    if (set.samples.empty()) {
+        set.samples.resize(1);
+        set.present.assign(1, false);
+    }
+    detectFrame.copyTo(set.samples[0]);
+    if (!set.present[0]) {
+        set.present[0] = true;
+        ++set.count;
+    }
+    makeFolderFor(cameraIndex, detect);
+    writeFrameFile(templatePath(cameraIndex, detect, 0), set.samples[0]);
+}
+
+void CammerWidget::LoadIgnoreMasks()
+{
+    for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
+        cv::Mat mask = readMaskFile(ignoreMaskPath(cameraIndex, d), frameFormat());
+        if (mask.empty() && pixelCount > 0)
+            mask = cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1);
+        ignoreMask[static_cast<size_t>(d)] = mask;
+    }
+}
+
+void CammerWidget::SaveIgnoreMask(int detect)
+{
+    if (!positionInUse(detect))
+        return;
+    makeFolderFor(cameraIndex, detect);
+    writeMaskFile(ignoreMaskPath(cameraIndex, detect), ignoreMask[static_cast<size_t>(detect)]);
+}
+
+void CammerWidget::CopyPara()
+{
+    switch (viewSettings().machineType) {
+    case MachineStandard:
+        copyPosition(0, 1);
+        break;
+    case MachineTwoColour:
+    case MachineRotaryTable:
+        copyPosition(1, 3);
+        copyPosition(0, 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void CammerWidget::copyPosition(int from, int to)
+{
+    CammerSingleton &record = *params;
+    while (record.roiShapes.size() <= qMax(from, to))
+        record.roiShapes.append(RoiShapeList());
+    const int count = qBound(0, record.roiCount[from], kMaxRois);
+    record.roiCount[to] = count;
+    CammerSingleton::clearRoiList(record.roiShapes[to]);
+    for (ROIInterface *shape : record.roiShapes[from]) {
+        QJsonObject form;
+        shape->saveJson(form);
+        ROIInterface *copy = createRoiShape(shape->type());
+        copy->loadJson(form);
+        copy->updateBounds();
+        record.roiShapes[to].append(copy);
+    }
+    for (int k = 0; k < count; ++k) {
+        if (k < record.roiShapes[to].size())
+            record.roiShapes[to][k]->setSelected(false);
+        roiMasks[static_cast<size_t>(to)][static_cast<size_t>(k)] =
+            roiMasks[static_cast<size_t>(from)][static_cast<size_t>(k)].clone();
+        record.shapeType[to][k] = record.shapeType[from][k];
+        record.toolParam[to][k] = record.toolParam[from][k];
+        record.lowerLimit[to][k] = record.lowerLimit[from][k];
+        record.upperLimit[to][k] = record.upperLimit[from][k];
+        record.toolType[to][k] = record.toolType[from][k];
+    }
+}
