@@ -137,10 +137,28 @@ bool CammerWidget::GrabFrame()
     // With an external trigger the picture changes only with a detection;
     // while teaching the panel chooses what is shown.
     if (viewSettings().externalTrigger == 0 && (ImageSource == SourceNone || ImageSource == SourceLive)) {
-        rawFrame.copyTo(displayFrame);
-        update();
+        // Without a new frame the picture only needs the copy when something
+        // else was shown since the last one. The simulated camera refreshes
+        // the buffer without reporting a new frame, so it is always copied.
+        if (fresh || !displayShowsRaw || simulated) {
+            showRawFrame();
+            update();
+        }
+    } else {
+        displayShowsRaw = false;
     }
     return fresh;
+}
+
+void CammerWidget::showRawFrame()
+{
+    // A colour frame is made opaque in the same pass as the copy, so it can
+    // be painted as it is.
+    if (colorFrames)
+        cv::bitwise_or(rawFrame, cv::Scalar(0, 0, 0, 255), displayFrame);
+    else
+        rawFrame.copyTo(displayFrame);
+    displayShowsRaw = true;
 }
 
 QImage CammerWidget::frameImage() const

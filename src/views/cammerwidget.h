@@ -152,6 +152,9 @@ protected:
 
 private:
     void allocateBuffers();
+    void showRawFrame();
+    // Whether any pixel mark of the overlay applies to the picture now.
+    bool pixelMarksDue(const CammerSingleton &record, int detect, int source, int screenMode) const;
     void loadTemplates();
     // displayFrame (or source) into rgbFrame as opaque RGB32.
     void toRgbFrame(const cv::Mat &source);
@@ -169,4 +172,6 @@ private:
     std::unique_ptr<CammerSingleton> editRecord;
     std::unique_ptr<DetectEngine> detectEngine;
     int framesGrabbed = 0;
+    // displayFrame holds rawFrame as last taken (no other picture since).
+    bool displayShowsRaw = false;
 };

@@ -62,6 +62,16 @@ const CammerSingleton &CammerWidget::shownRecord(int source, int *detect) const
     return teaching ? *editParams : *params;
 }
 
+bool CammerWidget::pixelMarksDue(const CammerSingleton &record, int detect, int source, int screenMode) const
+{
+    const int count = roisOf(record, detect);
+    if (source == SourceTemplate)
+        return true;
+    if (previewActive && selectedRoi >= 0 && selectedRoi < count)
+        return true;
+    return screenMode == CameraViewState::NgHold && source == SourceLive && alarmBlink == 1;
+}
+
 void CammerWidget::markPixels(const CammerSingleton &record, int detect, int source, int screenMode)
 {
     const int count = roisOf(record, detect);
@@ -100,9 +110,16 @@ void CammerWidget::PaintOverlay(QPainter &painter)
     font.setWeight(kFontWeight);
     painter.setFont(font);
 
-    toRgbFrame(displayFrame);
-    markPixels(record, detect, source, state.screenMode);
-    painter.drawImage(QRect(0, 0, width(), height()), rgbImage);
+    // A live colour frame without marks is painted straight from its buffer;
+    // everything else goes through the 32-bit copy the marks are drawn into.
+    const bool live = source == SourceNone || source == SourceLive;
+    if (colorFrames && live && displayShowsRaw && !pixelMarksDue(record, detect, source, state.screenMode)) {
+        painter.drawImage(QRect(0, 0, width(), height()), frameImage());
+    } else {
+        toRgbFrame(displayFrame);
+        markPixels(record, detect, source, state.screenMode);
+        painter.drawImage(QRect(0, 0, width(), height()), rgbImage);
+    }
 
     const bool outlines = state.screenMode == CameraViewState::ShowResult
         || (state.screenMode == CameraViewState::Normal && viewSettings().showRoiLive != 0)

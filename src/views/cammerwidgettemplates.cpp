@@ -38,7 +38,7 @@ void CammerWidget::SaveReTrainImage(int detect)
     if (!positionInUse(detect) || rawFrame.empty())
         return;
     rawFrame.copyTo(detectFrame);
-    detectFrame.copyTo(displayFrame);
+    showRawFrame();
     TemplateSampleSet &set = templateSamples[static_cast<size_t>(detect)];
     if (set.samples.empty()) {
         set.samples.resize(1);
