@@ -21,6 +21,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -28,6 +30,18 @@ constexpr int kFpsIntervalMs = 1000;
 constexpr int kCameraLostRow = 332;  // "%1号相机第%2次掉线, %3"
 constexpr char kReconnectedText[] = "%1号相机%2，重连成功";
 const QColor kEmptyViewColour(Qt::black);
+
+// One 32-bit scratch picture per frame size, shared by every view: views
+// paint and prepare result images one after another in the interface thread
+// and nothing in it outlives one paint, so eight cameras need one buffer.
+cv::Mat sharedRgbScratch(const cv::Size &size)
+{
+    static std::map<std::pair<int, int>, cv::Mat> buffers;
+    cv::Mat &buffer = buffers[{size.width, size.height}];
+    if (buffer.empty())
+        buffer = cv::Mat::zeros(size, CV_8UC4);
+    return buffer;
+}
 
 }  // namespace
 
@@ -112,7 +126,7 @@ void CammerWidget::allocateBuffers()
     if (colorFrames)
         greyFrame = cv::Mat::zeros(size, CV_8UC1);
     displayFrame = cv::Mat::zeros(size, format.cvType());
-    rgbFrame = cv::Mat::zeros(size, CV_8UC4);
+    rgbFrame = sharedRgbScratch(size);
     rgbImage = QImage(rgbFrame.data, frameWidth, frameHeight, static_cast<int>(rgbFrame.step), QImage::Format_RGB32);
     rawFrame = cv::Mat::zeros(size, format.cvType());
     detectFrame = cv::Mat::zeros(size, format.cvType());

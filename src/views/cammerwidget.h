@@ -84,6 +84,9 @@ public:
     // --- template samples and ignore masks ---
     void LoadIgnoreMasks();
     void SaveIgnoreMask(int detect);
+    // The mask of a position for the teaching to mark, made (all clear) when
+    // the position has none yet.
+    cv::Mat &IgnoreMaskForEdit(int detect);
     FrameFormat frameFormat() const;
 
     // The cycle control stores the detection frame of an NG at position d.
@@ -115,7 +118,7 @@ public:
     float areaScaleX = 1.0f;
     float areaScaleY = 1.0f;
     cv::Mat displayFrame;  // the frame shown
-    cv::Mat rgbFrame;      // 32-bit form of what is painted
+    cv::Mat rgbFrame;      // 32-bit form of what is painted; scratch shared by every view of the size
     QImage rgbImage;       // RGB32 over rgbFrame
     QTimer *alarmTimer = nullptr;
     QTimer *fpsTimer = nullptr;

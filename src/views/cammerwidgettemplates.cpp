@@ -44,7 +44,8 @@ void CammerWidget::SaveReTrainImage(int detect)
         set.samples.resize(1);
         set.present.assign(1, false);
     }
-    detectFrame.copyTo(set.samples[0]);
+    // A buffer of its own: the slot may hold the synthetic sample.
+    set.samples[0] = detectFrame.clone();
     if (!set.present[0]) {
         set.present[0] = true;
         ++set.count;
@@ -56,10 +57,9 @@ void CammerWidget::SaveReTrainImage(int detect)
 void CammerWidget::LoadIgnoreMasks()
 {
     for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
-        cv::Mat mask = readMaskFile(ignoreMaskPath(cameraIndex, d), frameFormat());
-        if (mask.empty() && pixelCount > 0)
-            mask = cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1);
-        ignoreMask[static_cast<size_t>(d)] = mask;
+        // No file: no buffer either (an empty mask ignores nothing); the
+        // teaching makes one when it marks the first pixel.
+        ignoreMask[static_cast<size_t>(d)] = readMaskFile(ignoreMaskPath(cameraIndex, d), frameFormat());
     }
 }
 
@@ -68,7 +68,17 @@ void CammerWidget::SaveIgnoreMask(int detect)
     if (!positionInUse(detect))
         return;
     makeFolderFor(cameraIndex, detect);
-    writeMaskFile(ignoreMaskPath(cameraIndex, detect), ignoreMask[static_cast<size_t>(detect)]);
+    const cv::Mat &mask = ignoreMask[static_cast<size_t>(detect)];
+    writeMaskFile(ignoreMaskPath(cameraIndex, detect),
+                  mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask);
+}
+
+cv::Mat &CammerWidget::IgnoreMaskForEdit(int detect)
+{
+    cv::Mat &mask = ignoreMask[static_cast<size_t>(qBound(0, detect, kDetectPositions - 1))];
+    if (mask.empty() && pixelCount > 0)
+        mask = cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1);
+    return mask;
 }
 
 void CammerWidget::CopyPara()

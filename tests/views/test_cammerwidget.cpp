@@ -329,6 +329,27 @@ TEST_F(CammerWidgetTest, RetrainImageBecomesSampleZeroAndItsFile)
     EXPECT_EQ(file.at<uchar>(47, 63), 0x55);
 }
 
+TEST_F(CammerWidgetTest, IgnoreMaskExistsOnlyOnceTaughtAndIsStoredAtItsWidth)
+{
+    TestCamera::Options odd;
+    odd.width = 642;
+    odd.height = 10;
+    TestCamera *camera = openCamera(odd);
+    auto view = makeView(camera);
+    EXPECT_TRUE(view->ignoreMask[0].empty()) << "no file, no buffer";
+    view->SaveIgnoreMask(0);
+    EXPECT_EQ(cv::countNonZero(readMaskFile(ignoreMaskPath(0, 0), view->frameFormat())), 0);
+
+    cv::Mat &mask = view->IgnoreMaskForEdit(0);
+    ASSERT_EQ(mask.cols, 642);
+    mask.at<uchar>(9, 641) = 255;
+    view->SaveIgnoreMask(0);
+    view->LoadIgnoreMasks();
+    ASSERT_FALSE(view->ignoreMask[0].empty());
+    EXPECT_EQ(view->ignoreMask[0].at<uchar>(9, 641), 255);
+    EXPECT_EQ(cv::countNonZero(view->ignoreMask[0]), 1);
+}
+
 TEST_F(CammerWidgetTest, RecentNgFramesAreAllocatedOnlyWhenStored)
 {
     TestCamera *camera = openCamera();
