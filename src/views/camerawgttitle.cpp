@@ -61,10 +61,16 @@ CameraWgt_DataWidget_Title::CameraWgt_DataWidget_Title(QWidget *parent)
     cameraButtons = new MultipleBtnGroup(panel->box ? panel->box->cameraCount() : 0, this);
     cameraButtons->setObjectName(QStringLiteral("_pBtnGroup"));
     cameraButtons->disableButton(cameraIndex);
+    // The grid form until one camera is shown alone: eight cameras' buttons
+    // would otherwise widen every panel of the grid.
+    cameraButtons->hide();
     if (auto *group = cameraButtons->findChild<QButtonGroup *>(QStringLiteral("btnGroup")))
         connect(group, QOverload<int>::of(&QButtonGroup::buttonClicked), this, &CameraWgt_DataWidget_Title::onCameraButton);
     runStatus = new QLabel(this);
     runStatus->setObjectName(QStringLiteral("_lab_runstatus"));
+    // Three panels share a row on eight cameras: the texts give way (cut at
+    // the right) rather than push the panel wider than its cell.
+    runStatus->setMinimumWidth(1);
 }
 
 void CameraWgt_DataWidget_Title::updateInfo()
@@ -108,6 +114,7 @@ CameraWgt_DataWidget_Title_Normal::CameraWgt_DataWidget_Title_Normal(QWidget *pa
     detectReport = new QLabel(this);
     detectReport->setObjectName(QStringLiteral("_lab_detectreport"));
     detectReport->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    detectReport->setMinimumWidth(1);
     result = new QLabel(this);
     result->setObjectName(QStringLiteral("_lab_result"));
     result->setMinimumSize(kResultMinWidthPx, kResultMinHeightPx);
@@ -142,7 +149,10 @@ void CameraWgt_DataWidget_Title_Normal::updateInfo()
                           + QLatin1Char(' ') + colorText(white, tr("NG数 ")) + colorText(cyan, QString::number(ng))
                           + QLatin1Char(' ') + colorText(white, tr("总数 ")) + colorText(cyan, QString::number(total))
                           + QLatin1Char(' '));
-    if (result->property(kIsOkProperty).toBool() != view->resultOk) {
+    // The first refresh always sets the label: an NG at the very first
+    // refresh would otherwise leave it blank.
+    if (!resultShown || result->property(kIsOkProperty).toBool() != view->resultOk) {
+        resultShown = true;
         const bool ok = view->resultOk;
         result->setStyleSheet(QString::fromLatin1(ok ? kResultOkStyle : kResultNgStyle));
         result->setText(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
@@ -160,6 +170,7 @@ CameraWgt_DataWidget_Title_SetROI::CameraWgt_DataWidget_Title_SetROI(QWidget *pa
     imageInfo = new QLabel(tr("图片信息"), this);
     imageInfo->setAlignment(Qt::AlignCenter);
     imageInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    imageInfo->setMinimumWidth(1);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kTitleSpacingPx);

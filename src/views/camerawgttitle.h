@@ -44,6 +44,9 @@ public:
 
 public slots:
     void updateInfo() override;
+
+private:
+    bool resultShown = false;
 };
 
 // The title on the teaching and NG-hold screens: camera name, image

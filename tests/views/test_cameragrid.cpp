@@ -230,4 +230,13 @@ TEST_F(CameraGridTest, RunningTitleShowsStatusCountersAndResult)
     EXPECT_FALSE(title->result->property("isok").toBool());
 }
 
+TEST_F(CameraGridTest, AnNgAtTheFirstRefreshIsShown)
+{
+    CameraWgtBox &grid = box(1);
+    grid.cammerWidget(0)->resultOk = false;
+    auto *title = qobject_cast<CameraWgt_DataWidget_Title_Normal *>(grid.dataWidget(0)->currentTitle());
+    title->updateInfo();
+    EXPECT_EQ(title->result->text(), "NG");
+}
+
 }  // namespace
