@@ -8,7 +8,7 @@
 // samples: template files per detected position (default 10); positions: how
 // many positions have them (1 or 2, default 1). Prints VmRSS and VmHWM.
 #include "camerawgtbox.h"
-#include "cameraviewhost.h"
+#include "benchviewhost.h"
 #include "cammerwidget.h"
 #include "detectengine.h"
 #include "systemparam.h"
@@ -67,22 +67,6 @@ cv::Mat mouldFrame(int seed)
     return frame;
 }
 
-class Host : public CameraViewHost
-{
-public:
-    CameraViewState state;
-    CameraViewState viewState() const override { return state; }
-    void insertRecord(const QString &) override {}
-    int failImageState(int, int) const override { return 0; }
-    void setFailImageState(int, int, int) override {}
-    int cameraTotal(int) const override { return 0; }
-    int cameraNg(int) const override { return 0; }
-    void setLastMousePoint(QPoint) override {}
-    QWidget *imageBrowser() override { return nullptr; }
-    QImage recordImage() const override { return QImage(); }
-    DetectHost *detectionSink() override { return nullptr; }
-};
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -113,7 +97,7 @@ int main(int argc, char **argv)
     }
     report("template files written");
 
-    Host host;
+    BenchViewHost host;
     host.state.cameraCount = kCameras;
     host.state.shownCamera = kCameras;
     host.state.currentDetect = detected;

@@ -5,7 +5,7 @@
 //                   painted it (grid cells of 600 x 400)
 //   PaintOverlay/50 one paint of a 1920 x 1080 view showing a result with
 //                   50 ROI outlines and their labels
-#include "cameraviewhost.h"
+#include "benchviewhost.h"
 #include "cammerwidget.h"
 #include "clustomrect.h"
 #include "testcamera.h"
@@ -27,25 +27,9 @@ const QSize kGridCell(600, 400);
 const QSize kFullView(1920, 1080);
 constexpr int kPosition = 1;
 
-class BenchHost : public CameraViewHost
+BenchViewHost &host()
 {
-public:
-    CameraViewState state;
-    CameraViewState viewState() const override { return state; }
-    void insertRecord(const QString &) override {}
-    int failImageState(int, int) const override { return 0; }
-    void setFailImageState(int, int, int) override {}
-    int cameraTotal(int) const override { return 0; }
-    int cameraNg(int) const override { return 0; }
-    void setLastMousePoint(QPoint) override {}
-    QWidget *imageBrowser() override { return nullptr; }
-    QImage recordImage() const override { return QImage(); }
-    DetectHost *detectionSink() override { return nullptr; }
-};
-
-BenchHost &host()
-{
-    static BenchHost h;
+    static BenchViewHost h;
     return h;
 }
 

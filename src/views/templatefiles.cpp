@@ -49,6 +49,24 @@ bool validFormat(const FrameFormat &format)
     return format.width > 0 && format.height > 0;
 }
 
+// An image file of the frame's size and the given bit depth as a buffer of
+// the format; empty when it is missing or does not fit (a mismatched file is
+// treated as absent).
+cv::Mat readSizedFile(const QString &path, const FrameFormat &format, int depth)
+{
+    if (!validFormat(format))
+        return cv::Mat();
+    const QImage image(path);
+    if (image.isNull())
+        return cv::Mat();
+    if (image.width() != format.width || image.height() != format.height || image.depth() != depth) {
+        qInfo("%s: %dx%d, %d bits does not fit the camera's %dx%d, %d-bit images; not used", qUtf8Printable(path),
+              image.width(), image.height(), image.depth(), format.width, format.height, depth);
+        return cv::Mat();
+    }
+    return imageToMat(image, format.cvType(), format.bytesPerPixel());
+}
+
 }  // namespace
 
 QString cameraFolder(int camera, int detect)
@@ -80,18 +98,7 @@ const QVector<QRgb> &greyColourTable()
 
 cv::Mat readFrameFile(const QString &path, const FrameFormat &format)
 {
-    if (!validFormat(format))
-        return cv::Mat();
-    const QImage image(path);
-    if (image.isNull())
-        return cv::Mat();
-    const int wantedDepth = format.fourBytePixels ? kFourByteBits : kGreyBits;
-    if (image.width() != format.width || image.height() != format.height || image.depth() != wantedDepth) {
-        qInfo("%s: %dx%d, %d bits does not fit the camera's %dx%d, %d-bit frames; not used", qUtf8Printable(path),
-              image.width(), image.height(), image.depth(), format.width, format.height, wantedDepth);
-        return cv::Mat();
-    }
-    return imageToMat(image, format.cvType(), format.bytesPerPixel());
+    return readSizedFile(path, format, format.fourBytePixels ? kFourByteBits : kGreyBits);
 }
 
 bool writeFrameFile(const QString &path, const cv::Mat &frame)
@@ -109,17 +116,7 @@ bool writeFrameFile(const QString &path, const cv::Mat &frame)
 
 cv::Mat readMaskFile(const QString &path, const FrameFormat &format)
 {
-    if (!validFormat(format))
-        return cv::Mat();
-    const QImage image(path);
-    if (image.isNull())
-        return cv::Mat();
-    if (image.width() != format.width || image.height() != format.height || image.depth() != kGreyBits) {
-        qInfo("%s: %dx%d, %d bits is not an 8-bit %dx%d mask; nothing is ignored", qUtf8Printable(path),
-              image.width(), image.height(), image.depth(), format.width, format.height);
-        return cv::Mat();
-    }
-    return imageToMat(image, CV_8UC1, 1);
+    return readSizedFile(path, FrameFormat{format.width, format.height, false}, kGreyBits);
 }
 
 bool writeMaskFile(const QString &path, const cv::Mat &mask)
