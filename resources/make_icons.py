@@ -167,6 +167,13 @@ def show_icon(path):
     c.save(path)
 
 
+def bold_left_arrow(path):
+    # The camera panel's button that folds the result table away.
+    c = Canvas(24, 32)
+    c.shape(polygon([(18, 3), (18, 29), (4, 16)]), WHITE)
+    c.save(path)
+
+
 def down_arrow(path):
     c = Canvas(30, 24)
     c.shape(polygon([(3, 5), (27, 5), (15, 20)]), (80, 80, 80, 255))
@@ -382,6 +389,7 @@ ICONS = {
     "Arrow2Left_hovered.png": calendar_arrow(True, BLUE),
     "Arrow2Right.png": calendar_arrow(False, (102, 102, 102, 255)),
     "Arrow2Right_hovered.png": calendar_arrow(False, BLUE),
+    "Arrow2LeftBold.png": bold_left_arrow,
     "StartStop.png": menu_start,
     "Stop.png": menu_stop,
     "SetSystem.png": menu_system,

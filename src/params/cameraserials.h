@@ -17,3 +17,8 @@ struct CameraSerialLoad {
 
 // The serials start-up loaded (see publishLoadedParams).
 extern char CameraSerials[kSerialSlots][kCameraSerialBytes];
+
+// The camera order being chosen: entry k (k below the camera count) is the
+// camera slot that the camera now at position k is to take. Identity at
+// start-up and whenever the camera-order dialog opens.
+extern int CameraOrder[kSerialSlots];

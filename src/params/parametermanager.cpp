@@ -13,6 +13,7 @@
 #include <iterator>
 
 char CameraSerials[kSerialSlots][kCameraSerialBytes] = {};
+int CameraOrder[kSerialSlots] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 namespace {
 

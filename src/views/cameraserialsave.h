@@ -1,16 +1,20 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include "cameraserials.h"
+
+#include <QStringList>
 
 #include <functional>
 
-class CameraInterface;
+// The serial table to store: every slot "0"; unless reset, the serial of the
+// camera at position c goes into slot order[c].
+CameraSerialTable orderedCameraSerials(bool reset, const QStringList &serialsByPosition,
+                                       const int order[kSerialSlots]);
 
-// Stores the camera order: all eight serial slots become "0"; unless reset
-// is set, each opened camera's serial goes into the slot of its place.
-// Writes the process-wide serial table and the rows "serialNB0".."serialNB7"
-// of "SN.db" (existing rows only). `record` gets "Save SN <place>: <serial>"
-// for every camera stored.
-void saveCameraSerials(bool reset, const QList<CameraInterface *> &opened = {},
+// Stores the camera order: the rows "serialNB0".."serialNB7" of table
+// sysparam in "PARAM.db" (the rows start-up reads the order from) and, as a
+// mirror, of "SN.db", each in one transaction with bound values; fills
+// CameraSerials. `record` gets "Save SN <place>: <serial>" for every camera
+// position. False when the order could not be stored in "PARAM.db".
+bool saveCameraSerials(bool reset, const QStringList &serialsByPosition,
                        const std::function<void(const QString &)> &record = {});

@@ -10,12 +10,13 @@
 
 CameraWgtBox::CameraWgtBox(const QList<CameraInterface *> &cameras, QWidget *parent)
     : QMainWindow(parent)
+    , cameraList(cameras)
 {
     move(0, 0);
     rowSplitter = new QSplitter(Qt::Vertical, this);
     rowSplitter->setHandleWidth(0);
     for (int i = 0; i < cameras.size(); ++i) {
-        auto *panel = new CameraWgt_DataWidget(i, cameras.at(i), this);
+        auto *panel = new CameraWgt_DataWidget(i, this);
         connect(panel, &CameraWgt_DataWidget::sigChangeCameraLayout, this, &CameraWgtBox::slotChangeCameraLayout);
         panels.append(panel);
     }
@@ -30,7 +31,20 @@ CameraWgtBox::CameraWgtBox(const QList<CameraInterface *> &cameras, QWidget *par
 CammerWidget *CameraWgtBox::cammerWidget(int i) const
 {
     CameraWgt_DataWidget *panel = dataWidget(i);
-    return panel ? panel->view() : nullptr;
+    return panel ? panel->view : nullptr;
+}
+
+CameraInterface *CameraWgtBox::cameraAt(int i) const
+{
+    return (i >= 0 && i < cameraList.size()) ? cameraList.at(i) : nullptr;
+}
+
+bool CameraWgtBox::isCameraEnabled(int i) const
+{
+    if (i == -1)
+        return true;
+    const CameraWgt_DataWidget *panel = dataWidget(i);
+    return panel && panel->enabled;
 }
 
 CameraWgt_DataWidget *CameraWgtBox::dataWidget(int i) const
@@ -67,8 +81,9 @@ void CameraWgtBox::relayoutGrid()
             row->setHandleWidth(0);
             rowSplitter->addWidget(row);
         }
-        row->addWidget(enabled.at(i));
+        enabled.at(i)->setReportBeside(shape.reportBeside);
         enabled.at(i)->show();
+        row->addWidget(enabled.at(i));
     }
 }
 

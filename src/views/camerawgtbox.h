@@ -19,13 +19,17 @@ public:
     // Null when i is out of range.
     CammerWidget *cammerWidget(int i) const;
     CameraWgt_DataWidget *dataWidget(int i) const;
+    CameraInterface *cameraAt(int i) const;
     int panelCount() const { return panels.size(); }
+    int cameraCount() const { return cameraList.size(); }
     QList<CameraWgt_DataWidget *> dataWidgets() const { return panels; }
+    // True for -1 (all cameras), else panel i's enabled flag.
+    bool isCameraEnabled(int i) const;
 
     // Rebuilds the rows from the enabled panels.
     void relayoutGrid();
     // Shows every enabled panel and gives the rows and columns equal room.
-    void resetSplitterSizes(bool);
+    void resetSplitterSizes(bool = true);
     // Rows of the grid as last laid out, top to bottom.
     QList<QSplitter *> rows() const;
 
@@ -38,6 +42,7 @@ signals:
     void shownCameraChanged(int shown);
 
 private:
+    QList<CameraInterface *> cameraList;
     QList<CameraWgt_DataWidget *> panels;
     QSplitter *rowSplitter = nullptr;
 };

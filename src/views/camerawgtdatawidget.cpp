@@ -1,42 +1,208 @@
 #include "camerawgtdatawidget.h"
 
+#include "cameraviewhost.h"
+#include "camerareportform.h"
+#include "camerawgtbox.h"
+#include "camerawgttitle.h"
 #include "cammerwidget.h"
 #include "sharedstyles.h"
-#include "texttable.h"
+#include "templatefiles.h"
+#include "viewglobals.h"
+#include "widgetresources.h"
 
-#include <QLabel>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kCameraTitleRow = 43;  // "    %1 号相机"
 constexpr int kPanelMarginPx = 1;
-constexpr char kTitleStyle[] =
-    "QLabel#cameraLabel{background-color:#353D45;color:white;font-size:22px;padding-left:12px;}";
+constexpr int kViewStretchBeside = 2;
+constexpr int kReportStretchBeside = 1;
+constexpr int kHideButtonWidthPx = 40;
+constexpr int kHideButtonHeightPx = 80;
+constexpr int kNormalTitlePage = 0;
+constexpr int kSetRoiTitlePage = 1;
+constexpr char kTemplateTimeFormat[] = "yyyy-MM-dd hh.mm.ss";
+constexpr char kHideButtonStyle[] =
+    "QPushButton#btn_hide{background-color: rgba(112,112,112,1);background-image: url(:/Arrow2LeftBold.png);"
+    "background-repeat: no-repeat;background-position: center;border: 1px solid #262E34;border-radius: 4px 4px ;}"
+    "QPushButton#btn_hide:hover{background-color: rgba(38,135,242,1);}";
+
+// Last-modified time of a template file into TemplateTime; empty when the
+// file is missing.
+void takeTemplateTime(int camera, int detect, int sample)
+{
+    const QFileInfo file(templatePath(camera, detect, sample));
+    TemplateTime = file.exists() ? file.lastModified().toString(QString::fromLatin1(kTemplateTimeFormat)) : QString();
+}
 
 }  // namespace
 
-CameraWgt_DataWidget::CameraWgt_DataWidget(int cameraIndex, CameraInterface *cameraObject, QWidget *parent)
+CameraWgt_DataWidget::CameraWgt_DataWidget(int index, QWidget *parent)
     : QWidget(parent)
-    , camera(cameraIndex)
+    , cameraIndex(index)
 {
-    pTitle = new QLabel(textRow(kCameraTitleRow).arg(cameraIndex + 1).trimmed(), this);
-    pTitle->setObjectName(QStringLiteral("cameraLabel"));
-    pTitle->setFixedHeight(kTitleHeightPx);
-    pView = new CammerWidget(this, cameraIndex, cameraObject);
-    connect(pView, &CammerWidget::click, this, [this](int index) { emit sigChangeCameraLayout(index); });
+    initWidgetResources();
+    box = qobject_cast<CameraWgtBox *>(parent);
+    if (!box)
+        return;
+    camera = box->cameraAt(cameraIndex);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPanelMarginPx, kPanelMarginPx, kPanelMarginPx, kPanelMarginPx);
-    layout->setSpacing(kPanelMarginPx);
-    layout->addWidget(pTitle);
-    layout->addWidget(pView, 1);
-    applyDarkStyle(this, QString::fromLatin1(kTitleStyle));
+    titleStack = new QStackedWidget(this);
+    titleStack->setFixedHeight(kTitleHeightPx);
+    titleStack->addWidget(new CameraWgt_DataWidget_Title_Normal(this));
+    titleStack->addWidget(new CameraWgt_DataWidget_Title_SetROI(this));
+    view = new CammerWidget(this, cameraIndex, camera);
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    report = new CameraReportForm(this);
+    report->setObjectName(QStringLiteral("CameraReportForm"));
+
+    panelLayout = new QVBoxLayout(this);
+    panelLayout->setContentsMargins(kPanelMarginPx, kPanelMarginPx, kPanelMarginPx, kPanelMarginPx);
+    panelLayout->setSpacing(kPanelMarginPx);
+    panelLayout->addWidget(titleStack);
+    setReportBeside(false);
+
+    hideButton = new QPushButton(this);
+    hideButton->setObjectName(QStringLiteral("btn_hide"));
+    hideButton->setFixedSize(kHideButtonWidthPx, kHideButtonHeightPx);
+
+    connect(view, &CammerWidget::click, this, &CameraWgt_DataWidget::onViewClicked);
+    connect(hideButton, &QPushButton::clicked, this, &CameraWgt_DataWidget::onHideClicked);
+    applyDarkStyle(this, QString());
+    hideButton->setStyleSheet(QString::fromLatin1(kHideButtonStyle));
+}
+
+void CameraWgt_DataWidget::setReportBeside(bool beside)
+{
+    if (!panelLayout)
+        return;
+    reportBeside = beside;
+    if (bodyLayout) {
+        bodyLayout->removeWidget(view);
+        bodyLayout->removeWidget(report);
+        panelLayout->removeItem(bodyLayout);
+        delete bodyLayout;
+    }
+    if (beside) {
+        bodyLayout = new QHBoxLayout;
+        bodyLayout->addWidget(view, kViewStretchBeside);
+        bodyLayout->addWidget(report, kReportStretchBeside, Qt::AlignTop);
+    } else {
+        bodyLayout = new QVBoxLayout;
+        bodyLayout->addWidget(view);
+        bodyLayout->addWidget(report);
+    }
+    panelLayout->addLayout(bodyLayout);
+    update();
 }
 
 void CameraWgt_DataWidget::changeCameraLayout(int index)
 {
     if (!enabled)
         return;
-    setVisible(index == -1 || index == camera);
+    setVisible(index == -1 || index == cameraIndex);
+    if (CameraWgt_DataWidget_Title *title = currentTitle())
+        title->showCameraButtons(index != -1);
+}
+
+void CameraWgt_DataWidget::changeTitleMode(int screenMode)
+{
+    if (!titleStack)
+        return;
+    switch (screenMode) {
+    case CameraViewState::Normal:
+    case CameraViewState::ShowResult:
+        titleStack->setCurrentIndex(kNormalTitlePage);
+        report->show();
+        break;
+    case CameraViewState::EditPage: {
+        titleStack->setCurrentIndex(kSetRoiTitlePage);
+        report->hide();
+        const CameraViewState state = currentViewState();
+        const int detect = qBound(0, state.teachDetect, kDetectPositions - 1);
+        const TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(detect)];
+        takeTemplateTime(state.shownCamera, detect, set.shown);
+        showSetRoiTitle()->setImageInfo(
+            tr("模板数 %1 / %2   %3").arg(set.shown + 1).arg(set.count).arg(TemplateTime));
+        break;
+    }
+    case CameraViewState::NgHold:
+        titleStack->setCurrentIndex(kSetRoiTitlePage);
+        report->hide();
+        break;
+    default:
+        break;
+    }
+    placeHideButton();
+}
+
+CameraWgt_DataWidget_Title_SetROI *CameraWgt_DataWidget::showSetRoiTitle()
+{
+    if (!titleStack)
+        return nullptr;
+    titleStack->setCurrentIndex(kSetRoiTitlePage);
+    return qobject_cast<CameraWgt_DataWidget_Title_SetROI *>(titleStack->currentWidget());
+}
+
+CameraWgt_DataWidget_Title *CameraWgt_DataWidget::currentTitle() const
+{
+    return titleStack ? qobject_cast<CameraWgt_DataWidget_Title *>(titleStack->currentWidget()) : nullptr;
+}
+
+void CameraWgt_DataWidget::onViewClicked(int value)
+{
+    emit sigChangeCameraLayout(value);
+}
+
+void CameraWgt_DataWidget::onHideClicked()
+{
+    if (report)
+        report->setVisible(!report->isVisible());
+}
+
+// The hide button floats over the right edge, out of the layout, and only
+// on the running screens, where the table is shown.
+void CameraWgt_DataWidget::placeHideButton()
+{
+    if (!hideButton)
+        return;
+    hideButton->move(width() - hideButton->width(), (height() - hideButton->height()) / 2);
+    const int mode = currentViewState().screenMode;
+    hideButton->setVisible(mode == CameraViewState::Normal || mode == CameraViewState::ShowResult);
+    hideButton->raise();
+}
+
+void CameraWgt_DataWidget::paintEvent(QPaintEvent *event)
+{
+    placeHideButton();
+    QWidget::paintEvent(event);
+}
+
+// Keeps the table as tall as the view beside it, and its height when it
+// stands below the view.
+void CameraWgt_DataWidget::resizeEvent(QResizeEvent *event)
+{
+    // A view not laid out yet has no height to follow.
+    if (view && report && view->height() > 0) {
+        if (reportBeside) {
+            if (keptReportHeight == 0)
+                keptReportHeight = view->height();
+            if (view->height() == keptReportHeight)
+                report->setFixedHeight(keptReportHeight);
+            else if (view->height() > keptReportHeight)
+                report->setFixedHeight(view->height());
+        } else {
+            if (report->height() == view->height())
+                keptReportHeight = report->height();
+            if (keptReportHeight != 0)
+                report->setFixedHeight(keptReportHeight);
+        }
+    }
+    placeHideButton();
+    QWidget::resizeEvent(event);
 }

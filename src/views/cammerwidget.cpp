@@ -1,102 +1,386 @@
+// The camera view: construction, frames, painting, the link watchdog and
+// grab control. The overlay, result images, settings and template files
+// live in the cammerwidget*.cpp files beside this one.
 #include "cammerwidget.h"
 
+#include "camerainfo.h"
 #include "camerainterface.h"
+#include "cameraviewhost.h"
+#include "detectengine.h"
+#include "dialogarea.h"
+#include "parametermanager.h"
 #include "systemparam.h"
+#include "texttable.h"
+#include "viewglobals.h"
+#include "viewsettings.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
 
-constexpr int kColourBytesPerPixel = 4;
-const QColor kNoImageColour(Qt::black);
+constexpr int kFpsIntervalMs = 1000;
+constexpr int kCameraLostRow = 332;  // "%1号相机第%2次掉线, %3"
+constexpr char kReconnectedText[] = "%1号相机%2，重连成功";
+const QColor kEmptyViewColour(Qt::black);
+
+// One 32-bit scratch picture per frame size, shared by every view: views
+// paint and prepare result images one after another in the interface thread
+// and nothing in it outlives one paint, so eight cameras need one buffer.
+cv::Mat sharedRgbScratch(const cv::Size &size)
+{
+    static std::map<std::pair<int, int>, cv::Mat> buffers;
+    cv::Mat &buffer = buffers[{size.width, size.height}];
+    if (buffer.empty())
+        buffer = cv::Mat::zeros(size, CV_8UC4);
+    return buffer;
+}
 
 }  // namespace
 
-CammerWidget::CammerWidget(QWidget *parent, int index, CameraInterface *camera)
-    : QWidget(parent)
-    , cameraIndex(index)
-    , cam(camera)
+const SystemParam &viewSettings()
 {
+    static const SystemParam defaults = makeDefaultSystemParam();
+    return gpSystemParam ? *gpSystemParam : defaults;
+}
+
+CammerWidget::CammerWidget(QWidget *parent, int index, CameraInterface *cameraObject)
+    : QWidget(parent)
+    , camera(cameraObject)
+{
+    cameraIndex = index;
+    if (camera) {
+        cameraIid = camera->iid();
+        const QByteArray serialText = camera->serial().toLatin1().left(kSerialChars);
+        std::memcpy(serial, serialText.constData(), static_cast<size_t>(serialText.size()));
+    }
+    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (!cam)
+    cameraOpen = camera != nullptr;
+
+    if (camera) {
+        camera->frameSize(&frameWidth, &frameHeight);
+        frameWidth = qMax(0, frameWidth);
+        frameHeight = qMax(0, frameHeight);
+        colorFrames = camera->isColor();
+        const int type = camera->cameraType();
+        thermal = (type & CameraTypeThermal) != 0;
+        simulated = type == CameraTypeSimulated;
+    }
+    pixelCount = frameWidth * frameHeight;
+    frameBytes = pixelCount * (colorFrames ? 4 : 1);
+    greyChannel = viewSettings().grayChannel != 0;
+
+    if (camera) {
+        camera->setDisplayWindow(this);
+        ApplyCameraSettings();
+    }
+    allocateBuffers();
+    loadTemplates();
+    LoadIgnoreMasks();
+
+    committedRecord = std::make_unique<CammerSingleton>(cameraIndex);
+    editRecord = std::make_unique<CammerSingleton>(cameraIndex);
+    params = committedRecord.get();
+    editParams = editRecord.get();
+    const RecordLoadReport report =
+        params->loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(frameWidth, frameHeight), &roiMasks);
+    if (!report.tableReadable)
+        qWarning("camera %d: the detection record could not be read; the camera runs without ROIs", cameraIndex + 1);
+    detectEngine = std::make_unique<DetectEngine>(params, this, &viewSettings(), this);
+    engine = detectEngine.get();
+
+    if (thermal)
+        PushMeasureConfig();
+    if (cameraUsable()) {
+        grabbing = true;
+        camera->startGrab();
+    }
+
+    alarmTimer = new QTimer(this);
+    connect(alarmTimer, &QTimer::timeout, this, &CammerWidget::TimerShowAlarm);
+    fpsTimer = new QTimer(this);
+    connect(fpsTimer, &QTimer::timeout, this, &CammerWidget::TimerFPS);
+    fpsTimer->start(kFpsIntervalMs);
+    panelMoveMode = 0;
+    paramHalf = false;
+    show();
+}
+
+CammerWidget::~CammerWidget() = default;
+
+void CammerWidget::allocateBuffers()
+{
+    if (pixelCount <= 0)
         return;
-    cam->frameSize(&frameWidth, &frameHeight);
-    colorFrames = cam->isColor();
-    frameBytes = qMax(0, frameWidth) * qMax(0, frameHeight) * (colorFrames ? kColourBytesPerPixel : 1);
-    rawFrame = QByteArray(frameBytes, '\0');
-    cam->setDisplayWindow(this);
-    cam->startGrab();
+    const FrameFormat format = frameFormat();
+    const cv::Size size = format.size();
+    if (colorFrames)
+        greyFrame = cv::Mat::zeros(size, CV_8UC1);
+    displayFrame = cv::Mat::zeros(size, format.cvType());
+    rgbFrame = sharedRgbScratch(size);
+    rgbImage = QImage(rgbFrame.data, frameWidth, frameHeight, static_cast<int>(rgbFrame.step), QImage::Format_RGB32);
+    rawFrame = cv::Mat::zeros(size, format.cvType());
+    detectFrame = cv::Mat::zeros(size, format.cvType());
+    alignedFrame = cv::Mat::zeros(size, format.cvType());
+    defectMap = cv::Mat::zeros(size, CV_8UC1);
+    resultOk = true;
+    alarmBlink = 0;
+}
+
+FrameFormat CammerWidget::frameFormat() const
+{
+    return FrameFormat{frameWidth, frameHeight, colorFrames};
 }
 
 bool CammerWidget::GrabFrame()
 {
-    if (!cam || rawFrame.isEmpty())
+    if (!cameraUsable() || rawFrame.empty())
         return false;
-    const bool fresh = cam->copyFrame(rawFrame.data());
+    const bool fresh = camera->copyFrame(rawFrame.data);
     if (fresh)
         ++framesGrabbed;
-    update();
+    // With an external trigger the picture changes only with a detection;
+    // while teaching the panel chooses what is shown.
+    if (viewSettings().externalTrigger == 0 && (ImageSource == SourceNone || ImageSource == SourceLive)) {
+        // Without a new frame the picture only needs the copy when something
+        // else was shown since the last one. The simulated camera refreshes
+        // the buffer without reporting a new frame, so it is always copied.
+        if (fresh || !displayShowsRaw || simulated) {
+            showRawFrame();
+            update();
+        }
+    } else {
+        displayShowsRaw = false;
+    }
     return fresh;
 }
 
-void CammerWidget::RestartGrab(int)
+void CammerWidget::showRawFrame()
 {
-    if (!cam)
-        return;
-    cam->stopGrab();
-    if (gpSystemParam)
-        cam->setFrameRate(gpSystemParam->captureSpeed);
-    cam->startGrab();
-}
-
-void CammerWidget::StopGrab()
-{
-    if (cam)
-        cam->stopGrab();
-}
-
-void CammerWidget::CloseCamera()
-{
-    if (cam)
-        cam->closeCamera();
-}
-
-void CammerWidget::setZoom(double factor, double x, double y)
-{
-    zoom = factor;
-    panX = x;
-    panY = y;
-    update();
+    // A colour frame is made opaque in the same pass as the copy, so it can
+    // be painted as it is.
+    if (colorFrames)
+        cv::bitwise_or(rawFrame, cv::Scalar(0, 0, 0, 255), displayFrame);
+    else
+        rawFrame.copyTo(displayFrame);
+    displayShowsRaw = true;
 }
 
 QImage CammerWidget::frameImage() const
 {
-    if (rawFrame.isEmpty())
+    if (displayFrame.empty())
         return QImage();
-    const auto *bits = reinterpret_cast<const uchar *>(rawFrame.constData());
-    return colorFrames ? QImage(bits, frameWidth, frameHeight, frameWidth * kColourBytesPerPixel, QImage::Format_RGB32)
-                       : QImage(bits, frameWidth, frameHeight, frameWidth, QImage::Format_Grayscale8);
+    return colorFrames ? QImage(displayFrame.data, frameWidth, frameHeight, static_cast<int>(displayFrame.step),
+                                QImage::Format_RGB32)
+                       : QImage(displayFrame.data, frameWidth, frameHeight, static_cast<int>(displayFrame.step),
+                                QImage::Format_Grayscale8);
+}
+
+void CammerWidget::toRgbFrame(const cv::Mat &source)
+{
+    if (source.empty() || rgbFrame.empty())
+        return;
+    // The fourth byte is set so the image paints opaque on any surface.
+    if (source.type() == CV_8UC4)
+        cv::bitwise_or(source, cv::Scalar(0, 0, 0, 255), rgbFrame);
+    else
+        cv::cvtColor(source, rgbFrame, cv::COLOR_GRAY2BGRA);
+}
+
+void CammerWidget::paintStretched(QPainter &painter, const QImage &image, bool panAndZoom)
+{
+    painter.save();
+    if (panAndZoom) {
+        const CameraViewState state = currentViewState();
+        painter.translate(state.panX, state.panY);
+        painter.scale(state.zoom, state.zoom);
+    }
+    // Stretched to the widget: the panel's shape wins over the aspect ratio.
+    painter.drawImage(QRect(0, 0, width(), height()), image);
+    painter.restore();
 }
 
 void CammerWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), kNoImageColour);
-    const QImage image = frameImage();
-    if (image.isNull())
+    painter.fillRect(rect(), kEmptyViewColour);
+    if (rgbFrame.empty())
         return;
-    // The whole frame, undistorted and centred, then the shared zoom and pan.
-    const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    const QPointF origin((width() - fitted.width()) / 2, (height() - fitted.height()) / 2);
-    const QRectF target(origin + QPointF(panX, panY), fitted * zoom);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom > 1.0);
-    painter.drawImage(target, image);
+    switch (ImageSource) {
+    case SourceRecentNg:
+        toRgbFrame(displayFrame);
+        paintStretched(painter, rgbImage, true);
+        break;
+    case SourceOkRecords:
+    case SourceNgRecords:
+        if (CameraViewHost *host = cameraViewHost()) {
+            const QImage record = host->recordImage();
+            if (!record.isNull())
+                paintStretched(painter, record, true);
+        }
+        break;
+    default:
+        PaintOverlay(painter);
+        break;
+    }
+}
+
+void CammerWidget::resizeEvent(QResizeEvent *event)
+{
+    if (frameWidth > 0 && frameHeight > 0) {
+        viewScaleX = float(width()) / float(frameWidth);
+        viewScaleY = float(height()) / float(frameHeight);
+    }
+    if (DialogAreaWidth > 0 && DialogAreaHeight > 0) {
+        areaScaleX = float(width()) / float(DialogAreaWidth);
+        areaScaleY = float(height()) / float(DialogAreaHeight);
+    }
+    QWidget::resizeEvent(event);
 }
 
 void CammerWidget::mousePressEvent(QMouseEvent *event)
 {
-    emit click(cameraIndex);
+    const CameraViewState state = currentViewState();
+    CameraViewHost *host = cameraViewHost();
+    if (state.shownCamera == cameraIndex && host)
+        host->setLastMousePoint(event->pos());
+    if (state.gridShown()) {
+        emit click(cameraIndex);
+        return;
+    }
     QWidget::mousePressEvent(event);
+}
+
+void CammerWidget::TimerFPS()
+{
+    if (!cameraUsable())
+        return;
+    const bool framesCame = camera->frameDelta(&framesPerSecond);
+    if (!framesCame && grabbing && connected) {
+        connected = camera->isConnected();
+        if (!connected) {
+            camera->stopAndClose();
+            update();
+            insertRecord(textRow(kCameraLostRow)
+                             .arg(QString::number(cameraIndex + 1), QString::number(lossCount),
+                                  QString::fromLatin1(serial)));
+            ++lossCount;
+        }
+    }
+    if (!connected) {
+        connected = camera->reconnect();
+        if (connected) {
+            insertRecord(QString::fromUtf8(kReconnectedText)
+                             .arg(QString::number(cameraIndex + 1), QString::fromLatin1(serial)));
+            ApplyCameraSettings();
+        }
+    }
+}
+
+void CammerWidget::CloseCamera()
+{
+    if (!cameraUsable())
+        return;
+    camera->closeCamera();
+    cameraOpen = false;
+}
+
+void CammerWidget::StopGrab()
+{
+    if (!cameraUsable())
+        return;
+    grabbing = false;
+    camera->stopGrab();
+}
+
+void CammerWidget::RestartGrab(int)
+{
+    if (!cameraUsable())
+        return;
+    grabbing = false;
+    camera->stopGrab();
+    camera->setFrameRate(viewSettings().captureSpeed);
+    if (!cameraUsable())
+        return;
+    grabbing = true;
+    camera->startGrab();
+}
+
+void CammerWidget::StoreRecentNg(int detect)
+{
+    if (detect < 0 || detect >= kDetectPositions || detectFrame.empty())
+        return;
+    int &counter = recentNg.counter[detect];
+    detectFrame.copyTo(recentNg.frames[static_cast<size_t>(detect)][static_cast<size_t>(counter % RecentNgRing::kEntries)]);
+    ++counter;
+}
+
+std::optional<QJsonObject> CammerWidget::queryTemperature(int detect, int roi)
+{
+    const QJsonObject reply = QueryTemperature(detect, roi);
+    if (reply.isEmpty())
+        return std::nullopt;
+    return reply;
+}
+
+void CammerWidget::insertRecord(const QString &text)
+{
+    if (CameraViewHost *host = cameraViewHost())
+        host->insertRecord(text);
+    else
+        qInfo("%s", qUtf8Printable(text));
+}
+
+namespace {
+
+DetectHost *detectionSink()
+{
+    CameraViewHost *host = cameraViewHost();
+    return host ? host->detectionSink() : nullptr;
+}
+
+}  // namespace
+
+void CammerWidget::appendRegisterValue(int value)
+{
+    if (DetectHost *sink = detectionSink())
+        sink->appendRegisterValue(value);
+}
+
+void CammerWidget::updateEntry(const QString &key, const DetectEntry &entry)
+{
+    if (DetectHost *sink = detectionSink())
+        sink->updateEntry(key, entry);
+}
+
+void CammerWidget::setRoundRecord(const DetectRound &round)
+{
+    if (DetectHost *sink = detectionSink())
+        sink->setRoundRecord(round);
+}
+
+void CammerWidget::updateRealtimeSeries()
+{
+    if (DetectHost *sink = detectionSink())
+        sink->updateRealtimeSeries();
+}
+
+void CammerWidget::insertRoundRecord()
+{
+    if (DetectHost *sink = detectionSink())
+        sink->insertRoundRecord();
+}
+
+void CammerWidget::repaintView()
+{
+    update();
 }

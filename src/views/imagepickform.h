@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewglobals.h"
+
 #include <QWidget>
 
 // The image browser of the teaching panel. (At this stage the object and
@@ -19,7 +21,3 @@ signals:
     void detectChange(int index);
     void imageChange(int index);
 };
-
-// The teaching panel's image source: -1 none, 0 template, 1 live, 2 recent
-// NG, 3 OK records, 4 NG records.
-extern int ImageSource;

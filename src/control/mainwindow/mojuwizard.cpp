@@ -16,6 +16,7 @@
 #include "floatslider.h"
 #include "helpwidget.h"
 #include "imagepickform.h"
+#include "viewglobals.h"
 #include "iolinksettings.h"
 #include "menubtnwidget.h"
 #include "modbusserver.h"
@@ -166,9 +167,11 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     for (int i = 0; i < kGreyLevels; ++i)
         greyTable.append(qRgb(i, i, i));
 
+    TemplateCount = StartTemplateCount;
     openCamerasAndGrid();
     buildScreen();
-    saveCameraSerials(true);
+    // The saved camera order stays as it is: only the operator's answer to
+    // the camera prompts below clears it.
     askAboutCameras();
 
     pModbusServer = new ModbusServer(this);
@@ -355,7 +358,7 @@ void MoJuWizard::askAboutCameras()
         tipbox prompt(2, nullptr, screenWidth, screenHeight);
         prompt.setText(textRow(kNoCameraRow));
         if (prompt.exec() == 1)
-            saveCameraSerials(true);
+            saveCameraSerials(true, {}, [this](const QString &line) { InsertRecord(line); });
         return;
     }
     const int found = CameraDeviceList.size();
@@ -366,7 +369,7 @@ void MoJuWizard::askAboutCameras()
     if (prompt.exec() != 1)
         return;
     qWarning("camera count changed (%d stored, %d found): serials cleared, rebooting", params().cameraCount, found);
-    saveCameraSerials(true);
+    saveCameraSerials(true, {}, [this](const QString &line) { InsertRecord(line); });
     ParameterManager::GetInstance()->CloseDatabase();
     recordLog.close();
     QThread::msleep(kRebootSettleMs);

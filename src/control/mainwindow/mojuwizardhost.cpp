@@ -2,14 +2,21 @@
 
 #include "camerawgtbox.h"
 #include "camerawgtdatawidget.h"
+#include "camerawgttitle.h"
+#include "cameradiscovery.h"
+#include "imagepickform.h"
+#include "productioncounters.h"
 #include "mojuwizard.h"
 #include "systemparam.h"
+
+#include <QTimer>
 
 MoJuWizardHost::MoJuWizardHost(MoJuWizard &window)
     : main(window)
 {
     registerMainWindow(this);
     setWidgetHost(this);
+    setCameraViewHost(this);
 }
 
 MoJuWizardHost::~MoJuWizardHost()
@@ -18,6 +25,8 @@ MoJuWizardHost::~MoJuWizardHost()
         registerMainWindow(nullptr);
     if (widgetHost() == this)
         setWidgetHost(nullptr);
+    if (cameraViewHost() == this)
+        setCameraViewHost(nullptr);
 }
 
 QWidget *MoJuWizardHost::window()
@@ -62,9 +71,12 @@ QList<QWidget *> MoJuWizardHost::cameraPanels()
     return panels;
 }
 
-void MoJuWizardHost::updatePanelTitle(QWidget *)
+void MoJuWizardHost::updatePanelTitle(QWidget *panel)
 {
-    // The title bars have no status line yet.
+    if (auto *data = qobject_cast<CameraWgt_DataWidget *>(panel)) {
+        if (CameraWgt_DataWidget_Title *title = data->currentTitle())
+            title->updateInfo();
+    }
 }
 
 Edit *MoJuWizardHost::currentEdit() const
@@ -85,4 +97,85 @@ int MoJuWizardHost::userLevel() const
 void MoJuWizardHost::setUserLevel(int level)
 {
     main.userLevel = level;
+}
+
+namespace {
+
+bool cameraInRange(int camera, int detect)
+{
+    return camera >= 0 && camera < kCameraSlots && detect >= 0 && detect < kDetectPositions;
+}
+
+}  // namespace
+
+CameraViewState MoJuWizardHost::viewState() const
+{
+    CameraViewState state;
+    state.cameraCount = OpenCameraCount;
+    state.shownCamera = main.shownCamera;
+    state.screenMode = main.screenMode;
+    state.runState = main.runState;
+    state.stepPhase = main.stepPhase;
+    state.currentDetect = main.currentDetect;
+    state.teachDetect = main.teachDetect;
+    for (int p = 0; p < qMin(DetectCount, int(kDetectPositions)); ++p) {
+        if (main.pTimerDelay[p] && main.pTimerDelay[p]->isActive()) {
+            state.runningDelay = main.delayLeft[p];
+            break;
+        }
+    }
+    state.zoom = main.viewZoom.zoom;
+    state.panX = main.viewZoom.panX;
+    state.panY = main.viewZoom.panY;
+    state.doorDetectRunning = main.doorTriggered != 0;
+    return state;
+}
+
+void MoJuWizardHost::insertRecord(const QString &text)
+{
+    main.InsertRecord(text);
+}
+
+int MoJuWizardHost::failImageState(int camera, int detect) const
+{
+    return cameraInRange(camera, detect) ? main.failImageState[camera][detect] : 0;
+}
+
+void MoJuWizardHost::setFailImageState(int camera, int detect, int state)
+{
+    if (cameraInRange(camera, detect))
+        main.failImageState[camera][detect] = state;
+}
+
+int MoJuWizardHost::cameraTotal(int camera) const
+{
+    return camera >= 0 && camera < ProductionCounters::kCameras ? Counters.cameraTotal[camera] : 0;
+}
+
+int MoJuWizardHost::cameraNg(int camera) const
+{
+    return camera >= 0 && camera < ProductionCounters::kCameras ? Counters.cameraNg[camera] : 0;
+}
+
+void MoJuWizardHost::setLastMousePoint(QPoint point)
+{
+    main.viewZoom.lastMouseX = point.x();
+    main.viewZoom.lastMouseY = point.y();
+}
+
+QWidget *MoJuWizardHost::imageBrowser()
+{
+    return main.pImgForm;
+}
+
+QImage MoJuWizardHost::recordImage() const
+{
+    // The teaching panel's record pictures come with the teaching page.
+    return QImage();
+}
+
+DetectHost *MoJuWizardHost::detectionSink()
+{
+    // The result store and the publishing entries come with the cycle.
+    return nullptr;
 }

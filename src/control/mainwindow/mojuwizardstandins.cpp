@@ -29,9 +29,17 @@ void notYet(const char *what)
 void MoJuWizard::ResetRun()
 {
     for (CammerWidget *view : cameras) {
-        if (view)
-            view->resultOk = true;
+        if (!view)
+            continue;
+        view->resultOk = true;
+        view->visualOk = true;
+        view->temperatureOk = true;
+        for (int d = 0; d < kDetectPositions; ++d) {
+            std::fill(std::begin(view->roiOk[d]), std::end(view->roiOk[d]), true);
+            std::fill(std::begin(view->roiValue[d]), std::end(view->roiValue[d]), 0);
+        }
     }
+    std::fill(std::begin(delayLeft), std::end(delayLeft), 0.0f);
 }
 
 void MoJuWizard::RunAlgorithm(int, int)
@@ -119,8 +127,8 @@ void MoJuWizard::SlotManualTrig(int detect)
     }
     manualTrigDetect = detect;
     for (CammerWidget *view : cameras) {
-        if (view && view->camera() && view->camera()->cameraType() == CameraTypeSimulated)
-            view->camera()->softTrigger();
+        if (view && view->camera && view->camera->cameraType() == CameraTypeSimulated)
+            view->camera->softTrigger();
     }
 }
 

@@ -77,8 +77,10 @@ void MoJuWizard::SetZoomSliderVisible(bool visible)
 void MoJuWizard::ApplyScreenMode(int mode)
 {
     const int layoutIndex = shownCamera == OpenCameraCount ? -1 : shownCamera;
-    for (CameraWgt_DataWidget *panel : pCameraBox->dataWidgets())
+    for (CameraWgt_DataWidget *panel : pCameraBox->dataWidgets()) {
+        panel->changeTitleMode(mode);
         panel->changeCameraLayout(layoutIndex);
+    }
     const bool menuPanel = mode == ScreenNgHold || mode == ScreenEditPage;
     pWgtDottomDock->setVisible(!menuPanel);
     pMenuBtnWidget->switchPage(menuPanel ? mode : ScreenNormal);
@@ -119,9 +121,10 @@ void MoJuWizard::CloseCameras()
 
 void MoJuWizard::applyZoomToViews()
 {
+    // The views read the zoom and pan from the main window when they paint.
     for (CammerWidget *view : cameras) {
         if (view)
-            view->setZoom(viewZoom.zoom, viewZoom.panX, viewZoom.panY);
+            view->update();
     }
     update();
 }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -150,6 +151,8 @@ TEST_P(CameraCountChanged, clearingTheSerialsRebootsThroughTheHostCommandLayer)
     EXPECT_EQ(main.shownCamera, 1) << "one camera: its grid";
     const QString commands = readFile(QStringLiteral("host-commands.log"));
     EXPECT_EQ(commands.contains(QStringLiteral("reboot")), GetParam().reboot) << commands.toStdString();
+    EXPECT_EQ(QString::fromLatin1(CameraSerials[0]) == QStringLiteral("0"), GetParam().reboot)
+        << "only the operator's yes clears the saved order";
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, CameraCountChanged,
@@ -159,12 +162,19 @@ INSTANTIATE_TEST_SUITE_P(StartUp, CameraCountChanged,
                              return std::string(info.param.name);
                          });
 
-TEST_F(MainWindowTest, MatchingCameraCountAsksNothing)
+TEST_F(MainWindowTest, MatchingCameraCountAsksNothingAndKeepsTheSavedOrder)
 {
     registerOneCamera();
     gpSystemParam->cameraCount = 1;
+    std::strcpy(CameraSerials[0], "SN-0001");
+    QSqlQuery query(ParameterManager::GetInstance()->paramQuery());
+    ASSERT_TRUE(query.exec(QStringLiteral("update sysparam set value='SN-0001' where name='serialNB0'")));
     build();
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join('\n').toStdString();
+    EXPECT_STREQ(CameraSerials[0], "SN-0001");
+    ASSERT_TRUE(query.exec(QStringLiteral("select value from sysparam where name='serialNB0'")));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("SN-0001")) << "a start leaves the stored order alone";
 }
 
 }  // namespace

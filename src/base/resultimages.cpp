@@ -1,0 +1,4 @@
+#include "resultimages.h"
+
+ResultImage ResultImageSlot[kResultImageSlots];
+int FirstNgRoi[kResultImageCameras][kResultImagePositions] = {};

@@ -1,0 +1,241 @@
+// What a camera view paints over its frame: defect and ignore pixels, ROI
+// outlines with their labels, hot spots and the size references of teaching.
+#include "cammerwidget.h"
+
+#include "cameraviewhost.h"
+#include "detecttool.h"
+#include "roilabels.h"
+#include "systemparam.h"
+#include "texttable.h"
+#include "viewglobals.h"
+#include "viewsettings.h"
+
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr char kFontFamily[] = "SimHei";
+constexpr int kFontWeight = 50;
+constexpr int kLabelPixelSize = 30;
+constexpr int kLabelWidthPx = 400;
+constexpr int kLabelHeightPx = 25;
+constexpr int kLabelGapPx = 10;
+constexpr int kSelectedLabelLeftOfCentrePx = 100;
+constexpr int kSelectedLabelTopPx = 5;
+constexpr int kCrossHalfPx = 6;
+constexpr int kCrossPenWidth = 2;
+constexpr int kLegendTextWidthPx = 150;
+constexpr int kLegendSquarePx = 25;
+constexpr int kLegendSquareLeftPx = 160;
+constexpr int kLegendLeftPx = 10;
+constexpr int kLegendFirstFromBottomPx = 80;
+constexpr int kLegendSecondFromBottomPx = 40;
+constexpr int kFilterSizeRow = 22;  // "过滤尺寸"
+constexpr int kAlarmAreaRow = 24;   // "报警面积"
+const QColor kAlarmAreaColour(QStringLiteral("#E9967A"));
+// 0x00RRGGBB as blue, green, red, (opaque) in a frame's bytes.
+const cv::Scalar kDefectPixel(0, 0, 255, 255);
+const cv::Scalar kMaskPixel(255, 255, 0, 255);
+
+cv::Rect frameRect(const QRect &bounds, const cv::Mat &frame)
+{
+    const cv::Rect r(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    return r & cv::Rect(0, 0, frame.cols, frame.rows);
+}
+
+int roisOf(const CammerSingleton &record, int detect)
+{
+    const int shapes = detect < record.roiShapes.size() ? record.roiShapes[detect].size() : 0;
+    return qMin(qBound(0, record.roiCount[detect], kMaxRois), shapes);
+}
+
+}  // namespace
+
+const CammerSingleton &CammerWidget::shownRecord(int source, int *detect) const
+{
+    const CameraViewState state = currentViewState();
+    const bool teaching = source == SourceTemplate && editParams;
+    *detect = qBound(0, teaching ? state.teachDetect : state.currentDetect, kDetectPositions - 1);
+    return teaching ? *editParams : *params;
+}
+
+bool CammerWidget::pixelMarksDue(const CammerSingleton &record, int detect, int source, int screenMode) const
+{
+    const int count = roisOf(record, detect);
+    if (source == SourceTemplate)
+        return true;
+    if (previewActive && selectedRoi >= 0 && selectedRoi < count)
+        return true;
+    return screenMode == CameraViewState::NgHold && source == SourceLive && alarmBlink == 1;
+}
+
+void CammerWidget::markPixels(const CammerSingleton &record, int detect, int source, int screenMode)
+{
+    const int count = roisOf(record, detect);
+    const bool blinkOn = screenMode == CameraViewState::NgHold && source == SourceLive && alarmBlink == 1;
+    const cv::Mat &ignore = ignoreMask[static_cast<size_t>(detect)];
+    const bool showIgnore = source == SourceTemplate && ignore.size() == rgbFrame.size();
+    const bool showPreview = previewActive && selectedRoi >= 0 && selectedRoi < count;
+    const bool defectsFit = defectMap.size() == rgbFrame.size();
+    for (int k = 0; k < count; ++k) {
+        const cv::Rect r = frameRect(record.roiShapes[detect][k]->bounds, rgbFrame);
+        if (r.empty())
+            continue;
+        cv::Mat target = rgbFrame(r);
+        if (blinkOn && !roiOk[detect][k] && defectsFit)
+            target.setTo(kDefectPixel, defectMap(r));
+        if (showIgnore)
+            target.setTo(kMaskPixel, ignore(r));
+        if (showPreview && k == selectedRoi && defectsFit)
+            target.setTo(kMaskPixel, defectMap(r));
+    }
+}
+
+void CammerWidget::PaintOverlay(QPainter &painter)
+{
+    const CameraViewState state = currentViewState();
+    const int source = ImageSource;
+    int detect = 0;
+    const CammerSingleton &record = shownRecord(source, &detect);
+
+    painter.save();
+    if (state.shownCamera == cameraIndex) {
+        painter.translate(state.panX, state.panY);
+        painter.scale(state.zoom, state.zoom);
+    }
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setWeight(kFontWeight);
+    painter.setFont(font);
+
+    // A live colour frame without marks is painted straight from its buffer;
+    // everything else goes through the 32-bit copy the marks are drawn into.
+    const bool live = source == SourceNone || source == SourceLive;
+    if (colorFrames && live && displayShowsRaw && !pixelMarksDue(record, detect, source, state.screenMode)) {
+        painter.drawImage(QRect(0, 0, width(), height()), frameImage());
+    } else {
+        toRgbFrame(displayFrame);
+        markPixels(record, detect, source, state.screenMode);
+        painter.drawImage(QRect(0, 0, width(), height()), rgbImage);
+    }
+
+    const bool outlines = state.screenMode == CameraViewState::ShowResult
+        || (state.screenMode == CameraViewState::Normal && viewSettings().showRoiLive != 0)
+        || source == SourceTemplate
+        || (state.screenMode == CameraViewState::NgHold && source == SourceLive);
+    if (outlines)
+        drawRoiOutlines(painter, record, detect, source, state.screenMode);
+    painter.restore();
+
+    if (source == SourceTemplate)
+        drawTemplateLegend(painter);
+}
+
+void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &record, int detect, int source,
+                                   int screenMode)
+{
+    const SystemParam &settings = viewSettings();
+    QFont font = painter.font();
+    font.setPixelSize(kLabelPixelSize);
+    painter.setFont(font);
+    const int count = roisOf(record, detect);
+    const bool teaching = source == SourceTemplate;
+    // While teaching, a selected ROI is drawn alone (all of them while they
+    // move together) and its label goes to the top of the picture.
+    const bool selected = teaching && selectedRoi >= 0 && selectedRoi < count;
+    const bool onlySelected = selected && panelMoveMode != 2;
+    for (int k = 0; k < count; ++k) {
+        const int tool = record.toolType[detect][k];
+        if (tool == ToolTargetLocation && !teaching)
+            continue;
+        if (onlySelected && k != selectedRoi)
+            continue;
+        ROIInterface *shape = record.roiShapes[detect][k];
+        const bool ng = !roiOk[detect][k] && (!resultOk || tool == ToolTemperature);
+        painter.setPen(screenMode == CameraViewState::Normal ? QColor(Qt::darkBlue)
+                                                             : QColor(ng ? Qt::red : Qt::green));
+        shape->drawScaled(&painter, viewScaleX, viewScaleY);
+
+        const QPoint anchor = shape->anchor();
+        const int ax = int(anchor.x() * viewScaleX);
+        const int ay = int(anchor.y() * viewScaleY);
+        const RoiLabelInput label{k + 1, tool, record.lowerLimit[detect][k], record.upperLimit[detect][k],
+                                  roiValue[detect][k]};
+        const QString text = overlayLabel(label, count, settings.showAlgoDetail != 0, settings.alarmArea);
+        if (!selected)
+            painter.drawText(QRect(ax + kLabelGapPx, labelTop(ay), kLabelWidthPx, kLabelHeightPx),
+                             Qt::AlignLeft | Qt::AlignVCenter, text);
+        else if (k == selectedRoi)
+            painter.drawText(QRect(width() / 2 - kSelectedLabelLeftOfCentrePx, kSelectedLabelTopPx, kLabelWidthPx,
+                                   kLabelHeightPx),
+                             Qt::AlignLeft | Qt::AlignVCenter, text);
+
+        const bool resultShown = screenMode == CameraViewState::ShowResult || screenMode == CameraViewState::NgHold;
+        const NgBoxCell &spot = ngBoxes[detect][k][0];
+        if (tool == ToolTemperature && resultShown && spot[0] > 0 && spot[1] > 0) {
+            const QPoint centre(int(spot[0] * viewScaleX), int(spot[1] * viewScaleY));
+            painter.save();
+            painter.setPen(QPen(Qt::red, kCrossPenWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            painter.drawLine(centre - QPoint(0, kCrossHalfPx), centre + QPoint(0, kCrossHalfPx));
+            painter.drawLine(centre - QPoint(kCrossHalfPx, 0), centre + QPoint(kCrossHalfPx, 0));
+            painter.restore();
+        }
+        if (teaching && tool == ToolDefect && (!selected || k == selectedRoi))
+            drawDefectSizes(painter, record, detect, k);
+    }
+}
+
+// Two squares that show the defect tool's filter size and alarm area at the
+// picture's own scale, so the operator sees how large a flaw must be.
+void CammerWidget::drawDefectSizes(QPainter &painter, const CammerSingleton &record, int detect, int roi)
+{
+    const SystemParam &settings = viewSettings();
+    const bool own = settings.showAlgoDetail != 0;
+    const int filterSize = own ? record.toolParam[detect][roi] : settings.filterSize;
+    const int alarmArea = own ? record.upperLimit[detect][roi] : settings.alarmArea;
+    const int areaSide = int(std::sqrt(double(qMax(0, alarmArea))));
+    const QRect bounds = record.roiShapes[detect][roi]->bounds;
+    const double middleY = (bounds.top() + bounds.height() / 2.0) * viewScaleY;
+    const double centreX = bounds.left() + bounds.width() / 2.0;
+    const double quarter = bounds.width() / 4.0;
+    auto square = [&](double frameX, int side, const QColor &colour) {
+        painter.save();
+        painter.setPen(colour);
+        painter.setBrush(Qt::NoBrush);
+        const QPointF centre(frameX * viewScaleX, middleY);
+        painter.drawRect(QRectF(centre.x() - side / 2.0, centre.y() - side / 2.0, side, side));
+        painter.restore();
+    };
+    square(centreX - quarter, filterSize, Qt::blue);
+    square(centreX + quarter, areaSide, kAlarmAreaColour);
+}
+
+void CammerWidget::drawTemplateLegend(QPainter &painter)
+{
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setWeight(kFontWeight);
+    font.setPixelSize(kLabelPixelSize);
+    painter.setFont(font);
+    const auto entry = [&](int fromBottom, int row, const QColor &colour) {
+        const int top = height() - fromBottom;
+        painter.setPen(colour);
+        painter.drawText(QRect(kLegendLeftPx, top, kLegendTextWidthPx, kLegendSquarePx), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("%1 :").arg(textRow(row)));
+        painter.fillRect(QRect(kLegendSquareLeftPx, top, kLegendSquarePx, kLegendSquarePx), colour);
+    };
+    entry(kLegendFirstFromBottomPx, kFilterSizeRow, Qt::blue);
+    entry(kLegendSecondFromBottomPx, kAlarmAreaRow, kAlarmAreaColour);
+}
+
+void CammerWidget::TimerShowAlarm()
+{
+    if (resultOk) {
+        alarmBlink = 0;
+        alarmTimer->stop();
+    } else {
+        alarmBlink = alarmBlink == 0 ? 1 : 0;
+    }
+    update();
+}

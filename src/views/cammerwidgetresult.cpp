@@ -1,0 +1,148 @@
+// The annotated result images a camera view hands to the alarm-image writer.
+#include "cammerwidget.h"
+
+#include "cameraviewhost.h"
+#include "detecttool.h"
+#include "globals.h"
+#include "resultimages.h"
+#include "roilabels.h"
+#include "systemparam.h"
+#include "texttable.h"
+#include "viewsettings.h"
+
+#include <QPainter>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr char kFontFamily[] = "SimHei";
+constexpr int kMarkLeftPx = 5;
+constexpr int kDoorLabelBelowPx = 30;
+constexpr int kReleaseLineLeftPx = 55;  // right of the "OK"/"NG" mark
+constexpr int kLabelWidthPx = 400;
+constexpr int kLabelHeightPx = 25;
+constexpr int kDoorDetectRow = 265;  // "安全门触发检测"
+
+bool slotInRange(int camera, int detect, int ok)
+{
+    return camera >= 0 && camera < kResultImageCameras && detect >= 0 && detect < kResultImagePositions
+        && (ok == 0 || ok == 1);
+}
+
+QFont resultFont(int imageWidth)
+{
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setPointSize(resultFontPointSize(imageWidth));
+    return font;
+}
+
+}  // namespace
+
+void CammerWidget::SaveFailImage(int detect, int ok)
+{
+    if (!slotInRange(cameraIndex, detect, ok) || detectFrame.empty() || rgbFrame.empty()) {
+        qWarning("camera %d: no result image for position %d, outcome %d", cameraIndex + 1, detect, ok);
+        return;
+    }
+    toRgbFrame(detectFrame);
+    const CameraViewState state = currentViewState();
+    const SystemParam &settings = viewSettings();
+    const int baseLine = resultBaseLine(frameWidth);
+    int firstNg = 0;
+    {
+        QPainter painter(&rgbImage);
+        painter.setFont(resultFont(frameWidth));
+        painter.setPen(ok == 1 ? Qt::green : Qt::red);
+        painter.drawText(kMarkLeftPx, baseLine, ok == 1 ? QStringLiteral("OK") : QStringLiteral("NG"));
+        if (state.doorDetectRunning)
+            painter.drawText(kMarkLeftPx, baseLine + kDoorLabelBelowPx, textRow(kDoorDetectRow));
+
+        const CammerSingleton &record = *params;
+        const int shapes = detect < record.roiShapes.size() ? record.roiShapes[detect].size() : 0;
+        const int count = qMin(qBound(0, record.roiCount[detect], kMaxRois), shapes);
+        for (int k = 0; k < count; ++k) {
+            if (!roiOk[detect][k]) {
+                if (firstNg == 0)
+                    firstNg = k + 1;
+                painter.setPen(Qt::red);
+                const NgBoxCells &cells = ngBoxes[detect][k];
+                const int boxes = qBound(0, cells[0][0], kMaxNgBoxes);
+                if (record.toolType[detect][k] != ToolTemperature) {
+                    for (int b = 1; b <= boxes; ++b) {
+                        const NgBoxCell &box = cells[static_cast<size_t>(b)];
+                        painter.drawRect(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+                    }
+                }
+            } else {
+                painter.setPen(Qt::green);
+            }
+            ROIInterface *shape = record.roiShapes[detect][k];
+            shape->draw(&painter);
+            const QPoint anchor = shape->anchor();
+            const RoiLabelInput label{k + 1, record.toolType[detect][k], record.lowerLimit[detect][k],
+                                      record.upperLimit[detect][k], roiValue[detect][k]};
+            painter.drawText(QRect(anchor.x(), labelTop(anchor.y()), kLabelWidthPx, kLabelHeightPx),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             resultImageLabel(label, count, shape->bounds.left(), frameWidth,
+                                              settings.showAlgoDetail != 0, settings.alarmArea));
+        }
+    }
+
+    const int index = resultImageSlotIndex(cameraIndex, detect, ok);
+    const int bytes = static_cast<int>(rgbFrame.total() * rgbFrame.elemSize());
+    const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
+    // Only an NG image names an NG ROI: an OK image written after it must
+    // not give the NG file another ROI's number.
+    if (ok == 0 && firstNg != 0 && FirstNgRoi[cameraIndex][detect] == 0)
+        FirstNgRoi[cameraIndex][detect] = firstNg;
+    ResultImage &slot = ResultImageSlot[index];
+    if (slot.pixels.size() != bytes)
+        slot.pixels.resize(bytes);
+    std::memcpy(slot.pixels.data(), rgbFrame.data, static_cast<size_t>(bytes));
+    slot.width = frameWidth;
+    slot.height = frameHeight;
+}
+
+void CammerWidget::UpdateFailImage(int detect, int ok)
+{
+    if (!slotInRange(cameraIndex, detect, ok))
+        return;
+    CameraViewHost *host = cameraViewHost();
+    const int state = host ? host->failImageState(cameraIndex, detect) : 0;
+    const FailImageUpdate step = failImageUpdate(state);
+    const int index = resultImageSlotIndex(cameraIndex, detect, ok);
+    QImage image;
+    {
+        const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
+        const ResultImage &slot = ResultImageSlot[index];
+        const int bytes = slot.width * slot.height * 4;
+        if (slot.width <= 0 || slot.height <= 0 || slot.pixels.size() != bytes) {
+            qWarning("camera %d: no result image of position %d, outcome %d to mark", cameraIndex + 1, detect, ok);
+            return;
+        }
+        image = QImage(reinterpret_cast<const uchar *>(slot.pixels.constData()), slot.width, slot.height,
+                       slot.width * 4, QImage::Format_RGB32)
+                    .copy();
+    }
+    const QString text = (step.prefixRow >= 0 ? textRow(step.prefixRow) : QString())
+        + (step.methodRow >= 0 ? textRow(step.methodRow) : QString());
+    if (!text.isEmpty()) {
+        QPainter painter(&image);
+        painter.setFont(resultFont(image.width()));
+        painter.setPen(Qt::red);
+        painter.drawText(kReleaseLineLeftPx, resultBaseLine(image.width()), text);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
+        ResultImage &slot = ResultImageSlot[index];
+        // The writer may have taken the slot meanwhile; only a slot of the
+        // same size gets the marked image back.
+        if (slot.width == image.width() && slot.height == image.height()
+            && slot.pixels.size() == int(image.sizeInBytes()))
+            std::memcpy(slot.pixels.data(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
+    }
+    if (host && step.nextState != state)
+        host->setFailImageState(cameraIndex, detect, step.nextState);
+}

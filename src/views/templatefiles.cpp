@@ -1,0 +1,169 @@
+#include "templatefiles.h"
+
+#include <QImage>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kGreyLevels = 256;
+constexpr int kGreyBits = 8;
+constexpr int kFourByteBits = 32;
+constexpr uchar kWhite = 255;
+constexpr char kFileFormat[] = "BMP";
+
+// Copies `rows` rows of `rowBytes` between buffers of different strides.
+void copyRows(uchar *destination, int destinationStride, const uchar *source, int sourceStride, int rowBytes,
+              int rows)
+{
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(destination + y * destinationStride, source + y * sourceStride, static_cast<size_t>(rowBytes));
+}
+
+cv::Mat imageToMat(const QImage &image, int type, int bytesPerPixel)
+{
+    cv::Mat out(image.height(), image.width(), type);
+    const int rowBytes = image.width() * bytesPerPixel;
+    copyRows(out.data, static_cast<int>(out.step), image.constBits(), image.bytesPerLine(), rowBytes, image.height());
+    // The unused byte of a 4-byte frame is 0, as the drivers deliver it; a
+    // BMP file keeps no such byte and reads back as 0xFF.
+    if (type == CV_8UC4)
+        cv::bitwise_and(out, cv::Scalar(255, 255, 255, 0), out);
+    return out;
+}
+
+QImage matToImage(const cv::Mat &mat, QImage::Format format, int bytesPerPixel)
+{
+    QImage image(mat.cols, mat.rows, format);
+    if (image.isNull())
+        return image;
+    if (format == QImage::Format_Indexed8)
+        image.setColorTable(greyColourTable());
+    copyRows(image.bits(), image.bytesPerLine(), mat.data, static_cast<int>(mat.step), mat.cols * bytesPerPixel,
+             mat.rows);
+    return image;
+}
+
+bool validFormat(const FrameFormat &format)
+{
+    return format.width > 0 && format.height > 0;
+}
+
+// An image file of the frame's size and the given bit depth as a buffer of
+// the format; empty when it is missing or does not fit (a mismatched file is
+// treated as absent).
+cv::Mat readSizedFile(const QString &path, const FrameFormat &format, int depth)
+{
+    if (!validFormat(format))
+        return cv::Mat();
+    const QImage image(path);
+    if (image.isNull())
+        return cv::Mat();
+    if (image.width() != format.width || image.height() != format.height || image.depth() != depth) {
+        qInfo("%s: %dx%d, %d bits does not fit the camera's %dx%d, %d-bit images; not used", qUtf8Printable(path),
+              image.width(), image.height(), image.depth(), format.width, format.height, depth);
+        return cv::Mat();
+    }
+    return imageToMat(image, format.cvType(), format.bytesPerPixel());
+}
+
+}  // namespace
+
+QString cameraFolder(int camera, int detect)
+{
+    return QStringLiteral("./cammer%1%2").arg(camera + 1).arg(detect + 1);
+}
+
+QString templatePath(int camera, int detect, int sample)
+{
+    return QStringLiteral("%1/template%2.bmp").arg(cameraFolder(camera, detect)).arg(sample);
+}
+
+QString ignoreMaskPath(int camera, int detect)
+{
+    return cameraFolder(camera, detect) + QStringLiteral("/ignorepoint.bmp");
+}
+
+const QVector<QRgb> &greyColourTable()
+{
+    static const QVector<QRgb> table = [] {
+        QVector<QRgb> entries;
+        entries.reserve(kGreyLevels);
+        for (int i = 0; i < kGreyLevels; ++i)
+            entries.append(qRgb(i, i, i));
+        return entries;
+    }();
+    return table;
+}
+
+cv::Mat readFrameFile(const QString &path, const FrameFormat &format)
+{
+    return readSizedFile(path, format, format.fourBytePixels ? kFourByteBits : kGreyBits);
+}
+
+bool writeFrameFile(const QString &path, const cv::Mat &frame)
+{
+    if (frame.empty() || (frame.type() != CV_8UC1 && frame.type() != CV_8UC4))
+        return false;
+    const bool grey = frame.type() == CV_8UC1;
+    const QImage image = matToImage(frame, grey ? QImage::Format_Indexed8 : QImage::Format_RGB32, grey ? 1 : 4);
+    if (image.isNull() || !image.save(path, kFileFormat)) {
+        qWarning("cannot write %s", qUtf8Printable(path));
+        return false;
+    }
+    return true;
+}
+
+cv::Mat readMaskFile(const QString &path, const FrameFormat &format)
+{
+    return readSizedFile(path, FrameFormat{format.width, format.height, false}, kGreyBits);
+}
+
+bool writeMaskFile(const QString &path, const cv::Mat &mask)
+{
+    if (mask.empty() || mask.type() != CV_8UC1)
+        return false;
+    const QImage image = matToImage(mask, QImage::Format_Indexed8, 1);
+    if (image.isNull() || !image.save(path, kFileFormat)) {
+        qWarning("cannot write %s", qUtf8Printable(path));
+        return false;
+    }
+    return true;
+}
+
+cv::Mat syntheticSample(const FrameFormat &format)
+{
+    if (!validFormat(format))
+        return cv::Mat();
+    cv::Mat sample = cv::Mat::zeros(format.size(), format.cvType());
+    const int w = format.width;
+    const int h = format.height;
+    // Both ends inclusive, clipped to the frame.
+    const cv::Range columns(w / 4, std::min(w, 3 * (w / 4) + 1));
+    const cv::Range rows(h / 4, std::min(h, 3 * (h / 4) + 1));
+    const cv::Scalar white = format.fourBytePixels ? cv::Scalar(kWhite, kWhite, kWhite, 0) : cv::Scalar(kWhite);
+    sample(rows, columns).setTo(white);
+    return sample;
+}
+
+TemplateSampleSet loadTemplateSamples(int camera, int detect, int slotCount, const FrameFormat &format)
+{
+    TemplateSampleSet set;
+    const int count = std::max(1, slotCount);
+    set.samples.resize(static_cast<size_t>(count));
+    set.present.assign(static_cast<size_t>(count), false);
+    for (int i = 0; i < count; ++i) {
+        cv::Mat sample = readFrameFile(templatePath(camera, detect, i), format);
+        if (sample.empty())
+            continue;
+        set.samples[static_cast<size_t>(i)] = sample;
+        set.present[static_cast<size_t>(i)] = true;
+        ++set.count;
+    }
+    if (!set.present[0]) {
+        set.samples[0] = syntheticSample(format);
+        set.present[0] = !set.samples[0].empty();
+        set.count += set.present[0] ? 1 : 0;
+    }
+    return set;
+}

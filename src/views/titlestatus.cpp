@@ -1,0 +1,79 @@
+#include "titlestatus.h"
+
+#include "systemparam.h"
+
+#include <QColor>
+#include <QCoreApplication>
+
+namespace {
+
+constexpr double kShownDelayAboveS = 0.02;
+constexpr int kDelayDigits = 3;
+constexpr char kStoppedColour[] = "#FF0000";
+constexpr char kRunningColour[] = "#00FF00";
+constexpr char kContext[] = "CameraWgt_DataWidget_Title";
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate(kContext, text);
+}
+
+QString stateText(int stepPhase)
+{
+    switch (stepPhase) {
+    case CameraViewState::Delaying:
+        return tr("检测中");
+    case CameraViewState::Detected:
+        return tr("检测完");
+    case CameraViewState::Shown:
+        return tr("等待中");
+    default:
+        return QString();
+    }
+}
+
+QString positionName(int detect, int machineType)
+{
+    if (machineType == MachineTwoColour || machineType == MachineRotaryTable) {
+        switch (detect) {
+        case 0: return tr("左成品");
+        case 1: return tr("左模腔");
+        case 2: return tr("右成品");
+        case 3: return tr("右模腔");
+        default: return QString();
+        }
+    }
+    switch (detect) {
+    case 0: return tr("成品");
+    case 1: return tr("模腔");
+    default: return QString();
+    }
+}
+
+}  // namespace
+
+QString delayText(double secondsLeft)
+{
+    return secondsLeft > kShownDelayAboveS ? QString::number(secondsLeft, 'g', kDelayDigits) : QString();
+}
+
+TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machineType)
+{
+    TitleStatus status;
+    QString stateWord;
+    if (state.runState == CameraViewState::Learning) {
+        status.colour = QColor(Qt::cyan).name();
+        stateWord = tr("取样中");
+    } else if (state.runState == CameraViewState::Stopped) {
+        status.colour = QString::fromLatin1(kStoppedColour);
+        stateWord = tr("停止中");
+    } else {
+        status.colour = QString::fromLatin1(kRunningColour);
+        stateWord = stateText(state.stepPhase);
+    }
+    status.text = tr("%1号相机 %2 %3").arg(cameraIndex + 1).arg(positionName(state.currentDetect, machineType), stateWord);
+    const QString delay = delayText(state.runningDelay);
+    if (!delay.isEmpty())
+        status.text += QLatin1Char(' ') + delay;
+    return status;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "cameraviewhost.h"
+
+#include <QString>
+
+// The status line of a camera title bar: colour and text from the run state,
+// the detection position and the running delay, e.g. "1号相机 成品 检测中 1.5"
+// in #00FF00.
+struct TitleStatus {
+    QString colour;
+    QString text;
+};
+
+TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machineType);
+
+// The delay shown: empty at 0.02 s or less, else up to 3 significant digits.
+QString delayText(double secondsLeft);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Process-wide values of the camera views and the teaching page.
+
+// What the camera views show, written only by the teaching panel.
+enum ImageSourceValue {
+    SourceNone = -1,  // not teaching: live frames with the result overlay
+    SourceTemplate = 0,
+    SourceLive = 1,
+    SourceRecentNg = 2,
+    SourceOkRecords = 3,
+    SourceNgRecords = 4,
+};
+extern int ImageSource;
+
+// Template sample slots per detection position, taken once at start-up
+// (a change of the setting needs a restart).
+extern int TemplateCount;
+
+// Last-modified time ("yyyy-MM-dd hh.mm.ss") of the template file last asked
+// for; shown in the teaching title bar.
+extern QString TemplateTime;

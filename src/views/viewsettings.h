@@ -1,0 +1,7 @@
+#pragma once
+
+struct SystemParam;
+
+// The active settings record, or the defaults while none is loaded (tests,
+// tools): the views never dereference a missing record.
+const SystemParam &viewSettings();

@@ -1,0 +1,119 @@
+#include "templatefiles.h"
+#include "workdir.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TemplateFilesTest : public WorkDirTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkDirTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(cameraFolder(0, 0)));
+    }
+};
+
+// A frame whose every byte differs from its neighbours, so a shifted row
+// cannot go unnoticed.
+cv::Mat patternedFrame(int width, int height, int type)
+{
+    cv::Mat frame(height, width, type);
+    for (size_t i = 0; i < frame.total() * frame.elemSize(); ++i)
+        frame.data[i] = static_cast<uchar>((i * 7 + i / 13) & 0xFF);
+    if (type == CV_8UC4)  // the unused byte of a frame is 0
+        cv::bitwise_and(frame, cv::Scalar(255, 255, 255, 0), frame);
+    return frame;
+}
+
+bool sameBytes(const cv::Mat &a, const cv::Mat &b)
+{
+    return a.size() == b.size() && a.type() == b.type()
+        && std::equal(a.datastart, a.dataend, b.datastart, b.dataend);
+}
+
+TEST_F(TemplateFilesTest, FoldersAndFilesAreNumberedFromOneWithoutPadding)
+{
+    EXPECT_EQ(cameraFolder(0, 0), "./cammer11");
+    EXPECT_EQ(templatePath(7, 1, 12), "./cammer82/template12.bmp");
+    EXPECT_EQ(ignoreMaskPath(2, 3), "./cammer34/ignorepoint.bmp");
+}
+
+TEST_F(TemplateFilesTest, GreyCameraWithoutFilesGetsTheWhiteCentreBlockAsSampleZero)
+{
+    const TemplateSampleSet set = loadTemplateSamples(0, 0, 10, FrameFormat{640, 480, false});
+    ASSERT_EQ(set.count, 1);
+    ASSERT_TRUE(set.present[0]);
+    const cv::Mat &sample = set.samples[0];
+    EXPECT_EQ(sample.at<uchar>(120, 160), 255);
+    EXPECT_EQ(sample.at<uchar>(360, 480), 255) << "both ends inclusive";
+    EXPECT_EQ(sample.at<uchar>(119, 160), 0);
+    EXPECT_EQ(sample.at<uchar>(120, 159), 0);
+    EXPECT_EQ(sample.at<uchar>(361, 480), 0);
+    EXPECT_EQ(sample.at<uchar>(360, 481), 0);
+    EXPECT_EQ(cv::countNonZero(sample), (480 - 160 + 1) * (360 - 120 + 1));
+}
+
+TEST_F(TemplateFilesTest, ColourCameraSyntheticSampleIsACentreBlockOfWholePixels)
+{
+    const cv::Mat sample = syntheticSample(FrameFormat{640, 480, true});
+    ASSERT_EQ(sample.type(), CV_8UC4);
+    EXPECT_EQ(sample.at<cv::Vec4b>(240, 320), cv::Vec4b(255, 255, 255, 0));
+    EXPECT_EQ(sample.at<cv::Vec4b>(360, 480), cv::Vec4b(255, 255, 255, 0));
+    EXPECT_EQ(sample.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 0, 0, 0));
+    EXPECT_EQ(sample.at<cv::Vec4b>(100, 320), cv::Vec4b(0, 0, 0, 0)) << "not only the first quarter of the bytes";
+}
+
+TEST_F(TemplateFilesTest, TemplateOfAnotherDepthIsIgnored)
+{
+    QImage colour(640, 480, QImage::Format_RGB32);
+    colour.fill(Qt::white);
+    ASSERT_TRUE(colour.save(templatePath(0, 0, 1), "BMP"));
+    const TemplateSampleSet set = loadTemplateSamples(0, 0, 3, FrameFormat{640, 480, false});
+    EXPECT_FALSE(set.present[1]);
+    EXPECT_TRUE(set.samples[1].empty());
+    EXPECT_EQ(set.count, 1) << "only the synthetic sample 0";
+}
+
+TEST_F(TemplateFilesTest, FramesOfAnyWidthRoundTripByteExact)
+{
+    struct Case {
+        int width;
+        int type;
+    };
+    for (const Case &c : {Case{642, CV_8UC1}, Case{641, CV_8UC1}, Case{643, CV_8UC4}, Case{640, CV_8UC1}}) {
+        const cv::Mat frame = patternedFrame(c.width, 5, c.type);
+        ASSERT_TRUE(writeFrameFile(templatePath(0, 0, 0), frame)) << c.width;
+        const cv::Mat back = readFrameFile(templatePath(0, 0, 0), FrameFormat{c.width, 5, c.type == CV_8UC4});
+        EXPECT_TRUE(sameBytes(frame, back)) << c.width;
+    }
+}
+
+TEST_F(TemplateFilesTest, IgnoreMaskOfOddWidthRoundTripsAndAWrongSizeIsNotUsed)
+{
+    const cv::Mat mask = patternedFrame(642, 7, CV_8UC1);
+    ASSERT_TRUE(writeMaskFile(ignoreMaskPath(0, 0), mask));
+    EXPECT_TRUE(sameBytes(mask, readMaskFile(ignoreMaskPath(0, 0), FrameFormat{642, 7, false})));
+    EXPECT_TRUE(readMaskFile(ignoreMaskPath(0, 0), FrameFormat{640, 7, false}).empty());
+}
+
+TEST_F(TemplateFilesTest, OnlySamplesThatExistHoldABuffer)
+{
+    const FrameFormat format{64, 48, true};
+    ASSERT_TRUE(writeFrameFile(templatePath(0, 0, 0), patternedFrame(64, 48, CV_8UC4)));
+    ASSERT_TRUE(writeFrameFile(templatePath(0, 0, 3), patternedFrame(64, 48, CV_8UC4)));
+    const TemplateSampleSet set = loadTemplateSamples(0, 0, 100, format);
+    EXPECT_EQ(set.count, 2);
+    ASSERT_EQ(set.samples.size(), 100u);
+    int buffers = 0;
+    for (const cv::Mat &sample : set.samples)
+        buffers += sample.empty() ? 0 : 1;
+    EXPECT_EQ(buffers, 2);
+    EXPECT_TRUE(set.present[3]);
+}
+
+}  // namespace
