@@ -99,10 +99,13 @@ void gradientsInRegion(const cv::Mat &image, const cv::Rect &region, cv::Mat &gr
         return;
     }
     for (int r = region.y; r < region.y + region.height; ++r) {
-        float *ox = gradX.ptr<float>(r - region.y) - region.x;
-        float *oy = gradY.ptr<float>(r - region.y) - region.x;
-        float *om = magnitude ? magnitude->ptr<float>(r - region.y) - region.x : nullptr;
-        auto put = [&](int c, float x, float y) { storeGradient(x, y, ox + c, oy + c, om ? om + c : nullptr); };
+        float *ox = gradX.ptr<float>(r - region.y);
+        float *oy = gradY.ptr<float>(r - region.y);
+        float *om = magnitude ? magnitude->ptr<float>(r - region.y) : nullptr;
+        auto put = [&](int c, float x, float y) {
+            const int i = c - region.x;
+            storeGradient(x, y, ox + i, oy + i, om ? om + i : nullptr);
+        };
         const int c0 = region.x;
         const int c1 = region.x + region.width;  // exclusive
         const bool borderRow = r == 0 || r == rows - 1;
