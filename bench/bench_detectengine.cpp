@@ -1,66 +1,67 @@
-// Milliseconds per call of the detection steps on a 1920 x 1080 grey frame.
+// Milliseconds per call of the detection steps on a 1920 x 1080 grey frame,
+// angle correction beside the one it replaced (bench/reference).
 // Run pinned to one core:  taskset -c 0 build/bench/bench_detectengine
+//
+// Counters: cornerPx is the largest distance between a frame corner and
+// where the live frame's known turn and shift followed by the recovered
+// homography take it; identical is 1 when five runs of the same frame gave
+// the same results (frames, values, flags, boxes), else 0.
+#include "benchscenes.h"
 #include "detectengine.h"
 #include "detecthost.h"
+#include "referencesearch.h"
 #include "roiinterface.h"
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <memory>
 
 namespace {
 
-const cv::Size kFrame(1920, 1080);
+using bench::kFrame;
 constexpr int kPosition = 1;
 constexpr int kRois = 50;
 constexpr int kTemplateSamples = 3;
 const cv::Rect kTarget(832, 412, 256, 256);  // the 256 x 256 location model
-constexpr int kMaxOffset = 200;
+// The stored default: the search window is the whole frame.
+constexpr int kMaxOffset = 8000;
 constexpr int kRotationRangeDeg = 10;
 constexpr double kTurnDeg = 4.0;
-const cv::Point kShift(9, -6);
+const cv::Point2f kShift(9.0f, -6.0f);
+constexpr int kRepeats = 5;
+// Shapes of the busy and the sparse scene.
+constexpr int kBusyShapes = 2500;
+constexpr int kSparseShapes = 300;
 
-// A busy grey scene: many shapes of different grey values, as a mould with
-// inserts, ejector pins and cavities would give.
-cv::Mat scene(int seed)
+cv::Mat turnAndShift()
 {
-    cv::Mat img(kFrame, CV_8UC1, cv::Scalar(40));
-    cv::RNG rng(static_cast<uint64_t>(seed));
-    for (int i = 0; i < 2500; ++i) {
-        const int grey = rng.uniform(90, 240);
-        const cv::Point c(rng.uniform(0, kFrame.width), rng.uniform(0, kFrame.height));
-        const int r = rng.uniform(4, 40);
-        if (i % 2)
-            cv::rectangle(img, cv::Rect(c.x - r, c.y - r / 2, 2 * r, r), cv::Scalar(grey), cv::FILLED);
-        else
-            cv::circle(img, c, r, cv::Scalar(grey), cv::FILLED, cv::LINE_AA);
-    }
-    cv::GaussianBlur(img, img, cv::Size(3, 3), 0.8);
-    return img;
-}
-
-cv::Mat withNoise(const cv::Mat &img, int seed)
-{
-    cv::Mat noise(img.size(), CV_16SC1);
-    cv::RNG rng(static_cast<uint64_t>(seed));
-    rng.fill(noise, cv::RNG::NORMAL, 0, 2);
-    cv::Mat out;
-    img.convertTo(out, CV_16SC1);
-    out += noise;
-    out.convertTo(out, CV_8UC1);
-    return out;
+    return bench::turnAndShift(cv::Point2f(kFrame.width / 2.0f, kFrame.height / 2.0f), kTurnDeg, kShift);
 }
 
 cv::Mat turnedAndShifted(const cv::Mat &img)
 {
-    cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kFrame.width / 2.0f, kFrame.height / 2.0f), kTurnDeg, 1.0);
-    m.at<double>(0, 2) += kShift.x;
-    m.at<double>(1, 2) += kShift.y;
-    cv::Mat out;
-    cv::warpAffine(img, out, m, kFrame, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
-    return out;
+    return bench::warped(img, turnAndShift());
+}
+
+// Largest distance between a frame corner and the corner taken through the
+// live frame's turn and shift and back through the recovered homography.
+double cornerErrorPx(const cv::Mat &homography)
+{
+    if (homography.empty())
+        return -1.0;
+    const cv::Mat a = turnAndShift();
+    double worst = 0.0;
+    for (const cv::Point2d c : {cv::Point2d(0, 0), cv::Point2d(kFrame.width, 0), cv::Point2d(0, kFrame.height),
+                                cv::Point2d(kFrame.width, kFrame.height)}) {
+        const cv::Mat live = a * (cv::Mat_<double>(3, 1) << c.x, c.y, 1.0);
+        const cv::Mat back = homography * (cv::Mat_<double>(3, 1) << live.at<double>(0), live.at<double>(1), 1.0);
+        const cv::Point2d p(back.at<double>(0) / back.at<double>(2), back.at<double>(1) / back.at<double>(2));
+        worst = std::max(worst, cv::norm(p - c));
+    }
+    return worst;
 }
 
 class QuietHost : public DetectHost
@@ -79,7 +80,7 @@ public:
 // One camera with 50 ROIs at position 1 (with registration: 49 of the image
 // tools and the 256 x 256 target), trained from three template samples.
 struct Camera {
-    explicit Camera(bool registration)
+    explicit Camera(bool registration, int shapes = kBusyShapes)
         : record(std::make_unique<CammerSingleton>(0)), view(std::make_unique<DetectionView>())
     {
         settings = makeDefaultSystemParam();
@@ -94,7 +95,7 @@ struct Camera {
         settings.alarmArea = 100;
         settings.minSpot = 3;
 
-        templ = scene(1);
+        templ = bench::scene(1, shapes);
         for (int t = 0; t < kDetectPositions; ++t)
             record->roiShapes.append(RoiShapeList());
         view->frameWidth = kFrame.width;
@@ -105,7 +106,7 @@ struct Camera {
             mask = cv::Mat::zeros(kFrame, CV_8UC1);
         TemplateSampleSet &set = view->templateSamples[kPosition];
         for (int s = 0; s < kTemplateSamples; ++s) {
-            set.samples.push_back(s == 0 ? templ.clone() : withNoise(templ, s));
+            set.samples.push_back(s == 0 ? templ.clone() : bench::withNoise(templ, s));
             set.present.push_back(true);
         }
         set.count = kTemplateSamples;
@@ -137,6 +138,49 @@ struct Camera {
         view->roiMasks[kPosition][i] = shape->mask();
     }
 
+    // What a run leaves in the view.
+    struct Outcome {
+        cv::Mat aligned;
+        cv::Mat detect;
+        cv::Mat defects;
+        bool ok = false;
+        std::array<bool, kMaxRois> roiOk{};
+        std::array<int, kMaxRois> roiValue{};
+        std::vector<int> boxes;
+
+        bool operator==(const Outcome &o) const
+        {
+            return cv::norm(aligned, o.aligned, cv::NORM_INF) == 0 && cv::norm(detect, o.detect, cv::NORM_INF) == 0 &&
+                   cv::norm(defects, o.defects, cv::NORM_INF) == 0 && ok == o.ok && roiOk == o.roiOk &&
+                   roiValue == o.roiValue && boxes == o.boxes;
+        }
+    };
+
+    Outcome outcome() const
+    {
+        Outcome o;
+        o.aligned = view->alignedFrame.clone();
+        o.detect = view->detectFrame.clone();
+        o.defects = view->defectMap.clone();
+        o.ok = view->resultOk;
+        for (int i = 0; i < kMaxRois; ++i) {
+            o.roiOk[i] = view->roiOk[kPosition][i];
+            o.roiValue[i] = view->roiValue[kPosition][i];
+            const int count = view->ngBoxes[kPosition][i][0][0];
+            for (int b = 0; b <= std::clamp(count, 0, kMaxNgBoxes); ++b)
+                for (int v = 0; v < 4; ++v)
+                    o.boxes.push_back(view->ngBoxes[kPosition][i][b][v]);
+        }
+        return o;
+    }
+
+    void runPosition()
+    {
+        engine->alignAngle(kPosition);
+        engine->locateTarget(kPosition);
+        engine->runDetect(kPosition);
+    }
+
     SystemParam settings{};
     std::unique_ptr<CammerSingleton> record;
     std::unique_ptr<DetectionView> view;
@@ -148,42 +192,56 @@ struct Camera {
 void BM_RunDetect50Rois(benchmark::State &state)
 {
     Camera camera(false);
-    withNoise(camera.templ, 7).copyTo(camera.view->detectFrame);
+    bench::withNoise(camera.templ, 7).copyTo(camera.view->detectFrame);
     for (auto _ : state)
         camera.engine->runDetect(kPosition);
     state.counters["rois"] = camera.record->roiCount[kPosition];
 }
 
-void BM_EdgeShapeMatch256Rotated(benchmark::State &state)
-{
-    const cv::Mat templ = scene(1);
-    LocateModel model;
-    const cv::Point centre(kTarget.x + kTarget.width / 2, kTarget.y + kTarget.height / 2);
-    model.train(templ(kTarget), kRotationRangeDeg, centre.x, centre.y,
-                cv::Mat(kTarget.size(), CV_8UC1, cv::Scalar(255)));
-    const cv::Mat live = turnedAndShifted(templ);
-    const cv::Rect window = cv::Rect(kTarget.x - kMaxOffset, kTarget.y - kMaxOffset,
-                                     kTarget.width + 2 * kMaxOffset, kTarget.height + 2 * kMaxOffset) &
-                            cv::Rect(cv::Point(), kFrame);
-    int x = 0, y = 0;
-    double angle = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(model.find(live(window), &x, &y, &angle));
-    }
-    state.counters["levels"] = model.shapeModel().levelCount();
-    state.counters["angle"] = angle;
-}
-
+// Angle correction as the detection runs it, in the busy (0) and the
+// sparse (1) scene.
 void BM_AngleCorrection(benchmark::State &state)
 {
-    Camera camera(true);
-    turnedAndShifted(camera.templ).copyTo(camera.view->rawFrame);
+    Camera camera(true, state.range(0) ? kSparseShapes : kBusyShapes);
+    bench::withNoise(turnedAndShifted(camera.templ), 7).copyTo(camera.view->rawFrame);
     for (auto _ : state)
         camera.engine->alignAngle(kPosition);
+    state.counters["cornerPx"] = cornerErrorPx(camera.engine->angleModels[kPosition].lastHomography());
+    state.counters["liveFeatures"] =
+        static_cast<double>(camera.engine->angleModels[kPosition].liveFeatures().keypoints.size());
+    const cv::Mat first = camera.view->alignedFrame.clone();
+    bool same = true;
+    for (int r = 1; r < kRepeats; ++r) {
+        camera.engine->alignAngle(kPosition);
+        same = same && cv::norm(first, camera.view->alignedFrame, cv::NORM_INF) == 0;
+    }
+    state.counters["identical"] = same;
 }
 
-// Target location as the detection runs it: the search above plus the
-// turn and shift of the whole frame.
+// The same work through the angle correction it replaced.
+void BM_AngleCorrectionReference(benchmark::State &state)
+{
+    const cv::Mat templ = bench::scene(1, state.range(0) ? kSparseShapes : kBusyShapes);
+    cv::Mat mask = cv::Mat::zeros(kFrame, CV_8UC1);
+    mask(DetectEngine::defaultRegion(kFrame.width, kFrame.height)).setTo(255);
+    reference::AngleModel model;
+    model.train(templ, mask, DetectEngine::kMinAngleKeypoints);
+    const cv::Mat live = bench::withNoise(turnedAndShifted(templ), 7);
+    cv::Mat aligned(kFrame, CV_8UC1);
+    for (auto _ : state)
+        model.align(live, aligned, DetectEngine::kAngleMatchConfidence);
+    state.counters["cornerPx"] = cornerErrorPx(model.lastHomography());
+    const cv::Mat first = aligned.clone();
+    bool same = true;
+    for (int r = 1; r < kRepeats; ++r) {
+        model.align(live, aligned, DetectEngine::kAngleMatchConfidence);
+        same = same && cv::norm(first, aligned, cv::NORM_INF) == 0;
+    }
+    state.counters["identical"] = same;
+}
+
+// Target location as the detection runs it: the 256 x 256 target searched
+// in +-10 degrees over the whole frame, and the turn and shift of the frame.
 void BM_LocateTargetRotated(benchmark::State &state)
 {
     Camera camera(true);
@@ -192,22 +250,33 @@ void BM_LocateTargetRotated(benchmark::State &state)
         camera.engine->locateTarget(kPosition);
 }
 
+// One whole position: angle correction, target location and 50 ROIs; then
+// the same frame four times more, which must give the same results.
 void BM_DetectionOfOnePosition(benchmark::State &state)
 {
     Camera camera(true);
-    turnedAndShifted(withNoise(camera.templ, 7)).copyTo(camera.view->rawFrame);
-    for (auto _ : state) {
-        camera.engine->alignAngle(kPosition);
-        camera.engine->locateTarget(kPosition);
-        camera.engine->runDetect(kPosition);
+    const cv::Mat raw = turnedAndShifted(bench::withNoise(camera.templ, 7));
+    raw.copyTo(camera.view->rawFrame);
+    for (auto _ : state)
+        camera.runPosition();
+    const Camera::Outcome first = camera.outcome();
+    bool same = true;
+    for (int r = 1; r < kRepeats; ++r) {
+        raw.copyTo(camera.view->rawFrame);
+        camera.runPosition();
+        same = same && camera.outcome() == first;
     }
+    state.counters["identical"] = same;
+    state.counters["ok"] = first.ok;
+    if (!same)
+        state.SkipWithError("the same frame gave different results");
 }
 
 }  // namespace
 
 BENCHMARK(BM_RunDetect50Rois)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EdgeShapeMatch256Rotated)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AngleCorrection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AngleCorrection)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AngleCorrectionReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectionOfOnePosition)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

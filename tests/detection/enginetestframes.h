@@ -55,6 +55,20 @@ inline cv::Mat turned(const cv::Mat &src, cv::Point2f centre, double angleDeg)
     return out;
 }
 
+// The scene with Gaussian camera noise of the given deviation; the same
+// noise for the same seed.
+inline cv::Mat withNoise(const cv::Mat &src, double sigma, int seed = 1)
+{
+    cv::Mat noise(src.size(), CV_16SC1);
+    cv::RNG(static_cast<uint64_t>(seed)).fill(noise, cv::RNG::NORMAL, 0, sigma);
+    cv::Mat wide;
+    src.convertTo(wide, CV_16SC1);
+    wide += noise;
+    cv::Mat out;
+    wide.convertTo(out, CV_8UC1);
+    return out;
+}
+
 // Largest absolute grey difference inside `area`.
 inline double maxDifference(const cv::Mat &a, const cv::Mat &b, cv::Rect area)
 {

@@ -81,6 +81,117 @@ TEST_F(AngleModelTest, FeaturesComeOnlyFromInsideTheMask)
     }
 }
 
+TEST_F(AngleModelTest, RefusedMaskLeavesNoTemplateBehind)
+{
+    AngleModel model;
+    ASSERT_TRUE(model.train(scene, cv::Mat(), kMinKeypoints));
+    EXPECT_FALSE(model.train(scene, cv::Mat(10, 10, CV_8UC1, cv::Scalar(255)), 0));
+    cv::Mat out(size, CV_8UC1, cv::Scalar(7));
+    EXPECT_FALSE(model.align(shifted(scene, 5, 3), out, kMatchConfidence));
+    EXPECT_EQ(cv::countNonZero(out != 7), 0);
+}
+
+TEST_F(AngleModelTest, LiveFeaturesComeFromTheMaskBoxAndItsMarginOnly)
+{
+    cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+    const cv::Rect box(300, 200, 200, 150);
+    mask(box).setTo(255);
+    AngleModel model;
+    ASSERT_TRUE(model.train(scene, mask, 0));
+    const int margin = AngleModel::kLiveMarginPx;  // 640 x 480 is not scaled down
+    EXPECT_EQ(model.liveRegion(), cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin,
+                                           box.height + 2 * margin));
+    cv::Mat out;
+    ASSERT_TRUE(model.align(shifted(scene, 6, -4), out, kMatchConfidence));
+    ASSERT_FALSE(model.liveFeatures().keypoints.empty());
+    for (const cv::KeyPoint &k : model.liveFeatures().keypoints)
+        EXPECT_TRUE(model.liveRegion().contains(cv::Point(k.pt))) << k.pt;
+}
+
+TEST(AngleModel, LiveFeaturesAreCappedToTheStrongest)
+{
+    // Blurred noise: blobs everywhere, far more features than the cap.
+    cv::Mat scene(480, 640, CV_8UC1);
+    cv::RNG(4).fill(scene, cv::RNG::UNIFORM, 0, 256);
+    cv::GaussianBlur(scene, scene, cv::Size(), 2.0);
+    cv::normalize(scene, scene, 0, 255, cv::NORM_MINMAX);
+    AngleModel model;
+    ASSERT_TRUE(model.train(scene, cv::Mat(), kMinKeypoints));
+    ASSERT_GT(static_cast<int>(model.templateFeatures().keypoints.size()), AngleModel::kMaxLiveFeatures);
+    cv::Mat out;
+    ASSERT_TRUE(model.align(shifted(scene, 3, 2), out, kMatchConfidence));
+    const std::vector<cv::KeyPoint> &live = model.liveFeatures().keypoints;
+    EXPECT_EQ(static_cast<int>(live.size()), AngleModel::kMaxLiveFeatures);
+    for (size_t i = 1; i < live.size(); ++i)
+        EXPECT_GE(live[i - 1].response, live[i].response);
+}
+
+TEST_F(AngleModelTest, SameFrameGivesTheSameHomographyAndPixelsEveryTime)
+{
+    // Twice through one model and once through a second model trained on
+    // the same template: a verdict must not depend on the run.
+    const cv::Mat live = shifted(turned(scene, cv::Point2f(300, 250), 3.0), -5, 7);
+    AngleModel first, second;
+    ASSERT_TRUE(first.train(scene, cv::Mat(), kMinKeypoints));
+    ASSERT_TRUE(second.train(scene, cv::Mat(), kMinKeypoints));
+    cv::Mat reference;
+    ASSERT_TRUE(first.align(live, reference, kMatchConfidence));
+    const cv::Mat h = first.lastHomography().clone();
+    for (AngleModel *m : {&first, &first, &second}) {
+        cv::Mat out;
+        ASSERT_TRUE(m->align(live, out, kMatchConfidence));
+        EXPECT_EQ(cv::norm(m->lastHomography(), h, cv::NORM_INF), 0.0);
+        EXPECT_EQ(cv::norm(out, reference, cv::NORM_INF), 0.0);
+    }
+}
+
+TEST(AngleModel, TurnsAndShiftsAreUndoneAtLeastAsCloselyAsBefore)
+{
+    // The largest distance between a frame corner and where the known turn
+    // and shift followed by the recovered homography take it. Features come
+    // from the default region, so the top-left corner is extrapolated. The
+    // bounds are the worst of twenty runs of the earlier matcher (it drew at
+    // random) on the same frames, rounded up.
+    struct Pose {
+        double turnDeg;
+        cv::Point2d shift;
+        double busyBoundPx;
+        double sparseBoundPx;
+    };
+    const Pose poses[] = {
+        {1, {0, 0}, 1.00, 0.58},    {2, {30, 0}, 0.95, 1.06},    {3, {-12, 25}, 0.53, 2.38},
+        {5, {20, -30}, 0.55, 2.39}, {8, {-30, -30}, 0.88, 0.81}, {-4, {10, 10}, 0.41, 4.67},
+        {-8, {30, 20}, 0.62, 1.22}, {6, {0, 30}, 0.47, 2.04},
+    };
+    const cv::Size size(640, 480);
+    cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+    mask(DetectEngine::defaultRegion(size.width, size.height)).setTo(255);
+    for (const bool busy : {true, false}) {
+        const cv::Mat scene = syntheticScene(size, 3, busy ? 150 : 40);
+        AngleModel model;
+        model.train(scene, mask, 0);
+        for (const Pose &p : poses) {
+            SCOPED_TRACE(testing::Message() << (busy ? "busy" : "sparse") << " scene, turn " << p.turnDeg
+                                            << ", shift " << p.shift);
+            cv::Mat a = cv::getRotationMatrix2D(cv::Point2f(size.width / 2.0f, size.height / 2.0f), p.turnDeg, 1.0);
+            a.at<double>(0, 2) += p.shift.x;
+            a.at<double>(1, 2) += p.shift.y;
+            cv::Mat live;
+            cv::warpAffine(scene, live, a, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+            cv::Mat out;
+            ASSERT_TRUE(model.align(live, out, kMatchConfidence));
+            double worst = 0;
+            for (const cv::Point2d c : {cv::Point2d(0, 0), cv::Point2d(size.width, 0), cv::Point2d(0, size.height),
+                                        cv::Point2d(size.width, size.height)}) {
+                const cv::Point2d moved(a.at<double>(0, 0) * c.x + a.at<double>(0, 1) * c.y + a.at<double>(0, 2),
+                                        a.at<double>(1, 0) * c.x + a.at<double>(1, 1) * c.y + a.at<double>(1, 2));
+                worst = std::max(worst, cv::norm(mapPoint(model.lastHomography(), moved) - c));
+            }
+            EXPECT_LE(worst, busy ? p.busyBoundPx : p.sparseBoundPx);
+        }
+    }
+}
+
 TEST_F(AngleModelTest, IdenticalFrameGivesNearlyTheIdentity)
 {
     AngleModel model;

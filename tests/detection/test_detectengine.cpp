@@ -446,3 +446,60 @@ TEST(DetectRun, PositionOutsideZeroToSevenIsIgnored)
     rig.engine->locateTarget(-3);
     EXPECT_TRUE(rig.host.calls.isEmpty());
 }
+
+TEST(DetectRun, SameFrameRunFiveTimesGivesTheSameVerdictBoxesAndValues)
+{
+    // Angle correction, location with rotation and every image tool on one
+    // frame with a defect: any value near a limit would turn OK into NG at
+    // random if a run drew on chance.
+    const cv::Size frame(640, 480);
+    const cv::Mat templ = syntheticScene(frame, 8);
+    EngineRig rig(frame);
+    rig.settings.angleCorrection = 1;
+    rig.settings.motionCorrection = 0;
+    rig.settings.rotationCorrection = 10;
+    rig.settings.maxOffset = 8000;
+    rig.addRoi(kT, ToolTargetLocation, cv::Rect(260, 180, 120, 100));
+    const cv::Rect defectRoi(120, 110, 160, 120);
+    rig.addRoi(kT, ToolDefect, defectRoi, 3, 10, 0);
+    rig.addRoi(kT, ToolSpot, cv::Rect(400, 100, 150, 120), 100 | (200 << 8), 0, 100000);
+    rig.addRoi(kT, ToolBlackSpotArea, cv::Rect(380, 260, 150, 120), 0, 60, 0);
+    rig.addRoi(kT, ToolWhiteSpotArea, cv::Rect(100, 280, 150, 120), 0, 220, 0);
+    rig.addRoi(kT, ToolSimilarity, cv::Rect(260, 300, 120, 100), 0, 80, 0);
+    rig.addRoi(kT, ToolWhiteSpotCount, cv::Rect(400, 100, 150, 120), 1, 220, 0);
+    rig.setTemplates(kT, {templ, withNoise(templ, 2.0, 2), withNoise(templ, 2.0, 3)});
+    rig.build();
+
+    cv::Mat live = templ.clone();
+    live(cv::Rect(defectRoi.x + 40, defectRoi.y + 30, 14, 12)).setTo(kWhite);
+    live = withNoise(shifted(turned(live, cv::Point2f(320, 240), 3.0), 6, -4), 2.0, 9);
+
+    struct Outcome {
+        cv::Mat detectFrame;
+        bool ok;
+        std::vector<int> values;
+        std::vector<bool> flags;
+        std::vector<NgBoxCells> boxes;
+    };
+    auto run = [&] {
+        rig.detect(live);
+        Outcome o{rig.view->detectFrame.clone(), rig.view->resultOk, {}, {}, {}};
+        for (int i = 0; i < rig.record->roiCount[kT]; ++i) {
+            o.values.push_back(rig.view->roiValue[kT][i]);
+            o.flags.push_back(rig.view->roiOk[kT][i]);
+            o.boxes.push_back(rig.view->ngBoxes[kT][i]);
+        }
+        return o;
+    };
+    const Outcome first = run();
+    EXPECT_FALSE(first.ok);  // the defect is seen
+    for (int r = 1; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        const Outcome again = run();
+        EXPECT_EQ(cv::norm(again.detectFrame, first.detectFrame, cv::NORM_INF), 0.0);
+        EXPECT_EQ(again.ok, first.ok);
+        EXPECT_EQ(again.values, first.values);
+        EXPECT_EQ(again.flags, first.flags);
+        EXPECT_EQ(again.boxes, first.boxes);
+    }
+}

@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
+
 namespace {
 
 // A light rectangle with a notch on a dark ground: edges in every direction
@@ -86,6 +88,39 @@ TEST(GradientVectors, BorderColumnUsesItsInnerNeighbourColumn)
     EXPECT_FLOAT_EQ(mag.at<float>(2, 0), 80.0f);
     EXPECT_FLOAT_EQ(gy.at<float>(2, 0), 1.0f);
     EXPECT_FLOAT_EQ(mag.at<float>(2, 3), 80.0f);
+}
+
+TEST(GradientVectors, ARegionGetsWhatTheWholeImageGivesThere)
+{
+    // Borders, corners and the interior: every rule of the whole-image
+    // computation must come out the same when only a region is computed.
+    struct Case {
+        cv::Size image;
+        cv::Rect region;
+    };
+    const Case cases[] = {
+        {{40, 30}, {10, 8, 12, 9}},      // interior
+        {{40, 30}, {0, 0, 7, 5}},        // top-left corner
+        {{40, 30}, {33, 24, 7, 6}},      // bottom-right corner
+        {{40, 30}, {0, 10, 40, 3}},      // full rows, both border columns
+        {{40, 30}, {15, 0, 4, 30}},      // full columns, both border rows
+        {{40, 30}, {0, 0, 40, 30}},      // the whole image
+        {{40, 30}, {39, 29, 1, 1}},      // the last pixel
+        {{40, 30}, {30, 20, 50, 50}},    // reaching out of the image: cut
+        {{2, 9}, {0, 0, 2, 9}},          // two columns: border columns only
+        {{9, 2}, {3, 0, 4, 2}},          // two rows: border rows only
+    };
+    for (const Case &c : cases) {
+        cv::Mat img(c.image, CV_8UC1);
+        cv::RNG(7).fill(img, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat gx, gy, mag, rx, ry;
+        EdgeShapeModel::computeGradientVectors(img, gx, gy, mag);
+        EdgeShapeModel::computeGradientVectors(img, c.region, rx, ry);
+        const cv::Rect inside = c.region & cv::Rect(cv::Point(), c.image);
+        ASSERT_EQ(rx.size(), inside.size()) << c.region;
+        EXPECT_EQ(cv::norm(rx, gx(inside), cv::NORM_INF), 0.0) << c.image << " " << c.region;
+        EXPECT_EQ(cv::norm(ry, gy(inside), cv::NORM_INF), 0.0) << c.image << " " << c.region;
+    }
 }
 
 TEST(EdgeMap, ThinsARampToOneLineAndDropsWeakEdgesAlone)
@@ -254,4 +289,73 @@ TEST(EdgeShapeSearch, ScoreEqualToTheMinimumIsAccepted)
     EXPECT_TRUE(m.search(model, params, false, nullptr, nullptr, nullptr));
     params.minScore = std::nextafter(best.score, 2.0f);
     EXPECT_FALSE(m.search(model, params, false, nullptr, nullptr, nullptr));
+}
+
+namespace {
+
+// A busy 640 x 480 scene, a square target cut out of it around kCentre, and
+// the live frame: the scene turned about the target's centre, shifted by
+// kShift and with camera noise.
+struct WholeFrameCase {
+    int side;
+    int rangeDeg;
+    double turnDeg;
+};
+
+const cv::Size kWholeFrame(640, 480);
+const cv::Point kCentre(330, 250);
+const cv::Point kShift(9, -6);
+
+struct WholeFrameSearch {
+    explicit WholeFrameSearch(const WholeFrameCase &c)
+    {
+        const cv::Mat scene = syntheticScene(kWholeFrame, 5);
+        const cv::Rect target(kCentre.x - c.side / 2, kCentre.y - c.side / 2, c.side, c.side);
+        model.build(scene(target).clone(), cv::Mat());
+        live = withNoise(shifted(turned(scene, kCentre, c.turnDeg), kShift.x, kShift.y), 2.0);
+        params.minScore = 0.1f;
+        params.angleStep = 0.1f;
+        params.angleStart = static_cast<float>(-c.rangeDeg);
+        params.angleEnd = static_cast<float>(c.rangeDeg);
+    }
+    EdgeShapeModel model;
+    cv::Mat live;
+    MatchSearchParams params;
+};
+
+}  // namespace
+
+TEST(EdgeShapeSearch, FindsSmallAndLargeTargetsOverTheWholeFrameAtAnyTurn)
+{
+    const WholeFrameCase cases[] = {{40, 10, 6.3},   {40, 30, -21.7},  {40, 180, 137.9}, {100, 10, -7.4},
+                                    {100, 30, 24.2}, {100, 180, -98.6}, {256, 180, 45.5}};
+    for (const WholeFrameCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.side << " px, +-" << c.rangeDeg << ", turned " << c.turnDeg);
+        WholeFrameSearch s(c);
+        const ShapeMatch m = s.model.searchRotated(s.live, s.params);
+        EXPECT_GT(m.score, 0.8f);
+        EXPECT_NEAR(m.x, kCentre.x + kShift.x, 1.0f);
+        EXPECT_NEAR(m.y, kCentre.y + kShift.y, 1.0f);
+        // Within the turn that moves the target's corners by a pixel: a
+        // small target tells turns apart no finer than that.
+        const double cornerTurnDeg = std::asin(1.0 / (c.side * M_SQRT1_2)) * 180.0 / CV_PI;
+        EXPECT_NEAR(m.angle, -c.turnDeg, std::max(cornerTurnDeg, 0.1));
+    }
+}
+
+TEST(EdgeShapeSearch, CoarsestLevelIsNotScoredAtEveryAngleAndOffset)
+{
+    // A small target and a full turn over the whole frame: scoring every
+    // position of the coarsest level at every one of its angle steps is
+    // what made such a search take seconds.
+    WholeFrameSearch s({40, 180, 137.9});
+    const int top = s.model.levelCount() - 1;
+    const EdgeShapeModel::Level &coarsest = s.model.level(top);
+    const double positions = double((kWholeFrame.width >> top) - coarsest.width / 2 * 2 + 1) *
+                             double((kWholeFrame.height >> top) - coarsest.height / 2 * 2 + 1);
+    const double angles = std::floor(360.0 / (s.params.angleStep * (1 << top))) + 1.0;
+    const ShapeMatch m = s.model.searchRotated(s.live, s.params);
+    EXPECT_NEAR(m.x, kCentre.x + kShift.x, 1.0f);
+    EXPECT_GT(m.scored, 0);
+    EXPECT_LT(static_cast<double>(m.scored), 0.01 * positions * angles);
 }

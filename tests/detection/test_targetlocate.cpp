@@ -181,3 +181,26 @@ TEST(TargetLocation, ColourFramesPassWhole)
     rig.engine->locateTarget(kT);
     EXPECT_EQ(cv::norm(rig.view->detectFrame, frame, cv::NORM_INF), 0.0);
 }
+
+TEST(TargetLocation, SmallTargetIsFoundAnywhereInTheFrameAtAnyTurnWithTheDefaultOffset)
+{
+    // The stored default offset makes the search window the whole frame.
+    const cv::Size frame(640, 480);
+    const cv::Mat templ = syntheticScene(frame, 6);
+    EngineRig rig(frame);
+    locationRig(rig, templ);
+    rig.settings.maxOffset = 8000;
+    rig.settings.rotationCorrection = 180;
+    rig.addRoi(kT, ToolTargetLocation, cv::Rect(290, 200, 60, 60));
+    rig.build();
+    ASSERT_EQ(rig.engine->searchRect[kT], cv::Rect(cv::Point(), frame));
+    const cv::Point centre = rig.engine->taughtCentre[kT];
+    for (double turn : {-150.0, 35.0, 120.0}) {
+        SCOPED_TRACE(turn);
+        const cv::Mat live = shifted(turned(templ, centre, turn), 25, -30);
+        rig.detect(live);
+        const cv::Rect target(centre.x - 25, centre.y - 25, 50, 50);
+        EXPECT_GT(meanDifference(live, templ, target), 20.0);
+        EXPECT_LT(meanDifference(rig.view->detectFrame, templ, target), 6.0);
+    }
+}

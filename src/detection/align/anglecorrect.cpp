@@ -2,50 +2,174 @@
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
+#include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <QtGlobal>
+
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <tuple>
 
 namespace {
 
 constexpr int kFeatureEntries = 2;
-// SIFT settings: no feature limit, the detector's published defaults.
-constexpr int kSiftMaxFeatures = 0;
+// SIFT settings: the detector's published defaults.
 constexpr int kSiftOctaveLayers = 3;
 constexpr double kSiftContrastThreshold = 0.04;
 constexpr double kSiftEdgeThreshold = 10.0;
 constexpr double kSiftSigma = 1.6;
-// Both match-count thresholds of the best-of-two matcher.
-constexpr int kMatchCountThreshold = 6;
+constexpr int kNoFeatureLimit = 0;
+// The template's index: randomised k-d trees, built from a fixed seed so
+// that every training of the same template gives the same trees.
+constexpr int kIndexTrees = 4;
+constexpr int kIndexChecks = 32;
+constexpr uint64 kIndexSeed = 0x5eed;
+constexpr int kNearest = 2;
 constexpr int kMinPointPairs = 4;
 constexpr double kRansacReprojectionPx = 3.0;
 constexpr int kRansacMaxIterations = 2000;
 constexpr double kRansacConfidence = 0.995;
+// The refit takes the pairs within this many work-scale pixels of the
+// RANSAC homography, when there are enough of them.
+constexpr double kRefinePx = 0.7;
+constexpr int kMinRefinePairs = 8;
+constexpr int kLeastSquares = 0;
+
+cv::Mat greyOf(const cv::Mat &image)
+{
+    if (image.channels() != 3)
+        return image;
+    cv::Mat grey;
+    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// SIFT keypoints and descriptors of an image, strongest first and in one
+// fixed order: the detector gathers them from its threads in whatever order
+// they finish, and the homography fit below depends on the order.
+void detectFeatures(const cv::Mat &image, const cv::Mat &mask, int maxFeatures,
+                    std::vector<cv::KeyPoint> &keypoints, cv::Mat &descriptors)
+{
+    cv::Ptr<cv::SIFT> sift = cv::SIFT::create(maxFeatures, kSiftOctaveLayers, kSiftContrastThreshold,
+                                              kSiftEdgeThreshold, kSiftSigma);
+    std::vector<cv::KeyPoint> found;
+    cv::Mat foundDescriptors;
+    if (mask.empty())
+        sift->detectAndCompute(image, cv::noArray(), found, foundDescriptors);
+    else
+        sift->detectAndCompute(image, mask, found, foundDescriptors);
+    std::vector<int> order(found.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const cv::KeyPoint &p = found[a];
+        const cv::KeyPoint &q = found[b];
+        return std::make_tuple(-p.response, p.pt.y, p.pt.x, -p.size, p.angle, p.octave, a) <
+               std::make_tuple(-q.response, q.pt.y, q.pt.x, -q.size, q.angle, q.octave, b);
+    });
+    keypoints.resize(order.size());
+    descriptors.create(static_cast<int>(order.size()), foundDescriptors.cols, foundDescriptors.type());
+    for (size_t i = 0; i < order.size(); ++i) {
+        keypoints[i] = found[order[i]];
+        foundDescriptors.row(order[i]).copyTo(descriptors.row(static_cast<int>(i)));
+    }
+}
+
+// The homography fitted again, by least squares, to the pairs it already
+// maps within `limitPx`: SIFT places a feature to a fraction of a work-scale
+// pixel, and the pairs a few pixels off that RANSAC still accepts bend the
+// fit, most of all far from the features, in the frame's corners.
+cv::Mat refined(const cv::Mat &h, const std::vector<cv::Point2f> &from, const std::vector<cv::Point2f> &to,
+                double limitPx)
+{
+    if (h.empty())
+        return h;
+    std::vector<cv::Point2f> mapped;
+    cv::perspectiveTransform(from, mapped, h);
+    std::vector<cv::Point2f> close;
+    std::vector<cv::Point2f> closeTo;
+    for (size_t i = 0; i < mapped.size(); ++i) {
+        if (cv::norm(mapped[i] - to[i]) <= limitPx) {
+            close.push_back(from[i]);
+            closeTo.push_back(to[i]);
+        }
+    }
+    if (static_cast<int>(close.size()) < kMinRefinePairs)
+        return h;
+    const cv::Mat again = cv::findHomography(close, closeTo, kLeastSquares);
+    return again.empty() ? h : again;
+}
+
+void storeFeatures(const std::vector<cv::KeyPoint> &keypoints, const cv::Mat &descriptors, int imageIndex,
+                   cv::Size imageSize, cv::detail::ImageFeatures &out)
+{
+    out.img_idx = imageIndex;
+    out.img_size = imageSize;
+    out.keypoints = keypoints;
+    descriptors.copyTo(out.descriptors);
+}
 
 }  // namespace
 
 AngleModel::AngleModel() : features(kFeatureEntries) {}
 
+AngleModel::~AngleModel() = default;
+
+void AngleModel::reset()
+{
+    features.assign(kFeatureEntries, cv::detail::ImageFeatures());
+    mask.release();
+    templateDescriptors.release();
+    templateIndex.reset();
+    searchRegion = cv::Rect();
+}
+
+void AngleModel::clear()
+{
+    reset();
+    workScale = 1.0f;
+    homography.release();
+}
+
 bool AngleModel::train(const cv::Mat &templateImage, const cv::Mat &maskImage, int minKeypoints)
 {
-    if (static_cast<int>(features.size()) != kFeatureEntries)
-        features.assign(kFeatureEntries, cv::detail::ImageFeatures());
-    if (templateImage.total() == 0) {
-        // Without a template nothing may stay aligned to the one before.
-        features.assign(kFeatureEntries, cv::detail::ImageFeatures());
-        mask.release();
+    // Nothing may stay aligned to a template trained before.
+    reset();
+    if (templateImage.total() == 0)
         return false;
-    }
     const double pixels = static_cast<double>(templateImage.rows) * templateImage.cols;
     workScale = std::min(1.0f, static_cast<float>(std::sqrt(kWorkPixels / pixels)));
+    const cv::Size workSize(cvRound(templateImage.cols * static_cast<double>(workScale)),
+                            cvRound(templateImage.rows * static_cast<double>(workScale)));
     if (!maskImage.empty()) {
-        if (maskImage.type() != CV_8UC1 || maskImage.size() != templateImage.size())
+        if (maskImage.type() != CV_8UC1 || maskImage.size() != templateImage.size()) {
+            qWarning("angle correction: feature mask %dx%d does not fit the template %dx%d; not trained",
+                     maskImage.cols, maskImage.rows, templateImage.cols, templateImage.rows);
             return false;
+        }
         cv::resize(maskImage, mask, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
-    } else {
-        mask.release();
     }
     computeFeatures(templateImage, features[kTemplateEntry], kTemplateEntry);
+    features[kTemplateEntry].descriptors.copyTo(templateDescriptors);
+    if (templateDescriptors.rows >= kNearest) {
+        // The index draws on OpenCV's random generator of this thread: a
+        // fixed seed for the build, and the thread's generator as it was.
+        const cv::RNG saved = cv::theRNG();
+        cv::theRNG() = cv::RNG(kIndexSeed);
+        templateIndex = std::make_unique<cv::flann::Index>(templateDescriptors,
+                                                           cv::flann::KDTreeIndexParams(kIndexTrees));
+        cv::theRNG() = saved;
+    }
+    const cv::Rect workFrame(cv::Point(), mask.empty() ? workSize : mask.size());
+    if (mask.empty()) {
+        searchRegion = workFrame;
+    } else {
+        const int margin = cvCeil(kLiveMarginPx * static_cast<double>(workScale));
+        const cv::Rect box = cv::boundingRect(mask);
+        searchRegion = cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin, box.height + 2 * margin) &
+                       workFrame;
+    }
     return static_cast<int>(features[kTemplateEntry].keypoints.size()) >= minKeypoints;
 }
 
@@ -53,56 +177,59 @@ void AngleModel::computeFeatures(const cv::Mat &image, cv::detail::ImageFeatures
 {
     if (image.empty())
         return;
-    cv::Ptr<cv::SIFT> sift = cv::SIFT::create(kSiftMaxFeatures, kSiftOctaveLayers,
-                                              kSiftContrastThreshold, kSiftEdgeThreshold, kSiftSigma);
-    cv::Mat grey;
-    if (image.channels() == 3)
-        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    else
-        grey = image;
     cv::Mat small;
-    cv::resize(grey, small, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
+    cv::resize(greyOf(image), small, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
     const bool maskFits = !mask.empty() && mask.type() == CV_8UC1 && mask.size() == small.size();
-    cv::detail::computeImageFeatures(sift, small, out, maskFits ? mask : cv::noArray());
-    out.img_idx = imageIndex;
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    detectFeatures(small, maskFits ? mask : cv::Mat(), kNoFeatureLimit, keypoints, descriptors);
+    storeFeatures(keypoints, descriptors, imageIndex, small.size(), out);
 }
 
 bool AngleModel::align(const cv::Mat &live, cv::Mat &output, float matchConfidence)
 {
-    if (live.empty())
+    if (live.empty() || !templateIndex)
         return false;
-    if (static_cast<int>(features.size()) != kFeatureEntries)
-        features.assign(kFeatureEntries, cv::detail::ImageFeatures());
-    computeFeatures(live, features[kLiveEntry], kLiveEntry);
+    cv::Mat small;
+    cv::resize(greyOf(live), small, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
+    const cv::Rect region = searchRegion & cv::Rect(cv::Point(), small.size());
+    if (region.empty())
+        return false;
 
-    std::vector<cv::detail::MatchesInfo> pairwise;
-    {
-        cv::detail::BestOf2NearestMatcher matcher(false, matchConfidence, kMatchCountThreshold,
-                                                  kMatchCountThreshold);
-        matcher(features, pairwise);
-        matcher.collectGarbage();
-    }
+    // Live features only where the template's can be met, the strongest
+    // kept after the cut.
+    std::vector<cv::KeyPoint> keypoints;
+    cv::Mat descriptors;
+    detectFeatures(small(region), cv::Mat(), kMaxLiveFeatures, keypoints, descriptors);
+    for (cv::KeyPoint &k : keypoints)
+        k.pt += cv::Point2f(static_cast<float>(region.x), static_cast<float>(region.y));
+    storeFeatures(keypoints, descriptors, kLiveEntry, small.size(), features[kLiveEntry]);
+    if (descriptors.rows < kMinPointPairs)
+        return false;
 
-    // Every match of the live-to-template pair counts, not only the
-    // matcher's own inliers: RANSAC below sorts them out at full resolution.
+    // The two nearest template features of each live one; it matches the
+    // nearest only when that is clearly nearer than the second (the index
+    // answers squared distances).
+    cv::Mat nearest;
+    cv::Mat squared;
+    templateIndex->knnSearch(descriptors, nearest, squared, kNearest, cv::flann::SearchParams(kIndexChecks));
+    const float ratio = 1.0f - matchConfidence;
+    const float squaredRatio = ratio * ratio;
+    const std::vector<cv::KeyPoint> &templateKeypoints = features[kTemplateEntry].keypoints;
     std::vector<cv::Point2f> livePoints;
     std::vector<cv::Point2f> templatePoints;
-    const size_t pairs[2] = {0, 1};  // (0, 0) is always empty; (0, 1) is live to template
-    for (size_t p : pairs) {
-        if (p >= pairwise.size())
+    for (int i = 0; i < nearest.rows; ++i) {
+        const int best = nearest.at<int>(i, 0);
+        if (best < 0 || !(squared.at<float>(i, 0) < squaredRatio * squared.at<float>(i, 1)))
             continue;
-        for (const cv::DMatch &m : pairwise[p].matches) {
-            const cv::KeyPoint &a = features[kLiveEntry].keypoints[m.queryIdx];
-            const cv::KeyPoint &b = features[kTemplateEntry].keypoints[m.trainIdx];
-            livePoints.emplace_back(a.pt.x / workScale, a.pt.y / workScale);
-            templatePoints.emplace_back(b.pt.x / workScale, b.pt.y / workScale);
-        }
+        livePoints.push_back(keypoints[i].pt / workScale);
+        templatePoints.push_back(templateKeypoints[best].pt / workScale);
     }
     if (static_cast<int>(livePoints.size()) < kMinPointPairs)
         return false;
-    const cv::Mat h = cv::findHomography(livePoints, templatePoints, cv::RANSAC,
-                                         kRansacReprojectionPx, cv::noArray(), kRansacMaxIterations,
-                                         kRansacConfidence);
+    const cv::Mat h = refined(cv::findHomography(livePoints, templatePoints, cv::RANSAC, kRansacReprojectionPx,
+                                                 cv::noArray(), kRansacMaxIterations, kRansacConfidence),
+                              livePoints, templatePoints, kRefinePx / workScale);
     if (h.empty())
         return false;
     homography = h;
@@ -111,12 +238,10 @@ bool AngleModel::align(const cv::Mat &live, cv::Mat &output, float matchConfiden
     const bool writeInPlace = output.size() == live.size() && output.type() == live.type() &&
                               output.data != live.data;
     if (writeInPlace) {
-        cv::warpPerspective(live, output, h, live.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                            cv::Scalar(0));
+        cv::warpPerspective(live, output, h, live.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
     } else {
         cv::Mat warped;
-        cv::warpPerspective(live, warped, h, live.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                            cv::Scalar(0));
+        cv::warpPerspective(live, warped, h, live.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
         if (output.size() == live.size() && output.type() == live.type())
             warped.copyTo(output);
         else

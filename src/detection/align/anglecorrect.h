@@ -3,33 +3,57 @@
 #include <opencv2/core.hpp>
 #include <opencv2/stitching/detail/matchers.hpp>
 
+#include <memory>
 #include <vector>
+
+namespace cv::flann {
+class Index;
+}
 
 // The template side of angle correction for one detection position: SIFT
 // features of the taught template, found inside a mask, at a reduced work
-// scale. align() matches a live frame's features against them, estimates a
-// homography and warps the live frame into the template's geometry.
+// scale, and a search index over their descriptors built once. align()
+// matches a live frame's features against them, estimates a homography and
+// warps the live frame into the template's geometry.
+//
+// Same frame in, same homography out: features are kept in one fixed order
+// whatever threads found them, the index is built from a fixed seed, and
+// matching and the homography fit draw on nothing else at random.
 class AngleModel
 {
 public:
     AngleModel();
+    ~AngleModel();
+    AngleModel(const AngleModel &) = delete;
+    AngleModel &operator=(const AngleModel &) = delete;
 
     // Features of the template; true when it gave at least minKeypoints.
     // mask (8-bit, the template's size) limits where features are taken; an
-    // empty mask takes them everywhere.
+    // empty mask takes them everywhere. A template or mask that cannot be
+    // used leaves the model untrained: frames then pass unaligned.
     bool train(const cv::Mat &templateImage, const cv::Mat &maskImage, int minKeypoints);
 
-    // Features of one image at the work scale, into `out`.
+    // Features of one image at the work scale, inside the model's mask,
+    // into `out`.
     void computeFeatures(const cv::Mat &image, cv::detail::ImageFeatures &out, int imageIndex);
 
     // Warps `live` onto the template into `output` (the live frame's size);
     // false when no homography is found, `output` then untouched. `output`
     // may be a view of an existing buffer: it is written in place.
+    // matchConfidence: a live feature matches when its nearest template
+    // feature is nearer than (1 - matchConfidence) times the second nearest.
     bool align(const cv::Mat &live, cv::Mat &output, float matchConfidence);
+
+    // Forgets the template: the model is untrained and frames pass unturned.
+    void clear();
 
     float scale() const { return workScale; }
     const cv::Mat &featureMask() const { return mask; }
     const cv::detail::ImageFeatures &templateFeatures() const { return features[kTemplateEntry]; }
+    const cv::detail::ImageFeatures &liveFeatures() const { return features[kLiveEntry]; }
+    // Where live features are looked for, at the work scale: the mask's
+    // bounding box and a margin for the turn and shift to be undone.
+    const cv::Rect &liveRegion() const { return searchRegion; }
     // The homography of the last successful align(), live to template.
     const cv::Mat &lastHomography() const { return homography; }
 
@@ -37,10 +61,22 @@ public:
     static constexpr double kWorkPixels = 500000.0;
     static constexpr int kLiveEntry = 0;
     static constexpr int kTemplateEntry = 1;
+    // The live region reaches this far (full-resolution pixels) past the
+    // mask's bounding box.
+    static constexpr int kLiveMarginPx = 64;
+    // At most this many live features, the strongest: a busy 1080p frame
+    // gives about 3000 in the default region, each costing some 30 us to
+    // describe and match, and a thousand fit the homography as closely.
+    static constexpr int kMaxLiveFeatures = 1000;
 
 private:
+    void reset();
+
     cv::Mat mask;
     std::vector<cv::detail::ImageFeatures> features;
     float workScale = 1.0f;
     cv::Mat homography;
+    cv::Mat templateDescriptors;  // rows in the order of the template's keypoints
+    std::unique_ptr<cv::flann::Index> templateIndex;
+    cv::Rect searchRegion;
 };

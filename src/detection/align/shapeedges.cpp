@@ -50,80 +50,111 @@ void halfSampleMean(const cv::Mat &source, cv::Mat &destination)
         const uchar *bottom = source.ptr<uchar>(2 * r + 1);
         uchar *dst = out.ptr<uchar>(r);
         for (int c = 0; c < cols; ++c) {
+            // sum * 0.25 truncated, exactly: the sum is a small non-negative int.
             const int sum = top[2 * c] + top[2 * c + 1] + bottom[2 * c] + bottom[2 * c + 1];
-            dst[c] = static_cast<uchar>(static_cast<float>(sum) * 0.25f);
+            dst[c] = static_cast<uchar>(sum >> 2);
         }
     }
     destination = out;
 }
 
-void EdgeShapeModel::computeGradientVectors(const cv::Mat &image, cv::Mat &gradX, cv::Mat &gradY,
-                                            cv::Mat &magnitude)
+namespace {
+
+// Unit vector and magnitude of one gradient; 0, 0, 0 where it is 0.
+inline void storeGradient(float x, float y, float *gx, float *gy, float *magnitude)
+{
+    const float m = std::sqrt(x * x + y * y);
+    if (m == 0.0f) {
+        *gx = 0.0f;
+        *gy = 0.0f;
+        if (magnitude)
+            *magnitude = 0.0f;
+        return;
+    }
+    *gx = x / m;
+    *gy = y / m;
+    if (magnitude)
+        *magnitude = m;
+}
+
+// The gradient vectors of the whole image inside `region` (which lies in
+// the image) into images of the region's size. Every pixel gets what the
+// whole-image computation gives it: the rules depend on where the pixel lies
+// in the image, not in the region.
+void gradientsInRegion(const cv::Mat &image, const cv::Rect &region, cv::Mat &gradX, cv::Mat &gradY,
+                       cv::Mat *magnitude)
 {
     CV_Assert(image.type() == CV_8UC1);
     const int rows = image.rows;
     const int cols = image.cols;
-    cv::Mat gx = cv::Mat::zeros(rows, cols, CV_32F);
-    cv::Mat gy = cv::Mat::zeros(rows, cols, CV_32F);
-    cv::Mat mag = cv::Mat::zeros(rows, cols, CV_32F);
-    if (rows >= 2 && cols >= 2) {
-        auto store = [&](int r, int c, float x, float y) {
-            const float m = std::sqrt(x * x + y * y);
-            if (m == 0.0f)
-                return;
-            gx.at<float>(r, c) = x / m;
-            gy.at<float>(r, c) = y / m;
-            mag.at<float>(r, c) = m;
+    gradX.create(region.size(), CV_32F);
+    gradY.create(region.size(), CV_32F);
+    if (magnitude)
+        magnitude->create(region.size(), CV_32F);
+    if (rows < 2 || cols < 2) {
+        gradX.setTo(0);
+        gradY.setTo(0);
+        if (magnitude)
+            magnitude->setTo(0);
+        return;
+    }
+    for (int r = region.y; r < region.y + region.height; ++r) {
+        float *ox = gradX.ptr<float>(r - region.y);
+        float *oy = gradY.ptr<float>(r - region.y);
+        float *om = magnitude ? magnitude->ptr<float>(r - region.y) : nullptr;
+        auto put = [&](int c, float x, float y) {
+            const int i = c - region.x;
+            storeGradient(x, y, ox + i, oy + i, om ? om + i : nullptr);
         };
-        for (int r = 1; r < rows - 1; ++r) {
-            const uchar *up = image.ptr<uchar>(r - 1);
-            const uchar *mid = image.ptr<uchar>(r);
-            const uchar *down = image.ptr<uchar>(r + 1);
-            float *ox = gx.ptr<float>(r);
-            float *oy = gy.ptr<float>(r);
-            float *om = mag.ptr<float>(r);
-            for (int c = 1; c < cols - 1; ++c) {
-                const int x = (up[c + 1] + 2 * mid[c + 1] + down[c + 1]) -
-                              (up[c - 1] + 2 * mid[c - 1] + down[c - 1]);
-                const int y = (down[c - 1] + 2 * down[c] + down[c + 1]) -
-                              (up[c - 1] + 2 * up[c] + up[c + 1]);
-                if (x == 0 && y == 0)
+        const int c0 = region.x;
+        const int c1 = region.x + region.width;  // exclusive
+        const bool borderRow = r == 0 || r == rows - 1;
+        if (borderRow) {
+            // Only the derivative along the row, from the row and its
+            // inner neighbour; the corners 0.
+            const uchar *line = image.ptr<uchar>(r);
+            const uchar *inner = image.ptr<uchar>(r == 0 ? 1 : rows - 2);
+            for (int c = c0; c < c1; ++c) {
+                if (c == 0 || c == cols - 1) {
+                    put(c, 0.0f, 0.0f);
                     continue;
-                const float fx = static_cast<float>(x);
-                const float fy = static_cast<float>(y);
-                const float m = std::sqrt(fx * fx + fy * fy);
-                ox[c] = fx / m;
-                oy[c] = fy / m;
-                om[c] = m;
-            }
-        }
-        // Border rows: only the derivative along the row, from the row and
-        // its inner neighbour.
-        const int borderRows[2] = {0, rows - 1};
-        const int innerRows[2] = {1, rows - 2};
-        for (int b = 0; b < 2; ++b) {
-            const uchar *line = image.ptr<uchar>(borderRows[b]);
-            const uchar *inner = image.ptr<uchar>(innerRows[b]);
-            for (int c = 1; c < cols - 1; ++c) {
+                }
                 const int x = 2 * (line[c + 1] + inner[c + 1]) - 2 * (line[c - 1] + inner[c - 1]);
-                store(borderRows[b], c, static_cast<float>(x), 0.0f);
+                put(c, static_cast<float>(x), 0.0f);
             }
+            continue;
         }
-        const int borderCols[2] = {0, cols - 1};
-        const int innerCols[2] = {1, cols - 2};
-        for (int b = 0; b < 2; ++b) {
-            const int c = borderCols[b];
-            const int ci = innerCols[b];
-            for (int r = 1; r < rows - 1; ++r) {
-                const int y = 2 * (image.at<uchar>(r + 1, c) + image.at<uchar>(r + 1, ci)) -
-                              2 * (image.at<uchar>(r - 1, c) + image.at<uchar>(r - 1, ci));
-                store(r, c, 0.0f, static_cast<float>(y));
+        const uchar *up = image.ptr<uchar>(r - 1);
+        const uchar *mid = image.ptr<uchar>(r);
+        const uchar *down = image.ptr<uchar>(r + 1);
+        for (int c = c0; c < c1; ++c) {
+            if (c == 0 || c == cols - 1) {
+                // Border column: only the derivative along the column.
+                const int ci = c == 0 ? 1 : cols - 2;
+                const int y = 2 * (down[c] + down[ci]) - 2 * (up[c] + up[ci]);
+                put(c, 0.0f, static_cast<float>(y));
+                continue;
             }
+            const int x = (up[c + 1] + 2 * mid[c + 1] + down[c + 1]) - (up[c - 1] + 2 * mid[c - 1] + down[c - 1]);
+            const int y = (down[c - 1] + 2 * down[c] + down[c + 1]) - (up[c - 1] + 2 * up[c] + up[c + 1]);
+            put(c, static_cast<float>(x), static_cast<float>(y));
         }
     }
-    gradX = gx;
-    gradY = gy;
-    magnitude = mag;
+}
+
+}  // namespace
+
+void EdgeShapeModel::computeGradientVectors(const cv::Mat &image, cv::Mat &gradX, cv::Mat &gradY,
+                                            cv::Mat &magnitude)
+{
+    gradientsInRegion(image, cv::Rect(0, 0, image.cols, image.rows), gradX, gradY, &magnitude);
+}
+
+void EdgeShapeModel::computeGradientVectors(const cv::Mat &image, const cv::Rect &region, cv::Mat &gradX,
+                                            cv::Mat &gradY)
+{
+    const cv::Rect inside = region & cv::Rect(0, 0, image.cols, image.rows);
+    gradientsInRegion(image, inside, gradX, gradY, nullptr);
 }
 
 void EdgeShapeModel::computeEdgeMap(const cv::Mat &image, cv::Mat &edges, float highThreshold,

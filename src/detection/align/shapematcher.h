@@ -15,20 +15,32 @@ struct MatchSearchParams {
 
 // Where a search found the model: the centre of the model in search-image
 // coordinates, its turn and the mean gradient agreement (1 = identical).
+// `scored` counts the (position, angle) candidates the search gave the exact
+// score, whole or until dropped: its cost, whatever the machine.
 struct ShapeMatch {
     float x = 0.0f;
     float y = 0.0f;
     float angle = 0.0f;
     float score = 0.0f;
+    long long scored = 0;
 };
 
 // A taught shape found again in an 8-bit image by comparing gradient
 // directions. The model is the list of edge points of the taught image at
 // several pyramid levels, each point with its offset from the level's image
 // centre and its unit gradient vector. A search scores candidates by the mean
-// dot product of model and image gradient vectors, exhaustively on the
-// coarsest level only and then refined level by level, so its cost hardly
-// depends on the search window's size.
+// dot product of model and image gradient vectors.
+//
+// The search finds the best candidate of the coarsest level and refines it
+// level by level (+-2 pixels, and with rotation +-2 of the coarser level's
+// angle steps), taking gradients only where the candidates' points reach.
+// Without rotation the coarsest level is scored exhaustively. With rotation
+// a first pass ranks every even position of the whole window at angle steps
+// that turn the model's farthest point by about a pixel, on quantised
+// gradient directions (OrientationResponses); the best places of that pass
+// are scored exactly around their position and angle at the coarsest
+// level's own angle step. So a search over a whole 1080p frame costs tens of
+// milliseconds whatever the target's size and turn range.
 //
 // Comparing directions rather than grey values keeps the match stable when
 // the lighting changes; the sign of the dot product keeps a light-on-dark
@@ -75,6 +87,10 @@ public:
     // are float images of the input's size; 0, 0, 0 where the magnitude is 0.
     static void computeGradientVectors(const cv::Mat &image, cv::Mat &gradX, cv::Mat &gradY,
                                        cv::Mat &magnitude);
+    // The same vectors inside `region` only (cut to the image), into images
+    // of the cut region's size: what the whole image gives there.
+    static void computeGradientVectors(const cv::Mat &image, const cv::Rect &region, cv::Mat &gradX,
+                                       cv::Mat &gradY);
 
     // Hysteresis edge detector with four quantised directions, used on the
     // coarsest level where OpenCV's Canny loses too many of the few edges.

@@ -117,7 +117,7 @@ void DetectEngine::trainAngleModel(int t)
 {
     if (validPosition(t, "angle model training") &&
         !guarded(t, "angle model training", [&] { buildAngleModel(t); }))
-        angleModels[t] = AngleModel();  // untrained: frames pass unturned
+        angleModels[t].clear();  // untrained: frames pass unturned
 }
 
 void DetectEngine::trainLocateModel(int t)

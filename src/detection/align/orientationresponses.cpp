@@ -1,0 +1,129 @@
+#include "orientationresponses.h"
+
+#include <opencv2/core/hal/hal.hpp>
+
+#include <cmath>
+
+namespace {
+
+// A direction one step (45 degrees) off still agrees by cos 22.5..67.5.
+constexpr int kNeighbourResponse = 3;
+constexpr float kStepDeg = 360.0f / OrientationResponses::kDirections;
+constexpr float kRadToDeg = static_cast<float>(180.0 / CV_PI);
+
+int directionOfDegrees(float degrees)
+{
+    return static_cast<int>(std::floor(degrees / kStepDeg + 0.5f)) & (OrientationResponses::kDirections - 1);
+}
+
+int floorHalf(int v)
+{
+    return v >> 1;  // arithmetic shift: rounds toward minus infinity
+}
+
+int ceilHalf(int v)
+{
+    return -floorHalf(-v);
+}
+
+}  // namespace
+
+int OrientationResponses::directionOf(float gx, float gy)
+{
+    float degrees = std::atan2(gy, gx) * kRadToDeg;
+    if (degrees < 0.0f)
+        degrees += 360.0f;
+    return directionOfDegrees(degrees);
+}
+
+OrientationResponses::OrientationResponses(const cv::Mat &gradX, const cv::Mat &gradY, const cv::Mat &magnitude,
+                                           float minMagnitude, int reach)
+{
+    CV_Assert(gradX.type() == CV_32F && gradY.size() == gradX.size() && magnitude.size() == gradX.size());
+    const int width = gradX.cols;
+    const int height = gradX.rows;
+
+    // One bit per pixel for its direction, then the OR over the 2 x 2 block
+    // that starts at the pixel.
+    cv::Mat degrees;
+    cv::phase(gradX, gradY, degrees, true);
+    cv::Mat bits = cv::Mat::zeros(height + 1, width + 1, CV_8U);
+    for (int r = 0; r < height; ++r) {
+        const float *d = degrees.ptr<float>(r);
+        const float *m = magnitude.ptr<float>(r);
+        uchar *b = bits.ptr<uchar>(r);
+        for (int c = 0; c < width; ++c) {
+            if (m[c] >= minMagnitude)
+                b[c] = static_cast<uchar>(1u << directionOfDegrees(d[c]));
+        }
+    }
+    const cv::Rect at(0, 0, width, height);
+    cv::Mat spread = bits(at).clone();
+    cv::bitwise_or(spread, bits(at + cv::Point(1, 0)), spread);
+    cv::bitwise_or(spread, bits(at + cv::Point(0, 1)), spread);
+    cv::bitwise_or(spread, bits(at + cv::Point(1, 1)), spread);
+
+    padding = ceilHalf(std::max(0, reach)) + 1;
+    gridWidth = ceilHalf(width) + 2 * padding + 1;
+    gridHeight = ceilHalf(height) + 2 * padding + 2;
+
+    std::vector<cv::Mat> luts(kDirections);
+    for (int d = 0; d < kDirections; ++d) {
+        luts[d].create(1, 256, CV_8U);
+        for (int mask = 0; mask < 256; ++mask) {
+            int best = 0;
+            for (int j = 0; j < kDirections; ++j) {
+                if (!(mask & (1 << j)))
+                    continue;
+                const int apart = std::min((d - j + kDirections) % kDirections, (j - d + kDirections) % kDirections);
+                best = std::max(best, apart == 0 ? kFullResponse : apart == 1 ? kNeighbourResponse : 0);
+            }
+            luts[d].at<uchar>(mask) = static_cast<uchar>(best);
+        }
+    }
+
+    tables.resize(kDirections * 4);
+    for (int py = 0; py < 2; ++py) {
+        for (int px = 0; px < 2; ++px) {
+            cv::Mat grid = cv::Mat::zeros(gridHeight, gridWidth, CV_8U);
+            for (int r = py, j = 0; r < height; r += 2, ++j) {
+                const uchar *s = spread.ptr<uchar>(r);
+                uchar *g = grid.ptr<uchar>(j + padding) + padding;
+                for (int c = px, i = 0; c < width; c += 2, ++i)
+                    g[i] = s[c];
+            }
+            for (int d = 0; d < kDirections; ++d)
+                cv::LUT(grid, luts[d], tables[(d * 2 + py) * 2 + px]);
+        }
+    }
+}
+
+cv::Point OrientationResponses::score(const std::vector<Point> &points, int x0, int y0, int x1, int y1,
+                                      cv::Mat &scores) const
+{
+    CV_Assert(static_cast<int>(points.size()) <= kMaxPoints);
+    const int lastI = gridWidth - 2 * padding - 1;
+    const int lastJ = gridHeight - 2 * padding - 2;
+    const int i0 = std::max(0, ceilHalf(x0));
+    const int j0 = std::max(0, ceilHalf(y0));
+    const int i1 = std::min(lastI, floorHalf(x1));
+    const int j1 = std::min(lastJ, floorHalf(y1));
+    if (i1 < i0 || j1 < j0) {
+        scores.release();
+        return cv::Point(i0, j0);
+    }
+    const int rows = j1 - j0 + 1;
+    const int length = rows * gridWidth;
+    cv::Mat sums = cv::Mat::zeros(rows, gridWidth, CV_8U);
+    uchar *acc = sums.ptr<uchar>(0);
+    for (const Point &p : points) {
+        CV_Assert(std::abs(floorHalf(p.dx)) < padding && std::abs(floorHalf(p.dy)) < padding);
+        const cv::Mat &t = table(p.direction, p.dx & 1, p.dy & 1);
+        const uchar *src = t.ptr<uchar>(0) + (j0 + padding + floorHalf(p.dy)) * gridWidth + floorHalf(p.dx);
+        // Saturating byte additions over whole rows at once; a row's ends
+        // read the padding, never another row's responses.
+        cv::hal::add8u(acc, length, src, length, acc, length, length, 1, nullptr);
+    }
+    scores = sums(cv::Rect(padding + i0, 0, i1 - i0 + 1, rows));
+    return cv::Point(i0, j0);
+}
