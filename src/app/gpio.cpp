@@ -27,8 +27,12 @@ void setupGpio()
 {
     GpioAvailable = true;
     GpioWriteFn = nullptr;
-    // Never unloaded: the lamps are written until the process ends.
-    auto *library = new QLibrary(QDir::current().absoluteFilePath(QString::fromLatin1(kGpioLibraryName)));
+    // One handle for the process and never unloaded (a QLibrary's
+    // destructor leaves the library loaded): the lamps are written until
+    // the process ends.
+    static QLibrary handle;
+    handle.setFileName(QDir::current().absoluteFilePath(QString::fromLatin1(kGpioLibraryName)));
+    QLibrary *library = &handle;
 
     if (!library->load()) {
         disableGpio(QStringLiteral("PMXG_DLL.dll 加载失败:") + library->errorString());

@@ -89,7 +89,9 @@ TEST_F(LogFolder, managerRoutesQtMessagesIntoTheLogFiles)
         makeFile(QStringLiteral("pelmora/workspace/LOG/glog_old%1.txt").arg(i, 2, 10, QLatin1Char('0')), 5000 - i);
     makeFile("pelmora/workspace/LOG/log20260101-000000.1.log", 10, "previous run");
 
-    new LogManager;  // lives for the process, as in the program
+    // Lives for the process, as in the program (held, so no leak is reported).
+    static LogManager *const manager = new LogManager;
+    ASSERT_NE(manager, nullptr);
     EXPECT_EQ(QDir(path("pelmora/workspace/LOG")).entryList(QDir::Files).size(), LogManager::kKeepLogFiles);
     // The previous run's main log was put aside under its start-time name.
     EXPECT_TRUE(filesText(path("pelmora/workspace/LOG"), "glog_2*.txt").contains("previous run"));
