@@ -21,9 +21,14 @@ quint16 modbusPort()
 {
     bool ok = false;
     const uint port = qEnvironmentVariable("MOULD_MODBUS_PORT").toUInt(&ok);
-    if (ok && port > 0 && port <= 0xFFFF)
+    if (ok && port <= 0xFFFF)
         return static_cast<quint16>(port);
     return kDefaultModbusPort;
+}
+
+QString modbusAddress()
+{
+    return qEnvironmentVariable("MOULD_MODBUS_ADDRESS");
 }
 
 }  // namespace MachineEnv

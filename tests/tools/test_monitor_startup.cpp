@@ -38,6 +38,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("MOULD_HOST_COMMANDS");
+        env.insert("MOULD_MODBUS_PORT", "0");  // any free port, loopback only
+        env.insert("MOULD_MODBUS_ADDRESS", "127.0.0.1");
         monitor.setProcessEnvironment(env);
         monitor.setWorkingDirectory(root());
         monitor.start(QDir(binDir()).filePath("mould-monitor"), QStringList());
