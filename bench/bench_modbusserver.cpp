@@ -87,8 +87,8 @@ void BM_ReadTwelveRegisters_LibModbusServer(benchmark::State &state)
     modbus_free(server);
 }
 
-BENCHMARK(BM_ReadTwelveRegisters_OurServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_ReadTwelveRegisters_LibModbusServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ReadTwelveRegisters_OurServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadTwelveRegisters_LibModbusServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
