@@ -1,7 +1,12 @@
 // Modbus throughput: one libmodbus client on loopback reading 12 registers
 // again and again, against our server and, in the same run, against
 // libmodbus's own server (modbus_tcp_listen + modbus_reply). The counter
-// "reads/s" is the figure to compare.
+// "reads/s" is the figure to compare. On a busy machine the wake-ups of
+// the two threads dominate; pinned to one core the cost of the servers
+// shows:
+//   taskset -c 2 build/bench/bench_modbusserver --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// (one command line).
 #include "modbusserver.h"
 
 #include <modbus.h>

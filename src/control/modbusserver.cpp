@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QSemaphore>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThreadPool>
 
 namespace {
@@ -57,27 +56,47 @@ void ModbusServer::start(const QHostAddress &address, quint16 port)
     started.acquire();
 }
 
+namespace {
+
+// Hands every accepted socket to a connection of its own, which it deletes
+// when the master goes.
+class ModbusListener : public QTcpServer
+{
+public:
+    ModbusListener(ModbusRegisterBank &bank, ModbusServer &server)
+        : bank(bank), server(server)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *connection = new ModbusConnection(descriptor, bank, this);
+        qDebug("connect ip: %s", qUtf8Printable(connection->peer()));
+        connect(connection, &ModbusConnection::written, &server, &ModbusServer::sigWriteChange, Qt::DirectConnection);
+        connect(connection, &ModbusConnection::closed, connection, &QObject::deleteLater);
+    }
+
+private:
+    ModbusRegisterBank &bank;
+    ModbusServer &server;
+};
+
+}  // namespace
+
 // The pool's thread: the listener and every connection live here, in this
 // event loop, until readyToClose.
 void ModbusServer::listen(const QHostAddress &address, quint16 port, QSemaphore *started)
 {
     QEventLoop loop;
     connect(this, &ModbusServer::readyToClose, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QTcpServer server;
+    ModbusListener server(map, *this);
     if (!server.listen(address, port)) {
         qWarning("Modbus: cannot listen on %s port %u (%s); running without Modbus",
                  qUtf8Printable(address.toString()), unsigned(port), qUtf8Printable(server.errorString()));
         started->release();
         return;
     }
-    connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            qDebug("connect ip: %s, port:%u", qUtf8Printable(socket->peerAddress().toString()),
-                   unsigned(socket->peerPort()));
-            auto *connection = new ModbusConnection(socket, map);
-            connect(connection, &ModbusConnection::written, this, &ModbusServer::sigWriteChange, Qt::DirectConnection);
-        }
-    });
     boundPort = server.serverPort();
     listening = true;
     qInfo("Modbus: listening on %s port %u", qUtf8Printable(address.toString()), unsigned(boundPort.load()));
@@ -85,7 +104,7 @@ void ModbusServer::listen(const QHostAddress &address, quint16 port, QSemaphore 
     loop.exec();
     listening = false;
     boundPort = 0;
-    // The server's sockets are its children: every connection closes here.
+    // The connections are the listener's children: every one closes here.
 }
 
 void ModbusServer::close()

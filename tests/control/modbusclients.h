@@ -81,9 +81,13 @@ private:
 class RawSocketClient
 {
 public:
-    explicit RawSocketClient(uint16_t port)
+    // receiveBuffer: bytes the kernel may hold for this client (0 keeps the
+    // default); a small one makes the server wait for room.
+    explicit RawSocketClient(uint16_t port, int receiveBuffer = 0)
         : fd(::socket(AF_INET, SOCK_STREAM, 0))
     {
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

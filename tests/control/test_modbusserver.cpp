@@ -144,6 +144,35 @@ TEST_F(ModbusServerTest, TwoClientsWhoseBytesInterleaveEachGetTheirOwnReplies)
     EXPECT_EQ(second.receive(12), modbuscases::writeReply(0x0202, 40, 1));
 }
 
+TEST_F(ModbusServerTest, AMasterThatReadsLateGetsEveryReplyInOrder)
+{
+    // Far more replies than the sockets buffer: the server has to wait for
+    // room and must neither drop nor reorder anything meanwhile.
+    constexpr int kRequests = 20000;
+    constexpr size_t kReplyBytes = 9 + 2 * modbus::kMaxReadRegisters;
+    constexpr int kSmallReceiveBuffer = 4096;
+    RawSocketClient client(port(), kSmallReceiveBuffer);
+    ASSERT_TRUE(client.isConnected());
+    std::thread sender([&client] {
+        Bytes requests;
+        for (int i = 0; i < kRequests; ++i) {
+            const Bytes request = readRequest(uint16_t(i), uint16_t(i % 300), modbus::kMaxReadRegisters);
+            requests.insert(requests.end(), request.begin(), request.end());
+        }
+        client.send(requests);
+    });
+    int inOrder = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        const Bytes reply = client.receive(kReplyBytes);
+        if (reply == modbuscases::readReply(uint16_t(i), i % 300, modbus::kMaxReadRegisters))
+            ++inOrder;
+        else if (reply.size() < kReplyBytes)
+            break;
+    }
+    sender.join();
+    EXPECT_EQ(inOrder, kRequests);
+}
+
 TEST_F(ModbusServerTest, ConnectionsThatCloseFreeTheirSockets)
 {
     {
