@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+class QSemaphore;
 class QThreadPool;
 
 // The Modbus TCP server for unit 1: read holding registers (3) and write
@@ -58,7 +59,7 @@ signals:
 
 private:
     void start(const QHostAddress &address, quint16 port);
-    void listen(const QHostAddress &address, quint16 port, class QSemaphore *started);
+    void listen(const QHostAddress &address, quint16 port, QSemaphore *started);
 
     ModbusRegisterMap map;
     std::unique_ptr<QThreadPool> socketThreadPool;
