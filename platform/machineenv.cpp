@@ -19,11 +19,12 @@ QString comPortLabel(int comPortIndex)
 
 namespace {
 
-quint16 portFromEnvironment(const char *name, quint16 fallback)
+// 0 (any free port) only where the caller can listen on whatever it gets.
+quint16 portFromEnvironment(const char *name, quint16 fallback, bool allowAnyFreePort = false)
 {
     bool ok = false;
     const uint port = qEnvironmentVariable(name).toUInt(&ok);
-    if (ok && port > 0 && port <= 0xFFFF)
+    if (ok && port <= 0xFFFF && (port > 0 || allowAnyFreePort))
         return static_cast<quint16>(port);
     return fallback;
 }
@@ -32,7 +33,7 @@ quint16 portFromEnvironment(const char *name, quint16 fallback)
 
 quint16 modbusPort()
 {
-    return portFromEnvironment("MOULD_MODBUS_PORT", kDefaultModbusPort);
+    return portFromEnvironment("MOULD_MODBUS_PORT", kDefaultModbusPort, true);
 }
 
 QString thermalRestAddressPattern()
@@ -53,6 +54,11 @@ quint16 thermalRestStreamPort()
 QString infraredAddressPattern()
 {
     return qEnvironmentVariable("MOULD_INFRARED_ADDRESSES").trimmed();
+}
+
+QString modbusAddress()
+{
+    return qEnvironmentVariable("MOULD_MODBUS_ADDRESS");
 }
 
 }  // namespace MachineEnv

@@ -15,7 +15,8 @@ QString ioPortName(int comPortIndex);
 // The Windows-style name of the IO board's port, for log lines.
 QString comPortLabel(int comPortIndex);
 
-// TCP port of the Modbus server: MOULD_MODBUS_PORT, otherwise 502.
+// TCP port of the Modbus server: MOULD_MODBUS_PORT, otherwise 502; 0 takes
+// any free port (tests).
 quint16 modbusPort();
 
 constexpr quint16 kDefaultThermalRestHttpPort = 10080;
@@ -35,5 +36,9 @@ quint16 thermalRestStreamPort();
 // "%1" standing for the third number of the local adapter's address (for
 // example "127.0.%1.64"). Unset: no camera is logged in to.
 QString infraredAddressPattern();
+
+// Address the Modbus server listens on: MOULD_MODBUS_ADDRESS (for example
+// 127.0.0.1 in tests, or the plant network's interface), empty for any.
+QString modbusAddress();
 
 }  // namespace MachineEnv

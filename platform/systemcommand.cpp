@@ -206,13 +206,15 @@ bool copyFileReplacing(const QString &source, const QString &target)
 
 bool copyTree(const QString &sourceDir, const QString &targetDir)
 {
-    const QDir source(sourceDir);
+    // Walked by absolute paths: relativeFilePath() hands a relative name
+    // back unchanged, which would copy "./a/b/x" to "<target>/a/b/x".
+    const QDir source(QFileInfo(sourceDir).absoluteFilePath());
     if (!source.exists())
         return false;
     if (!QDir().mkpath(targetDir))
         return false;
     bool ok = true;
-    QDirIterator it(sourceDir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+    QDirIterator it(source.absolutePath(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();

@@ -10,7 +10,7 @@ PACKAGES=(
   libqt5svg5
   libopencv-dev
   libgoogle-glog-dev libqcustomplot-dev libqrencode-dev libjsoncpp-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   xvfb xauth fonts-wqy-zenhei
 )
 

@@ -2,37 +2,56 @@
 
 #include <QByteArray>
 
-// The annotated result images handed from the camera views to the alarm-image
-// writer thread. Slot camera * 16 + detect * 2 + ok holds the last NG (ok 0)
-// or OK (ok 1) image of one camera and detection position.
+// Annotated result images on their way to the alarm-image writer: one
+// entry per camera (8), detection position (8) and outcome (NG, OK), entry
+// camera * 16 + position * 2 + outcome. The camera views paint into an
+// entry's buffer, the verdict raises its ready flag, the writer copies the
+// buffer out and clears the flag.
 //
-// Every access holds ImageSaveMutex, and only for the copy: the view paints
-// on an image of its own, then copies it in; the writer copies it out (or
-// writes it) while holding the lock and clears FirstNgRoi of the slot's
-// camera and position. The ready flags that say a slot is due for writing
-// belong to the main window.
+// Every access to an entry and to FirstNgRoiNumber holds ImageSaveMutex,
+// and only for the copy or the flag: nobody paints, encodes or touches a
+// file under it.
+constexpr int kResultImageBytesPerPixel = 4;
+
+struct ResultImageEntry {
+    QByteArray buffer;  // width x height pixels of 4 bytes (RGB32) once stored
+    int width = 0;
+    int height = 0;
+    bool ready = false;
+
+    int imageBytes() const { return width * height * kResultImageBytesPerPixel; }
+};
 
 constexpr int kResultImageCameras = 8;
 constexpr int kResultImagePositions = 8;
-constexpr int kResultImageOutcomes = 2;  // 0 NG, 1 OK
-constexpr int kResultImageSlots = kResultImageCameras * kResultImagePositions * kResultImageOutcomes;
+constexpr int kResultImageOutcomes = 2;
+constexpr int kResultImageNg = 0;
+constexpr int kResultImageOk = 1;
+constexpr int kResultImageEntries = kResultImageCameras * kResultImagePositions * kResultImageOutcomes;
 
-constexpr int resultImageSlotIndex(int camera, int detect, int ok)
-{
-    return camera * kResultImagePositions * kResultImageOutcomes + detect * kResultImageOutcomes + ok;
-}
+extern ResultImageEntry ResultImageSlot[kResultImageEntries];
+// 1-based number of the first NG ROI in the NG image of a camera and
+// position, 0 for none; set by the camera view, read and reset by the
+// writer for the file name.
+extern int FirstNgRoiNumber[kResultImageCameras][kResultImagePositions];
 
-// RGB32 pixels (blue, green, red, unused byte), rows of width * 4 bytes
-// without padding. Empty until a view stores the first image: a slot costs
-// memory only once its camera and position produced a result.
-struct ResultImage {
-    QByteArray pixels;
-    int width = 0;
-    int height = 0;
-};
+// The entry index; -1 outside the table.
+int resultImageIndex(int camera, int position, int outcome);
 
-extern ResultImage ResultImageSlot[kResultImageSlots];
+// The main window, at construction, before the writer starts: the entries
+// of every position and outcome of `camera` take images of width x height,
+// every flag false. The size never changes afterwards. A buffer takes its
+// memory when its first image is stored, so positions a mould does not
+// use cost nothing.
+void allocateResultImages(int camera, int width, int height);
+// Empties the whole table (a window that is destroyed, tests).
+void releaseResultImages();
 
-// Number (index + 1) of the first NG ROI of the last NG image per camera and
-// position, 0 for none; the writer appends it to the file name.
-extern int FirstNgRoi[kResultImageCameras][kResultImagePositions];
+// Copies a painted image of width x height x 4 bytes into its entry; false
+// (nothing copied) when the entry has no buffer of that size.
+bool storeResultImage(int camera, int position, int outcome, const uchar *pixels, int bytes);
+// Marks an entry's image as waiting to be written (after it was stored).
+void raiseResultImage(int camera, int position, int outcome);
+// The camera view, painting an NG image: records the ROI as the first NG
+// ROI of that camera and position unless one is recorded already.
+void noteFirstNgRoi(int camera, int position, int roiNumber);

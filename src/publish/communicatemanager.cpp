@@ -43,3 +43,7 @@ void CommunicateManager::init(const CommunicateManagerConfig &settings)
 void CommunicateManager::recordOperate(const QString &, const QString &, const QString &)
 {
 }
+
+void CommunicateManager::detectPicture(int, int, bool, const QString &)
+{
+}

@@ -40,6 +40,11 @@ public:
     // yet.)
     void recordOperate(const QString &operatorName, const QString &message, const QString &type);
 
+    // One alarm image written (camera and position from 0, true for an OK
+    // image). Called in the alarm-image writer's thread. (No bean forwards
+    // it yet.)
+    void detectPicture(int camera, int position, bool result, const QString &path);
+
 public Q_SLOTS:
     void init(const CommunicateManagerConfig &settings);
 

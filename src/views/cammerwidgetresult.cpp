@@ -90,19 +90,12 @@ void CammerWidget::SaveFailImage(int detect, int ok)
         }
     }
 
-    const int index = resultImageSlotIndex(cameraIndex, detect, ok);
-    const int bytes = static_cast<int>(rgbFrame.total() * rgbFrame.elemSize());
-    const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
     // Only an NG image names an NG ROI: an OK image written after it must
     // not give the NG file another ROI's number.
-    if (ok == 0 && firstNg != 0 && FirstNgRoi[cameraIndex][detect] == 0)
-        FirstNgRoi[cameraIndex][detect] = firstNg;
-    ResultImage &slot = ResultImageSlot[index];
-    if (slot.pixels.size() != bytes)
-        slot.pixels.resize(bytes);
-    std::memcpy(slot.pixels.data(), rgbFrame.data, static_cast<size_t>(bytes));
-    slot.width = frameWidth;
-    slot.height = frameHeight;
+    if (ok == 0 && firstNg != 0)
+        noteFirstNgRoi(cameraIndex, detect, firstNg);
+    const int bytes = static_cast<int>(rgbFrame.total() * rgbFrame.elemSize());
+    storeResultImage(cameraIndex, detect, ok, rgbFrame.data, bytes);
 }
 
 void CammerWidget::UpdateFailImage(int detect, int ok)
@@ -112,18 +105,18 @@ void CammerWidget::UpdateFailImage(int detect, int ok)
     CameraViewHost *host = cameraViewHost();
     const int state = host ? host->failImageState(cameraIndex, detect) : 0;
     const FailImageUpdate step = failImageUpdate(state);
-    const int index = resultImageSlotIndex(cameraIndex, detect, ok);
+    const int index = resultImageIndex(cameraIndex, detect, ok);
     QImage image;
     {
         const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
-        const ResultImage &slot = ResultImageSlot[index];
-        const int bytes = slot.width * slot.height * 4;
-        if (slot.width <= 0 || slot.height <= 0 || slot.pixels.size() != bytes) {
+        const ResultImageEntry &slot = ResultImageSlot[index];
+        const int bytes = slot.imageBytes();
+        if (bytes <= 0 || slot.buffer.size() != bytes) {
             qWarning("camera %d: no result image of position %d, outcome %d to mark", cameraIndex + 1, detect, ok);
             return;
         }
-        image = QImage(reinterpret_cast<const uchar *>(slot.pixels.constData()), slot.width, slot.height,
-                       slot.width * 4, QImage::Format_RGB32)
+        image = QImage(reinterpret_cast<const uchar *>(slot.buffer.constData()), slot.width, slot.height,
+                       slot.width * kResultImageBytesPerPixel, QImage::Format_RGB32)
                     .copy();
     }
     const QString text = (step.prefixRow >= 0 ? textRow(step.prefixRow) : QString())
@@ -136,12 +129,12 @@ void CammerWidget::UpdateFailImage(int detect, int ok)
     }
     {
         const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
-        ResultImage &slot = ResultImageSlot[index];
+        ResultImageEntry &slot = ResultImageSlot[index];
         // The writer may have taken the slot meanwhile; only a slot of the
         // same size gets the marked image back.
         if (slot.width == image.width() && slot.height == image.height()
-            && slot.pixels.size() == int(image.sizeInBytes()))
-            std::memcpy(slot.pixels.data(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
+            && slot.buffer.size() == int(image.sizeInBytes()))
+            std::memcpy(slot.buffer.data(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
     }
     if (host && step.nextState != state)
         host->setFailImageState(cameraIndex, detect, step.nextState);

@@ -1,3 +1,4 @@
+#include "iocases.h"
 #include "ioframe.h"
 #include "ioframescanner.h"
 
@@ -16,15 +17,8 @@ Bytes toBytes(const std::array<uint8_t, N> &frame)
     return Bytes(frame.begin(), frame.end());
 }
 
-Bytes join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes &part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-const Bytes kReply105 = {0x5F, 0x02, 0x05, 0x01, 0x05, 0x01, 0x6D, 0xF5};
+using iocases::join;
+using iocases::kReply105;
 
 TEST(IoFrame, ChecksumIsTheByteSumWithoutCarry)
 {
@@ -89,22 +83,9 @@ TEST(IoFrame, ReadValueReplyIsLittleEndian)
     EXPECT_EQ(decoded.value(), 0x12345678u);
 }
 
-struct RejectCase {
-    const char *name;
-    Bytes bytes;
-};
-
 TEST(IoFrame, DamagedRepliesAreRejected)
 {
-    const RejectCase cases[] = {
-        {"wrong checksum", {0x5F, 0x02, 0x05, 0x01, 0x05, 0x01, 0x6E, 0xF5}},
-        {"no tail", {0x5F, 0x02, 0x05, 0x01, 0x05, 0x01, 0x6D, 0x00}},
-        {"no head", {0x5E, 0x02, 0x05, 0x01, 0x05, 0x01, 0x6C, 0xF5}},
-        {"short", {0x5F, 0x02, 0x05, 0x01, 0x05, 0x01, 0x6D}},
-        {"long", join({kReply105, {0x00}})},
-        {"empty", {}},
-    };
-    for (const RejectCase &c : cases) {
+    for (const iocases::DamagedReply &c : iocases::damagedReplies()) {
         IoReplyFrame reply{0x7E, {1, 2, 3, 4}};
         EXPECT_FALSE(IoReplyFrame::decode(c.bytes.data(), c.bytes.size(), &reply)) << c.name;
         EXPECT_EQ(reply.command, 0x7E) << c.name << ": untouched on rejection";
@@ -135,33 +116,9 @@ ScanOutcome scan(const std::vector<Bytes> &chunks)
     return outcome;
 }
 
-struct ScanCase {
-    const char *name;
-    std::vector<Bytes> chunks;
-    size_t frames;
-    int dropped;
-    int leftOver;
-};
-
 TEST(IoFrameScanner, LinesUpOnTheNextWholeFrame)
 {
-    const Bytes badChecksum = {0x5F, 0x02, 0x05, 0x01, 0x05, 0x01, 0x6E, 0xF5};
-    const Bytes noTail = {0x5F, 0x02, 0x05, 0x01, 0x05, 0x01, 0x6D, 0x00};
-    const Bytes noise = {0xF5, 0x5F, 0x5F, 0x13, 0xF5, 0xAA, 0x5F};
-    const Bytes first5(kReply105.begin(), kReply105.begin() + 5);
-    const Bytes last3(kReply105.begin() + 5, kReply105.end());
-    const ScanCase cases[] = {
-        {"one clean frame", {kReply105}, 1, 0, 0},
-        {"two frames in one read", {join({kReply105, kReply105})}, 2, 0, 0},
-        {"bad checksum, then a good frame in the same read", {join({badChecksum, kReply105})}, 1, 8, 0},
-        {"missing tail, then a good frame", {join({noTail, kReply105})}, 1, 8, 0},
-        {"noise with frame heads in front", {join({noise, kReply105})}, 1, 7, 0},
-        {"five bytes, then three", {first5, last3}, 1, 0, 0},
-        {"noise, then a split frame", {join({noise, first5}), last3}, 1, 7, 0},
-        {"an incomplete tail waits", {join({kReply105, first5})}, 1, 0, 5},
-        {"seven bytes are never a frame", {Bytes(kReply105.begin(), kReply105.begin() + 7)}, 0, 0, 7},
-    };
-    for (const ScanCase &c : cases) {
+    for (const iocases::ScanCase &c : iocases::scanCases()) {
         const ScanOutcome outcome = scan(c.chunks);
         EXPECT_EQ(outcome.frames.size(), c.frames) << c.name;
         for (const Bytes &frame : outcome.frames)

@@ -105,6 +105,17 @@ TEST(ProductionCounters, TextHoldsEighteenNumbersEachFollowedByASpace)
     EXPECT_EQ(ProductionCounters{}.toText(), QByteArray("0 ").repeated(18));
 }
 
+TEST(ProductionCounters, TheThirtyEightCharacterExampleRoundTrips)
+{
+    const QByteArray text("12 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 12 3 ");
+    ASSERT_EQ(text.size(), 38);
+    const ProductionCounters c = ProductionCounters::fromText(text);
+    EXPECT_EQ(c.cameraTotal[0], 12);
+    EXPECT_EQ(c.cameraNg[0], 3);
+    EXPECT_EQ(c.ng, 3);
+    EXPECT_EQ(c.toText(), text);
+}
+
 TEST(ProductionCounters, CorruptCameraCountsRestartAtZeroButTotalsAreTaken)
 {
     const ProductionCounters c =

@@ -120,6 +120,16 @@ TEST_F(HostCommands, treesAreCopiedAndRemovedWithoutExternalTools)
     EXPECT_FALSE(readFile("host-commands.log").contains("cp")) << "no command was used";
 }
 
+TEST_F(HostCommands, aTreeNamedRelativeToTheWorkingFolderIsCopiedInPlace)
+{
+    writeFile("group/a/PARAM.db", "param");
+    writeFile("group/a/cammer11/template0.bmp", "bmp");
+    ASSERT_TRUE(SystemCommand::copyTree(QStringLiteral("./group/a"), QStringLiteral("b")));
+    EXPECT_EQ(readFile("b/PARAM.db"), "param");
+    EXPECT_EQ(readFile("b/cammer11/template0.bmp"), "bmp");
+    EXPECT_FALSE(QFileInfo::exists(path("b/group"))) << "not under the source's own path";
+}
+
 TEST(ModalHookTest, hookThenEnvironmentAnswersBoxes)
 {
     EXPECT_FALSE(ModalHook::consult("tipbox", "text").has_value());

@@ -40,7 +40,10 @@ protected:
 
     std::unique_ptr<CammerWidget> makeView(TestCamera *camera, int index = 0)
     {
-        return std::make_unique<CammerWidget>(nullptr, index, camera);
+        auto view = std::make_unique<CammerWidget>(nullptr, index, camera);
+        // The main window gives every opened camera its result-image entries.
+        allocateResultImages(index, view->frameWidth, view->frameHeight);
+        return view;
     }
 
     static QStringList fullSettingsPush()
@@ -250,17 +253,17 @@ TEST_F(CammerWidgetTest, ResultImageIsPaintedIntoItsSlotAndNamesTheFirstNgRoi)
     view->ngBoxes[0][1][1] = {105, 105, 120, 120};
 
     view->SaveFailImage(0, 1);  // an OK image of NG ROIs names none
-    EXPECT_EQ(FirstNgRoi[1][0], 0);
+    EXPECT_EQ(FirstNgRoiNumber[1][0], 0);
     view->SaveFailImage(0, 0);
-    EXPECT_EQ(FirstNgRoi[1][0], 2);
-    FirstNgRoi[1][0] = 3;
+    EXPECT_EQ(FirstNgRoiNumber[1][0], 2);
+    FirstNgRoiNumber[1][0] = 3;
     view->SaveFailImage(0, 0);
-    EXPECT_EQ(FirstNgRoi[1][0], 3) << "a recorded first NG ROI stays";
+    EXPECT_EQ(FirstNgRoiNumber[1][0], 3) << "a recorded first NG ROI stays";
 
-    const ResultImage &slot = ResultImageSlot[resultImageSlotIndex(1, 0, 0)];
+    const ResultImageEntry &slot = ResultImageSlot[resultImageIndex(1, 0, 0)];
     ASSERT_EQ(slot.width, 700);
-    ASSERT_EQ(slot.pixels.size(), 700 * 200 * 4);
-    const QImage image(reinterpret_cast<const uchar *>(slot.pixels.constData()), 700, 200, QImage::Format_RGB32);
+    ASSERT_EQ(slot.buffer.size(), 700 * 200 * 4);
+    const QImage image(reinterpret_cast<const uchar *>(slot.buffer.constData()), 700, 200, QImage::Format_RGB32);
     EXPECT_EQ(image.pixelColor(300, 20), QColor(0x20, 0x20, 0x20)) << "the detection frame";
     EXPECT_EQ(image.pixelColor(105, 112), QColor(Qt::red)) << "the NG box";
     EXPECT_EQ(image.pixelColor(20, 120), QColor(Qt::green)) << "an OK ROI's outline";
@@ -269,7 +272,7 @@ TEST_F(CammerWidgetTest, ResultImageIsPaintedIntoItsSlotAndNamesTheFirstNgRoi)
         for (int y = 40; y < 85 && !redMark; ++y)
             redMark = image.pixelColor(x, y) == QColor(Qt::red);
     EXPECT_TRUE(redMark);
-    EXPECT_TRUE(ResultImageSlot[resultImageSlotIndex(1, 1, 0)].pixels.isEmpty()) << "untouched slots hold nothing";
+    EXPECT_TRUE(ResultImageSlot[resultImageIndex(1, 1, 0)].buffer.isEmpty()) << "untouched slots hold nothing";
 }
 
 TEST_F(CammerWidgetTest, ReleaseLineIsAddedAndTheStateMoves)
@@ -281,18 +284,18 @@ TEST_F(CammerWidgetTest, ReleaseLineIsAddedAndTheStateMoves)
     auto view = makeView(camera);
     view->detectFrame.setTo(0);
     view->SaveFailImage(1, 0);
-    const int index = resultImageSlotIndex(0, 1, 0);
-    const QByteArray before = ResultImageSlot[index].pixels;
+    const int index = resultImageIndex(0, 1, 0);
+    const QByteArray before = ResultImageSlot[index].buffer;
 
     host.failStates[0][1] = 0;
     view->UpdateFailImage(1, 0);
-    EXPECT_EQ(ResultImageSlot[index].pixels, before) << "state 0 writes nothing";
+    EXPECT_EQ(ResultImageSlot[index].buffer, before) << "state 0 writes nothing";
     EXPECT_EQ(host.failStates[0][1], 0);
 
     host.failStates[0][1] = 8;
     view->UpdateFailImage(1, 0);
     EXPECT_EQ(host.failStates[0][1], 10);
-    EXPECT_NE(ResultImageSlot[index].pixels, before);
+    EXPECT_NE(ResultImageSlot[index].buffer, before);
 
     host.failStates[0][1] = 7;
     view->UpdateFailImage(1, 0);

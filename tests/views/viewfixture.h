@@ -73,9 +73,7 @@ protected:
         setCameraViewHost(nullptr);
         ImageSource = SourceNone;
         TemplateCount = 0;
-        for (ResultImage &slot : ResultImageSlot)
-            slot = ResultImage();
-        std::fill(&FirstNgRoi[0][0], &FirstNgRoi[0][0] + sizeof FirstNgRoi / sizeof(int), 0);
+        releaseResultImages();
         ParameterManager::GetInstance()->CloseDatabase();
         gpSystemParam = nullptr;
         gpSystemParamEdit = nullptr;

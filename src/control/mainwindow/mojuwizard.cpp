@@ -1,5 +1,6 @@
 #include "mojuwizard.h"
 
+#include "alarmimagefiles.h"
 #include "cameradiscovery.h"
 #include "cameradrivers.h"
 #include "camerainterface.h"
@@ -8,6 +9,7 @@
 #include "camerawgtbox.h"
 #include "camerawgtdatawidget.h"
 #include "cammerwidget.h"
+#include "communicatemanager.h"
 #include "controlport.h"
 #include "dialogarea.h"
 #include "dialogbuttons.h"
@@ -25,6 +27,8 @@
 #include "numcharinput.h"
 #include "parametermanager.h"
 #include "resstatisticsstore.h"
+#include "resultimages.h"
+#include "savefialimagethread.h"
 #include "systemcommand.h"
 #include "systemfunctions.h"
 #include "texttable.h"
@@ -88,7 +92,6 @@ constexpr int kZoomScale = 100;
 constexpr int kZoomSliderMin = 100;  // zoom 1.0
 constexpr int kZoomSliderMax = 500;  // zoom 5.0
 
-constexpr char kAlarmImageRoot[] = "./alarmimage";
 constexpr char kOriginalImageRoot[] = "./originalimage";
 constexpr char kResStatisticsFolder[] = "./ResStatistics";
 
@@ -182,6 +185,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     createZoomSlider();
     layOutCameras();
     createImageFolders();
+    createResultImages();
 
     recordDir = QDir(QString::fromLatin1(OperationLog::kArchiveFolder));
     resStatisticsDir = QDir(QString::fromLatin1(kResStatisticsFolder));
@@ -230,14 +234,19 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     if (gpNumCharInput)
         gpNumCharInput->setParent(this);
 
-    pModbusServer->setReadRegister(ModbusServer::kStateRegister, 1);
-    pModbusServer->setReadRegister(ModbusServer::kParamGroupRegister, params().paramGroup);
+    pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
+    pModbusServer->setReadData(ModbusRegisterMap::kParamGroupRegister, static_cast<quint16>(params().paramGroup));
     WriteCountRegisters();
     timerPublishState->start(kPublishStateMs);
 }
 
 MoJuWizard::~MoJuWizard()
 {
+    // The writer reads the image table, so it stops before the table goes.
+    imageWriter.reset();
+    releaseResultImages();
+    delete pModbusServer;
+    pModbusServer = nullptr;
     host.reset();
     disconnect(numberInputWatch);
     disconnect(numCharInputWatch);
@@ -407,8 +416,8 @@ void MoJuWizard::createImageFolders()
         for (int d = 1; d <= kDetectPositions; ++d) {
             QDir &ng = alarmDirs[c - 1][d - 1][0];
             QDir &ok = alarmDirs[c - 1][d - 1][1];
-            ng = QDir(QStringLiteral("%1/camera%2/detect%3/NG").arg(QString::fromLatin1(kAlarmImageRoot)).arg(c).arg(d));
-            ok = QDir(QStringLiteral("%1/camera%2/detect%3/OK").arg(QString::fromLatin1(kAlarmImageRoot)).arg(c).arg(d));
+            ng = QDir(AlarmImageFiles::folder(QString::fromLatin1(AlarmImageFiles::kRoot), c - 1, d - 1, false));
+            ok = QDir(AlarmImageFiles::folder(QString::fromLatin1(AlarmImageFiles::kRoot), c - 1, d - 1, true));
             for (const QString &folder :
                  {ng.path(), ok.path(), QStringLiteral("./cammer%1%2").arg(c).arg(d),
                   QStringLiteral("%1/cammer%2%3").arg(QString::fromLatin1(kOriginalImageRoot)).arg(c).arg(d)})
@@ -416,6 +425,29 @@ void MoJuWizard::createImageFolders()
             failImageState[c - 1][d - 1] = 0;
         }
     }
+}
+
+// Buffers for the annotated result images of every opened camera, and the
+// thread that writes them to the alarm-image folders.
+void MoJuWizard::createResultImages()
+{
+    for (int c = 0; c < qMin(int(kCameraSlots), OpenCameraCount); ++c) {
+        if (cameras[c])
+            allocateResultImages(c, cameras[c]->frameWidth, cameras[c]->frameHeight);
+    }
+    AlarmImageWriterSettings settings;
+    settings.cameraCount = qMin(int(kCameraSlots), OpenCameraCount);
+    settings.positionCount = DetectCount;
+    settings.ngKeep = StartNgImageKeep;
+    settings.okKeep = StartOkImageKeep;
+    settings.root = QString::fromLatin1(AlarmImageFiles::kRoot);
+    // Made here, in the interface thread: the writer thread only uses it.
+    CommunicateManager *publisher = CommunicateManager::GetInstance();
+    settings.published = [publisher](int camera, int position, bool ok, const QString &path) {
+        publisher->detectPicture(camera, position, ok, path);
+    };
+    imageWriter = std::make_unique<SaveFialImageThread>(std::move(settings));
+    imageWriter->start(QThread::InheritPriority);
 }
 
 void MoJuWizard::createKeypads()

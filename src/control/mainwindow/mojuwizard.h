@@ -31,6 +31,7 @@ class ModbusServer;
 class QTimer;
 class WidgetChangeCamera;
 class MoJuWizardHost;
+class SaveFialImageThread;
 
 // The one full-screen main window and the run-time controller of the
 // moulding cycle. It owns the cameras and their grid, the menu column and
@@ -150,8 +151,11 @@ public:
     // Makes "RECORD.db" with its table and first row.
     void CreateRecordDB();
 
-    // Modbus registers.
+    // Modbus registers: the production counters, and the temperatures of
+    // the current detection position (collected by AppendRegisterValue).
     void WriteCountRegisters();
+    void WriteListRegisters();
+    void AppendRegisterValue(int value);
 
 public slots:
     void MScaleSetToMin();
@@ -224,6 +228,8 @@ private:
     void layOutCameras();
     void createImageFolders();
     void startOperationLog();
+    void createResultImages();
+    void switchParamGroup(int index);
     void checkInput(int n);
     void applyZoomToViews();
     void applyZoomSliderRule();
@@ -231,6 +237,7 @@ private:
     std::unique_ptr<MoJuWizardHost> host;
     QList<CameraInterface *> cameraList;
     OperationLog recordLog;
+    std::unique_ptr<SaveFialImageThread> imageWriter;
     IoLinkWatch linkWatch;
     StatusLampBlink runLamp;
     QMetaObject::Connection numberInputWatch;

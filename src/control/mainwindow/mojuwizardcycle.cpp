@@ -109,7 +109,7 @@ void MoJuWizard::SlotStartStop()
     if (pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
         return;
     if (runState == RunStopped) {
-        pModbusServer->setReadRegister(ModbusServer::kStateRegister, 1);
+        pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
         StartDetect();
         if (gpSystemParam && set(gpSystemParam->closeCutAfterCavityOk) && gpSystemParam->closePulse > 0) {
             gpControlPort->setOutputBit(kMouldCloseOutput, true);
@@ -132,7 +132,7 @@ void MoJuWizard::SlotStartStop()
         confirm.setText(textRow(kConfirmStopRow));
         if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
             return;
-        pModbusServer->setReadRegister(ModbusServer::kStateRegister, 0);
+        pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
         StopDetect();
         InsertRecord(textRow(kStoppedRow));
         writeOutput(kStartLamp, 0);

@@ -152,15 +152,7 @@ void MoJuWizard::BackTrain()
     notYet("the return from teaching");
 }
 
-void MoJuWizard::SlotModbusDataChange(QList<int>)
-{
-}
-
 void MoJuWizard::ClearRecord()
-{
-}
-
-void MoJuWizard::WriteCountRegisters()
 {
 }
 

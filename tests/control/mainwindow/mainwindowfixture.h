@@ -30,6 +30,9 @@ protected:
     void SetUp() override
     {
         WorkDirTest::SetUp();
+        // The window's Modbus server on a free loopback port of its own.
+        qputenv("MOULD_MODBUS_PORT", "0");
+        qputenv("MOULD_MODBUS_ADDRESS", "127.0.0.1");
         prepareWorkFolder();  // with the lamp library stand-in
         setupGpio();
         createSharedLocks();
@@ -58,6 +61,8 @@ protected:
         gpSystemParam = nullptr;
         gpSystemParamEdit = nullptr;
         Language = LangSimplifiedChinese;
+        qunsetenv("MOULD_MODBUS_PORT");
+        qunsetenv("MOULD_MODBUS_ADDRESS");
         WorkDirTest::TearDown();
     }
 

@@ -90,6 +90,7 @@ bool EndToEndTest::startMonitor(const QProcessEnvironment &extra)
     env.insert(QStringLiteral("MOULD_IO_PORT"), ioPort.isEmpty() ? path(QString::fromLatin1(kSimLink)) : ioPort);
     modbusPort = freeLoopbackPort();
     env.insert(QStringLiteral("MOULD_MODBUS_PORT"), QString::number(modbusPort));
+    env.insert(QStringLiteral("MOULD_MODBUS_ADDRESS"), QStringLiteral("127.0.0.1"));  // loopback only
     env.insert(extra);
     // Tests record host commands and never run them.
     env.remove(QStringLiteral("MOULD_HOST_COMMANDS"));

@@ -36,7 +36,7 @@ protected:
     // `script` lines ("<ms> <command>") are written to a file it plays.
     bool startSim(const QStringList &script = {}, const QStringList &arguments = {});
     // Starts the monitor in the working folder with MOULD_IO_PORT (the
-    // simulator's link), a free loopback MOULD_MODBUS_PORT and
+    // simulator's link), a free MOULD_MODBUS_PORT on the loopback address and
     // MOULD_AUTO_ANSWER=ok; `extra` adds or overrides variables. Host
     // commands are never run.
     bool startMonitor(const QProcessEnvironment &extra = {});

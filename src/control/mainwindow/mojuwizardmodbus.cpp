@@ -1,0 +1,80 @@
+// The main window's side of the Modbus server: the counter and temperature
+// registers it fills, and what a master's writes do.
+#include "mojuwizard.h"
+
+#include "cameradiscovery.h"
+#include "modbusserver.h"
+#include "paramgroupswitch.h"
+#include "parametermanager.h"
+#include "productioncounters.h"
+#include "systemfunctions.h"
+#include "texttable.h"
+
+#include <QSqlDatabase>
+
+namespace {
+
+constexpr int kCountClearedRow = 255;  // "检测计数已被清零"
+
+}  // namespace
+
+void MoJuWizard::WriteCountRegisters()
+{
+    pModbusServer->registers().setCounters(Counters, OpenCameraCount);
+}
+
+void MoJuWizard::AppendRegisterValue(int value)
+{
+    registerValues.append(value);
+}
+
+void MoJuWizard::WriteListRegisters()
+{
+    pModbusServer->registers().setTemperatures(registerValues);
+}
+
+void MoJuWizard::SlotModbusDataChange(QList<int> chg_WriteData_index)
+{
+    qInfo("MoJuWizard::SlotModbusDataChange");
+    for (const int address : qAsConst(chg_WriteData_index)) {
+        if (address == ModbusRegisterMap::kClearCountersRegister) {
+            qInfo("clear count");
+            Counters = ProductionCounters{};
+            WriteCountRegisters();
+            InsertRecord(textRow(kCountClearedRow));
+            CountWrite();
+        } else if (address == ModbusRegisterMap::kSwitchGroupRegister) {
+            qInfo("change paramgroup");
+            quint16 group = 0;
+            pModbusServer->getWriteData(ModbusRegisterMap::kSwitchGroupRegister, group);
+            if (gpSystemParam && group == gpSystemParam->paramGroup) {
+                qInfo("paramgroup index is same, index is %d", int(group));
+                continue;
+            }
+            switchParamGroup(group);
+        }
+    }
+}
+
+// The program restarts on the new group; when the switch cannot be made,
+// the monitor goes on with the group it has.
+void MoJuWizard::switchParamGroup(int index)
+{
+    if (!gpSystemParam)
+        return;
+    ParamGroupSwitch::Settings settings;
+    settings.cameraCount = OpenCameraCount;
+    settings.positionCount = DetectCount;
+    ParamGroupSwitch::Steps steps;
+    steps.closeDatabases = [this] {
+        ParameterManager::GetInstance()->CloseDatabase();
+        // The group may bring its own camera serials too.
+        QSqlDatabase::database(QString::fromLatin1(ParameterManager::kSerialConnection), false).close();
+        recordLog.close();
+    };
+    steps.reopenDatabases = [] { ParameterManager::GetInstance()->OpenDatabase(); };
+    steps.record = [this](const QString &line) { InsertRecord(line); };
+    steps.beforeRestart = [this] { pModbusServer->close(); };
+    steps.quit = [] { exitProgram(0); };
+    ParamGroupSwitch::switchTo(index, *gpSystemParam, settings, steps);
+}

@@ -1,0 +1,109 @@
+#include "modbusregistermap.h"
+
+#include "productioncounters.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+
+namespace {
+
+void appendInt32(QVector<quint16> &registers, qint32 value)
+{
+    const std::array<quint16, 2> halves = ModbusRegisterMap::splitInt32(value);
+    registers << halves[0] << halves[1];
+}
+
+// OK cycles. The overall counts are loaded unchecked, so the difference is
+// taken in 64 bits and wraps like the 32-bit registers do.
+qint32 difference(qint32 total, qint32 ng)
+{
+    return static_cast<qint32>(static_cast<quint32>(static_cast<qint64>(total) - ng));
+}
+
+}  // namespace
+
+void ModbusRegisterMap::setReadData(int address, quint16 value)
+{
+    if (address < 0 || address >= kRegisterCount)
+        return;
+    QMutexLocker locker(&lock);
+    readable[static_cast<size_t>(address)] = value;
+}
+
+void ModbusRegisterMap::setReadDataRange(int start, const QVector<quint16> &values)
+{
+    if (start < 0)
+        return;
+    QMutexLocker locker(&lock);
+    for (int i = 0; i < values.size() && start + i < kRegisterCount; ++i)
+        readable[static_cast<size_t>(start + i)] = values.at(i);
+}
+
+quint16 ModbusRegisterMap::readData(int address) const
+{
+    if (address < 0 || address >= kRegisterCount)
+        return 0;
+    QMutexLocker locker(&lock);
+    return readable[static_cast<size_t>(address)];
+}
+
+bool ModbusRegisterMap::getWriteData(int address, quint16 &out) const
+{
+    if (address < 0 || address >= kRegisterCount)
+        return false;
+    QMutexLocker locker(&lock);
+    out = written[static_cast<size_t>(address)];
+    return true;
+}
+
+void ModbusRegisterMap::setCounters(const ProductionCounters &counters, int cameraCount)
+{
+    QVector<quint16> block;
+    appendInt32(block, counters.total);
+    appendInt32(block, counters.ng);
+    appendInt32(block, difference(counters.total, counters.ng));
+    for (int k = 0; k < std::clamp(cameraCount, 0, int(ProductionCounters::kCameras)); ++k) {
+        appendInt32(block, counters.cameraTotal[k]);
+        appendInt32(block, counters.cameraNg[k]);
+        appendInt32(block, difference(counters.cameraTotal[k], counters.cameraNg[k]));
+    }
+    setReadDataRange(kCountersRegister, block);
+}
+
+void ModbusRegisterMap::setVerdicts(const ModbusVerdicts &verdicts)
+{
+    auto verdict = [](bool ok) { return ok ? kVerdictOk : kVerdictNg; };
+    QVector<quint16> block{verdict(!verdicts.anyNg), verdict(!verdicts.anyVisualNg), verdict(!verdicts.anyTemperatureNg)};
+    for (int k = 0; k < std::min(verdicts.cameras.size(), int(ProductionCounters::kCameras)); ++k) {
+        const ModbusVerdicts::Camera &camera = verdicts.cameras.at(k);
+        block << verdict(camera.ok) << verdict(camera.visualOk) << verdict(camera.temperatureOk);
+    }
+    setReadDataRange(kVerdictRegister, block);
+}
+
+void ModbusRegisterMap::setTemperatures(const QVector<int> &values)
+{
+    QVector<quint16> block;
+    for (int i = 0; i < std::min(values.size(), kMaxTemperatures); ++i)
+        appendInt32(block, values.at(i));
+    setReadDataRange(kTemperatureRegister, block);
+}
+
+std::array<quint16, 2> ModbusRegisterMap::splitInt32(qint32 value)
+{
+    const auto bits = static_cast<quint32>(value);
+    return {static_cast<quint16>(bits >> 16), static_cast<quint16>(bits & 0xFFFF)};
+}
+
+void ModbusRegisterMap::readRegisters(int start, int count, uint16_t *out) const
+{
+    QMutexLocker locker(&lock);
+    std::copy_n(readable.begin() + start, count, out);
+}
+
+void ModbusRegisterMap::writeRegisters(int start, const uint16_t *values, int count)
+{
+    QMutexLocker locker(&lock);
+    std::copy_n(values, count, written.begin() + start);
+}
