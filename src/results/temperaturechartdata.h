@@ -1,32 +1,199 @@
 #pragma once
 
+#include "resultclock.h"
+#include "resultfiles.h"
+#include "resultrecords.h"
+#include "resultrows.h"
+#include "resultstatistics.h"
+
+#include <QFuture>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
-// The process-wide result store. At this stage only what start-up needs:
-// the regular-recording interval is kept and its timer run; the result
-// database itself comes with the result store.
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class dataThread;
+class ExportRun;
+
+// The result store. Every camera detection of every mould cycle becomes one
+// row of table res_report in the day's result file; today's temperature
+// series and per-ROI results are kept in memory for the chart and the
+// production statistics; searches over any range run on the search thread,
+// and an export runs the export tool.
+//
+// Threads: rows, today's live update, the modes and the query belong to the
+// interface thread. The start-up load (a pool task) and the search thread
+// each read the files on connections of their own. Today's maps and the
+// search results are guarded, so the screens read copies at any time.
 class TemperatureChartData : public QObject
 {
     Q_OBJECT
 public:
+    enum ChartMode { ChartLive = 0, ChartPaused = 1, ChartSearch = 2 };
+    enum StatisticsMode { StatisticsToday = 0, StatisticsSearch = 1 };
+
+    // The process-wide store on the working folder, created on first use.
     static TemperatureChartData *GetInstance();
 
-    // Start-up calls it before the main window exists. Until the result
-    // store lands it opens nothing and does nothing.
-    void openDatabase();
+    explicit TemperatureChartData(const ResultFiles &files = ResultFiles(), ResultClock clock = systemResultClock(),
+                                  QObject *parent = nullptr);
+    // Waits for the start-up load and a running search.
+    ~TemperatureChartData() override;
 
-    // Keeps `minutes` and (re)starts the regular-recording timer with that
-    // period; 0 or less stops it. A period longer than the timer can hold
-    // (about 24 days) runs at that longest period.
+    // Makes sure today's file has its tables, sets today's range and
+    // buckets and loads today's rows in the background. Rows are queued
+    // until the load is done, and written then. When the file cannot be
+    // opened, nothing is loaded and rows stay queued; each later row tries
+    // again.
+    void openDatabase();
+    // Today's rows have been loaded.
+    bool isReady() const { return ready.load(); }
+
+    // The row being assembled: the cycle sets its camera and cycle start,
+    // the detection the rest.
+    RoundRecord roundRecord() const { return pendingRecord; }
+    void setRoundRecord(const RoundRecord &record);
+    // Adds the pending row to today's series (its temperature ROIs) and
+    // per-ROI results.
+    void updateRealtimeSeries();
+    // Queues the pending row and, once today's rows are loaded, writes the
+    // queue. A write that fails is logged and the rows stay queued for the
+    // next one.
+    void insertRoundRecord();
+    bool flushPendingRows();
+    int pendingRowCount() const { return pendingRows.size(); }
+
+    // Marks the first row written after every `minutes` as a regular
+    // recording; 0 or less: no timer (only the first row after start-up is
+    // one).
     void setRegularInterval(int minutes);
     int regularInterval() const { return intervalMinutes; }
     bool regularTimerActive() const { return regularTimer.isActive(); }
     int regularTimerMs() const { return regularTimer.interval(); }
+    // The timer's period has passed: the next row written is a regular
+    // recording.
+    void regularIntervalElapsed() { regularFlag = true; }
+
+    static QString roiDetailToJson(const QList<RoiDetailRow> &details);
+    static QString roiResultToJson(const QList<int> &results);
+    // Keys from a query's camera, detect, region and (result key) time text.
+    static QString seriesKey(const ResultQuery &query);
+    static QString resultKey(const ResultQuery &query);
+
+    // Today's data, as copies.
+    SeriesMap todaySeries() const;
+    SeriesMap newPoints() const;  // added since the live plot last took them
+    RoiResultMap todayRoiResults() const;
+    void clearNewPoints();
+    void clearTodayRoiResults();
+    void clearTodaySeries();
+
+    int chartMode() const { return chartModeValue.load(); }
+    void setChartMode(int mode) { chartModeValue.store(mode); }
+    int statisticsMode() const { return statisticsModeValue.load(); }
+    void setStatisticsMode(int mode) { statisticsModeValue.store(mode); }
+    const ResultQuery &currentQuery() const { return query; }
+    void setQuery(const ResultQuery &q) { query = q; }
+
+    // Starts a search of the current query on the search thread (the modes
+    // say which). False, and nothing changes, while a search still runs
+    // (until its last finished signal).
+    bool startSearch();
+    bool searchRunning() const;
+    dataThread *searchThread() const { return searchWorker; }
+    // Today's series in live mode, the searched ones in search mode.
+    SeriesMap currentSeries() const;
+    SeriesMap searchSeries() const;
+
+    // Buckets of the current query's range, or of today.
+    void buildBuckets();
+    void buildTodayBuckets();
+    // Counts today's cycles for the current query (statistics mode 0). In
+    // search mode the counts are those of the last search, which made them
+    // as it read.
+    void computeStatistics();
+    BucketSet buckets() const;
+    QList<QStringList> bucketLabels() const;
+    QList<QList<int>> bucketCounts() const;  // OK counts, then NG counts
+    int totalCount() const;
+    int ngCount() const;
+    double ngRate() const;
+
+    // Exports the current query's range (and camera and position) with the
+    // export tool into a new folder under `directory`; kind 1 all rows,
+    // kind 2 only regular recordings. False when one is running (nothing
+    // starts) or it could not start (exportFailed has been emitted).
+    bool exportRange(int kind, const QString &directory);
+    bool exportRunning() const;
+
+    // The search thread's part.
+    struct SearchJob {
+        int chartMode = ChartLive;
+        int statisticsMode = StatisticsToday;
+        ResultQuery query;
+        QDate today;  // whose rows are in the current file
+    };
+    SearchJob searchJob() const { return job; }
+    void endSearch() { searching.store(false); }
+    void searchTemperatures(const ResultQuery &q, const QDate &today);
+    // Reads the per-ROI results of the range and counts them into the
+    // buckets of the range, a day file at a time.
+    void searchResults(const ResultQuery &q, const QDate &today);
+
+    const ResultFiles &files() const { return resultFiles; }
+
+signals:
+    void exportFinish();
+    void exportFailed(const QString &reason);
 
 private:
-    TemperatureChartData() = default;
+    bool startLoad();
+    void loadToday(const QDate &today);
+    bool writePendingRows();
+    void publishStatistics(const BucketSet &set, const CycleStatistics &stats);
 
+    ResultFiles resultFiles;
+    ResultClock clock;
+
+    dataThread *searchWorker = nullptr;
+    ExportRun *exportRun = nullptr;
+    QFuture<void> loadJob;
+    // Looks for the end of the load from this thread, so that the queue is
+    // written by the thread that owns it.
+    QTimer loadWatch;
+    bool loadWanted = false;  // openDatabase ran
+    bool loadStarted = false;
+    bool openFailing = false;
+    std::atomic<bool> ready{false};
+
+    // Interface thread only.
+    RoundRecord pendingRecord;
+    QList<StoredRow> pendingRows;
+    bool writeFailing = false;
     QTimer regularTimer;
-    int intervalMinutes = 0;
+    bool regularFlag = true;
+    int intervalMinutes = 30;
+    ResultQuery query;
+    SearchJob job;  // set before the search thread starts
+    std::atomic<bool> searching{false};
+    std::atomic<int> chartModeValue{ChartLive};
+    std::atomic<int> statisticsModeValue{StatisticsToday};
+
+    // Today's maps: the start-up load and the live rows both write them in
+    // place, so readers get deep copies (a shared copy would be read while
+    // the map's data is changed). std::mutex: ThreadSanitizer follows it.
+    mutable std::mutex todayLock;
+    SeriesMap todaySeriesMap;
+    SeriesMap newPointsMap;
+    RoiResultMap todayResults;
+
+    // What the last search or count found. Each is replaced whole, never
+    // changed in place, so readers may share it.
+    mutable std::mutex searchLock;
+    std::shared_ptr<const SeriesMap> searchSeriesMap = std::make_shared<const SeriesMap>();
+    BucketSet bucketSet;
+    CycleStatistics statistics;
 };

@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kCameraTables = 8;
 constexpr char kGpioLibrary[] = "PMXG_DLL.dll";
+// The result export tool, built beside this one, and where the monitor
+// starts it (the name is kept on Linux).
+constexpr char kExportToolBuilt[] = "kelvorax";
+constexpr char kExportToolInPlace[] = "pelmora/dravomil/kelvorax.exe";
 // Images the screens load from "./images/" beside the program; the set-up
 // writes them from the compiled-in copies.
 constexpr char kImageResources[] = ":/workfolder/images";
@@ -57,6 +61,19 @@ bool insertSerialRows(NameValueTable &table)
     for (int slot = 0; slot < kSerialSlots; ++slot) {
         if (!table.insert(QStringLiteral("serialNB%1").arg(slot), QStringLiteral("0")))
             return false;
+    }
+    return true;
+}
+
+bool installExportTool(const QDir &root, const QString &toolDir, QString *error)
+{
+    const QString built = QDir(toolDir).filePath(QString::fromLatin1(kExportToolBuilt));
+    if (!QFileInfo::exists(built))
+        return true;  // a set-up without the tool beside it: exports report that it is missing
+    const QString inPlace = root.filePath(QString::fromLatin1(kExportToolInPlace));
+    if (!QDir().mkpath(QFileInfo(inPlace).path()) || !SystemCommand::copyFileReplacing(built, inPlace)) {
+        *error = QStringLiteral("cannot install the export tool as %1").arg(inPlace);
+        return false;
     }
     return true;
 }
@@ -161,5 +178,5 @@ bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *e
     const QString gpio = QDir(toolDir).filePath(QString::fromLatin1(kGpioLibrary));
     if (QFileInfo::exists(gpio))
         SystemCommand::copyFileReplacing(gpio, root.filePath(QString::fromLatin1(kGpioLibrary)));
-    return true;
+    return installExportTool(root, toolDir, error);
 }

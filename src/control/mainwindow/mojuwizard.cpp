@@ -31,6 +31,7 @@
 #include "savefialimagethread.h"
 #include "systemcommand.h"
 #include "systemfunctions.h"
+#include "temperaturechartdata.h"
 #include "texttable.h"
 #include "tipbox.h"
 #include "warnbox.h"
@@ -70,6 +71,7 @@ constexpr int kInitialisingRow = 133;     // "系统正在初始化，请稍后.
 constexpr int kNoCameraRow = 134;         // "没有检测到可用的摄像机，请检查连线！..."
 constexpr int kCameraStartRow = 150;      // "程序启动，相机数%1"
 constexpr int kCameraCountChangedRow = 360;  // "相机个数已变化，请检查连线！..."
+constexpr int kResultFileErrorRow = 544;     // "结果统计文件错误，请还原\n参数组或联系供应商！"
 
 constexpr int kMouldCloseOutput = 0;  // output 1: on = mould close blocked
 constexpr int kProductPosition = 0;
@@ -112,6 +114,16 @@ void makeFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
         qWarning("cannot create folder %s", qUtf8Printable(path));
+}
+
+// The result file cannot be opened: the operator is told to restore a
+// parameter group, and the panel restarts.
+void noticeResultFileError()
+{
+    Warnbox box;
+    box.setText(textRow(kResultFileErrorRow));
+    box.exec();
+    SystemCommand::reboot();
 }
 
 }  // namespace
@@ -194,7 +206,10 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     recordLog.loadDate(QDate::currentDate());
     SlotCheckDate();
 
-    gpResStatisticsStore = new ResStatisticsStore;
+    gpResStatisticsStore = new ResStatisticsStore(OpenCameraCount, DetectCount, ResultFiles(), systemResultClock(),
+                                                  TemperatureChartData::GetInstance());
+    if (!gpResStatisticsStore->databaseOpened())
+        noticeResultFileError();
     gpResStatisticsStore->CheckDate();
 
     for (int lamp = kLampCount - 1; lamp >= 0; --lamp)

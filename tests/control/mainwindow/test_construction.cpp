@@ -2,6 +2,7 @@
 
 #include "cammerwidget.h"
 #include "controlport.h"
+#include "resstatisticsstore.h"
 #include "mainwindowlink.h"
 #include "testcamera.h"
 
@@ -62,6 +63,35 @@ TEST_F(MainWindowTest, ImageFoldersExistForEveryCameraAndPosition)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
     EXPECT_TRUE(QDir(path(QStringLiteral("RECORD"))).exists());
     EXPECT_TRUE(QDir(path(QStringLiteral("ResStatistics"))).exists());
+}
+
+TEST_F(MainWindowTest, ResultFileWithItsCountersAndDayStartIsMadeAtConstruction)
+{
+    build();
+    ASSERT_NE(gpResStatisticsStore, nullptr);
+    EXPECT_TRUE(gpResStatisticsStore->databaseOpened());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("resultFileCheck"));
+    {
+        db.setDatabaseName(path(QStringLiteral("ResStatistics.db")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM resstatistics")) && query.next());
+        EXPECT_EQ(query.value(0).toInt(), 81);
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM res_report")));
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("resultFileCheck"));
+    EXPECT_FALSE(readFile(QStringLiteral("restime.txt")).isEmpty());
+    EXPECT_FALSE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("reboot")));
+}
+
+TEST_F(MainWindowTest, ResultFileThatCannotBeOpenedIsReportedAndThePanelRestarts)
+{
+    // A folder where the file should be.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("ResStatistics.db"))));
+    build();
+    EXPECT_TRUE(prompts.contains(QStringLiteral("Warnbox: ") + textRow(544))) << prompts.join('\n').toStdString();
+    EXPECT_TRUE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("reboot")));
 }
 
 TEST_F(MainWindowTest, StatusLampsAreSwitchedOnFromThreeDownToZero)

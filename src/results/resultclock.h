@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <functional>
+
+// Where the result stores take "now" from: the local date-time. Tests pass
+// a fake one so that day changes and "today" happen when they say.
+using ResultClock = std::function<QDateTime()>;
+
+inline ResultClock systemResultClock()
+{
+    return [] { return QDateTime::currentDateTime(); };
+}

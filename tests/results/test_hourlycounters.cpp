@@ -1,0 +1,232 @@
+// The hourly counters and the statistics day: counting, the rows written,
+// and the day change that archives the current file.
+#include "messagecapture.h"
+#include "resstatisticsstore.h"
+#include "resultfixtures.h"
+#include "temperaturechartdata.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class HourlyCounters : public WorkDirTest
+{
+protected:
+    std::unique_ptr<ResStatisticsStore> makeStore(int cameras = 2, int positions = 2,
+                                                  TemperatureChartData *results = nullptr)
+    {
+        return std::make_unique<ResStatisticsStore>(cameras, positions, ResultFiles(root()), clock.clock(), results);
+    }
+
+    QString database() const { return path(QStringLiteral("ResStatistics.db")); }
+    QString archive(const char *day) const { return path(QStringLiteral("ResStatistics/%1.db").arg(QLatin1String(day))); }
+
+    QString counterRow(const QString &file, const QString &name, const char *column = "value1") const
+    {
+        return queryRows(file, QStringLiteral("SELECT %1 FROM resstatistics WHERE name = '%2'")
+                                   .arg(QLatin1String(column), name))
+            .value(0);
+    }
+
+    static QString hours(std::initializer_list<std::pair<int, int>> set)
+    {
+        QList<int> values;
+        for (int h = 0; h < 24; ++h)
+            values << 0;
+        for (const auto &[hour, count] : set)
+            values[hour] = count;
+        QString text;
+        for (int v : values)
+            text += QString::number(v) + QLatin1Char(' ');
+        return text;
+    }
+
+    void writeDayStart(const QDateTime &eight) { writeFile(QStringLiteral("restime.txt"), QByteArray::number(eight.toSecsSinceEpoch())); }
+
+    FakeClock clock{at("2026-12-09 13:25:00.000")};
+};
+
+TEST_F(HourlyCounters, StartAtThreeWithoutDayFileArchivesYesterday)
+{
+    clock.set(at("2026-12-09 03:00:00.000"));
+    seedRows(database(), {roundOf(0, 0, at("2026-12-08 22:00:00.000"), at("2026-12-08 22:00:01.000"), {1})});
+    TemperatureChartData results(ResultFiles(root()), clock.clock());
+    results.setRoundRecord(roundOf(0, 0, at("2026-12-08 22:00:00.000"), at("2026-12-08 22:00:01.000"), {1}, {40}));
+    results.updateRealtimeSeries();
+
+    auto store = makeStore(2, 2, &results);
+    EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-08"));
+    EXPECT_EQ(readFile(QStringLiteral("restime.txt")), QString::number(at("2026-12-08 08:00:00.000").toSecsSinceEpoch()));
+
+    EXPECT_TRUE(store->CheckDate());
+    EXPECT_EQ(storedRows(archive("2026-12-08")).size(), 1);
+    EXPECT_TRUE(storedRows(database()).isEmpty()) << "a new file with its tables";
+    EXPECT_EQ(queryRows(database(), QStringLiteral("SELECT count(*) FROM resstatistics")), QStringList{"81"});
+    EXPECT_TRUE(results.todayRoiResults().isEmpty());
+    EXPECT_TRUE(results.todaySeries().isEmpty());
+    EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-09"));
+    EXPECT_EQ(readFile(QStringLiteral("restime.txt")), QString::number(at("2026-12-09 08:00:00.000").toSecsSinceEpoch()));
+    EXPECT_FALSE(store->CheckDate()) << "the same day again";
+}
+
+TEST_F(HourlyCounters, OkAtThirteenTwentyFiveCountsInItsRowsInTheirOrder)
+{
+    auto store = makeStore();
+    store->CheckDate();
+    {
+        // Every update of a counter row is noted, in order.
+        ResultConnection db(database(), ResultConnection::Mode::ReadWrite);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE updates(name TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER noted AFTER UPDATE ON resstatistics BEGIN "
+                                          "INSERT INTO updates VALUES(new.name); END")));
+    }
+
+    ASSERT_TRUE(store->AddResult(13, true, 1, 0));
+
+    const QString one = hours({{13, 1}});
+    for (const char *name : {"C1_D0", "C1_D8", "C8_D0", "C8_D8"})
+        EXPECT_EQ(counterRow(database(), QLatin1String(name)), one) << name;
+    for (const char *name : {"C0_D0", "C1_D1", "C8_D1"})
+        EXPECT_EQ(counterRow(database(), QLatin1String(name)), hours({})) << name;
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C1_D0"), "value2"), hours({}));
+    EXPECT_EQ(queryRows(database(), QStringLiteral("SELECT name FROM updates ORDER BY rowid")),
+              QStringList({"C0_D0", "C0_D1", "C0_D8", "C1_D0", "C1_D1", "C1_D8", "C8_D0", "C8_D1", "C8_D8"}));
+
+    ASSERT_TRUE(store->AddResult(13, false, 1, 0));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8"), "value2"), one);
+    EXPECT_EQ(store->counters().row(1, 8).value1.value(13), 1);
+}
+
+TEST_F(HourlyCounters, CountsAreReadBackAtTheNextStart)
+{
+    {
+        auto store = makeStore();
+        store->AddResult(9, true, 0, 1);
+        store->AddResult(9, true, 0, 1);
+    }
+    auto store = makeStore();
+    EXPECT_EQ(store->counters().row(0, 1).value1.value(9), 2);
+    EXPECT_EQ(store->counters().row(8, 8).value1.value(9), 2);
+}
+
+TEST_F(HourlyCounters, StoredTextWithFewerNumbersFillsTheFirstHours)
+{
+    CreateResDB(ResultFiles(root()));
+    {
+        ResultConnection db(database(), ResultConnection::Mode::ReadWrite);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE resstatistics SET value1 = '4 5\n6' WHERE name = 'C0_D0'")));
+    }
+    auto store = makeStore();
+    const QList<int> v = store->counters().row(0, 0).value1;
+    ASSERT_EQ(v.size(), 24);
+    EXPECT_EQ(v.mid(0, 4), QList<int>({4, 5, 6, 0}));
+}
+
+TEST_F(HourlyCounters, DayChangeStartsTheCountersAgain)
+{
+    writeDayStart(at("2026-12-08 08:00:00.000"));
+    clock.set(at("2026-12-08 23:00:00.000"));
+    {
+        auto store = makeStore();
+        store->AddResult(23, true, 0, 0);
+    }
+    clock.set(at("2026-12-09 00:01:00.000"));
+    auto store = makeStore();
+    EXPECT_EQ(store->counters().row(0, 0).value1.value(23), 1) << "yesterday's counts loaded";
+
+    store->AddResult(0, false, 1, 1);
+
+    EXPECT_EQ(counterRow(archive("2026-12-08"), QStringLiteral("C0_D0")), hours({{23, 1}}));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C0_D0")), hours({})) << "not carried into the new day";
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8"), "value2"), hours({{0, 1}}));
+    EXPECT_EQ(store->counters().row(8, 8).value1.value(23), 0);
+}
+
+TEST_F(HourlyCounters, DaysWithoutAStartAreNamedByTheDayThatRan)
+{
+    writeDayStart(at("2026-12-06 08:00:00.000"));
+    clock.set(at("2026-12-09 10:00:00.000"));
+    auto store = makeStore();
+    store->CheckDate();
+    EXPECT_TRUE(QFile::exists(archive("2026-12-06")));
+
+    clock.set(at("2026-12-10 00:00:30.000"));
+    store->CheckDate();
+    EXPECT_TRUE(QFile::exists(archive("2026-12-09")));
+}
+
+TEST_F(HourlyCounters, DayFileWithoutANumberStartsTheDayFromTheClock)
+{
+    writeFile(QStringLiteral("restime.txt"), "garbage");
+    MessageCapture log;
+    auto store = makeStore();
+    EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-09"));
+    EXPECT_FALSE(store->CheckDate()) << "today's rows are not archived as 1970-01-01";
+    EXPECT_FALSE(QFile::exists(archive("1970-01-01")));
+    EXPECT_TRUE(log.contains(QStringLiteral("holds no day start")));
+}
+
+TEST_F(HourlyCounters, ArchiveThatExistsAlreadyLeavesTheFileInPlace)
+{
+    writeDayStart(at("2026-12-08 08:00:00.000"));
+    seedRows(archive("2026-12-08"), {});
+    seedRows(database(), {roundOf(0, 0, at("2026-12-08 22:00:00.000"), at("2026-12-08 22:00:01.000"), {1})});
+    auto store = makeStore();
+    MessageCapture log;
+    store->CheckDate();
+    EXPECT_TRUE(log.contains(QStringLiteral("fail rename")));
+    EXPECT_EQ(storedRows(database()).size(), 1);
+    EXPECT_TRUE(storedRows(archive("2026-12-08")).isEmpty()) << "the existing archive is not overwritten";
+    EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-08"));
+}
+
+TEST_F(HourlyCounters, ResultOutOfRangeIsNotCounted)
+{
+    auto store = makeStore();
+    EXPECT_FALSE(store->AddResult(24, true, 0, 0));
+    EXPECT_FALSE(store->AddResult(5, true, 9, 0));
+    EXPECT_FALSE(store->AddResult(5, true, 0, -1));
+    const QList<int> zeros = QVector<int>(24, 0).toList();
+    EXPECT_EQ(store->counters().row(8, 8).value1, zeros);
+    EXPECT_EQ(store->counters().row(0, 0).value1, zeros);
+}
+
+TEST_F(HourlyCounters, FileThatCannotBeOpenedIsReported)
+{
+    ASSERT_TRUE(QDir().mkpath(database()));
+    auto store = makeStore();
+    EXPECT_FALSE(store->databaseOpened());
+    EXPECT_TRUE(store->AddResult(1, true, 0, 0)) << "counted in memory";
+    EXPECT_EQ(store->counters().row(0, 0).value1.value(1), 1);
+}
+
+TEST_F(HourlyCounters, RowsTheResultStoreHoldsGoIntoTheDayThatEnds)
+{
+    writeDayStart(at("2026-12-08 08:00:00.000"));
+    clock.set(at("2026-12-08 23:59:00.000"));
+    TemperatureChartData results(ResultFiles(root()), clock.clock());
+    results.openDatabase();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.isReady(); }, kWaitMs));
+    auto store = makeStore(2, 2, &results);
+
+    // A write that cannot get the lock leaves the row queued.
+    {
+        HeldWriteLock lock(database());
+        results.setRoundRecord(roundOf(0, 0, at("2026-12-08 23:59:00.000"), at("2026-12-08 23:59:01.000"), {1}));
+        results.insertRoundRecord();
+        ASSERT_EQ(results.pendingRowCount(), 1);
+    }
+    clock.set(at("2026-12-09 00:00:10.000"));
+    store->CheckDate();
+    EXPECT_EQ(storedRows(archive("2026-12-08")).size(), 1);
+    EXPECT_TRUE(storedRows(database()).isEmpty());
+}
+
+}  // namespace
