@@ -30,11 +30,17 @@ if(MOULD_ASAN)
   add_link_options(-fsanitize=${_checks})
   # Full stacks on every allocation, so that the suppressions can name the
   # start-up function a leak comes from.
-  set(MOULD_ASAN_OPTIONS "detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1")
+  # The environment CTest passes on reaches the programs a test starts too
+  # (the monitor, the simulators); full stacks on every allocation slow
+  # those down so far that the board simulator falls behind its link, so
+  # only the test programs themselves take them, through their built-in
+  # defaults (tests/support/sanitizerdefaults.cpp).
+  set(MOULD_ASAN_ENV_OPTIONS "detect_leaks=1:check_initialization_order=1:strict_init_order=1")
+  set(MOULD_ASAN_OPTIONS "${MOULD_ASAN_ENV_OPTIONS}:fast_unwind_on_malloc=0")
   set(MOULD_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
   # Leaks are reported, except those inside Qt's, fontconfig's and the
   # graphics stack's own start-up, which live until the process ends.
   set(MOULD_LSAN_OPTIONS "suppressions=${MOULD_SANITIZER_DIR}/lsan.supp:print_suppressions=0")
-  list(APPEND MOULD_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=${MOULD_ASAN_OPTIONS}"
+  list(APPEND MOULD_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=${MOULD_ASAN_ENV_OPTIONS}"
        "UBSAN_OPTIONS=${MOULD_UBSAN_OPTIONS}" "LSAN_OPTIONS=${MOULD_LSAN_OPTIONS}")
 endif()

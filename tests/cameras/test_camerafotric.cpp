@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 6;
-constexpr int kWaitMs = 5000;
+// A wait ends as soon as its condition holds; the bound only matters on a
+// loaded machine (sanitizer builds, parallel runs on two cores).
+constexpr int kWaitMs = 20000;
 constexpr int kSlot = 0;
 constexpr int kDistanceWord = 150;
 // One raw step is a tenth of a degree: raw 1250 reads 25 degrees.

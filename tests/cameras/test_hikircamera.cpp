@@ -21,7 +21,9 @@ namespace {
 
 const std::string kAddress = "127.0.3.64";
 const char *const kPattern = "127.0.%1.64";
-constexpr int kWaitMs = 5000;
+// A wait ends as soon as its condition holds; the bound only matters on a
+// loaded machine (sanitizer builds, parallel runs on two cores).
+constexpr int kWaitMs = 20000;
 constexpr int kSlot = 0;
 constexpr uint32_t kCode640x512 = 76;
 

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+// A wait ends as soon as its condition holds; the bound only matters on a
+// loaded machine (sanitizer builds, parallel runs on two cores).
+constexpr int kWaitMs = 20000;
 
 // Whatever the machine grants, the report is what the thread then has.
 TEST(ThreadSchedule, RaisedThreadReportsTheScheduleItReallyHas)

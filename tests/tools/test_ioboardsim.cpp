@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+// A wait ends as soon as its condition holds; the bound only matters on a
+// loaded machine (sanitizer builds, parallel runs on two cores).
+constexpr int kWaitMs = 20000;
 constexpr int kHeartbeatRefreshMs = 500;
 
 QString hex(const std::array<uint8_t, kIoRequestBytes> &bytes)

@@ -12,7 +12,9 @@ namespace {
 // A lost port is tried again every 3 s; the wait leaves room for a loaded
 // machine.
 constexpr int kRecoveryWaitMs = 15000;
-constexpr int kWaitMs = 5000;
+// A wait ends as soon as its condition holds; the bound only matters on a
+// loaded machine (sanitizer builds, parallel runs on two cores).
+constexpr int kWaitMs = 20000;
 
 class MainWindowLinkTest : public MainWindowTest
 {

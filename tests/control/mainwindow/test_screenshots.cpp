@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kFrameWidth = 1920;
 constexpr int kFrameHeight = 1080;
-constexpr int kWaitMs = 5000;
+// A wait ends as soon as its condition holds; the bound only matters on a
+// loaded machine (sanitizer builds, parallel runs on two cores).
+constexpr int kWaitMs = 20000;
 
 // A grey picture of a mould half: plate, cavities, ejector pins.
 QImage mouldPicture(int variant)
