@@ -50,15 +50,17 @@ TEST_F(MonitorEndToEnd, WithoutACameraTheStartIsRecordedForTwoSimulatedCameras)
 }
 
 // The link polls first and answers the board's disagreeing echo with the
-// idle word once; after that the echo agrees and only requests follow.
-TEST_F(MonitorEndToEnd, TheLinkPollsThenWritesTheIdleOutputsOnce)
+// idle word; once the echo agrees only requests follow. A reply already
+// under way when the word went out may still show the old echo, so the word
+// may go out a second time, never more.
+TEST_F(MonitorEndToEnd, TheLinkPollsThenWritesTheIdleOutputsUntilTheEchoAgrees)
 {
     ASSERT_TRUE(startSim());
     ASSERT_TRUE(startMonitor());
     ASSERT_TRUE(waitForSimFrame(kIdleOutputsHex));
     ASSERT_TRUE(waitFor([&] {
         const QStringList frames = sim.frames();
-        return frames.size() >= frames.indexOf(kIdleOutputsHex) + 100;
+        return frames.size() >= frames.lastIndexOf(kIdleOutputsHex) + 100;
     })) << "the link goes on polling";
 
     const QStringList frames = sim.frames();
@@ -66,7 +68,10 @@ TEST_F(MonitorEndToEnd, TheLinkPollsThenWritesTheIdleOutputsOnce)
     ASSERT_GT(firstWrite, 0);
     for (int i = 0; i < firstWrite; ++i)
         EXPECT_EQ(frames.at(i), kPollHex) << "frame " << i << " before the outputs";
-    EXPECT_EQ(frames.count(kIdleOutputsHex), 1);
+    EXPECT_LE(frames.count(kIdleOutputsHex), 2);
+    const int lastWrite = frames.lastIndexOf(kIdleOutputsHex);
+    for (int i = lastWrite + 1; i < frames.size(); ++i)
+        EXPECT_NE(frames.at(i).left(5), QStringLiteral("5F 01")) << "an output frame after the echo agreed";
     EXPECT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x000")));
 }
 
