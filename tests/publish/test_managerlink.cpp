@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,10 @@
 #include <thread>
 
 namespace {
+
+constexpr int kMinCycles = 200;
+constexpr int kLoadMs = 1000;
+constexpr int kRestartEvery = 50;
 
 class ManagerLink : public LinkTest
 {
@@ -73,14 +78,17 @@ TEST_F(ManagerLink, picturesFromTheImageWriterWhileCyclesBeginAndTheBeanRestarts
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    constexpr int kCycles = 200;
-    for (int cycle = 0; cycle < kCycles; ++cycle) {
+    // A second of cycles, a restart every fifty.
+    QElapsedTimer running;
+    running.start();
+    int cycle = 0;
+    for (; cycle < kMinCycles || running.elapsed() < kLoadMs; ++cycle) {
         manager.beginSession(cycleSession(QStringLiteral("cycle %1").arg(cycle), 2));
         manager.updateEntry(sessionEntryKey(0, 0), detectionEntry(0, 0, false, {false}));
         manager.updateEntry(sessionEntryKey(1, 0), detectionEntry(1, 0, false, {true, false}));
         manager.setStats(BeanStats{1, cycle, cycle});
         manager.publishResult();
-        if (cycle % 50 == 25) {
+        if (cycle % kRestartEvery == kRestartEvery / 2) {
             Iot2BeanConfig config = iot->config();
             config.deviceName = QStringLiteral("renamed %1").arg(cycle);
             iot->setConfig(config);
@@ -93,12 +101,16 @@ TEST_F(ManagerLink, picturesFromTheImageWriterWhileCyclesBeginAndTheBeanRestarts
     done = true;
     writer.join();
     EXPECT_GT(pictures.load(), 0);
-    // The link is back after the last restart and carries the new name.
+
+    // The link comes back after the last restart with the last name, and a
+    // picture from the writer's thread reaches the agent.
     ASSERT_TRUE(waitFor([&] { return iot->iotWorkStatus() == 1; }));
-    manager.recordOperate(QStringLiteral("Advanced"), QStringLiteral("after"), QStringLiteral("operator"));
-    ASSERT_TRUE(waitFor([&] { return agent->texts().join(QString()).contains(QStringLiteral("after")); }));
-    EXPECT_TRUE(agent->texts().join(QString()).contains(QStringLiteral("/device/record_detect_picture")));
-    EXPECT_TRUE(agent->texts().join(QString()).contains(QStringLiteral("renamed 175")));
+    manager.beginSession(cycleSession(QStringLiteral("last"), 2));
+    manager.updateEntry(sessionEntryKey(0, 0), detectionEntry(0, 0, false, {false}));
+    std::thread([&] { manager.detectPicture(0, 0, false, QStringLiteral("/work/NG/last.jpg")); }).join();
+    ASSERT_TRUE(waitFor([&] { return agent->texts().join(QString()).contains(QStringLiteral("/work/NG/last.jpg")); }));
+    const int lastRestart = (cycle - 1 - kRestartEvery / 2) / kRestartEvery * kRestartEvery + kRestartEvery / 2;
+    EXPECT_TRUE(agent->texts(agent->connections().last()).join(QString()).contains(QStringLiteral("renamed %1").arg(lastRestart)));
 }
 
 }  // namespace
