@@ -9,7 +9,7 @@ PACKAGES=(
   qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev libqt5websockets5-dev
   libqt5svg5
   libopencv-dev
-  libgoogle-glog-dev libqcustomplot-dev libqrencode-dev libjsoncpp-dev
+  libgoogle-glog-dev libqcustomplot-dev libqrencode-dev libjsoncpp-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   xvfb xauth fonts-wqy-zenhei
 )

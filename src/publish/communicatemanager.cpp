@@ -1,49 +1,179 @@
 #include "communicatemanager.h"
 
+#include "atomicfile.h"
+#include "globals.h"
+#include "hostidentity.h"
+#include "iot2bean.h"
+#include "jsontext.h"
+#include "settingsbeans.h"
+#include "viewwatchbean.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QThread>
 
-CommunicateManager *gpCommunicateManager = nullptr;
+#include <mutex>
+
+namespace {
+
+constexpr char kUnknownDevice[] = "UNKNOWN_DEVICE";
+constexpr int kDeviceIdBytes = 8;
+
+CommunicateManager *instance = nullptr;
+
+}  // namespace
 
 CommunicateManager *CommunicateManager::GetInstance()
 {
-    if (!gpCommunicateManager)
-        gpCommunicateManager = new CommunicateManager;
-    return gpCommunicateManager;
+    static std::once_flag created;
+    std::call_once(created, [] {
+        instance = new CommunicateManager;
+        // Queued init and save run in the manager's thread; it must be one
+        // that runs an event loop for the life of the process.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            instance->moveToThread(app->thread());
+    });
+    return instance;
 }
 
-void CommunicateManager::init(const CommunicateManagerConfig &settings)
+CommunicateManager::CommunicateManager(QObject *parent)
+    : QObject(parent)
+    , configPath(CommunicateManagerConfig().configPath)
+    , version(programVersion())
+{
+    qRegisterMetaType<CommunicateManagerConfig>("CommunicateManagerConfig");
+    beans << new HttpApiBean(this) << new Iot2BeanNS::Iot2Bean(this) << new ModbusTcpBean(this)
+          << new ViewWatchBean(this);
+}
+
+Publish::BaseBean *CommunicateManager::findBean(const QString &name) const
+{
+    for (Publish::BaseBean *bean : beans) {
+        if (bean->name() == name)
+            return bean;
+    }
+    return nullptr;
+}
+
+QString CommunicateManager::deviceIdFromSources(const QString &processorId, const QString &boardSerial)
+{
+    if (processorId.isEmpty() && boardSerial.isEmpty())
+        return QLatin1String(kUnknownDevice);
+    const QByteArray digest = QCryptographicHash::hash((processorId + boardSerial).toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.left(kDeviceIdBytes).toHex().toUpper());
+}
+
+QString CommunicateManager::computeDeviceId()
+{
+    const HostIdentity::Sources sources = HostIdentity::read();
+    return deviceIdFromSources(sources.processorId, sources.boardSerial);
+}
+
+void CommunicateManager::init(const CommunicateManagerConfig &config)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, "init", Qt::QueuedConnection,
-                                  Q_ARG(CommunicateManagerConfig, settings));
+        QMetaObject::invokeMethod(this, "init", Qt::QueuedConnection, Q_ARG(CommunicateManagerConfig, config));
         return;
     }
-    version = settings.version;
-    QFile file(settings.configPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Failed to open config file: %s", qUtf8Printable(settings.configPath));
+    // The identity does not depend on the file: a bean switched on later,
+    // with no file to start from, still announces the device.
+    const QString deviceId = computeDeviceId();
+    for (Publish::BaseBean *bean : beans)
+        bean->setDeviceId(deviceId);
+
+    QFile file(config.configPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning() << "Failed to open config file:" << config.configPath;
         return;
     }
+    const QByteArray text = file.readAll();
+    file.close();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning("Failed to parse JSON: %s", qUtf8Printable(error.errorString()));
+        qWarning() << "Failed to parse JSON:" << error.errorString();
         return;
     }
     if (!document.isObject()) {
-        qWarning("Config file does not contain a JSON object.");
+        qWarning() << "Config file does not contain a JSON object.";
         return;
     }
-    config = document.object();
+    const QJsonObject root = document.object();
+    for (Publish::BaseBean *bean : beans) {
+        bean->loadConfig(root);
+        if (bean->isEnabled())
+            bean->start();
+    }
+    save();
 }
 
-void CommunicateManager::recordOperate(const QString &, const QString &, const QString &)
+void CommunicateManager::save()
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, "save", Qt::QueuedConnection);
+        return;
+    }
+    JsonObjectText root;
+    root.setString(QStringLiteral("version"), version);
+    for (Publish::BaseBean *bean : beans) {
+        JsonObjectText section = bean->saveConfig();
+        section.setBool(QStringLiteral("enable"), bean->isEnabled());
+        root.setObject(bean->name(), section);
+    }
+    // Replaced in one step: a power cut mid-write leaves the old file.
+    writeFileAtomically(configPath, root.indented());
 }
 
-void CommunicateManager::detectPicture(int, int, bool, const QString &)
+template <class Operation>
+void CommunicateManager::forEachEnabled(Operation operation) const
 {
+    for (Publish::BaseBean *bean : beans) {
+        if (bean->isEnabled())
+            operation(bean);
+    }
 }
+
+void CommunicateManager::beginSession(const CycleSession &session)
+{
+    forEachEnabled([&](Publish::BaseBean *bean) { bean->beginSession(session); });
+}
+
+void CommunicateManager::updateEntry(const QString &key, const SessionEntry &entry)
+{
+    forEachEnabled([&](Publish::BaseBean *bean) { bean->updateEntry(key, entry); });
+}
+
+void CommunicateManager::publishResult()
+{
+    forEachEnabled([](Publish::BaseBean *bean) { bean->publishResult(); });
+}
+
+void CommunicateManager::endSession()
+{
+    forEachEnabled([](Publish::BaseBean *bean) { bean->endSession(); });
+}
+
+void CommunicateManager::alarmOperate(int camera, int detectIndex, int breakMethod, const QString &operatorName)
+{
+    forEachEnabled([&](Publish::BaseBean *bean) { bean->alarmOperate(camera, detectIndex, breakMethod, operatorName); });
+}
+
+void CommunicateManager::detectPicture(int camera, int detectIndex, bool result, const QString &path)
+{
+    forEachEnabled([&](Publish::BaseBean *bean) { bean->detectPicture(camera, detectIndex, result, path); });
+}
+
+void CommunicateManager::recordOperate(const QString &operatorName, const QString &message, const QString &type)
+{
+    forEachEnabled([&](Publish::BaseBean *bean) { bean->recordOperate(operatorName, message, type); });
+}
+
+void CommunicateManager::setStats(const BeanStats &stats)
+{
+    lastStats = stats;
+    forEachEnabled([&](Publish::BaseBean *bean) { bean->setStats(stats); });
+}
+

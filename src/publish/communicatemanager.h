@@ -1,59 +1,86 @@
 #pragma once
 
-#include <QJsonObject>
+#include "basebean.h"
+#include "beanstats.h"
+#include "cyclesession.h"
+
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 
-// Where the publishing configuration lives and which program version is
-// published.
+// Where the publishing configuration lives and which program version it
+// records.
 struct CommunicateManagerConfig {
-    QString configPath;
+    QString configPath = QStringLiteral("./pelmora/config.json");
     QString version;
 };
 Q_DECLARE_METATYPE(CommunicateManagerConfig)
 
-// What every heartbeat reports: run state (1 detecting, 2 stopped in an NG
-// hold, 0 stopped otherwise) and the cycle and NG-cycle counts.
-struct BeanStats {
-    int runState = 0;
-    int cycleCount = 0;
-    int ngCycleCount = 0;
-};
-
-// The process-wide publishing manager. (At this stage it reads and checks
-// its configuration; the beans come with the publishing link.)
+// The one entry point of the publishing link: owns the four publishing beans
+// (HTTP API, IoT, Modbus TCP, video watch, always visited in that order),
+// reads and writes "./pelmora/config.json", identifies the device and
+// forwards every publishing event to the enabled beans. None of its
+// operations reports a failure to the caller or waits for the network.
+//
+// It lives in the interface thread; init and save asked from another thread
+// run there later. The forwarding operations run in the caller's thread:
+// all in the interface thread except detectPicture (the alarm-image writer).
 class CommunicateManager : public QObject
 {
     Q_OBJECT
 public:
+    // The process-wide manager, made on the first call (from any thread; it
+    // is moved to the interface thread).
     static CommunicateManager *GetInstance();
 
-    const QJsonObject &configuration() const { return config; }
+    // Tests make managers of their own; the program uses GetInstance.
+    explicit CommunicateManager(QObject *parent = nullptr);
 
-    // The main window's state, every half second. (Kept for the beans that
-    // come with the publishing link.)
-    void setStats(const BeanStats &stats) { lastStats = stats; }
-    const BeanStats &stats() const { return lastStats; }
+    Publish::BaseBean *findBean(const QString &name) const;
+    const QList<Publish::BaseBean *> &beanList() const { return beans; }
 
-    // One operation-log line with the user-level name. (No bean forwards it
-    // yet.)
+    // 16 upper-case hexadecimal digits from the processor id and the board
+    // serial, or "UNKNOWN_DEVICE" when both are empty.
+    static QString computeDeviceId();
+    static QString deviceIdFromSources(const QString &processorId, const QString &boardSerial);
+
+    // The cycle step at every cycle start.
+    void beginSession(const CycleSession &session);
+    // The detection run after each camera's detection of a position; key
+    // "%1;%2" of camera and position.
+    void updateEntry(const QString &key, const SessionEntry &entry);
+    // The verdict, once per cycle after the production counters were counted.
+    void publishResult();
+    // Detection stopped.
+    void endSession();
+    // An operator's answer to an NG hold: camera (-1 for all cameras),
+    // position, break method (0 skip, 1 add as template, 2 re-check) and the
+    // user-level name.
+    void alarmOperate(int camera, int detectIndex, int breakMethod, const QString &operatorName);
+    // The alarm-image writer after each file: true for an OK image.
+    void detectPicture(int camera, int detectIndex, bool result, const QString &path);
+    // Every operation-log line: user-level name, text and "operator".
     void recordOperate(const QString &operatorName, const QString &message, const QString &type);
+    // The main window's state every 500 ms.
+    void setStats(const BeanStats &stats);
+    // The last state handed over (all 0 before the first).
+    BeanStats stats() const { return lastStats; }
 
-    // One alarm image written (camera and position from 0, true for an OK
-    // image). Called in the alarm-image writer's thread. (No bean forwards
-    // it yet.)
-    void detectPicture(int camera, int position, bool result, const QString &path);
 
 public Q_SLOTS:
-    void init(const CommunicateManagerConfig &settings);
+    // Reads the configuration file, starts the enabled beans and saves. The
+    // device identity is given to every bean whatever the file holds.
+    void init(const CommunicateManagerConfig &config);
+    // Writes the configuration file atomically.
+    void save();
 
 private:
-    CommunicateManager() = default;
+    template <class Operation>
+    void forEachEnabled(Operation operation) const;
 
-    QJsonObject config;
+    QString configPath;
     QString version;
+    QList<Publish::BaseBean *> beans;  // children of the manager
     BeanStats lastStats;
 };
-
-extern CommunicateManager *gpCommunicateManager;

@@ -3,6 +3,7 @@
 #include "mojuwizard.h"
 
 #include "cammerwidget.h"
+#include "communicatemanager.h"
 #include "controlport.h"
 #include "drawroiwidget.h"
 #include "inputbox.h"
@@ -81,6 +82,7 @@ void MoJuWizard::StartDetect()
 
 void MoJuWizard::StopDetect()
 {
+    CommunicateManager::GetInstance()->endSession();
     if (gpControlPort) {
         gpControlPort->buildOutputWord();
         if (gpSystemParam && gpSystemParam->noCloseWhenStopped == 1)

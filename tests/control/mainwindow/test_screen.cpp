@@ -6,6 +6,7 @@
 #include "drawroiwidget.h"
 #include "floatslider.h"
 #include "iostatuswidget.h"
+#include "iot2bean.h"
 #include "menubtnwidget.h"
 #include "numberinput.h"
 #include "numcharinput.h"
@@ -205,11 +206,24 @@ TEST_F(MainWindowTest, StateReportCarriesTheCounters)
     main.runState = RunStopped;
     main.screenMode = ScreenNgHold;
     main.TimerPublishState();
-    const BeanStats &stats = CommunicateManager::GetInstance()->stats();
-    EXPECT_EQ(stats.runState, 2);
-    EXPECT_EQ(stats.cycleCount, 40);
-    EXPECT_EQ(stats.ngCycleCount, 3);
+    const BeanStats stats = CommunicateManager::GetInstance()->stats();
+    EXPECT_EQ(stats.status, 2);
+    EXPECT_EQ(stats.total, 40);
+    EXPECT_EQ(stats.ng, 3);
     Counters = {};
+}
+
+TEST_F(MainWindowTest, StoppingDetectionEndsThePublishingSession)
+{
+    MoJuWizard &main = build();
+    auto *iot = qobject_cast<Iot2BeanNS::Iot2Bean *>(CommunicateManager::GetInstance()->findBean(QStringLiteral("Iot2Bean")));
+    ASSERT_NE(iot, nullptr);
+    iot->setEnabled(true);
+    CommunicateManager::GetInstance()->beginSession(CycleSession());
+    ASSERT_TRUE(iot->session());
+    main.StopDetect();
+    EXPECT_FALSE(iot->session());
+    iot->setEnabled(false);
 }
 
 TEST_F(MainWindowTest, CountersAreReadAtStart)

@@ -1,0 +1,166 @@
+#include "agentprocess.h"
+
+#include "systemcommand.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+
+#include <mutex>
+
+namespace AgentProcess {
+namespace {
+
+constexpr int kEndWaitMs = 2000;
+constexpr int kEndPollMs = 20;
+
+std::mutex &startedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QSet<qint64> &started()
+{
+    static QSet<qint64> ids;
+    return ids;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The state letter after the command name in brackets (which may itself
+// hold spaces and brackets).
+bool isZombie(const QByteArray &stat)
+{
+    const int close = stat.lastIndexOf(')');
+    if (close < 0 || close + 2 >= stat.size())
+        return true;
+    const char state = stat.at(close + 2);
+    return state == 'Z' || state == 'X';
+}
+
+bool samePath(const QString &candidate, const QString &executable, const QString &canonical)
+{
+    if (candidate.isEmpty())
+        return false;
+    return candidate == executable || (!canonical.isEmpty() && candidate == canonical);
+}
+
+bool runsExecutable(const QString &processDir, const QString &executable, const QString &canonical)
+{
+    if (samePath(QFileInfo(processDir + QStringLiteral("/exe")).symLinkTarget(), executable, canonical))
+        return true;
+    // A script keeps its path in the arguments: first for a binary-format
+    // handler, second after its interpreter.
+    const QList<QByteArray> arguments = readAll(processDir + QStringLiteral("/cmdline")).split('\0');
+    for (int i = 0; i < qMin(2, arguments.size()); ++i) {
+        if (samePath(QString::fromLocal8Bit(arguments.at(i)), executable, canonical))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString executablePath()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("%1/%2").arg(QLatin1String(kFolder), QLatin1String(kImageName)));
+}
+
+QString workingFolder()
+{
+    return QDir::current().absoluteFilePath(QLatin1String(kFolder));
+}
+
+QList<qint64> runningInstances(const QString &executable, const QString &procRoot)
+{
+    QList<qint64> ids;
+    const QString canonical = QFileInfo(executable).canonicalFilePath();
+    const QDir proc(procRoot);
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 id = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QString processDir = proc.filePath(entry);
+        if (isZombie(readAll(processDir + QStringLiteral("/stat"))))
+            continue;
+        if (runsExecutable(processDir, executable, canonical))
+            ids.append(id);
+    }
+    return ids;
+}
+
+bool start(const QString &executable, const QString &folder)
+{
+    QProcess process;
+    process.setProgram(executable);
+    process.setWorkingDirectory(folder);
+    // The agent outlives us; it must not hold our standard streams open.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 id = 0;
+    if (!process.startDetached(&id)) {
+        qWarning("publishing agent %s could not be started", qUtf8Printable(executable));
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(startedMutex());
+    started().insert(id);
+    return true;
+}
+
+int stopStarted(const QString &executable, const QString &procRoot)
+{
+    QSet<qint64> ours;
+    {
+        std::lock_guard<std::mutex> lock(startedMutex());
+        ours = started();
+    }
+    const QList<qint64> running = runningInstances(executable, procRoot);
+    int commands = 0;
+    QList<qint64> killed;
+    for (qint64 id : ours) {
+        // An id no longer running our agent may belong to another process
+        // by now; it is forgotten, never killed.
+        if (running.contains(id)) {
+            const SystemCommand::Result result = SystemCommand::run(
+                QStringLiteral("kill"), {QStringLiteral("-KILL"), QString::number(id)}, SystemCommand::Effect::ChangesHost);
+            ++commands;
+            if (result.started)
+                killed.append(id);
+        }
+        std::lock_guard<std::mutex> lock(startedMutex());
+        started().remove(id);
+    }
+    // A killed process lingers for a moment; an agent started right after
+    // must not find it and take it for running.
+    QElapsedTimer waited;
+    waited.start();
+    while (!killed.isEmpty() && waited.elapsed() < kEndWaitMs) {
+        const QList<qint64> still = runningInstances(executable, procRoot);
+        killed.erase(std::remove_if(killed.begin(), killed.end(), [&](qint64 id) { return !still.contains(id); }),
+                     killed.end());
+        if (!killed.isEmpty())
+            QThread::msleep(kEndPollMs);
+    }
+    return commands;
+}
+
+QList<qint64> startedIds()
+{
+    std::lock_guard<std::mutex> lock(startedMutex());
+    return started().values();
+}
+
+}  // namespace AgentProcess

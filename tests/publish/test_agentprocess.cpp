@@ -1,0 +1,85 @@
+#include "agentprocess.h"
+#include "publishagent.h"
+#include "systemcommand.h"
+#include "workdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AgentProcessTest : public WorkDirTest
+{
+protected:
+    void TearDown() override
+    {
+        SystemCommand::setRunnerForTesting(nullptr);
+        WorkDirTest::TearDown();
+    }
+
+    // One process folder of a stand-in /proc.
+    void fakeProcess(int pid, const QByteArray &stat, const QString &exe, const QList<QByteArray> &arguments)
+    {
+        const QString dir = path(QStringLiteral("proc/%1").arg(pid));
+        QDir().mkpath(dir);
+        writeFile(QStringLiteral("proc/%1/stat").arg(pid), stat);
+        writeFile(QStringLiteral("proc/%1/cmdline").arg(pid), arguments.join('\0') + '\0');
+        if (!exe.isEmpty())
+            QFile::link(exe, dir + QStringLiteral("/exe"));
+    }
+};
+
+TEST_F(AgentProcessTest, theAgentIsItsBinaryOrAScriptRunByItsInterpreterAndNeverAZombie)
+{
+    const QString agent = path(QStringLiteral("pelmora/qaltix_publish/qaltix_publish.exe"));
+    writeFile(QStringLiteral("pelmora/qaltix_publish/qaltix_publish.exe"), "#!/bin/sh\n");
+    const QByteArray agentPath = agent.toLocal8Bit();
+    fakeProcess(100, "100 (qaltix_publish.) S 1 100", agent, {agentPath});
+    fakeProcess(101, "101 (qaltix_publish.) S 1 101", QStringLiteral("/usr/bin/python3"), {"python3", agentPath});
+    fakeProcess(102, "102 (qaltix_publish.) Z 1 102", agent, {agentPath});
+    fakeProcess(103, "103 (sleep) S 1 103", QStringLiteral("/bin/sleep"), {"sleep", "100"});
+    fakeProcess(104, "104 (a (b) c) S 1 104", QString(), {agentPath});  // its exe unreadable
+    fakeProcess(105, "105 (vi) S 1 105", QStringLiteral("/usr/bin/vi"), {"vi", "-R", agentPath});
+    QDir().mkpath(path(QStringLiteral("proc/self")));
+
+    QList<qint64> found = AgentProcess::runningInstances(agent, path(QStringLiteral("proc")));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, QList<qint64>({100, 101, 104}));
+}
+
+TEST_F(AgentProcessTest, theAgentLivesUnderTheWorkingFolder)
+{
+    EXPECT_EQ(AgentProcess::executablePath(), QDir::current().absoluteFilePath(
+                                                   QStringLiteral("pelmora/qaltix_publish/qaltix_publish.exe")));
+    EXPECT_EQ(AgentProcess::workingFolder(), QDir::current().absoluteFilePath(QStringLiteral("pelmora/qaltix_publish")));
+}
+
+// An agent someone else started (an earlier monitor, an integrator) is
+// left alone: only the instances this process started are ever ended.
+TEST_F(AgentProcessTest, anAgentThisProcessDidNotStartIsNeverKilled)
+{
+    PublishAgentFolder folder(root());
+    ASSERT_TRUE(folder.install());
+    QStringList commands;
+    SystemCommand::setRunnerForTesting([&](const QString &program, const QStringList &arguments) {
+        commands << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+        return SystemCommand::Result();
+    });
+    QProcess other;
+    other.setWorkingDirectory(folder.folder());
+    other.start(folder.executable(), {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AgentProcess::runningInstances(folder.executable()).isEmpty(); }, 5000));
+
+    EXPECT_EQ(AgentProcess::stopStarted(folder.executable()), 0);
+    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished(5000);
+}
+
+}  // namespace
