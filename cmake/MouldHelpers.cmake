@@ -54,6 +54,6 @@ function(mm_add_test name)
   add_dependencies(${name} mould-monitor-setup pmxg_full pmxg_noinit)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin;MOULD_CAMERA_SCAN=off"
     DISCOVERY_TIMEOUT 60)
 endfunction()

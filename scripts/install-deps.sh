@@ -11,6 +11,7 @@ PACKAGES=(
   libopencv-dev
   libgoogle-glog-dev libqcustomplot-dev libqrencode-dev libjsoncpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libaravis-dev aravis-tools libusb-1.0-0-dev libxml2-dev zlib1g-dev
   xvfb xauth fonts-wqy-zenhei
 )
 

@@ -1,19 +1,23 @@
 #include "cameradrivers.h"
 
+#include "do3thinkcamera.h"
+#include "hikcamera.h"
+#include "mindcamera.h"
+
 #include <QDebug>
 
 namespace {
 
 QList<CameraDriverEntry> initialDrivers()
 {
-    // The vendor drivers put their factories here as they are added; until
-    // then their keys stay known but empty, and discovery skips them.
+    // A driver not built in yet keeps its key with an empty factory, and
+    // discovery skips it.
     return {
         {kHikIrCameraIid, kHikIrCameraBit, {}},
         {kFotricCameraIid, kFotricCameraBit, {}},
-        {kHikCameraIid, kHikCameraBit, {}},
-        {kMindCameraIid, kMindCameraBit, {}},
-        {kDo3thinkCameraIid, kDo3thinkCameraBit, {}},
+        {kHikCameraIid, kHikCameraBit, [] { return new HikCamera; }},
+        {kMindCameraIid, kMindCameraBit, [] { return new MindCamera; }},
+        {kDo3thinkCameraIid, kDo3thinkCameraBit, [] { return new Do3thinkCamera; }},
     };
 }
 

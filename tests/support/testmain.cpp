@@ -8,6 +8,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Camera discovery in tests never searches the machine's networks or
+    // USB buses; a test chooses its cameras itself.
+    if (qEnvironmentVariableIsEmpty("MOULD_CAMERA_SCAN"))
+        qputenv("MOULD_CAMERA_SCAN", "off");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

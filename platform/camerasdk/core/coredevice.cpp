@@ -1,0 +1,411 @@
+#include "coredevice.h"
+
+#include "devicecore.h"
+#include "emulateddevice.h"
+#include "genicamfeatures.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <arv.h>
+
+#include <cstring>
+
+namespace camcore {
+
+namespace {
+
+// Frames the stream may hold at once: enough that a slow frame handler does
+// not make a network camera's frames wait for a free buffer.
+constexpr int kStreamBuffers = 6;
+const std::string kPixelFormat = "PixelFormat";
+
+}  // namespace
+
+Device::Device(DeviceCore &core, DeviceIdentity identity, ArvCamera *camera,
+               std::shared_ptr<EmulatedDevice> emulatedDevice)
+    : core(core),
+      ident(std::move(identity)),
+      camera(camera),
+      emulated(std::move(emulatedDevice)),
+      genicam(std::make_unique<GenicamFeatures>(arv_camera_get_device(camera)))
+{
+    if (arv_camera_is_gv_device(camera)) {
+        controlLostHandler = g_signal_connect(arv_camera_get_device(camera), "control-lost",
+                                              G_CALLBACK(&Device::onControlLost), this);
+    }
+}
+
+Device::~Device()
+{
+    stopStream();
+    if (controlLostHandler)
+        g_signal_handler_disconnect(arv_camera_get_device(camera), controlLostHandler);
+    // For a network camera this gives up control and joins the heartbeat
+    // thread, so no link report can be running once it returns.
+    g_object_unref(camera);
+    core.deviceClosed(this);
+}
+
+const FeatureSet *Device::featuresFor(const std::string &name) const
+{
+    if (emulated && emulated->features().has(name))
+        return &emulated->features();
+    return genicam.get();
+}
+
+FeatureSet *Device::featuresFor(const std::string &name)
+{
+    return const_cast<FeatureSet *>(static_cast<const Device *>(this)->featuresFor(name));
+}
+
+void Device::applyRangeOverride(const std::string &name, NumericValue *value) const
+{
+    double min = 0;
+    double max = 0;
+    if (emulated && emulated->rangeOverride(name, &min, &max)) {
+        value->min = min;
+        value->max = max;
+    }
+}
+
+bool Device::formatAllowed(const std::string &name, int64_t value) const
+{
+    // A grey emulated sensor offers only grey formats, whatever the fake
+    // camera underneath would take.
+    if (!emulated || emulated->spec().colour || name != kPixelFormat)
+        return true;
+    return uint32_t(value) == PixelFormat::Mono8 || uint32_t(value) == PixelFormat::Mono16;
+}
+
+bool Device::has(const std::string &name) const
+{
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->has(name);
+}
+
+Status Device::getNumber(const std::string &name, NumericValue *value) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    const Status status = featuresFor(name)->getNumber(name, value);
+    if (status == Status::Ok)
+        applyRangeOverride(name, value);
+    return status;
+}
+
+Status Device::setNumber(const std::string &name, double value)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    FeatureSet *features = featuresFor(name);
+    double min = 0;
+    double max = 0;
+    if (emulated && emulated->rangeOverride(name, &min, &max)) {
+        NumericValue current;
+        const Status read = features->getNumber(name, &current);
+        if (read != Status::Ok)
+            return read;
+        const double wanted = current.integer ? double(int64_t(value + (value < 0 ? -0.5 : 0.5))) : value;
+        if (wanted < min || wanted > max)
+            return Status::OutOfRange;
+    }
+    return features->setNumber(name, value);
+}
+
+Status Device::getBool(const std::string &name, bool *value) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->getBool(name, value);
+}
+
+Status Device::setBool(const std::string &name, bool value)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->setBool(name, value);
+}
+
+Status Device::getEnum(const std::string &name, int64_t *value, std::string *entry) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->getEnum(name, value, entry);
+}
+
+Status Device::setEnumValue(const std::string &name, int64_t value)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    if (!formatAllowed(name, value))
+        return Status::NotSupported;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->setEnumValue(name, value);
+}
+
+Status Device::setEnumEntry(const std::string &name, const std::string &entry)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    EnumEntries entries;
+    const Status listed = enumEntries(name, &entries);
+    if (listed != Status::Ok)
+        return listed;
+    for (const auto &e : entries) {
+        if (e.first == entry)
+            return setEnumValue(name, e.second);
+    }
+    return Status::NotSupported;
+}
+
+Status Device::enumEntries(const std::string &name, EnumEntries *entries) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    const Status status = featuresFor(name)->enumEntries(name, entries);
+    if (status == Status::Ok && entries) {
+        EnumEntries allowed;
+        for (const auto &e : *entries) {
+            if (formatAllowed(name, e.second))
+                allowed.push_back(e);
+        }
+        *entries = std::move(allowed);
+    }
+    return status;
+}
+
+Status Device::getString(const std::string &name, std::string *value) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->getString(name, value);
+}
+
+Status Device::execute(const std::string &name)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->execute(name);
+}
+
+Status Device::setFromString(const std::string &name, const std::string &value)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->setFromString(name, value);
+}
+
+std::vector<uint32_t> Device::pixelFormats() const
+{
+    EnumEntries entries;
+    std::vector<uint32_t> formats;
+    if (enumEntries(kPixelFormat, &entries) == Status::Ok) {
+        for (const auto &e : entries)
+            formats.push_back(uint32_t(e.second));
+    }
+    return formats;
+}
+
+bool Device::isColourSensor() const
+{
+    if (emulated)
+        return emulated->spec().colour;
+    for (uint32_t format : pixelFormats()) {
+        if (isColourFormat(format))
+            return true;
+    }
+    return false;
+}
+
+void Device::setFrameHandler(FrameHandler handler)
+{
+    std::lock_guard<std::mutex> guard(dispatch);
+    frameHandler = std::move(handler);
+}
+
+void Device::setLinkHandler(LinkHandler handler)
+{
+    std::lock_guard<std::mutex> guard(dispatch);
+    linkHandler = std::move(handler);
+}
+
+Status Device::startStream()
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    if (stream)
+        return Status::Ok;
+
+    GError *error = nullptr;
+    const guint payload = arv_camera_get_payload(camera, &error);
+    if (error || payload == 0) {
+        qWarning().noquote() << "camera" << QString::fromStdString(ident.serial)
+                             << "reports no frame size:" << (error ? error->message : "");
+        g_clear_error(&error);
+        return Status::Failed;
+    }
+    ArvStream *created = arv_camera_create_stream(
+        camera, reinterpret_cast<ArvStreamCallback>(&Device::onStreamEvent), this, &error);
+    if (!created) {
+        qWarning().noquote() << "camera" << QString::fromStdString(ident.serial)
+                             << "gives no stream:" << (error ? error->message : "");
+        g_clear_error(&error);
+        return Status::Failed;
+    }
+    bufferBytes = payload;
+    if (emulated)
+        emulated->setBufferBytes(payload);
+    for (int i = 0; i < kStreamBuffers; ++i)
+        arv_stream_push_buffer(created, arv_buffer_new_allocate(payload));
+
+    arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_CONTINUOUS, nullptr);
+    stream = created;
+    liveStream.store(created, std::memory_order_release);
+    streaming.store(true, std::memory_order_release);
+    arv_camera_start_acquisition(camera, &error);
+    if (error) {
+        qWarning().noquote() << "camera" << QString::fromStdString(ident.serial)
+                             << "does not start:" << error->message;
+        g_clear_error(&error);
+        streaming.store(false, std::memory_order_release);
+        stream = nullptr;
+        g_object_unref(created);
+        liveStream.store(nullptr, std::memory_order_release);
+        return Status::Failed;
+    }
+    return Status::Ok;
+}
+
+void Device::stopStream()
+{
+    ArvStream *stopping = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(control);
+        if (!stream)
+            return;
+        streaming.store(false, std::memory_order_release);
+        // A lost camera would only make the stop command time out.
+        if (isLinkUp())
+            arv_camera_stop_acquisition(camera, nullptr);
+        stopping = stream;
+        stream = nullptr;
+    }
+    // Joins the stream thread: once this returns no frame handler runs.
+    g_object_unref(stopping);
+    liveStream.store(nullptr, std::memory_order_release);
+}
+
+bool Device::isStreaming() const
+{
+    return streaming.load(std::memory_order_acquire);
+}
+
+StreamStats Device::stats() const
+{
+    return {delivered.load(std::memory_order_relaxed), dropped.load(std::memory_order_relaxed)};
+}
+
+bool Device::pushFrame(const FrameView &frame)
+{
+    if (!isStreaming() || !isLinkUp())
+        return false;
+    deliver(frame);
+    return true;
+}
+
+void Device::setLinkState(bool up)
+{
+    if (linkUp.exchange(up, std::memory_order_acq_rel) == up)
+        return;
+    qInfo().noquote() << "camera" << QString::fromStdString(ident.serial)
+                      << (up ? "link restored" : "link lost");
+    LinkHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(dispatch);
+        handler = linkHandler;
+    }
+    if (handler)
+        handler(up);
+}
+
+void Device::onControlLost(ArvDevice *, void *self)
+{
+    static_cast<Device *>(self)->setLinkState(false);
+}
+
+void Device::onStreamEvent(void *self, int type, ArvBuffer *buffer)
+{
+    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE && buffer)
+        static_cast<Device *>(self)->onBuffer(buffer);
+}
+
+void Device::onBuffer(ArvBuffer *buffer)
+{
+    FrameView frame;
+    if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS
+        && arv_buffer_get_payload_type(buffer) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
+        size_t reported = 0;
+        frame.data = static_cast<const uint8_t *>(arv_buffer_get_image_data(buffer, &reported));
+        frame.width = arv_buffer_get_image_width(buffer);
+        frame.height = arv_buffer_get_image_height(buffer);
+        frame.pixelFormat = arv_buffer_get_image_pixel_format(buffer);
+        gint paddingX = 0;
+        gint paddingY = 0;
+        arv_buffer_get_image_padding(buffer, &paddingX, &paddingY);
+        frame.rowBytes = packedFrameBytes(frame.width, 1, frame.pixelFormat) + size_t(qMax(0, paddingX));
+        // Frames an emulated camera drew report a data size of 0 although
+        // they are whole; the size then follows from their dimensions.
+        frame.bytes = reported ? reported : frame.rowBytes * size_t(qMax(0, frame.height));
+        if (frame.bytes > bufferBytes)
+            frame.bytes = 0;
+        frame.frameId = arv_buffer_get_frame_id(buffer);
+        frame.timestampNs = arv_buffer_get_timestamp(buffer);
+    }
+    const bool ownFramesWanted = !emulated || emulated->spec().producesFrames;
+    if (ownFramesWanted && isStreaming())
+        deliver(frame);
+    else
+        dropped.fetch_add(1, std::memory_order_relaxed);
+
+    // The finished buffer waits in the stream's output queue; queue it for
+    // the next frame again.
+    if (ArvStream *s = liveStream.load(std::memory_order_acquire)) {
+        if (ArvBuffer *done = arv_stream_try_pop_buffer(s))
+            arv_stream_push_buffer(s, done);
+    }
+}
+
+void Device::deliver(const FrameView &frame)
+{
+    std::lock_guard<std::mutex> guard(dispatch);
+    if (!isLinkUp() || !frame.isComplete() || !frameHandler) {
+        dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    FrameView handed = frame;
+    const size_t packedRow = packedFrameBytes(frame.width, 1, frame.pixelFormat);
+    if (frame.stride() != packedRow) {
+        // The vendor libraries hand over rows without padding.
+        packed.resize(packedRow * size_t(frame.height));
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy(packed.data() + packedRow * size_t(y), frame.data + frame.stride() * size_t(y), packedRow);
+        handed.data = packed.data();
+        handed.bytes = packed.size();
+        handed.rowBytes = packedRow;
+    }
+    frameHandler(handed);
+    delivered.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace camcore
