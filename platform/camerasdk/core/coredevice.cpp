@@ -22,28 +22,45 @@ const std::string kPixelFormat = "PixelFormat";
 
 }  // namespace
 
-Device::Device(DeviceCore &core, DeviceIdentity identity, ArvCamera *camera,
-               std::shared_ptr<EmulatedDevice> emulatedDevice)
-    : core(core),
-      ident(std::move(identity)),
-      camera(camera),
-      emulated(std::move(emulatedDevice)),
-      genicam(std::make_unique<GenicamFeatures>(arv_camera_get_device(camera)))
+Device::Device(DeviceCore &core, DeviceIdentity identity, std::shared_ptr<EmulatedDevice> emulatedDevice)
+    : core(core), ident(std::move(identity)), emulated(std::move(emulatedDevice))
 {
+}
+
+bool Device::attach()
+{
+    // This object exists before Aravis starts a network camera's heartbeat
+    // thread here, so that thread sees it whole when it reports a lost link.
+    GError *error = nullptr;
+    // The camera takes its own reference on an emulated device.
+    camera = emulated ? arv_camera_new_with_device(emulated->arvDevice(), &error)
+                      : arv_camera_new(ident.key.c_str(), &error);
+    if (!camera) {
+        qWarning().noquote() << "camera" << QString::fromStdString(ident.serial) << "at"
+                             << QString::fromStdString(ident.key)
+                             << "does not open:" << (error ? error->message : "");
+        g_clear_error(&error);
+        return false;
+    }
+    genicam = std::make_unique<GenicamFeatures>(arv_camera_get_device(camera));
     if (arv_camera_is_gv_device(camera)) {
+        std::lock_guard<std::mutex> guard(dispatch);
         controlLostHandler = g_signal_connect(arv_camera_get_device(camera), "control-lost",
                                               G_CALLBACK(&Device::onControlLost), this);
     }
+    return true;
 }
 
 Device::~Device()
 {
-    stopStream();
-    if (controlLostHandler)
-        g_signal_handler_disconnect(arv_camera_get_device(camera), controlLostHandler);
-    // For a network camera this gives up control and joins the heartbeat
-    // thread, so no link report can be running once it returns.
-    g_object_unref(camera);
+    if (camera) {
+        stopStream();
+        if (controlLostHandler)
+            g_signal_handler_disconnect(arv_camera_get_device(camera), controlLostHandler);
+        // For a network camera this gives up control and joins the heartbeat
+        // thread, so no link report can be running once it returns.
+        g_object_unref(camera);
+    }
     core.deviceClosed(this);
 }
 
@@ -255,19 +272,26 @@ Status Device::startStream()
         g_clear_error(&error);
         return Status::Failed;
     }
+    // The buffers are made before the stream thread exists, so that thread
+    // starts after them; from then on only it touches them.
+    std::vector<ArvBuffer *> buffers;
+    for (int i = 0; i < kStreamBuffers; ++i)
+        buffers.push_back(arv_buffer_new_allocate(payload));
+    bufferBytes = payload;
+    if (emulated)
+        emulated->setBufferBytes(payload);
     ArvStream *created = arv_camera_create_stream(
         camera, reinterpret_cast<ArvStreamCallback>(&Device::onStreamEvent), this, &error);
     if (!created) {
         qWarning().noquote() << "camera" << QString::fromStdString(ident.serial)
                              << "gives no stream:" << (error ? error->message : "");
         g_clear_error(&error);
+        for (ArvBuffer *buffer : buffers)
+            g_object_unref(buffer);
         return Status::Failed;
     }
-    bufferBytes = payload;
-    if (emulated)
-        emulated->setBufferBytes(payload);
-    for (int i = 0; i < kStreamBuffers; ++i)
-        arv_stream_push_buffer(created, arv_buffer_new_allocate(payload));
+    for (ArvBuffer *buffer : buffers)
+        arv_stream_push_buffer(created, buffer);
 
     arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_CONTINUOUS, nullptr);
     stream = created;
@@ -326,13 +350,13 @@ bool Device::pushFrame(const FrameView &frame)
 
 void Device::setLinkState(bool up)
 {
-    if (linkUp.exchange(up, std::memory_order_acq_rel) == up)
-        return;
-    qInfo().noquote() << "camera" << QString::fromStdString(ident.serial)
-                      << (up ? "link restored" : "link lost");
     LinkHandler handler;
     {
         std::lock_guard<std::mutex> guard(dispatch);
+        if (linkUp.exchange(up, std::memory_order_acq_rel) == up)
+            return;
+        qInfo().noquote() << "camera" << QString::fromStdString(ident.serial)
+                          << (up ? "link restored" : "link lost");
         handler = linkHandler;
     }
     if (handler)

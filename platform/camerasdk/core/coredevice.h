@@ -84,8 +84,9 @@ public:
 
 private:
     friend class DeviceCore;
-    Device(DeviceCore &core, DeviceIdentity identity, ArvCamera *camera,
-           std::shared_ptr<EmulatedDevice> emulated);
+    Device(DeviceCore &core, DeviceIdentity identity, std::shared_ptr<EmulatedDevice> emulated);
+    // Makes the Aravis camera; false with the reason logged.
+    bool attach();
 
     const FeatureSet *featuresFor(const std::string &name) const;
     FeatureSet *featuresFor(const std::string &name);

@@ -236,19 +236,9 @@ std::unique_ptr<Device> DeviceCore::open(uint32_t id, Status *status)
         }
     }
 
-    GError *error = nullptr;
-    // The camera takes its own reference on an emulated device.
-    ArvCamera *camera = emulatedDevice
-                            ? arv_camera_new_with_device(emulatedDevice->arvDevice(), &error)
-                            : arv_camera_new(identity.key.c_str(), &error);
-    if (!camera) {
-        qWarning().noquote() << "camera" << text(identity.serial) << "at" << text(identity.key)
-                             << "does not open:" << (error ? error->message : "");
-        g_clear_error(&error);
+    std::unique_ptr<Device> device(new Device(*this, identity, emulatedDevice));
+    if (!device->attach())
         return fail(Status::Failed);
-    }
-
-    std::unique_ptr<Device> device(new Device(*this, identity, camera, emulatedDevice));
     {
         std::lock_guard<std::mutex> guard(lock);
         opened.push_back(device.get());
