@@ -9,8 +9,10 @@ DEMO=${MOULD_DEMO_DIR:-$ROOT/demo}
 mkdir -p "$DEMO"
 "$BIN/mould-monitor-setup" "$DEMO"
 
-# The demo never changes the host it runs on.
+# The demo never changes the host it runs on, nor searches its networks for
+# cameras unless asked to.
 unset MOULD_HOST_COMMANDS
+export MOULD_CAMERA_SCAN=${MOULD_CAMERA_SCAN:-off}
 
 cd "$DEMO"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

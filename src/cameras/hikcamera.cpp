@@ -149,12 +149,9 @@ CameraInterface *HikCamera::create(const CameraInfo &info)
 bool HikCamera::openHandle(const DeviceRecord &record)
 {
     void *created = nullptr;
-    int result = MV_CC_CreateHandle(&created, &record.info);
-    if (result != MV_OK) {
-        qInfo().noquote() << QStringLiteral("camera open error : %1").arg(resultText(result));
+    if (MV_CC_CreateHandle(&created, &record.info) != MV_OK)
         return false;
-    }
-    result = MV_CC_OpenDevice(created, kAccessMode, kSwitchoverKey);
+    const int result = MV_CC_OpenDevice(created, kAccessMode, kSwitchoverKey);
     if (result != MV_OK) {
         qInfo().noquote() << QStringLiteral("camera open error : %1").arg(resultText(result));
         MV_CC_DestroyHandle(created);

@@ -29,14 +29,7 @@ void EmulatedCameraTest::TearDown()
 
 EmulatedDeviceSpec EmulatedCameraTest::spec(Vendor vendor, const std::string &serial, bool colour)
 {
-    EmulatedDeviceSpec s;
-    s.vendor = vendor;
-    s.serial = serial;
-    s.colour = colour;
-    s.width = kWidth;
-    s.height = kHeight;
-    s.producesFrames = false;
-    return s;
+    return TestControl::pushedFramesCamera(vendor, serial, colour, kWidth, kHeight);
 }
 
 void EmulatedCameraTest::use(const std::vector<EmulatedDeviceSpec> &list)
@@ -60,13 +53,7 @@ bool EmulatedCameraTest::push(const std::string &serial, uint32_t format, uint8_
 {
     const size_t whole = packedFrameBytes(width, height, format);
     std::vector<uint8_t> pixels(bytes ? bytes : whole, value);
-    FrameView frame;
-    frame.data = pixels.data();
-    frame.bytes = pixels.size();
-    frame.width = width;
-    frame.height = height;
-    frame.pixelFormat = format;
-    return TestControl::pushFrame(serial, frame);
+    return TestControl::pushFrame(serial, FrameView::packed(pixels.data(), pixels.size(), width, height, format));
 }
 
 QByteArray EmulatedCameraTest::take(CameraInterface *camera)

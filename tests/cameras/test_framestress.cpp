@@ -120,6 +120,8 @@ TEST_F(FrameStress, EightColourCamerasHandOverWholeFramesNewestFirst)
         return allDone;
     };
     ASSERT_TRUE(QTest::qWaitFor(takeFrames, kStressWaitMs));
+    for (const Rig &rig : rigs)
+        EXPECT_EQ(TestControl::streamStats(rig.serial).dropped, 0u) << rig.serial << ": no frame lost while running";
     for (Rig &rig : rigs)
         rig.camera->stopGrab();
     takeFrames();  // what arrived before the streams stopped
@@ -133,7 +135,8 @@ TEST_F(FrameStress, EightColourCamerasHandOverWholeFramesNewestFirst)
         EXPECT_EQ(uint64_t(rig.counted), stats.delivered) << rig.serial << ": every delivered frame was written";
         EXPECT_EQ(rig.lastValue, int(std::min<uint64_t>(stats.delivered, 255)))
             << rig.serial << ": the last frame written is the last one taken";
-        // Only the frame being drawn as the stream stopped may go undelivered.
-        EXPECT_LE(produced - stats.delivered, 1u) << rig.serial;
+        // Frames drawn while the stream stops are dropped (nothing arrives
+        // after stopGrab); only one being drawn at that moment may vanish.
+        EXPECT_LE(produced, stats.delivered + stats.dropped + 1) << rig.serial;
     }
 }

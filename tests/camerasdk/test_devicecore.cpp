@@ -21,12 +21,7 @@ constexpr int kHeight = 48;
 
 EmulatedDeviceSpec camera(Vendor vendor, const std::string &serial, bool colour = true, bool producesFrames = false)
 {
-    EmulatedDeviceSpec spec;
-    spec.vendor = vendor;
-    spec.serial = serial;
-    spec.colour = colour;
-    spec.width = kWidth;
-    spec.height = kHeight;
+    EmulatedDeviceSpec spec = TestControl::pushedFramesCamera(vendor, serial, colour, kWidth, kHeight);
     spec.producesFrames = producesFrames;
     return spec;
 }
@@ -269,12 +264,7 @@ TEST_F(DeviceCoreTest, PushedFrameArrivesOnlyWhileStreaming)
     int frames = 0;
     device->setFrameHandler([&](const FrameView &) { ++frames; });
     std::vector<uint8_t> pixels(kWidth * kHeight, 9);
-    FrameView frame;
-    frame.data = pixels.data();
-    frame.bytes = pixels.size();
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.pixelFormat = PixelFormat::Mono8;
+    FrameView frame = FrameView::packed(pixels.data(), pixels.size(), kWidth, kHeight, PixelFormat::Mono8);
     EXPECT_FALSE(TestControl::pushFrame("M1", frame));
     ASSERT_EQ(device->startStream(), Status::Ok);
     EXPECT_TRUE(TestControl::pushFrame("M1", frame));

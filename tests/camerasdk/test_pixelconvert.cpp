@@ -24,13 +24,7 @@ cv::Mat quadrants(int width = 16, int height = 12)
 
 FrameView viewOf(const std::vector<uint8_t> &bytes, int width, int height, uint32_t format)
 {
-    FrameView view;
-    view.data = bytes.data();
-    view.bytes = bytes.size();
-    view.width = width;
-    view.height = height;
-    view.pixelFormat = format;
-    return view;
+    return FrameView::packed(bytes.data(), bytes.size(), width, height, format);
 }
 
 }  // namespace

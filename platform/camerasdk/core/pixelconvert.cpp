@@ -72,6 +72,17 @@ size_t packedFrameBytes(int width, int height, uint32_t format)
     return size_t(width) * size_t(height) * size_t(bitsPerPixel(format)) / 8;
 }
 
+FrameView FrameView::packed(const uint8_t *data, size_t bytes, int width, int height, uint32_t pixelFormat)
+{
+    FrameView view;
+    view.data = data;
+    view.bytes = bytes;
+    view.width = width;
+    view.height = height;
+    view.pixelFormat = pixelFormat;
+    return view;
+}
+
 size_t FrameView::stride() const
 {
     return rowBytes ? rowBytes : size_t(width) * size_t(bitsPerPixel(pixelFormat)) / 8;

@@ -41,6 +41,9 @@ struct FrameView {
     uint64_t frameId = 0;
     uint64_t timestampNs = 0;
 
+    // A frame of packed rows.
+    static FrameView packed(const uint8_t *data, size_t bytes, int width, int height, uint32_t pixelFormat);
+
     size_t stride() const;
     // The rows fit in `bytes` and the format is one the core knows.
     bool isComplete() const;

@@ -28,6 +28,19 @@ CoreConfig TestControl::emulatedOnly(const std::vector<EmulatedDeviceSpec> &came
     return config;
 }
 
+EmulatedDeviceSpec TestControl::pushedFramesCamera(Vendor vendor, const std::string &serial, bool colour,
+                                                  int width, int height)
+{
+    EmulatedDeviceSpec spec;
+    spec.vendor = vendor;
+    spec.serial = serial;
+    spec.colour = colour;
+    spec.width = width;
+    spec.height = height;
+    spec.producesFrames = false;
+    return spec;
+}
+
 void TestControl::setRecording(bool on)
 {
     core().calls().setRecording(on);

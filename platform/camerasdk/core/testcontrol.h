@@ -27,6 +27,9 @@ public:
     static void configure(const CoreConfig &config);
     // A configuration of emulated cameras only, nothing searched.
     static CoreConfig emulatedOnly(const std::vector<EmulatedDeviceSpec> &cameras);
+    // An emulated camera that sends only the frames a test pushes.
+    static EmulatedDeviceSpec pushedFramesCamera(Vendor vendor, const std::string &serial, bool colour, int width,
+                                                 int height);
 
     static void setRecording(bool on);
     static std::vector<SdkCall> calls();

@@ -477,12 +477,8 @@ int MV_CC_ConvertPixelType(void *handle, MV_CC_PIXEL_CONVERT_PARAM *param)
         return MV_E_HANDLE;
     if (!param || !param->srcData || !param->dstBuffer)
         return MV_E_PARAMETER;
-    FrameView source;
-    source.data = param->srcData;
-    source.bytes = param->srcDataLen;
-    source.width = int(param->width);
-    source.height = int(param->height);
-    source.pixelFormat = param->srcPixelType;
+    const FrameView source = FrameView::packed(param->srcData, param->srcDataLen, int(param->width),
+                                               int(param->height), param->srcPixelType);
     const size_t needed = packedFrameBytes(source.width, source.height, param->dstPixelType);
     if (!source.isComplete())
         return MV_E_PARAMETER;

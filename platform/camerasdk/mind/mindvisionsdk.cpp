@@ -414,12 +414,7 @@ CameraSdkStatus CameraImageProcess(CameraHandle camera, const unsigned char *raw
         mirrorX = h->hostMirrorX;
         mirrorY = h->hostMirrorY;
     }
-    FrameView source;
-    source.data = raw;
-    source.bytes = head->bytes;
-    source.width = head->width;
-    source.height = head->height;
-    source.pixelFormat = head->mediaType;
+    const FrameView source = FrameView::packed(raw, head->bytes, head->width, head->height, head->mediaType);
     const size_t room = size_t(std::max(0, head->width)) * size_t(std::max(0, head->height)) * kBytesPerOutputPixel;
     if (!convertFrame(source, format, out, room))
         return CAMERA_STATUS_PARAMETER_INVALID;
