@@ -19,6 +19,12 @@ constexpr int kStartWaitMs = 20000;
 constexpr guint64 kVendorNameAddress = 0x48;
 constexpr guint64 kModelNameAddress = 0x68;
 constexpr guint32 kNameBytes = 32;
+// GigE Vision bootstrap register of the heartbeat timeout (ms). A long one
+// keeps the test in control of the camera while a loaded machine starves
+// the test's heartbeat for seconds; a killed camera is still noticed at
+// once, by its silence.
+constexpr guint64 kHeartbeatTimeoutAddress = 0x938;
+constexpr guint32 kPatientHeartbeatMs = 60000;
 
 bool writeName(ArvDevice *device, guint64 address, const std::string &name)
 {
@@ -67,7 +73,8 @@ bool FakeGvCamera::brand(const std::string &vendorName, const std::string &model
     if (!device)
         return false;
     const bool written = writeName(device, kVendorNameAddress, vendorName)
-                         && writeName(device, kModelNameAddress, modelName);
+                         && writeName(device, kModelNameAddress, modelName)
+                         && arv_device_write_register(device, kHeartbeatTimeoutAddress, kPatientHeartbeatMs, nullptr);
     g_object_unref(device);
     return written;
 }

@@ -22,7 +22,8 @@ public:
     static bool isInstalled();
 
     // Starts the camera and waits until it answers; the camera then reports
-    // this maker and model (written into its bootstrap registers).
+    // this maker and model (written into its bootstrap registers) and waits
+    // a minute for a missed heartbeat before it drops its controller.
     bool start(const std::string &vendorName, const std::string &modelName);
     // Kills the process this object started (no other), as a pulled cable.
     void kill();

@@ -97,7 +97,8 @@ TEST_P(NetworkCamera, OpensSetsExposureAndGainAndGrabsOverTheNetwork)
     EXPECT_EQ(exposure.value, 12000.0);
     EXPECT_EQ(gain.value, 5.0);
     ASSERT_TRUE(camera->startGrab());
-    EXPECT_TRUE(frameArrives(camera));
+    EXPECT_TRUE(frameArrives(camera)) << "Aravis completed " << TestControl::streamStats(serial()).completed
+                                      << " frames";
 }
 
 TEST_P(NetworkCamera, KilledCameraIsReportedLostAndReconnectsWhenItReturns)

@@ -337,7 +337,18 @@ bool Device::isStreaming() const
 
 StreamStats Device::stats() const
 {
-    return {delivered.load(std::memory_order_relaxed), dropped.load(std::memory_order_relaxed)};
+    StreamStats stats;
+    stats.delivered = delivered.load(std::memory_order_relaxed);
+    stats.dropped = dropped.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(control);
+    if (stream) {
+        guint64 completed = 0, failures = 0, underruns = 0;
+        arv_stream_get_statistics(stream, &completed, &failures, &underruns);
+        stats.completed = completed;
+        stats.failures = failures;
+        stats.underruns = underruns;
+    }
+    return stats;
 }
 
 bool Device::pushFrame(const FrameView &frame)

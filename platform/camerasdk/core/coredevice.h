@@ -27,6 +27,10 @@ class GenicamFeatures;
 struct StreamStats {
     uint64_t delivered = 0;  // frames handed to the frame handler
     uint64_t dropped = 0;    // incomplete, failed or arrived while the link was down
+    // Aravis's own counts of the running stream (0 when none runs).
+    uint64_t completed = 0;
+    uint64_t failures = 0;
+    uint64_t underruns = 0;
 };
 
 // One opened camera, owned by the vendor library handle that opened it;
