@@ -52,12 +52,8 @@ function(mm_add_test name)
   # Tests prepare working folders with the setup tool and load the lamp
   # library stand-ins from build/bin.
   add_dependencies(${name} mould-monitor-setup pmxg_full pmxg_noinit)
-  set(_environment "QT_QPA_PLATFORM=offscreen;MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin;MOULD_CAMERA_SCAN=off")
-  if(MOULD_TSAN)
-    list(APPEND _environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
-  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${_environment}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOULD_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     DISCOVERY_TIMEOUT 60)
 endfunction()
