@@ -9,6 +9,7 @@
 
 #include <arv.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace camcore {
@@ -125,7 +126,7 @@ Status Device::setNumber(const std::string &name, double value)
         const Status read = features->getNumber(name, &current);
         if (read != Status::Ok)
             return read;
-        const double wanted = current.integer ? double(int64_t(value + (value < 0 ? -0.5 : 0.5))) : value;
+        const double wanted = current.integer ? std::round(value) : value;
         if (wanted < min || wanted > max)
             return Status::OutOfRange;
     }

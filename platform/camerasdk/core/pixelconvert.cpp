@@ -8,17 +8,30 @@ namespace camcore {
 
 namespace {
 
+enum class Target { Rgb, Bgr };
+
 // OpenCV names a Bayer pattern by the 2 x 2 block that starts at the second
 // row and column, GenICam by the one at the first: GenICam's RG is OpenCV's BG.
-int demosaicCode(uint32_t format, bool toRgb)
+struct Demosaic {
+    uint32_t format;
+    int toRgb;
+    int toBgr;
+};
+
+const Demosaic kDemosaics[] = {
+    {PixelFormat::BayerRG8, cv::COLOR_BayerBG2RGB, cv::COLOR_BayerBG2BGR},
+    {PixelFormat::BayerBG8, cv::COLOR_BayerRG2RGB, cv::COLOR_BayerRG2BGR},
+    {PixelFormat::BayerGR8, cv::COLOR_BayerGB2RGB, cv::COLOR_BayerGB2BGR},
+    {PixelFormat::BayerGB8, cv::COLOR_BayerGR2RGB, cv::COLOR_BayerGR2BGR},
+};
+
+int demosaicCode(uint32_t format, Target target)
 {
-    switch (format) {
-    case PixelFormat::BayerRG8: return toRgb ? cv::COLOR_BayerBG2RGB : cv::COLOR_BayerBG2BGR;
-    case PixelFormat::BayerBG8: return toRgb ? cv::COLOR_BayerRG2RGB : cv::COLOR_BayerRG2BGR;
-    case PixelFormat::BayerGR8: return toRgb ? cv::COLOR_BayerGB2RGB : cv::COLOR_BayerGB2BGR;
-    case PixelFormat::BayerGB8: return toRgb ? cv::COLOR_BayerGR2RGB : cv::COLOR_BayerGR2BGR;
-    default: return -1;
+    for (const Demosaic &d : kDemosaics) {
+        if (d.format == format)
+            return target == Target::Rgb ? d.toRgb : d.toBgr;
     }
+    return -1;
 }
 
 // Offsets of red and blue in the 2 x 2 block of a Bayer pattern (row * 2 + col).
@@ -52,7 +65,7 @@ int bitsPerPixel(uint32_t format)
 
 bool isBayer8(uint32_t format)
 {
-    return demosaicCode(format, true) >= 0;
+    return demosaicCode(format, Target::Rgb) >= 0;
 }
 
 bool isColourFormat(uint32_t format)
@@ -119,14 +132,15 @@ bool convertFrame(const FrameView &source, uint32_t targetFormat, uint8_t *dst, 
         in.copyTo(out);
     } else if (source.pixelFormat == PixelFormat::Mono8) {
         cv::cvtColor(in, out, cv::COLOR_GRAY2BGR);  // grey is the same either way round
+    } else if (isBayer8(source.pixelFormat) && toMono) {
+        // OpenCV's direct Bayer-to-grey conversion rounds a uniform grey one
+        // step down; through colour it stays exact. The colour frame is kept
+        // per thread, so a camera's frames reuse it.
+        thread_local cv::Mat colour;
+        cv::cvtColor(in, colour, demosaicCode(source.pixelFormat, Target::Bgr));
+        cv::cvtColor(colour, out, cv::COLOR_BGR2GRAY);
     } else if (isBayer8(source.pixelFormat)) {
-        if (toMono) {
-            cv::Mat colour;
-            cv::cvtColor(in, colour, demosaicCode(source.pixelFormat, false));
-            cv::cvtColor(colour, out, cv::COLOR_BGR2GRAY);
-        } else {
-            cv::cvtColor(in, out, demosaicCode(source.pixelFormat, toRgb));
-        }
+        cv::cvtColor(in, out, demosaicCode(source.pixelFormat, toRgb ? Target::Rgb : Target::Bgr));
     } else {
         const bool fromRgb = source.pixelFormat == PixelFormat::RGB8;
         if (toMono)
