@@ -3,7 +3,11 @@
 #include "sdkcall.h"
 #include "testcontrol.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +258,38 @@ TEST_F(DeviceCoreTest, DrawnFramesReachTheHandlerWhole)
         EXPECT_TRUE(uniform[i]);
     }
     EXPECT_EQ(device->stats().delivered, seen.size());
+}
+
+TEST_F(DeviceCoreTest, TriggeredCameraPlaysTheNextImageAtEachTrigger)
+{
+    QTemporaryDir frames;
+    for (const auto &[name, value] : {std::make_pair("a.png", 10), std::make_pair("b.png", 20)})
+        ASSERT_TRUE(cv::imwrite(QDir(frames.path()).filePath(QLatin1String(name)).toStdString(),
+                                cv::Mat(kHeight, kWidth, CV_8UC1, cv::Scalar(value))));
+    EmulatedDeviceSpec spec = camera(Vendor::MindVision, "M1", false, true);
+    spec.framesFolder = frames.path().toStdString();
+    use({spec});
+    Device *device = open(Vendor::MindVision, "M1");
+    ASSERT_TRUE(device);
+    ASSERT_EQ(device->setEnumEntry("TriggerSource", "Software"), Status::Ok);
+    ASSERT_EQ(device->setEnumEntry("TriggerMode", "On"), Status::Ok);
+    std::mutex lock;
+    std::vector<int> values;
+    device->setFrameHandler([&](const FrameView &frame) {
+        std::lock_guard<std::mutex> guard(lock);
+        values.push_back(frame.data[0]);
+    });
+    ASSERT_EQ(device->startStream(), Status::Ok);
+    auto framesSeen = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return values.size();
+    };
+    for (size_t trigger = 1; trigger <= 3; ++trigger) {
+        ASSERT_EQ(device->execute("TriggerSoftware"), Status::Ok);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return framesSeen() >= trigger; }, kWaitMs));
+    }
+    device->stopStream();
+    EXPECT_EQ(values, (std::vector<int>{10, 20, 10})) << "one image per trigger, in name order";
 }
 
 TEST_F(DeviceCoreTest, PushedFrameArrivesOnlyWhileStreaming)
