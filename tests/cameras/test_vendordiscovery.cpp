@@ -1,4 +1,5 @@
 #include "cameradiscovery.h"
+#include "cameralists.h"
 #include "cameradrivers.h"
 #include "do3thinkcamera.h"
 #include "emulatedcameras.h"
@@ -14,22 +15,6 @@ using ::testing::ElementsAre;
 using namespace camcore;
 
 namespace {
-
-QByteArrayList serialsOf(const QList<CameraInfo> &devices)
-{
-    QByteArrayList serials;
-    for (const CameraInfo &info : devices)
-        serials << info.serialText();
-    return serials;
-}
-
-QByteArrayList serialsOf(const QList<CameraInterface *> &cameras)
-{
-    QByteArrayList serials;
-    for (const CameraInterface *camera : cameras)
-        serials << camera->serial().toLatin1();
-    return serials;
-}
 
 QStringList iidsOf(const QList<CameraInterface *> &cameras)
 {

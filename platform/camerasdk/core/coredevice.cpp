@@ -19,6 +19,9 @@ namespace {
 // Frames the stream may hold at once: enough that a slow frame handler does
 // not make a network camera's frames wait for a free buffer.
 constexpr int kStreamBuffers = 6;
+constexpr double kHundredths = 100.0;
+// Whole-number ends of a float range survive its rounding errors.
+constexpr double kRoundingSlack = 1e-9;
 const std::string kPixelFormat = "PixelFormat";
 
 }  // namespace
@@ -171,15 +174,7 @@ Status Device::setEnumEntry(const std::string &name, const std::string &entry)
 {
     if (!isLinkUp())
         return Status::Disconnected;
-    EnumEntries entries;
-    const Status listed = enumEntries(name, &entries);
-    if (listed != Status::Ok)
-        return listed;
-    for (const auto &e : entries) {
-        if (e.first == entry)
-            return setEnumValue(name, e.second);
-    }
-    return Status::NotSupported;
+    return setEnumByEntry(*this, name, entry);
 }
 
 Status Device::enumEntries(const std::string &name, EnumEntries *entries) const
@@ -221,6 +216,73 @@ Status Device::setFromString(const std::string &name, const std::string &value)
         return Status::Disconnected;
     std::lock_guard<std::mutex> guard(control);
     return featuresFor(name)->setFromString(name, value);
+}
+
+Status Device::getWholeUnits(const std::string &name, int *value, int *min, int *max) const
+{
+    NumericValue number;
+    const Status status = getNumber(name, &number);
+    if (status != Status::Ok)
+        return status;
+    const double scale = number.integer ? 1.0 : kHundredths;
+    if (value)
+        *value = int(std::lround(number.value * scale));
+    if (min)
+        *min = int(std::ceil(number.min * scale - kRoundingSlack));
+    if (max)
+        *max = int(std::floor(number.max * scale + kRoundingSlack));
+    return Status::Ok;
+}
+
+Status Device::setWholeUnits(const std::string &name, int value)
+{
+    NumericValue number;
+    const Status status = getNumber(name, &number);
+    if (status != Status::Ok)
+        return status;
+    return setNumber(name, number.integer ? value : value / kHundredths);
+}
+
+Status Device::getRegion(int *x, int *y, int *width, int *height) const
+{
+    NumericValue w;
+    NumericValue h;
+    Status status = getNumber("Width", &w);
+    if (status == Status::Ok)
+        status = getNumber("Height", &h);
+    if (status != Status::Ok)
+        return status;
+    NumericValue offsetX;
+    NumericValue offsetY;
+    getNumber("OffsetX", &offsetX);
+    getNumber("OffsetY", &offsetY);
+    if (x)
+        *x = int(offsetX.value);
+    if (y)
+        *y = int(offsetY.value);
+    if (width)
+        *width = int(w.value);
+    if (height)
+        *height = int(h.value);
+    return Status::Ok;
+}
+
+Status Device::setRegion(int x, int y, int width, int height)
+{
+    const bool hasOffsets = has("OffsetX") && has("OffsetY");
+    if (hasOffsets) {
+        setNumber("OffsetX", 0);
+        setNumber("OffsetY", 0);
+    }
+    Status status = setNumber("Width", width);
+    if (status == Status::Ok)
+        status = setNumber("Height", height);
+    if (status == Status::Ok && hasOffsets) {
+        status = setNumber("OffsetX", x);
+        if (status == Status::Ok)
+            status = setNumber("OffsetY", y);
+    }
+    return status;
 }
 
 std::vector<uint32_t> Device::pixelFormats() const

@@ -69,6 +69,17 @@ public:
     Status execute(const std::string &name);
     Status setFromString(const std::string &name, const std::string &value);
 
+    // A numeric feature in the whole-number units the vendor libraries use
+    // for sharpness, contrast and gamma: an Integer as it is, a Float in
+    // hundredths (Gamma 1.0 reads 100). The range is rounded inwards.
+    Status getWholeUnits(const std::string &name, int *value, int *min = nullptr, int *max = nullptr) const;
+    Status setWholeUnits(const std::string &name, int value);
+
+    // OffsetX, OffsetY, Width, Height. Setting moves the offsets to 0 first
+    // so the new size fits; a camera without offsets reads them as 0.
+    Status getRegion(int *x, int *y, int *width, int *height) const;
+    Status setRegion(int x, int y, int width, int height);
+
     // The pixel formats the device offers, and whether one of them is colour.
     std::vector<uint32_t> pixelFormats() const;
     bool isColourSensor() const;

@@ -170,28 +170,6 @@ Status EmulatedFeatures::setEnumValue(const std::string &name, int64_t value)
     return Status::NotSupported;
 }
 
-Status EmulatedFeatures::setEnumEntry(const std::string &name, const std::string &entry)
-{
-    int64_t value = 0;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        Status status;
-        const Feature *f = find(name, Kind::Enumeration, &status);
-        if (!f)
-            return status;
-        bool found = false;
-        for (const auto &e : f->entries) {
-            if (e.first == entry) {
-                value = e.second;
-                found = true;
-            }
-        }
-        if (!found)
-            return Status::NotSupported;
-    }
-    return setEnumValue(name, value);
-}
-
 Status EmulatedFeatures::enumEntries(const std::string &name, EnumEntries *entries) const
 {
     std::lock_guard<std::mutex> guard(lock);

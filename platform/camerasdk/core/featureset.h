@@ -19,6 +19,22 @@ struct NumericValue {
 
 using EnumEntries = std::vector<std::pair<std::string, int64_t>>;
 
+// Sets an enumeration by the name of one of its entries, through that
+// entry's value; for anything that lists entries and sets values.
+template <typename Features>
+Status setEnumByEntry(Features &features, const std::string &name, const std::string &entry)
+{
+    EnumEntries entries;
+    const Status listed = features.enumEntries(name, &entries);
+    if (listed != Status::Ok)
+        return listed;
+    for (const auto &e : entries) {
+        if (e.first == entry)
+            return features.setEnumValue(name, e.second);
+    }
+    return Status::NotSupported;
+}
+
 // Features of a device by their GenICam names (SFNC). Implemented on an
 // Aravis device and on the extra features of an emulated camera.
 class FeatureSet
@@ -34,7 +50,10 @@ public:
     virtual Status setBool(const std::string &name, bool value) = 0;
     virtual Status getEnum(const std::string &name, int64_t *value, std::string *entry) const = 0;
     virtual Status setEnumValue(const std::string &name, int64_t value) = 0;
-    virtual Status setEnumEntry(const std::string &name, const std::string &entry) = 0;
+    Status setEnumEntry(const std::string &name, const std::string &entry)
+    {
+        return setEnumByEntry(*this, name, entry);
+    }
     virtual Status enumEntries(const std::string &name, EnumEntries *entries) const = 0;
     virtual Status getString(const std::string &name, std::string *value) const = 0;
     virtual Status execute(const std::string &name) = 0;

@@ -228,19 +228,6 @@ Status GenicamFeatures::setEnumValue(const std::string &name, int64_t value)
     return statusOf(error);
 }
 
-Status GenicamFeatures::setEnumEntry(const std::string &name, const std::string &entry)
-{
-    EnumEntries entries;
-    const Status listed = enumEntries(name, &entries);
-    if (listed != Status::Ok)
-        return listed;
-    for (const auto &e : entries) {
-        if (e.first == entry)
-            return setEnumValue(name, e.second);
-    }
-    return Status::NotSupported;
-}
-
 Status GenicamFeatures::getString(const std::string &name, std::string *value) const
 {
     ArvGcNode *n = node(name);

@@ -23,7 +23,6 @@ public:
     Status setBool(const std::string &name, bool value) override;
     Status getEnum(const std::string &name, int64_t *value, std::string *entry) const override;
     Status setEnumValue(const std::string &name, int64_t value) override;
-    Status setEnumEntry(const std::string &name, const std::string &entry) override;
     Status enumEntries(const std::string &name, EnumEntries *entries) const override;
     Status getString(const std::string &name, std::string *value) const override;
     Status execute(const std::string &name) override;

@@ -7,7 +7,6 @@
 #include "sdkcall.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -27,7 +26,6 @@ static_assert(offsetof(dvpSensorInfo, pixelType) == 68, "pixel type at byte 68")
 
 namespace {
 
-constexpr double kFloatUnits = 100.0;
 constexpr int kBitsPerChannel = 8;
 
 struct DvpHandle {
@@ -116,18 +114,6 @@ void putText(char (&field)[N], const std::string &text)
     std::memcpy(field, text.data(), std::min(N, text.size()));
 }
 
-Device *openCamera(dvpHandle handle, DvpHandle **out, dvpStatus *status)
-{
-    DvpHandle *h = find(handle);
-    *out = h;
-    if (!h || !h->device) {
-        *status = DVP_STATUS_INVALID_HANDLE;
-        return nullptr;
-    }
-    *status = DVP_STATUS_OK;
-    return h->device.get();
-}
-
 uint32_t pixelFormatOf(dvpInt32 target)
 {
     return target == DVP_FORMAT_RGB24 ? PixelFormat::RGB8 : PixelFormat::Mono8;
@@ -185,27 +171,30 @@ void reportLink(DvpHandle *h, bool up)
         callback.first(h->number, event, callback.second, 0);
 }
 
-dvpStatus readUnits(Device *device, const char *feature, dvpInt32 *value)
+// A library call on an opened camera: recorded when a test records, failed
+// when a test chose so, refused without an open camera; body does the rest.
+template <typename Body, typename... Args>
+dvpStatus onCamera(const char *function, dvpHandle handle, Body &&body, const Args &...args)
 {
-    NumericValue number;
-    const Status status = device->getNumber(feature, &number);
-    if (status == Status::Ok)
-        *value = dvpInt32(std::lround(number.value * (number.integer ? 1.0 : kFloatUnits)));
-    return codeOf(status);
+    SdkCallScope call(function, serialOf(handle), args...);
+    if (call.failed())
+        return DVP_STATUS_UNKNOWN;
+    DvpHandle *h = find(handle);
+    if (!h || !h->device)
+        return DVP_STATUS_INVALID_HANDLE;
+    return body(*h, *h->device);
 }
 
-dvpStatus writeUnits(Device *device, const char *feature, dvpInt32 value)
+// A call that needs only the handle, not the camera.
+template <typename Body, typename... Args>
+dvpStatus onHandle(const char *function, dvpHandle handle, Body &&body, const Args &...args)
 {
-    NumericValue number;
-    const Status status = device->getNumber(feature, &number);
-    if (status != Status::Ok)
-        return codeOf(status);
-    return codeOf(device->setNumber(feature, number.integer ? value : value / kFloatUnits));
+    SdkCallScope call(function, serialOf(handle), args...);
+    if (call.failed())
+        return DVP_STATUS_UNKNOWN;
+    DvpHandle *h = find(handle);
+    return h ? body(*h) : DVP_STATUS_INVALID_HANDLE;
 }
-
-}  // namespace
-
-namespace {
 
 dvpUint32 search()
 {
@@ -216,7 +205,65 @@ dvpUint32 search()
     return dvpUint32(lib.found.size());
 }
 
+enum class Setting { Contrast, Gamma, Sharpness };
+
+const char *featureOf(Setting setting)
+{
+    switch (setting) {
+    case Setting::Contrast: return "Contrast";
+    case Setting::Gamma: return "Gamma";
+    case Setting::Sharpness: return "Sharpness";
+    }
+    return "";
+}
+
+// Contrast, gamma and sharpness: the camera's feature, or the host processor.
+dvpStatus setImageSetting(const char *function, Setting setting, dvpHandle handle, dvpInt32 value)
+{
+    return onCamera(function, handle, [&](DvpHandle &h, Device &device) {
+        if (device.has(featureOf(setting)))
+            return codeOf(device.setWholeUnits(featureOf(setting), value));
+        switch (setting) {
+        case Setting::Contrast: h.isp.setContrast(value); break;
+        case Setting::Gamma: h.isp.setGamma(value); break;
+        case Setting::Sharpness: h.isp.setSharpness(value); break;
+        }
+        return DVP_STATUS_OK;
+    }, value);
+}
+
+dvpStatus getImageSetting(const char *function, Setting setting, dvpHandle handle, dvpInt32 *value)
+{
+    return onCamera(function, handle, [&](DvpHandle &h, Device &device) {
+        if (!value)
+            return DVP_STATUS_PARAMETER_INVALID;
+        if (device.has(featureOf(setting)))
+            return codeOf(device.getWholeUnits(featureOf(setting), value));
+        switch (setting) {
+        case Setting::Contrast: *value = h.isp.contrast(); break;
+        case Setting::Gamma: *value = h.isp.gamma(); break;
+        case Setting::Sharpness: *value = h.isp.sharpness(); break;
+        }
+        return DVP_STATUS_OK;
+    });
+}
+
+dvpStatus setSettingState(const char *function, Setting setting, dvpHandle handle, dvpBool on)
+{
+    return onCamera(function, handle, [&](DvpHandle &h, Device &device) {
+        const std::string enable = std::string(featureOf(setting)) + "Enable";
+        if (device.has(enable))
+            return codeOf(device.setBool(enable, on != 0));
+        if (setting == Setting::Contrast)
+            h.isp.setContrastEnabled(on != 0);
+        else if (setting == Setting::Gamma)
+            h.isp.setGammaEnabled(on != 0);
+        return DVP_STATUS_OK;
+    }, on != 0);
+}
+
 }  // namespace
+
 
 dvpStatus dvpRefresh(dvpUint32 *count)
 {
@@ -329,387 +376,188 @@ dvpStatus dvpClose(dvpHandle handle)
 
 dvpStatus dvpGetSensorInfo(dvpHandle handle, dvpSensorInfo *info)
 {
-    SdkCallScope call("dvpGetSensorInfo", serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (!info)
-        return DVP_STATUS_PARAMETER_INVALID;
-    std::memset(info, 0, sizeof *info);
-    putText(info->name, device->identity().modelName);
-    info->pixelType = device->isColourSensor() ? 1 : 0;
-    NumericValue width;
-    NumericValue height;
-    if (device->getNumber("Width", &width) == Status::Ok && device->getNumber("Height", &height) == Status::Ok) {
-        info->maxWidth = dvpInt32(width.max);
-        info->maxHeight = dvpInt32(height.max);
-    }
-    return DVP_STATUS_OK;
+    return onCamera("dvpGetSensorInfo", handle, [&](DvpHandle &, Device &device) {
+        if (!info)
+            return DVP_STATUS_PARAMETER_INVALID;
+        std::memset(info, 0, sizeof *info);
+        putText(info->name, device.identity().modelName);
+        info->pixelType = device.isColourSensor() ? 1 : 0;
+        NumericValue width;
+        NumericValue height;
+        if (device.getNumber("Width", &width) == Status::Ok && device.getNumber("Height", &height) == Status::Ok) {
+            info->maxWidth = dvpInt32(width.max);
+            info->maxHeight = dvpInt32(height.max);
+        }
+        return DVP_STATUS_OK;
+    });
 }
 
 dvpStatus dvpStart(dvpHandle handle)
 {
-    SdkCallScope call("dvpStart", serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    return device ? codeOf(device->startStream()) : status;
+    return onCamera("dvpStart", handle, [](DvpHandle &, Device &device) { return codeOf(device.startStream()); });
 }
 
 dvpStatus dvpStop(dvpHandle handle)
 {
-    SdkCallScope call("dvpStop", serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    device->stopStream();
-    return DVP_STATUS_OK;
+    return onCamera("dvpStop", handle, [](DvpHandle &, Device &device) {
+        device.stopStream();
+        return DVP_STATUS_OK;
+    });
 }
 
 dvpStatus dvpGetStreamState(dvpHandle handle, dvpInt32 *state)
 {
-    SdkCallScope call("dvpGetStreamState", serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (!state)
-        return DVP_STATUS_PARAMETER_INVALID;
-    *state = device->isStreaming() ? DVP_STREAM_STARTED : DVP_STREAM_STOPPED;
-    return DVP_STATUS_OK;
+    return onCamera("dvpGetStreamState", handle, [&](DvpHandle &, Device &device) {
+        if (!state)
+            return DVP_STATUS_PARAMETER_INVALID;
+        *state = device.isStreaming() ? DVP_STREAM_STARTED : DVP_STREAM_STOPPED;
+        return DVP_STATUS_OK;
+    });
 }
 
 dvpStatus dvpRegisterStreamCallback(dvpHandle handle, dvpStreamCallback callback, dvpInt32 event,
                                     void *context)
 {
-    SdkCallScope call("dvpRegisterStreamCallback", serialOf(handle), event);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = find(handle);
-    if (!h)
-        return DVP_STATUS_INVALID_HANDLE;
-    if (event != DVP_STREAM_EVENT_PROCESSED)
-        return DVP_STATUS_NOT_SUPPORTED;
-    std::lock_guard<std::mutex> guard(h->state);
-    h->stream = callback;
-    h->streamContext = context;
-    return DVP_STATUS_OK;
+    return onHandle("dvpRegisterStreamCallback", handle, [&](DvpHandle &h) {
+        if (event != DVP_STREAM_EVENT_PROCESSED)
+            return DVP_STATUS_NOT_SUPPORTED;
+        std::lock_guard<std::mutex> guard(h.state);
+        h.stream = callback;
+        h.streamContext = context;
+        return DVP_STATUS_OK;
+    }, event);
 }
 
 dvpStatus dvpRegisterEventCallback(dvpHandle handle, dvpEventCallback callback, dvpInt32 event, void *context)
 {
-    SdkCallScope call("dvpRegisterEventCallback", serialOf(handle), event);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = find(handle);
-    if (!h)
-        return DVP_STATUS_INVALID_HANDLE;
-    if (event != DVP_EVENT_DISCONNECTED && event != DVP_EVENT_RECONNECTED)
-        return DVP_STATUS_NOT_SUPPORTED;
-    std::lock_guard<std::mutex> guard(h->state);
-    if (callback)
-        h->events[event] = {callback, context};
-    else
-        h->events.erase(event);
-    return DVP_STATUS_OK;
+    return onHandle("dvpRegisterEventCallback", handle, [&](DvpHandle &h) {
+        if (event != DVP_EVENT_DISCONNECTED && event != DVP_EVENT_RECONNECTED)
+            return DVP_STATUS_NOT_SUPPORTED;
+        std::lock_guard<std::mutex> guard(h.state);
+        if (callback)
+            h.events[event] = {callback, context};
+        else
+            h.events.erase(event);
+        return DVP_STATUS_OK;
+    }, event);
 }
 
 dvpStatus dvpSetTargetFormat(dvpHandle handle, dvpInt32 format)
 {
-    SdkCallScope call("dvpSetTargetFormat", serialOf(handle), format);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = find(handle);
-    if (!h)
-        return DVP_STATUS_INVALID_HANDLE;
-    if (format != DVP_FORMAT_RAW && format != DVP_FORMAT_RGB24 && format != DVP_FORMAT_MONO8)
-        return DVP_STATUS_PARAMETER_INVALID;
-    std::lock_guard<std::mutex> guard(h->state);
-    h->targetFormat = format;
-    return DVP_STATUS_OK;
+    return onHandle("dvpSetTargetFormat", handle, [&](DvpHandle &h) {
+        if (format != DVP_FORMAT_RAW && format != DVP_FORMAT_RGB24 && format != DVP_FORMAT_MONO8)
+            return DVP_STATUS_PARAMETER_INVALID;
+        std::lock_guard<std::mutex> guard(h.state);
+        h.targetFormat = format;
+        return DVP_STATUS_OK;
+    }, format);
 }
 
 dvpStatus dvpSetConfigString(dvpHandle handle, const char *name, const char *value)
 {
-    SdkCallScope call("dvpSetConfigString", serialOf(handle), name, value);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (!name || !value)
-        return DVP_STATUS_PARAMETER_INVALID;
-    return codeOf(device->setFromString(name, value));
+    return onCamera("dvpSetConfigString", handle, [&](DvpHandle &, Device &device) {
+        return name && value ? codeOf(device.setFromString(name, value)) : DVP_STATUS_PARAMETER_INVALID;
+    }, name, value);
 }
 
 dvpStatus dvpSetAeOperation(dvpHandle handle, dvpInt32 operation)
 {
-    SdkCallScope call("dvpSetAeOperation", serialOf(handle), operation);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    static const char *const kModes[] = {"Off", "Once", "Continuous"};
-    if (operation < DVP_AE_OP_OFF || operation > DVP_AE_OP_CONTINUOUS)
-        return DVP_STATUS_PARAMETER_INVALID;
-    return codeOf(device->setEnumEntry("ExposureAuto", kModes[operation]));
+    return onCamera("dvpSetAeOperation", handle, [&](DvpHandle &, Device &device) {
+        static const char *const kModes[] = {"Off", "Once", "Continuous"};
+        if (operation < DVP_AE_OP_OFF || operation > DVP_AE_OP_CONTINUOUS)
+            return DVP_STATUS_PARAMETER_INVALID;
+        return codeOf(device.setEnumEntry("ExposureAuto", kModes[operation]));
+    }, operation);
 }
 
 dvpStatus dvpGetRoi(dvpHandle handle, dvpRegion *region)
 {
-    SdkCallScope call("dvpGetRoi", serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (!region)
-        return DVP_STATUS_PARAMETER_INVALID;
-    NumericValue x, y, width, height;
-    const Status sized = device->getNumber("Width", &width);
-    if (sized != Status::Ok || device->getNumber("Height", &height) != Status::Ok)
-        return codeOf(sized == Status::Ok ? Status::Failed : sized);
-    device->getNumber("OffsetX", &x);  // a camera without offsets reads 0
-    device->getNumber("OffsetY", &y);
-    *region = {dvpInt32(x.value), dvpInt32(y.value), dvpInt32(width.value), dvpInt32(height.value)};
-    return DVP_STATUS_OK;
+    return onCamera("dvpGetRoi", handle, [&](DvpHandle &, Device &device) {
+        if (!region)
+            return DVP_STATUS_PARAMETER_INVALID;
+        return codeOf(device.getRegion(&region->X, &region->Y, &region->W, &region->H));
+    });
 }
 
 dvpStatus dvpSetRoi(dvpHandle handle, const dvpRegion *region)
 {
-    SdkCallScope call("dvpSetRoi", serialOf(handle), region ? region->X : -1, region ? region->Y : -1,
-                      region ? region->W : -1, region ? region->H : -1);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (!region)
-        return DVP_STATUS_PARAMETER_INVALID;
-    const bool hasOffsets = device->has("OffsetX") && device->has("OffsetY");
-    if (hasOffsets) {
-        device->setNumber("OffsetX", 0);
-        device->setNumber("OffsetY", 0);
-    }
-    Status result = device->setNumber("Width", region->W);
-    if (result == Status::Ok)
-        result = device->setNumber("Height", region->H);
-    if (result == Status::Ok && hasOffsets) {
-        result = device->setNumber("OffsetX", region->X);
-        if (result == Status::Ok)
-            result = device->setNumber("OffsetY", region->Y);
-    }
-    return codeOf(result);
+    const dvpRegion none{-1, -1, -1, -1};
+    const dvpRegion &r = region ? *region : none;
+    return onCamera("dvpSetRoi", handle, [&](DvpHandle &, Device &device) {
+        return region ? codeOf(device.setRegion(r.X, r.Y, r.W, r.H)) : DVP_STATUS_PARAMETER_INVALID;
+    }, r.X, r.Y, r.W, r.H);
 }
 
 dvpStatus dvpSetLinkTimeout(dvpHandle handle, dvpUint32 ms)
 {
-    SdkCallScope call("dvpSetLinkTimeout", serialOf(handle), ms);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    {
-        std::lock_guard<std::mutex> guard(h->state);
-        h->linkTimeoutMs = ms;
-    }
-    if (device->has("GevHeartbeatTimeout"))
-        return codeOf(device->setNumber("GevHeartbeatTimeout", ms));
-    return DVP_STATUS_OK;
+    return onCamera("dvpSetLinkTimeout", handle, [&](DvpHandle &h, Device &device) {
+        {
+            std::lock_guard<std::mutex> guard(h.state);
+            h.linkTimeoutMs = ms;
+        }
+        if (device.has("GevHeartbeatTimeout"))
+            return codeOf(device.setNumber("GevHeartbeatTimeout", ms));
+        return DVP_STATUS_OK;
+    }, ms);
 }
 
 dvpStatus dvpSetTriggerState(dvpHandle handle, dvpBool on)
 {
-    SdkCallScope call("dvpSetTriggerState", serialOf(handle), on != 0);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    return device ? codeOf(device->setEnumEntry("TriggerMode", on ? "On" : "Off")) : status;
+    return onCamera("dvpSetTriggerState", handle, [&](DvpHandle &, Device &device) {
+        return codeOf(device.setEnumEntry("TriggerMode", on ? "On" : "Off"));
+    }, on != 0);
 }
 
 dvpStatus dvpSetTriggerSource(dvpHandle handle, dvpInt32 source)
 {
-    SdkCallScope call("dvpSetTriggerSource", serialOf(handle), source);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (source < DVP_TRIGGER_SOURCE_SOFTWARE)
-        return DVP_STATUS_PARAMETER_INVALID;
-    const std::string entry =
-        source == DVP_TRIGGER_SOURCE_SOFTWARE ? "Software" : "Line" + std::to_string(source - 1);
-    return codeOf(device->setEnumEntry("TriggerSource", entry));
+    return onCamera("dvpSetTriggerSource", handle, [&](DvpHandle &, Device &device) {
+        if (source < DVP_TRIGGER_SOURCE_SOFTWARE)
+            return DVP_STATUS_PARAMETER_INVALID;
+        const std::string entry =
+            source == DVP_TRIGGER_SOURCE_SOFTWARE ? "Software" : "Line" + std::to_string(source - 1);
+        return codeOf(device.setEnumEntry("TriggerSource", entry));
+    }, source);
 }
 
 dvpStatus dvpSetExposure(dvpHandle handle, double exposureUs)
 {
-    SdkCallScope call("dvpSetExposure", serialOf(handle), exposureUs);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    return device ? codeOf(device->setNumber("ExposureTime", exposureUs)) : status;
+    return onCamera("dvpSetExposure", handle, [&](DvpHandle &, Device &device) {
+        return codeOf(device.setNumber("ExposureTime", exposureUs));
+    }, exposureUs);
 }
 
 dvpStatus dvpGetExposure(dvpHandle handle, double *exposureUs)
 {
-    SdkCallScope call("dvpGetExposure", serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (!exposureUs)
-        return DVP_STATUS_PARAMETER_INVALID;
-    NumericValue value;
-    const Status read = device->getNumber("ExposureTime", &value);
-    if (read == Status::Ok)
-        *exposureUs = value.value;
-    return codeOf(read);
+    return onCamera("dvpGetExposure", handle, [&](DvpHandle &, Device &device) {
+        if (!exposureUs)
+            return DVP_STATUS_PARAMETER_INVALID;
+        NumericValue value;
+        const Status read = device.getNumber("ExposureTime", &value);
+        if (read == Status::Ok)
+            *exposureUs = value.value;
+        return codeOf(read);
+    });
 }
 
 dvpStatus dvpSetAnalogGain(dvpHandle handle, float gain)
 {
-    SdkCallScope call("dvpSetAnalogGain", serialOf(handle), gain);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    return device ? codeOf(device->setNumber("Gain", double(gain))) : status;
+    return onCamera("dvpSetAnalogGain", handle, [&](DvpHandle &, Device &device) {
+        return codeOf(device.setNumber("Gain", double(gain)));
+    }, gain);
 }
 
 dvpStatus dvpGetAnalogGain(dvpHandle handle, float *gain)
 {
-    SdkCallScope call("dvpGetAnalogGain", serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (!gain)
-        return DVP_STATUS_PARAMETER_INVALID;
-    NumericValue value;
-    const Status read = device->getNumber("Gain", &value);
-    if (read == Status::Ok)
-        *gain = float(value.value);
-    return codeOf(read);
+    return onCamera("dvpGetAnalogGain", handle, [&](DvpHandle &, Device &device) {
+        if (!gain)
+            return DVP_STATUS_PARAMETER_INVALID;
+        NumericValue value;
+        const Status read = device.getNumber("Gain", &value);
+        if (read == Status::Ok)
+            *gain = float(value.value);
+        return codeOf(read);
+    });
 }
-
-namespace {
-
-enum class Setting { Contrast, Gamma, Sharpness };
-
-const char *featureOf(Setting setting)
-{
-    switch (setting) {
-    case Setting::Contrast: return "Contrast";
-    case Setting::Gamma: return "Gamma";
-    case Setting::Sharpness: return "Sharpness";
-    }
-    return "";
-}
-
-dvpStatus setImageSetting(const char *function, Setting setting, dvpHandle handle, dvpInt32 value)
-{
-    SdkCallScope call(function, serialOf(handle), value);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    const char *feature = featureOf(setting);
-    if (device->has(feature))
-        return writeUnits(device, feature, value);
-    switch (setting) {
-    case Setting::Contrast: h->isp.setContrast(value); break;
-    case Setting::Gamma: h->isp.setGamma(value); break;
-    case Setting::Sharpness: h->isp.setSharpness(value); break;
-    }
-    return DVP_STATUS_OK;
-}
-
-dvpStatus getImageSetting(const char *function, Setting setting, dvpHandle handle, dvpInt32 *value)
-{
-    SdkCallScope call(function, serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    if (!value)
-        return DVP_STATUS_PARAMETER_INVALID;
-    const char *feature = featureOf(setting);
-    if (device->has(feature))
-        return readUnits(device, feature, value);
-    switch (setting) {
-    case Setting::Contrast: *value = h->isp.contrast(); break;
-    case Setting::Gamma: *value = h->isp.gamma(); break;
-    case Setting::Sharpness: *value = h->isp.sharpness(); break;
-    }
-    return DVP_STATUS_OK;
-}
-
-dvpStatus setSettingState(const char *function, Setting setting, dvpHandle handle, dvpBool on)
-{
-    SdkCallScope call(function, serialOf(handle), on != 0);
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    const std::string enable = std::string(featureOf(setting)) + "Enable";
-    if (device->has(enable))
-        return codeOf(device->setBool(enable, on != 0));
-    if (setting == Setting::Contrast)
-        h->isp.setContrastEnabled(on != 0);
-    else if (setting == Setting::Gamma)
-        h->isp.setGammaEnabled(on != 0);
-    return DVP_STATUS_OK;
-}
-
-}  // namespace
 
 dvpStatus dvpSetContrast(dvpHandle handle, dvpInt32 contrast)
 {
@@ -758,22 +606,16 @@ dvpStatus dvpSetSharpnessState(dvpHandle handle, dvpBool on)
 
 dvpStatus dvpLoadDefault(dvpHandle handle)
 {
-    SdkCallScope call("dvpLoadDefault", serialOf(handle));
-    if (call.failed())
-        return DVP_STATUS_UNKNOWN;
-    DvpHandle *h = nullptr;
-    dvpStatus status;
-    Device *device = openCamera(handle, &h, &status);
-    if (!device)
-        return status;
-    const Status selected = device->setEnumEntry("UserSetSelector", "Default");
-    if (selected != Status::Ok)
-        return codeOf(selected);
-    const Status loaded = device->execute("UserSetLoad");
-    if (loaded == Status::Ok) {
-        h->isp.setContrast(HostIsp::kNeutral);
-        h->isp.setGamma(HostIsp::kNeutral);
-        h->isp.setSharpness(0);
-    }
-    return codeOf(loaded);
+    return onCamera("dvpLoadDefault", handle, [](DvpHandle &h, Device &device) {
+        const Status selected = device.setEnumEntry("UserSetSelector", "Default");
+        if (selected != Status::Ok)
+            return codeOf(selected);
+        const Status loaded = device.execute("UserSetLoad");
+        if (loaded == Status::Ok) {
+            h.isp.setContrast(HostIsp::kNeutral);
+            h.isp.setGamma(HostIsp::kNeutral);
+            h.isp.setSharpness(0);
+        }
+        return codeOf(loaded);
+    });
 }

@@ -142,38 +142,51 @@ void reportLink(HikHandle *h, bool up)
         callback(MV_EXCEPTION_DEV_DISCONNECT, user);
 }
 
-int readInt(void *handle, const char *key, MVCC_INTVALUE *value)
+// A library call on an opened camera: recorded when a test records, failed
+// when a test chose so, refused without an open camera; body does the rest.
+template <typename Body, typename... Args>
+int onDevice(const char *function, void *handle, Body &&body, const Args &...args)
 {
+    SdkCallScope call(function, serialOf(handle), args...);
+    if (call.failed())
+        return MV_E_UNKNOW;
     Device *device = openDeviceOf(handle);
     if (!device)
         return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key || !value)
-        return MV_E_PARAMETER;
-    NumericValue number;
-    const Status status = device->getNumber(key, &number);
-    if (status != Status::Ok)
-        return codeOf(status);
-    value->curValue = int64_t(number.value);
-    value->min = int64_t(number.min);
-    value->max = int64_t(number.max);
-    return MV_OK;
+    return body(*device);
 }
 
-int readFloat(void *handle, const char *key, MVCC_FLOATVALUE *value)
+// A call on a handle, open or not.
+template <typename Body, typename... Args>
+int onHandle(const char *function, void *handle, Body &&body, const Args &...args)
 {
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key || !value)
-        return MV_E_PARAMETER;
+    SdkCallScope call(function, serialOf(handle), args...);
+    if (call.failed())
+        return MV_E_UNKNOW;
+    return handle ? body(*handleOf(handle)) : MV_E_HANDLE;
+}
+
+int readNumber(Device &device, const char *key, NumericValue *number)
+{
+    return key ? codeOf(device.getNumber(key, number)) : MV_E_PARAMETER;
+}
+
+int readInt(Device &device, const char *key, MVCC_INTVALUE *value)
+{
     NumericValue number;
-    const Status status = device->getNumber(key, &number);
-    if (status != Status::Ok)
-        return codeOf(status);
-    value->curValue = float(number.value);
-    value->min = float(number.min);
-    value->max = float(number.max);
-    return MV_OK;
+    const int result = value ? readNumber(device, key, &number) : MV_E_PARAMETER;
+    if (result == MV_OK)
+        *value = {int64_t(number.value), int64_t(number.max), int64_t(number.min)};
+    return result;
+}
+
+int readFloat(Device &device, const char *key, MVCC_FLOATVALUE *value)
+{
+    NumericValue number;
+    const int result = value ? readNumber(device, key, &number) : MV_E_PARAMETER;
+    if (result == MV_OK)
+        *value = {float(number.value), float(number.max), float(number.min)};
+    return result;
 }
 
 }  // namespace
@@ -246,21 +259,18 @@ int MV_CC_DestroyHandle(void *handle)
 
 int MV_CC_OpenDevice(void *handle, unsigned int accessMode, unsigned short switchoverKey)
 {
-    SdkCallScope call("MV_CC_OpenDevice", serialOf(handle), accessMode, unsigned(switchoverKey));
-    if (call.failed())
-        return MV_E_UNKNOW;
-    if (!handle)
-        return MV_E_HANDLE;
-    HikHandle *h = handleOf(handle);
-    if (h->device)
-        return MV_E_CALLORDER;
-    Status status = Status::Failed;
-    h->device = DeviceCore::instance().open(h->deviceNumber, &status);
-    if (!h->device)
-        return status == Status::NotFound ? MV_E_NODATA : codeOf(status);
-    h->device->setFrameHandler([h](const FrameView &frame) { deliverFrame(h, frame); });
-    h->device->setLinkHandler([h](bool up) { reportLink(h, up); });
-    return MV_OK;
+    return onHandle("MV_CC_OpenDevice", handle, [](HikHandle &h) -> int {
+        if (h.device)
+            return MV_E_CALLORDER;
+        Status status = Status::Failed;
+        h.device = DeviceCore::instance().open(h.deviceNumber, &status);
+        if (!h.device)
+            return status == Status::NotFound ? MV_E_NODATA : codeOf(status);
+        HikHandle *self = &h;
+        h.device->setFrameHandler([self](const FrameView &frame) { deliverFrame(self, frame); });
+        h.device->setLinkHandler([self](bool up) { reportLink(self, up); });
+        return MV_OK;
+    }, accessMode, unsigned(switchoverKey));
 }
 
 int MV_CC_CloseDevice(void *handle)
@@ -274,218 +284,148 @@ int MV_CC_CloseDevice(void *handle)
 
 int MV_CC_RegisterImageCallBack(void *handle, MvImageCallback callback, void *user)
 {
-    SdkCallScope call("MV_CC_RegisterImageCallBack", serialOf(handle));
-    if (call.failed())
-        return MV_E_UNKNOW;
-    if (!handle)
-        return MV_E_HANDLE;
-    HikHandle *h = handleOf(handle);
-    std::lock_guard<std::mutex> guard(h->callbacks);
-    h->imageCallback = callback;
-    h->imageUser = user;
-    return MV_OK;
+    return onHandle("MV_CC_RegisterImageCallBack", handle, [&](HikHandle &h) -> int {
+        std::lock_guard<std::mutex> guard(h.callbacks);
+        h.imageCallback = callback;
+        h.imageUser = user;
+        return MV_OK;
+    });
 }
 
 int MV_CC_RegisterExceptionCallBack(void *handle, MvExceptionCallback callback, void *user)
 {
-    SdkCallScope call("MV_CC_RegisterExceptionCallBack", serialOf(handle));
-    if (call.failed())
-        return MV_E_UNKNOW;
-    if (!handle)
-        return MV_E_HANDLE;
-    HikHandle *h = handleOf(handle);
-    std::lock_guard<std::mutex> guard(h->callbacks);
-    h->exceptionCallback = callback;
-    h->exceptionUser = user;
-    return MV_OK;
+    return onHandle("MV_CC_RegisterExceptionCallBack", handle, [&](HikHandle &h) -> int {
+        std::lock_guard<std::mutex> guard(h.callbacks);
+        h.exceptionCallback = callback;
+        h.exceptionUser = user;
+        return MV_OK;
+    });
 }
 
 int MV_CC_StartGrabbing(void *handle)
 {
-    SdkCallScope call("MV_CC_StartGrabbing", serialOf(handle));
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    return codeOf(device->startStream());
+    return onDevice("MV_CC_StartGrabbing", handle, [](Device &device) -> int { return codeOf(device.startStream()); });
 }
 
 int MV_CC_StopGrabbing(void *handle)
 {
-    SdkCallScope call("MV_CC_StopGrabbing", serialOf(handle));
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    device->stopStream();
-    return MV_OK;
+    return onDevice("MV_CC_StopGrabbing", handle, [](Device &device) -> int {
+        device.stopStream();
+        return MV_OK;
+    });
 }
 
 int MV_CC_GetIntValue(void *handle, const char *key, MVCC_INTVALUE *value)
 {
-    SdkCallScope call("MV_CC_GetIntValue", serialOf(handle), key);
-    return call.failed() ? MV_E_UNKNOW : readInt(handle, key, value);
+    return onDevice("MV_CC_GetIntValue", handle, [&](Device &device) -> int { return readInt(device, key, value); }, key);
 }
 
 int MV_CC_SetIntValue(void *handle, const char *key, int64_t value)
 {
-    SdkCallScope call("MV_CC_SetIntValue", serialOf(handle), key, static_cast<long long>(value));
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key)
-        return MV_E_PARAMETER;
-    return codeOf(device->setNumber(key, double(value)));
+    return onDevice("MV_CC_SetIntValue", handle, [&](Device &device) -> int {
+        return key ? codeOf(device.setNumber(key, double(value))) : MV_E_PARAMETER;
+    }, key, static_cast<long long>(value));
 }
 
 int MV_CC_GetFloatValue(void *handle, const char *key, MVCC_FLOATVALUE *value)
 {
-    SdkCallScope call("MV_CC_GetFloatValue", serialOf(handle), key);
-    return call.failed() ? MV_E_UNKNOW : readFloat(handle, key, value);
+    return onDevice("MV_CC_GetFloatValue", handle, [&](Device &device) -> int { return readFloat(device, key, value); },
+                    key);
 }
 
 int MV_CC_SetFloatValue(void *handle, const char *key, float value)
 {
-    SdkCallScope call("MV_CC_SetFloatValue", serialOf(handle), key, value);
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key)
-        return MV_E_PARAMETER;
-    return codeOf(device->setNumber(key, double(value)));
+    return onDevice("MV_CC_SetFloatValue", handle, [&](Device &device) -> int {
+        return key ? codeOf(device.setNumber(key, double(value))) : MV_E_PARAMETER;
+    }, key, value);
 }
 
 int MV_CC_GetEnumValue(void *handle, const char *key, unsigned int *value)
 {
-    SdkCallScope call("MV_CC_GetEnumValue", serialOf(handle), key);
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key || !value)
-        return MV_E_PARAMETER;
-    int64_t entry = 0;
-    const Status status = device->getEnum(key, &entry);
-    if (status == Status::Ok)
-        *value = unsigned(entry);
-    return codeOf(status);
+    return onDevice("MV_CC_GetEnumValue", handle, [&](Device &device) -> int {
+        if (!key || !value)
+            return MV_E_PARAMETER;
+        int64_t entry = 0;
+        const Status status = device.getEnum(key, &entry);
+        if (status == Status::Ok)
+            *value = unsigned(entry);
+        return codeOf(status);
+    }, key);
 }
 
 int MV_CC_SetEnumValue(void *handle, const char *key, unsigned int value)
 {
-    SdkCallScope call("MV_CC_SetEnumValue", serialOf(handle), key, value);
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key)
-        return MV_E_PARAMETER;
-    return codeOf(device->setEnumValue(key, int64_t(value)));
+    return onDevice("MV_CC_SetEnumValue", handle, [&](Device &device) -> int {
+        return key ? codeOf(device.setEnumValue(key, int64_t(value))) : MV_E_PARAMETER;
+    }, key, value);
 }
 
 int MV_CC_GetBoolValue(void *handle, const char *key, bool *value)
 {
-    SdkCallScope call("MV_CC_GetBoolValue", serialOf(handle), key);
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key || !value)
-        return MV_E_PARAMETER;
-    return codeOf(device->getBool(key, value));
+    return onDevice("MV_CC_GetBoolValue", handle, [&](Device &device) -> int {
+        return key && value ? codeOf(device.getBool(key, value)) : MV_E_PARAMETER;
+    }, key);
 }
 
 int MV_CC_SetBoolValue(void *handle, const char *key, bool value)
 {
-    SdkCallScope call("MV_CC_SetBoolValue", serialOf(handle), key, value);
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key)
-        return MV_E_PARAMETER;
-    return codeOf(device->setBool(key, value));
+    return onDevice("MV_CC_SetBoolValue", handle, [&](Device &device) -> int {
+        return key ? codeOf(device.setBool(key, value)) : MV_E_PARAMETER;
+    }, key, value);
 }
 
 int MV_CC_SetCommandValue(void *handle, const char *key)
 {
-    SdkCallScope call("MV_CC_SetCommandValue", serialOf(handle), key);
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key)
-        return MV_E_PARAMETER;
-    return codeOf(device->execute(key));
+    return onDevice("MV_CC_SetCommandValue", handle, [&](Device &device) -> int {
+        return key ? codeOf(device.execute(key)) : MV_E_PARAMETER;
+    }, key);
 }
 
 int MV_CC_GetStringValue(void *handle, const char *key, MVCC_STRINGVALUE *value)
 {
-    SdkCallScope call("MV_CC_GetStringValue", serialOf(handle), key);
-    if (call.failed())
-        return MV_E_UNKNOW;
-    Device *device = openDeviceOf(handle);
-    if (!device)
-        return handle ? MV_E_CALLORDER : MV_E_HANDLE;
-    if (!key || !value)
-        return MV_E_PARAMETER;
-    std::string text;
-    const Status status = device->getString(key, &text);
-    if (status != Status::Ok)
+    return onDevice("MV_CC_GetStringValue", handle, [&](Device &device) -> int {
+        if (!key || !value)
+            return MV_E_PARAMETER;
+        std::string text;
+        const Status status = device.getString(key, &text);
+        if (status == Status::Ok) {
+            std::memset(value->curValue, 0, sizeof value->curValue);
+            std::strncpy(value->curValue, text.c_str(), sizeof value->curValue - 1);
+        }
         return codeOf(status);
-    std::memset(value->curValue, 0, sizeof value->curValue);
-    std::strncpy(value->curValue, text.c_str(), sizeof value->curValue - 1);
-    return MV_OK;
+    }, key);
 }
 
 int MV_CC_GetGain(void *handle, MVCC_FLOATVALUE *value)
 {
-    SdkCallScope call("MV_CC_GetGain", serialOf(handle));
-    return call.failed() ? MV_E_UNKNOW : readFloat(handle, "Gain", value);
+    return onDevice("MV_CC_GetGain", handle, [&](Device &device) -> int { return readFloat(device, "Gain", value); });
 }
 
 int MV_CC_GetSharpness(void *handle, MVCC_INTVALUE *value)
 {
-    SdkCallScope call("MV_CC_GetSharpness", serialOf(handle));
-    return call.failed() ? MV_E_UNKNOW : readInt(handle, "Sharpness", value);
+    return onDevice("MV_CC_GetSharpness", handle, [&](Device &device) -> int { return readInt(device, "Sharpness", value); });
 }
 
 int MV_CC_GetGamma(void *handle, MVCC_FLOATVALUE *value)
 {
-    SdkCallScope call("MV_CC_GetGamma", serialOf(handle));
-    return call.failed() ? MV_E_UNKNOW : readFloat(handle, "Gamma", value);
+    return onDevice("MV_CC_GetGamma", handle, [&](Device &device) -> int { return readFloat(device, "Gamma", value); });
 }
 
 int MV_CC_ConvertPixelType(void *handle, MV_CC_PIXEL_CONVERT_PARAM *param)
 {
-    SdkCallScope call("MV_CC_ConvertPixelType", serialOf(handle), sdkHex(param ? param->srcPixelType : 0),
-                      sdkHex(param ? param->dstPixelType : 0));
-    if (call.failed())
-        return MV_E_UNKNOW;
-    if (!handle)
-        return MV_E_HANDLE;
-    if (!param || !param->srcData || !param->dstBuffer)
-        return MV_E_PARAMETER;
-    const FrameView source = FrameView::packed(param->srcData, param->srcDataLen, int(param->width),
-                                               int(param->height), param->srcPixelType);
-    const size_t needed = packedFrameBytes(source.width, source.height, param->dstPixelType);
-    if (!source.isComplete())
-        return MV_E_PARAMETER;
-    if (needed == 0 || needed > param->dstBufferSize)
-        return MV_E_NOENOUGH_BUF;
-    if (!convertFrame(source, param->dstPixelType, param->dstBuffer, param->dstBufferSize))
-        return MV_E_SUPPORT;
-    param->dstLen = unsigned(needed);
-    return MV_OK;
+    return onHandle("MV_CC_ConvertPixelType", handle, [&](HikHandle &) -> int {
+        if (!param || !param->srcData || !param->dstBuffer)
+            return MV_E_PARAMETER;
+        const FrameView source = FrameView::packed(param->srcData, param->srcDataLen, int(param->width),
+                                                   int(param->height), param->srcPixelType);
+        const size_t needed = packedFrameBytes(source.width, source.height, param->dstPixelType);
+        if (!source.isComplete())
+            return MV_E_PARAMETER;
+        if (needed == 0 || needed > param->dstBufferSize)
+            return MV_E_NOENOUGH_BUF;
+        if (!convertFrame(source, param->dstPixelType, param->dstBuffer, param->dstBufferSize))
+            return MV_E_SUPPORT;
+        param->dstLen = unsigned(needed);
+        return MV_OK;
+    }, sdkHex(param ? param->srcPixelType : 0), sdkHex(param ? param->dstPixelType : 0));
 }

@@ -21,8 +21,11 @@ using namespace camcore;
 namespace {
 
 constexpr int kFrameSpeeds = 3;  // low, normal, high
-constexpr double kFloatUnits = 100.0;
 constexpr int kBytesPerOutputPixel = 4;
+constexpr int kLastUserSetTeam = 3;
+constexpr int kUserDefinedResolution = 0xFF;
+// Whole-number ends of a float range survive its rounding errors.
+constexpr double kRoundingSlack = 1e-9;
 
 struct MindHandle {
     // The camera goes first: its stream may still call back into the rest.
@@ -108,43 +111,6 @@ const char *portOf(Transport transport)
     return "";
 }
 
-// The opened camera of a handle, or the reason there is none.
-Device *openCamera(CameraHandle camera, MindHandle **handle, CameraSdkStatus *status)
-{
-    MindHandle *h = find(camera);
-    *handle = h;
-    if (!h || !h->device) {
-        *status = CAMERA_STATUS_NOT_INITIALIZED;
-        return nullptr;
-    }
-    *status = CAMERA_STATUS_SUCCESS;
-    return h->device.get();
-}
-
-// Sharpness, contrast and gamma in the library's whole-number units.
-CameraSdkStatus readUnits(Device *device, const char *feature, int *value, tSdkRange *range)
-{
-    NumericValue number;
-    const Status status = device->getNumber(feature, &number);
-    if (status != Status::Ok)
-        return codeOf(status);
-    const double scale = number.integer ? 1.0 : kFloatUnits;
-    if (value)
-        *value = int(std::lround(number.value * scale));
-    if (range)
-        *range = {int(std::ceil(number.min * scale - 1e-9)), int(std::floor(number.max * scale + 1e-9))};
-    return CAMERA_STATUS_SUCCESS;
-}
-
-CameraSdkStatus writeUnits(Device *device, const char *feature, int value)
-{
-    NumericValue number;
-    const Status status = device->getNumber(feature, &number);
-    if (status != Status::Ok)
-        return codeOf(status);
-    return codeOf(device->setNumber(feature, number.integer ? value : value / kFloatUnits));
-}
-
 // The host processor's ranges of the settings a camera lacks.
 tSdkRange hostRange(const char *feature)
 {
@@ -156,15 +122,15 @@ tSdkRange hostRange(const char *feature)
 }
 
 // Media types of a camera: its colour format first, then Mono8.
-std::vector<uint32_t> mediaTypes(Device *device)
+std::vector<uint32_t> mediaTypes(Device &device)
 {
     static const uint32_t kColourPreference[] = {PixelFormat::BayerRG8, PixelFormat::BayerBG8,
                                                  PixelFormat::BayerGR8, PixelFormat::BayerGB8,
                                                  PixelFormat::RGB8, PixelFormat::BGR8};
-    const std::vector<uint32_t> offered = device->pixelFormats();
+    const std::vector<uint32_t> offered = device.pixelFormats();
     auto offers = [&](uint32_t f) { return std::find(offered.begin(), offered.end(), f) != offered.end(); };
     std::vector<uint32_t> types;
-    if (device->isColourSensor()) {
+    if (device.isColourSensor()) {
         for (uint32_t f : kColourPreference) {
             if (offers(f)) {
                 types.push_back(f);
@@ -217,6 +183,78 @@ void putResult(char *result, unsigned int size, const char *text)
         std::strncpy(result, text, size - 1);
         result[size - 1] = '\0';
     }
+}
+
+// A library call on an opened camera: recorded when a test records, failed
+// when a test chose so, refused without an open camera; body does the rest.
+template <typename Body, typename... Args>
+CameraSdkStatus onCamera(const char *function, CameraHandle camera, Body &&body, const Args &...args)
+{
+    SdkCallScope call(function, serialOf(camera), args...);
+    if (call.failed())
+        return CAMERA_STATUS_FAILED;
+    MindHandle *h = find(camera);
+    if (!h || !h->device)
+        return CAMERA_STATUS_NOT_INITIALIZED;
+    return body(*h, *h->device);
+}
+
+// A call that needs only the handle, not the camera.
+template <typename Body, typename... Args>
+CameraSdkStatus onHandle(const char *function, CameraHandle camera, Body &&body, const Args &...args)
+{
+    SdkCallScope call(function, serialOf(camera), args...);
+    if (call.failed())
+        return CAMERA_STATUS_FAILED;
+    MindHandle *h = find(camera);
+    return h ? body(*h) : CAMERA_STATUS_NOT_INITIALIZED;
+}
+
+// Settings kept by the library for what GenICam has no feature for.
+template <typename Setting>
+CameraSdkStatus keep(const char *function, CameraHandle camera, Setting &&apply, int value)
+{
+    return onHandle(function, camera, [&](MindHandle &h) {
+        std::lock_guard<std::mutex> guard(h.state);
+        apply(h);
+        return CAMERA_STATUS_SUCCESS;
+    }, value);
+}
+
+// Contrast, gamma and sharpness: the camera's feature, or the host processor.
+CameraSdkStatus setImageSetting(const char *function, const char *feature, CameraHandle camera, int value)
+{
+    return onCamera(function, camera, [&](MindHandle &h, Device &device) {
+        if (device.has(feature))
+            return codeOf(device.setWholeUnits(feature, value));
+        const tSdkRange range = hostRange(feature);
+        if (value < range.min || value > range.max)
+            return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
+        if (std::strcmp(feature, "Contrast") == 0)
+            h.isp.setContrast(value);
+        else if (std::strcmp(feature, "Gamma") == 0)
+            h.isp.setGamma(value);
+        else
+            h.isp.setSharpness(value);
+        return CAMERA_STATUS_SUCCESS;
+    }, value);
+}
+
+CameraSdkStatus getImageSetting(const char *function, const char *feature, CameraHandle camera, int *value)
+{
+    return onCamera(function, camera, [&](MindHandle &h, Device &device) {
+        if (!value)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        if (device.has(feature))
+            return codeOf(device.getWholeUnits(feature, value));
+        if (std::strcmp(feature, "Contrast") == 0)
+            *value = h.isp.contrast();
+        else if (std::strcmp(feature, "Gamma") == 0)
+            *value = h.isp.gamma();
+        else
+            *value = h.isp.sharpness();
+        return CAMERA_STATUS_SUCCESS;
+    });
 }
 
 }  // namespace
@@ -307,487 +345,291 @@ CameraSdkStatus CameraUnInit(CameraHandle camera)
 
 CameraSdkStatus CameraGetCapability(CameraHandle camera, tSdkCameraCapability *capability)
 {
-    SdkCallScope call("CameraGetCapability", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (!capability)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    std::memset(capability, 0, sizeof *capability);
-    NumericValue width;
-    NumericValue height;
-    const Status sized = device->getNumber("Width", &width);
-    if (sized != Status::Ok || device->getNumber("Height", &height) != Status::Ok)
-        return codeOf(sized == Status::Ok ? Status::Failed : sized);
-    capability->maxWidth = int(width.max);
-    capability->maxHeight = int(height.max);
-    capability->isMonoSensor = device->isColourSensor() ? 0 : 1;
-    const std::pair<const char *, tSdkRange *> ranges[] = {{"Sharpness", &capability->sharpnessRange},
-                                                           {"Contrast", &capability->contrastRange},
-                                                           {"Gamma", &capability->gammaRange}};
-    for (const auto &range : ranges) {
-        if (readUnits(device, range.first, nullptr, range.second) != CAMERA_STATUS_SUCCESS)
-            *range.second = hostRange(range.first);
-    }
-    capability->frameSpeedCount = kFrameSpeeds;
-    return CAMERA_STATUS_SUCCESS;
+    return onCamera("CameraGetCapability", camera, [&](MindHandle &, Device &device) {
+        if (!capability)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        std::memset(capability, 0, sizeof *capability);
+        NumericValue width;
+        NumericValue height;
+        const Status sized = device.getNumber("Width", &width);
+        if (sized != Status::Ok || device.getNumber("Height", &height) != Status::Ok)
+            return codeOf(sized == Status::Ok ? Status::Failed : sized);
+        capability->maxWidth = int(width.max);
+        capability->maxHeight = int(height.max);
+        capability->isMonoSensor = device.isColourSensor() ? 0 : 1;
+        const std::pair<const char *, tSdkRange *> ranges[] = {{"Sharpness", &capability->sharpnessRange},
+                                                               {"Contrast", &capability->contrastRange},
+                                                               {"Gamma", &capability->gammaRange}};
+        for (const auto &range : ranges) {
+            if (device.getWholeUnits(range.first, nullptr, &range.second->min, &range.second->max) != Status::Ok)
+                *range.second = hostRange(range.first);
+        }
+        capability->frameSpeedCount = kFrameSpeeds;
+        return CAMERA_STATUS_SUCCESS;
+    });
 }
 
 CameraSdkStatus CameraPlay(CameraHandle camera)
 {
-    SdkCallScope call("CameraPlay", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    return device ? codeOf(device->startStream()) : status;
+    return onCamera("CameraPlay", camera, [](MindHandle &, Device &device) { return codeOf(device.startStream()); });
 }
 
 CameraSdkStatus CameraStop(CameraHandle camera)
 {
-    SdkCallScope call("CameraStop", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    device->stopStream();
-    return CAMERA_STATUS_SUCCESS;
+    return onCamera("CameraStop", camera, [](MindHandle &, Device &device) {
+        device.stopStream();
+        return CAMERA_STATUS_SUCCESS;
+    });
 }
 
 CameraSdkStatus CameraSetCallbackFunction(CameraHandle camera, CAMERA_SNAP_PROC callback, void *context,
                                           CAMERA_SNAP_PROC *previous)
 {
-    SdkCallScope call("CameraSetCallbackFunction", serialOf(camera), callback != nullptr);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = find(camera);
-    if (!h)
-        return CAMERA_STATUS_NOT_INITIALIZED;
-    std::lock_guard<std::mutex> guard(h->state);
-    if (previous)
-        *previous = h->snap;
-    h->snap = callback;
-    h->snapContext = callback ? context : nullptr;
-    return CAMERA_STATUS_SUCCESS;
+    return onHandle("CameraSetCallbackFunction", camera, [&](MindHandle &h) {
+        std::lock_guard<std::mutex> guard(h.state);
+        if (previous)
+            *previous = h.snap;
+        h.snap = callback;
+        h.snapContext = callback ? context : nullptr;
+        return CAMERA_STATUS_SUCCESS;
+    }, callback != nullptr);
 }
 
 CameraSdkStatus CameraSetConnectionStatusCallback(CameraHandle camera,
                                                   CAMERA_CONNECTION_STATUS_CALLBACK callback, void *context)
 {
-    SdkCallScope call("CameraSetConnectionStatusCallback", serialOf(camera), callback != nullptr);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = find(camera);
-    if (!h)
-        return CAMERA_STATUS_NOT_INITIALIZED;
-    std::lock_guard<std::mutex> guard(h->state);
-    h->connection = callback;
-    h->connectionContext = callback ? context : nullptr;
-    return CAMERA_STATUS_SUCCESS;
+    return onHandle("CameraSetConnectionStatusCallback", camera, [&](MindHandle &h) {
+        std::lock_guard<std::mutex> guard(h.state);
+        h.connection = callback;
+        h.connectionContext = callback ? context : nullptr;
+        return CAMERA_STATUS_SUCCESS;
+    }, callback != nullptr);
 }
 
 CameraSdkStatus CameraImageProcess(CameraHandle camera, const unsigned char *raw, unsigned char *out,
                                    tSdkFrameHead *head)
 {
-    SdkCallScope call("CameraImageProcess", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = find(camera);
-    if (!h)
-        return CAMERA_STATUS_NOT_INITIALIZED;
-    if (!raw || !out || !head)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    unsigned int format;
-    bool mirrorX;
-    bool mirrorY;
-    {
-        std::lock_guard<std::mutex> guard(h->state);
-        format = h->monochrome ? CAMERA_MEDIA_TYPE_MONO8 : h->outputFormat;
-        mirrorX = h->hostMirrorX;
-        mirrorY = h->hostMirrorY;
-    }
-    const FrameView source = FrameView::packed(raw, head->bytes, head->width, head->height, head->mediaType);
-    const size_t room = size_t(std::max(0, head->width)) * size_t(std::max(0, head->height)) * kBytesPerOutputPixel;
-    if (!convertFrame(source, format, out, room))
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    h->isp.setMirror(mirrorX, mirrorY);
-    h->isp.apply(out, head->width, head->height, format);
-    head->mediaType = format;
-    head->bytes = unsigned(packedFrameBytes(head->width, head->height, format));
-    return CAMERA_STATUS_SUCCESS;
+    return onHandle("CameraImageProcess", camera, [&](MindHandle &h) {
+        if (!raw || !out || !head)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        unsigned int format;
+        bool mirrorX;
+        bool mirrorY;
+        {
+            std::lock_guard<std::mutex> guard(h.state);
+            format = h.monochrome ? CAMERA_MEDIA_TYPE_MONO8 : h.outputFormat;
+            mirrorX = h.hostMirrorX;
+            mirrorY = h.hostMirrorY;
+        }
+        const FrameView source = FrameView::packed(raw, head->bytes, head->width, head->height, head->mediaType);
+        const size_t room =
+            size_t(std::max(0, head->width)) * size_t(std::max(0, head->height)) * kBytesPerOutputPixel;
+        if (!convertFrame(source, format, out, room))
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        h.isp.setMirror(mirrorX, mirrorY);
+        h.isp.apply(out, head->width, head->height, format);
+        head->mediaType = format;
+        head->bytes = unsigned(packedFrameBytes(head->width, head->height, format));
+        return CAMERA_STATUS_SUCCESS;
+    });
 }
 
 CameraSdkStatus CameraGetImageResolution(CameraHandle camera, tSdkImageResolution *resolution)
 {
-    SdkCallScope call("CameraGetImageResolution", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (!resolution)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    NumericValue x, y, width, height;
-    for (const auto &feature : {std::make_pair("OffsetX", &x), std::make_pair("OffsetY", &y),
-                                std::make_pair("Width", &width), std::make_pair("Height", &height)}) {
-        const Status read = device->getNumber(feature.first, feature.second);
-        if (read != Status::Ok && (read != Status::NotFound || feature.second == &width || feature.second == &height))
+    return onCamera("CameraGetImageResolution", camera, [&](MindHandle &, Device &device) {
+        if (!resolution)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        int x = 0, y = 0, width = 0, height = 0;
+        const Status read = device.getRegion(&x, &y, &width, &height);
+        if (read != Status::Ok)
             return codeOf(read);
-    }
-    std::memset(resolution, 0, sizeof *resolution);
-    resolution->index = 0xFF;
-    resolution->hOffsetFov = int(x.value);
-    resolution->vOffsetFov = int(y.value);
-    resolution->widthFov = resolution->width = int(width.value);
-    resolution->heightFov = resolution->height = int(height.value);
-    return CAMERA_STATUS_SUCCESS;
+        std::memset(resolution, 0, sizeof *resolution);
+        resolution->index = kUserDefinedResolution;
+        resolution->hOffsetFov = x;
+        resolution->vOffsetFov = y;
+        resolution->widthFov = resolution->width = width;
+        resolution->heightFov = resolution->height = height;
+        return CAMERA_STATUS_SUCCESS;
+    });
 }
 
 CameraSdkStatus CameraSetImageResolution(CameraHandle camera, const tSdkImageResolution *resolution)
 {
-    SdkCallScope call("CameraSetImageResolution", serialOf(camera),
-                      resolution ? resolution->index : -1, resolution ? resolution->hOffsetFov : -1,
-                      resolution ? resolution->vOffsetFov : -1, resolution ? resolution->widthFov : -1,
-                      resolution ? resolution->heightFov : -1, resolution ? resolution->width : -1,
-                      resolution ? resolution->height : -1);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (!resolution)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    if (resolution->width != resolution->widthFov || resolution->height != resolution->heightFov)
-        return CAMERA_STATUS_NOT_SUPPORTED;
-    // Offsets first to 0 so the new width and height fit, then to their place.
-    const bool hasOffsets = device->has("OffsetX") && device->has("OffsetY");
-    if (hasOffsets) {
-        device->setNumber("OffsetX", 0);
-        device->setNumber("OffsetY", 0);
-    }
-    Status result = device->setNumber("Width", resolution->widthFov);
-    if (result == Status::Ok)
-        result = device->setNumber("Height", resolution->heightFov);
-    if (result == Status::Ok && hasOffsets) {
-        result = device->setNumber("OffsetX", resolution->hOffsetFov);
-        if (result == Status::Ok)
-            result = device->setNumber("OffsetY", resolution->vOffsetFov);
-    }
-    return codeOf(result);
+    const tSdkImageResolution none{-1, -1, -1, -1, -1, -1, -1};
+    const tSdkImageResolution &r = resolution ? *resolution : none;
+    return onCamera("CameraSetImageResolution", camera, [&](MindHandle &, Device &device) {
+        if (!resolution)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        if (r.width != r.widthFov || r.height != r.heightFov)
+            return CAMERA_STATUS_NOT_SUPPORTED;
+        return codeOf(device.setRegion(r.hOffsetFov, r.vOffsetFov, r.widthFov, r.heightFov));
+    }, r.index, r.hOffsetFov, r.vOffsetFov, r.widthFov, r.heightFov, r.width, r.height);
 }
 
 CameraSdkStatus CameraSetIspOutFormat(CameraHandle camera, unsigned int format)
 {
-    SdkCallScope call("CameraSetIspOutFormat", serialOf(camera), sdkHex(format));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = find(camera);
-    if (!h)
-        return CAMERA_STATUS_NOT_INITIALIZED;
-    if (format != CAMERA_MEDIA_TYPE_MONO8 && format != CAMERA_MEDIA_TYPE_RGB8 && format != CAMERA_MEDIA_TYPE_BGR8)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    std::lock_guard<std::mutex> guard(h->state);
-    h->outputFormat = format;
-    return CAMERA_STATUS_SUCCESS;
+    return onHandle("CameraSetIspOutFormat", camera, [&](MindHandle &h) {
+        if (format != CAMERA_MEDIA_TYPE_MONO8 && format != CAMERA_MEDIA_TYPE_RGB8 && format != CAMERA_MEDIA_TYPE_BGR8)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        std::lock_guard<std::mutex> guard(h.state);
+        h.outputFormat = format;
+        return CAMERA_STATUS_SUCCESS;
+    }, sdkHex(format));
 }
 
 CameraSdkStatus CameraSetMonochrome(CameraHandle camera, int enable)
 {
-    SdkCallScope call("CameraSetMonochrome", serialOf(camera), enable);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = find(camera);
-    if (!h)
-        return CAMERA_STATUS_NOT_INITIALIZED;
-    std::lock_guard<std::mutex> guard(h->state);
-    h->monochrome = enable != 0;
-    return CAMERA_STATUS_SUCCESS;
+    return keep("CameraSetMonochrome", camera, [&](MindHandle &h) { h.monochrome = enable != 0; }, enable);
 }
 
 CameraSdkStatus CameraSetMediaType(CameraHandle camera, int index)
 {
-    SdkCallScope call("CameraSetMediaType", serialOf(camera), index);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    const std::vector<uint32_t> types = mediaTypes(device);
-    if (index < 0 || size_t(index) >= types.size())
-        return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
-    return codeOf(device->setEnumValue("PixelFormat", types[size_t(index)]));
+    return onCamera("CameraSetMediaType", camera, [&](MindHandle &, Device &device) {
+        const std::vector<uint32_t> types = mediaTypes(device);
+        if (index < 0 || size_t(index) >= types.size())
+            return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
+        return codeOf(device.setEnumValue("PixelFormat", types[size_t(index)]));
+    }, index);
 }
 
 CameraSdkStatus CameraCommonCall(CameraHandle camera, const char *command, char *result, unsigned int resultSize)
 {
-    SdkCallScope call("CameraCommonCall", serialOf(camera), command);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (!command)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    const QString text = QString::fromUtf8(command).trimmed();
-    const int open = text.indexOf(QLatin1Char('('));
-    if (open <= 0 || !text.endsWith(QLatin1Char(')'))) {
-        putResult(result, resultSize, "bad command");
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    }
-    const QString name = text.left(open).trimmed();
-    const QString argument = text.mid(open + 1, text.size() - open - 2).trimmed();
+    return onCamera("CameraCommonCall", camera, [&](MindHandle &h, Device &device) {
+        if (!command)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        const QString text = QString::fromUtf8(command).trimmed();
+        const int open = text.indexOf(QLatin1Char('('));
+        if (open <= 0 || !text.endsWith(QLatin1Char(')'))) {
+            putResult(result, resultSize, "bad command");
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        }
+        const QString name = text.left(open).trimmed();
+        const QString argument = text.mid(open + 1, text.size() - open - 2).trimmed();
 
-    if (name == QLatin1String("set_online_detect_interval")) {
-        bool ok = false;
-        const int ms = argument.toInt(&ok);
-        if (!ok || ms <= 0) {
-            putResult(result, resultSize, "bad interval");
-            return CAMERA_STATUS_PARAMETER_INVALID;
+        if (name == QLatin1String("set_online_detect_interval")) {
+            bool ok = false;
+            const int ms = argument.toInt(&ok);
+            if (!ok || ms <= 0) {
+                putResult(result, resultSize, "bad interval");
+                return CAMERA_STATUS_PARAMETER_INVALID;
+            }
+            {
+                std::lock_guard<std::mutex> guard(h.state);
+                h.onlineDetectMs = ms;
+            }
+            if (device.has("GevHeartbeatTimeout"))
+                device.setNumber("GevHeartbeatTimeout", ms);
+        } else if (name == QLatin1String("set_awdr_enable")) {
+            if (argument != QLatin1String("true") && argument != QLatin1String("false")) {
+                putResult(result, resultSize, "bad switch");
+                return CAMERA_STATUS_PARAMETER_INVALID;
+            }
+            std::lock_guard<std::mutex> guard(h.state);
+            h.wideDynamicRange = argument == QLatin1String("true");
+        } else {
+            putResult(result, resultSize, "unknown command");
+            return CAMERA_STATUS_NOT_SUPPORTED;
         }
-        {
-            std::lock_guard<std::mutex> guard(h->state);
-            h->onlineDetectMs = ms;
-        }
-        if (device->has("GevHeartbeatTimeout"))
-            device->setNumber("GevHeartbeatTimeout", ms);
-    } else if (name == QLatin1String("set_awdr_enable")) {
-        if (argument != QLatin1String("true") && argument != QLatin1String("false")) {
-            putResult(result, resultSize, "bad switch");
-            return CAMERA_STATUS_PARAMETER_INVALID;
-        }
-        std::lock_guard<std::mutex> guard(h->state);
-        h->wideDynamicRange = argument == QLatin1String("true");
-    } else {
-        putResult(result, resultSize, "unknown command");
-        return CAMERA_STATUS_NOT_SUPPORTED;
-    }
-    putResult(result, resultSize, "OK");
-    return CAMERA_STATUS_SUCCESS;
+        putResult(result, resultSize, "OK");
+        return CAMERA_STATUS_SUCCESS;
+    }, command);
 }
 
 CameraSdkStatus CameraSetTriggerMode(CameraHandle camera, int mode)
 {
-    SdkCallScope call("CameraSetTriggerMode", serialOf(camera), mode);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (mode == 0)
-        return codeOf(device->setEnumEntry("TriggerMode", "Off"));
-    if (mode != 1 && mode != 2)
-        return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
-    const Status source = device->setEnumEntry("TriggerSource", mode == 1 ? "Software" : "Line0");
-    if (source != Status::Ok)
-        return codeOf(source);
-    return codeOf(device->setEnumEntry("TriggerMode", "On"));
+    return onCamera("CameraSetTriggerMode", camera, [&](MindHandle &, Device &device) {
+        if (mode == 0)
+            return codeOf(device.setEnumEntry("TriggerMode", "Off"));
+        if (mode != 1 && mode != 2)
+            return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
+        const Status source = device.setEnumEntry("TriggerSource", mode == 1 ? "Software" : "Line0");
+        return codeOf(source == Status::Ok ? device.setEnumEntry("TriggerMode", "On") : source);
+    }, mode);
 }
 
 CameraSdkStatus CameraSetExposureTime(CameraHandle camera, double exposureUs)
 {
-    SdkCallScope call("CameraSetExposureTime", serialOf(camera), exposureUs);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    return device ? codeOf(device->setNumber("ExposureTime", exposureUs)) : status;
+    return onCamera("CameraSetExposureTime", camera, [&](MindHandle &, Device &device) {
+        return codeOf(device.setNumber("ExposureTime", exposureUs));
+    }, exposureUs);
 }
 
 CameraSdkStatus CameraGetExposureTime(CameraHandle camera, double *exposureUs)
 {
-    SdkCallScope call("CameraGetExposureTime", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (!exposureUs)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    NumericValue value;
-    const Status read = device->getNumber("ExposureTime", &value);
-    if (read == Status::Ok)
-        *exposureUs = value.value;
-    return codeOf(read);
+    return onCamera("CameraGetExposureTime", camera, [&](MindHandle &, Device &device) {
+        if (!exposureUs)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        NumericValue value;
+        const Status read = device.getNumber("ExposureTime", &value);
+        if (read == Status::Ok)
+            *exposureUs = value.value;
+        return codeOf(read);
+    });
 }
 
 CameraSdkStatus CameraSetAeState(CameraHandle camera, int automatic)
 {
-    SdkCallScope call("CameraSetAeState", serialOf(camera), automatic);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    return device ? codeOf(device->setEnumEntry("ExposureAuto", automatic ? "Continuous" : "Off")) : status;
+    return onCamera("CameraSetAeState", camera, [&](MindHandle &, Device &device) {
+        return codeOf(device.setEnumEntry("ExposureAuto", automatic ? "Continuous" : "Off"));
+    }, automatic);
 }
 
 CameraSdkStatus CameraSetAeTarget(CameraHandle camera, int target)
 {
-    SdkCallScope call("CameraSetAeTarget", serialOf(camera), target);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = find(camera);
-    if (!h)
-        return CAMERA_STATUS_NOT_INITIALIZED;
-    std::lock_guard<std::mutex> guard(h->state);
-    h->aeTarget = target;
-    return CAMERA_STATUS_SUCCESS;
+    return keep("CameraSetAeTarget", camera, [&](MindHandle &h) { h.aeTarget = target; }, target);
 }
 
 CameraSdkStatus CameraSetAeExposureRange(CameraHandle camera, double minUs, double maxUs)
 {
-    SdkCallScope call("CameraSetAeExposureRange", serialOf(camera), minUs, maxUs);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (minUs > maxUs)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    if (!device->has("AutoExposureTimeLowerLimit") || !device->has("AutoExposureTimeUpperLimit"))
-        return CAMERA_STATUS_SUCCESS;  // kept by the automatic exposure the camera has
-    const Status lower = device->setNumber("AutoExposureTimeLowerLimit", minUs);
-    return codeOf(lower == Status::Ok ? device->setNumber("AutoExposureTimeUpperLimit", maxUs) : lower);
+    return onCamera("CameraSetAeExposureRange", camera, [&](MindHandle &, Device &device) {
+        if (minUs > maxUs)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        if (!device.has("AutoExposureTimeLowerLimit") || !device.has("AutoExposureTimeUpperLimit"))
+            return CAMERA_STATUS_SUCCESS;  // kept by the automatic exposure the camera has
+        const Status lower = device.setNumber("AutoExposureTimeLowerLimit", minUs);
+        return codeOf(lower == Status::Ok ? device.setNumber("AutoExposureTimeUpperLimit", maxUs) : lower);
+    }, minUs, maxUs);
 }
 
 CameraSdkStatus CameraSetAntiFlick(CameraHandle camera, int enable)
 {
-    SdkCallScope call("CameraSetAntiFlick", serialOf(camera), enable);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = find(camera);
-    if (!h)
-        return CAMERA_STATUS_NOT_INITIALIZED;
-    std::lock_guard<std::mutex> guard(h->state);
-    h->antiFlick = enable != 0;
-    return CAMERA_STATUS_SUCCESS;
+    return keep("CameraSetAntiFlick", camera, [&](MindHandle &h) { h.antiFlick = enable != 0; }, enable);
 }
 
 CameraSdkStatus CameraGetAeAnalogGainRange(CameraHandle camera, int *min, int *max)
 {
-    SdkCallScope call("CameraGetAeAnalogGainRange", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (!min || !max)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    NumericValue gain;
-    const Status read = device->getNumber("Gain", &gain);
-    if (read != Status::Ok)
-        return codeOf(read);
-    *min = int(std::ceil(gain.min - 1e-9));
-    *max = int(std::floor(gain.max + 1e-9));
-    return CAMERA_STATUS_SUCCESS;
+    return onCamera("CameraGetAeAnalogGainRange", camera, [&](MindHandle &, Device &device) {
+        if (!min || !max)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        NumericValue gain;
+        const Status read = device.getNumber("Gain", &gain);
+        if (read != Status::Ok)
+            return codeOf(read);
+        *min = int(std::ceil(gain.min - kRoundingSlack));
+        *max = int(std::floor(gain.max + kRoundingSlack));
+        return CAMERA_STATUS_SUCCESS;
+    });
 }
 
 CameraSdkStatus CameraSetAnalogGain(CameraHandle camera, int gain)
 {
-    SdkCallScope call("CameraSetAnalogGain", serialOf(camera), gain);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    return device ? codeOf(device->setNumber("Gain", gain)) : status;
+    return onCamera("CameraSetAnalogGain", camera, [&](MindHandle &, Device &device) {
+        return codeOf(device.setNumber("Gain", gain));
+    }, gain);
 }
 
 CameraSdkStatus CameraGetAnalogGain(CameraHandle camera, int *gain)
 {
-    SdkCallScope call("CameraGetAnalogGain", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (!gain)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    NumericValue value;
-    const Status read = device->getNumber("Gain", &value);
-    if (read == Status::Ok)
-        *gain = int(std::lround(value.value));
-    return codeOf(read);
+    return onCamera("CameraGetAnalogGain", camera, [&](MindHandle &, Device &device) {
+        if (!gain)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        NumericValue value;
+        const Status read = device.getNumber("Gain", &value);
+        if (read == Status::Ok)
+            *gain = int(std::lround(value.value));
+        return codeOf(read);
+    });
 }
-
-namespace {
-
-// Contrast, gamma and sharpness: the camera's feature, or the host processor.
-CameraSdkStatus setImageSetting(const char *function, const char *feature, CameraHandle camera, int value)
-{
-    SdkCallScope call(function, serialOf(camera), value);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (device->has(feature))
-        return writeUnits(device, feature, value);
-    const tSdkRange range = hostRange(feature);
-    if (value < range.min || value > range.max)
-        return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
-    if (std::strcmp(feature, "Contrast") == 0)
-        h->isp.setContrast(value);
-    else if (std::strcmp(feature, "Gamma") == 0)
-        h->isp.setGamma(value);
-    else
-        h->isp.setSharpness(value);
-    return CAMERA_STATUS_SUCCESS;
-}
-
-CameraSdkStatus getImageSetting(const char *function, const char *feature, CameraHandle camera, int *value)
-{
-    SdkCallScope call(function, serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (!value)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    if (device->has(feature))
-        return readUnits(device, feature, value, nullptr);
-    if (std::strcmp(feature, "Contrast") == 0)
-        *value = h->isp.contrast();
-    else if (std::strcmp(feature, "Gamma") == 0)
-        *value = h->isp.gamma();
-    else
-        *value = h->isp.sharpness();
-    return CAMERA_STATUS_SUCCESS;
-}
-
-}  // namespace
 
 CameraSdkStatus CameraSetContrast(CameraHandle camera, int contrast)
 {
@@ -821,95 +663,69 @@ CameraSdkStatus CameraGetSharpness(CameraHandle camera, int *sharpness)
 
 CameraSdkStatus CameraSetOnceWB(CameraHandle camera)
 {
-    SdkCallScope call("CameraSetOnceWB", serialOf(camera));
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    return device ? codeOf(device->setEnumEntry("BalanceWhiteAuto", "Once")) : status;
+    return onCamera("CameraSetOnceWB", camera, [](MindHandle &, Device &device) {
+        return codeOf(device.setEnumEntry("BalanceWhiteAuto", "Once"));
+    });
 }
 
 CameraSdkStatus CameraSetWbMode(CameraHandle camera, int automatic)
 {
-    SdkCallScope call("CameraSetWbMode", serialOf(camera), automatic);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    return device ? codeOf(device->setEnumEntry("BalanceWhiteAuto", automatic ? "Continuous" : "Off")) : status;
+    return onCamera("CameraSetWbMode", camera, [&](MindHandle &, Device &device) {
+        return codeOf(device.setEnumEntry("BalanceWhiteAuto", automatic ? "Continuous" : "Off"));
+    }, automatic);
 }
 
 CameraSdkStatus CameraSetMirror(CameraHandle camera, int direction, int enable)
 {
-    SdkCallScope call("CameraSetMirror", serialOf(camera), direction, enable);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (direction != 0 && direction != 1)
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    const char *feature = direction == 0 ? "ReverseX" : "ReverseY";
-    if (device->has(feature))
-        return codeOf(device->setBool(feature, enable != 0));
-    std::lock_guard<std::mutex> guard(h->state);
-    (direction == 0 ? h->hostMirrorX : h->hostMirrorY) = enable != 0;
-    return CAMERA_STATUS_SUCCESS;
+    return onCamera("CameraSetMirror", camera, [&](MindHandle &h, Device &device) {
+        if (direction != 0 && direction != 1)
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        const char *feature = direction == 0 ? "ReverseX" : "ReverseY";
+        if (device.has(feature))
+            return codeOf(device.setBool(feature, enable != 0));
+        std::lock_guard<std::mutex> guard(h.state);
+        (direction == 0 ? h.hostMirrorX : h.hostMirrorY) = enable != 0;
+        return CAMERA_STATUS_SUCCESS;
+    }, direction, enable);
 }
 
 CameraSdkStatus CameraSetFrameSpeed(CameraHandle camera, int speed)
 {
-    SdkCallScope call("CameraSetFrameSpeed", serialOf(camera), speed);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    if (speed < 0 || speed >= kFrameSpeeds)
-        return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
-    NumericValue rate;
-    const Status read = device->getNumber("AcquisitionFrameRate", &rate);
-    if (read != Status::Ok)
-        return codeOf(read);
-    if (device->has("AcquisitionFrameRateEnable"))
-        device->setBool("AcquisitionFrameRateEnable", true);
-    const double wanted = std::max(rate.min, rate.max * (speed + 1) / kFrameSpeeds);
-    return codeOf(device->setNumber("AcquisitionFrameRate", wanted));
+    return onCamera("CameraSetFrameSpeed", camera, [&](MindHandle &, Device &device) {
+        if (speed < 0 || speed >= kFrameSpeeds)
+            return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
+        NumericValue rate;
+        const Status read = device.getNumber("AcquisitionFrameRate", &rate);
+        if (read != Status::Ok)
+            return codeOf(read);
+        if (device.has("AcquisitionFrameRateEnable"))
+            device.setBool("AcquisitionFrameRateEnable", true);
+        const double wanted = std::max(rate.min, rate.max * (speed + 1) / kFrameSpeeds);
+        return codeOf(device.setNumber("AcquisitionFrameRate", wanted));
+    }, speed);
 }
 
 CameraSdkStatus CameraLoadParameter(CameraHandle camera, int team)
 {
-    SdkCallScope call("CameraLoadParameter", serialOf(camera), team);
-    if (call.failed())
-        return CAMERA_STATUS_FAILED;
-    MindHandle *h = nullptr;
-    CameraSdkStatus status;
-    Device *device = openCamera(camera, &h, &status);
-    if (!device)
-        return status;
-    std::string userSet;
-    if (team == PARAMETER_TEAM_DEFAULT)
-        userSet = "Default";
-    else if (team >= 0 && team <= 3)
-        userSet = "UserSet" + std::to_string(team + 1);
-    else
-        return CAMERA_STATUS_PARAMETER_INVALID;
-    const Status selected = device->setEnumEntry("UserSetSelector", userSet);
-    if (selected != Status::Ok)
-        return codeOf(selected);
-    const Status loaded = device->execute("UserSetLoad");
-    if (loaded == Status::Ok && team == PARAMETER_TEAM_DEFAULT) {
-        h->isp.setContrast(HostIsp::kNeutral);
-        h->isp.setGamma(HostIsp::kNeutral);
-        h->isp.setSharpness(0);
-        std::lock_guard<std::mutex> guard(h->state);
-        h->hostMirrorX = h->hostMirrorY = false;
-    }
-    return codeOf(loaded);
+    return onCamera("CameraLoadParameter", camera, [&](MindHandle &h, Device &device) {
+        std::string userSet;
+        if (team == PARAMETER_TEAM_DEFAULT)
+            userSet = "Default";
+        else if (team >= 0 && team <= kLastUserSetTeam)
+            userSet = "UserSet" + std::to_string(team + 1);
+        else
+            return CAMERA_STATUS_PARAMETER_INVALID;
+        const Status selected = device.setEnumEntry("UserSetSelector", userSet);
+        if (selected != Status::Ok)
+            return codeOf(selected);
+        const Status loaded = device.execute("UserSetLoad");
+        if (loaded == Status::Ok && team == PARAMETER_TEAM_DEFAULT) {
+            h.isp.setContrast(HostIsp::kNeutral);
+            h.isp.setGamma(HostIsp::kNeutral);
+            h.isp.setSharpness(0);
+            std::lock_guard<std::mutex> guard(h.state);
+            h.hostMirrorX = h.hostMirrorY = false;
+        }
+        return codeOf(loaded);
+    }, team);
 }
