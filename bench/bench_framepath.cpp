@@ -1,7 +1,8 @@
 // Time per 1920 x 1080 colour frame from the camera library's callback to
 // copyFrame, per driver, beside a plain copy of one 32-bit frame (the least
-// any hand-over costs). Run pinned to one core:
-//   taskset -c 0 build/bench/bench_framepath
+// any hand-over costs). The emulated camera's own stream thread idles
+// beside it, so pin it to two cores:
+//   taskset -c 2,3 build/bench/bench_framepath
 #include "do3thinkcamera.h"
 #include "hikcamera.h"
 #include "mindcamera.h"
