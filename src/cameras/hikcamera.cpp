@@ -58,18 +58,18 @@ QString resultText(int code)
     return QStringLiteral("%1").arg(uint(code), 8, 16, QLatin1Char('0'));
 }
 
+// The devices the last enumerate kept, in the library's order.
+std::vector<MV_CC_DEVICE_INFO> &deviceTable()
+{
+    static auto *table = new std::vector<MV_CC_DEVICE_INFO>;
+    return *table;
+}
+
 }  // namespace
 
 struct HikCamera::DeviceRecord {
     MV_CC_DEVICE_INFO info;
 };
-
-// The devices the last enumerate kept, in the library's order.
-static std::vector<MV_CC_DEVICE_INFO> &deviceTable()
-{
-    static auto *table = new std::vector<MV_CC_DEVICE_INFO>;
-    return *table;
-}
 
 struct HikCamera::Callbacks {
     static void frame(unsigned char *data, MV_FRAME_OUT_INFO *info, void *user)

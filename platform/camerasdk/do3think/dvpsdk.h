@@ -134,11 +134,14 @@ dvpStatus dvpRegisterStreamCallback(dvpHandle handle, dvpStreamCallback callback
 dvpStatus dvpRegisterEventCallback(dvpHandle handle, dvpEventCallback callback, dvpInt32 event,
                                    void *context);
 
-// Host conversion of every frame: DVP_FORMAT_RAW, _RGB24 or _MONO8.
+// Host conversion of every frame: DVP_FORMAT_RAW, _RGB24 or _MONO8 (no
+// GenICam counterpart: it runs in the library, not the camera).
 dvpStatus dvpSetTargetFormat(dvpHandle handle, dvpInt32 format);
 
 // Sets a GenICam feature by name from its text form ("HdrEnable",
-// "false"); a feature the camera lacks gives DVP_STATUS_NOT_SUPPORTED.
+// "false"); a feature the camera lacks gives DVP_STATUS_NOT_SUPPORTED. Wide
+// dynamic range ("HdrEnable") has no standard GenICam feature; only cameras
+// that name one so take it.
 dvpStatus dvpSetConfigString(dvpHandle handle, const char *name, const char *value);
 
 dvpStatus dvpSetAeOperation(dvpHandle handle, dvpInt32 operation);
