@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace camcore;
 
@@ -129,3 +131,61 @@ INSTANTIATE_TEST_SUITE_P(
                       DriverKind{"MindVision", Vendor::MindVision, [] { return new MindCamera; }, 32},
                       DriverKind{"Do3think", Vendor::Do3think, [] { return new Do3thinkCamera; }, 5}),
     [](const ::testing::TestParamInfo<DriverKind> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Sets environment variables for one test and restores them after it.
+class ScopedEnvironment
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        saved.emplace_back(name, qgetenv(name));
+        qputenv(name, value);
+    }
+
+    ~ScopedEnvironment()
+    {
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+            if (it->second.isNull())
+                qunsetenv(it->first);
+            else
+                qputenv(it->first, it->second);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char *, QByteArray>> saved;
+};
+
+using EnvironmentCameras = EmulatedCameraTest;
+
+}  // namespace
+
+// What the demo does: two MindVision cameras from the environment, the first
+// playing a folder of images.
+TEST_F(EnvironmentCameras, CamerasNamedInTheEnvironmentAreFoundAndPlayTheirFolder)
+{
+    QTemporaryDir frames;
+    ASSERT_TRUE(cv::imwrite(QDir(frames.path()).filePath(QStringLiteral("scene.png")).toStdString(), quadrantImage()));
+    ScopedEnvironment environment;
+    environment.set("MOULD_EMULATED_CAMERAS", "mind,mind");
+    environment.set("MOULD_CAMERA_FRAMES_1", frames.path().toUtf8());
+    TestControl::configure(CoreConfig::fromEnvironment());
+
+    MindCamera prototype;
+    const QList<CameraInfo> found = prototype.enumerate();
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].serialText(), "EMU-MIND-01");
+    EXPECT_EQ(found[1].serialText(), "EMU-MIND-02");
+    CameraInterface *camera = prototype.create(found[0]);
+    adopt(camera);
+    camera->setColor(true);
+    ASSERT_TRUE(camera->openCamera());
+    ASSERT_TRUE(camera->startGrab());
+    QByteArray frame(kFullWidth * kFullHeight * 4, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->copyFrame(frame.data()); }, kWaitMs));
+    const uchar *centre = reinterpret_cast<const uchar *>(frame.constData())
+                          + (size_t(kFullHeight / 4) * kFullWidth + kFullWidth / 4) * 4;
+    EXPECT_EQ(centre[2], kQuadrants[0][2]) << "red of the first quadrant";
+}
