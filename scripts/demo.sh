@@ -25,8 +25,10 @@ LOGDIR="$DEMO/pelmora/workspace/LOG"
 SIM_LOG="$DEMO/ioboard-sim.log"
 MONITOR_OUT="$DEMO/monitor-output.log"
 
-# The demo never changes the host it runs on.
+# The demo never changes the host it runs on, nor searches its networks for
+# cameras unless asked to.
 unset MOULD_HOST_COMMANDS
+export MOULD_CAMERA_SCAN=${MOULD_CAMERA_SCAN:-off}
 
 sim_pid=""
 monitor_pid=""

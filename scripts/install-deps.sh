@@ -11,6 +11,9 @@ PACKAGES=(
   libopencv-dev
   libgoogle-glog-dev libqcustomplot-dev libqrencode-dev libjsoncpp-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
+  # GenICam cameras; aravis-0.8.pc needs the -dev packages of its private
+  # dependencies, which libaravis-dev does not pull in.
+  libaravis-dev aravis-tools libusb-1.0-0-dev libxml2-dev zlib1g-dev
   xvfb xauth fonts-wqy-zenhei
 )
 

@@ -1,7 +1,10 @@
 #include "cameradrivers.h"
 
 #include "camerafotric.h"
+#include "do3thinkcamera.h"
+#include "hikcamera.h"
 #include "hikircamera.h"
+#include "mindcamera.h"
 
 #include <QDebug>
 
@@ -9,14 +12,14 @@ namespace {
 
 QList<CameraDriverEntry> initialDrivers()
 {
-    // The vendor drivers put their factories here as they are added; until
-    // then their keys stay known but empty, and discovery skips them.
+    // A driver not built in yet keeps its key with an empty factory, and
+    // discovery skips it.
     return {
         {kHikIrCameraIid, kHikIrCameraBit, [] { return new HikIRCamera(); }},
         {kFotricCameraIid, kFotricCameraBit, [] { return new CameraFotric(); }},
-        {kHikCameraIid, kHikCameraBit, {}},
-        {kMindCameraIid, kMindCameraBit, {}},
-        {kDo3thinkCameraIid, kDo3thinkCameraBit, {}},
+        {kHikCameraIid, kHikCameraBit, [] { return new HikCamera; }},
+        {kMindCameraIid, kMindCameraBit, [] { return new MindCamera; }},
+        {kDo3thinkCameraIid, kDo3thinkCameraBit, [] { return new Do3thinkCamera; }},
     };
 }
 

@@ -1,4 +1,5 @@
 #include "cameradiscovery.h"
+#include "cameralists.h"
 #include "cameradrivers.h"
 #include "camerainterface.h"
 #include "iolabels.h"
@@ -22,22 +23,6 @@ struct StandIn {
     QByteArrayList serials;
     QByteArrayList failing;
 };
-
-QByteArrayList serialsOf(const QList<CameraInfo> &devices)
-{
-    QByteArrayList serials;
-    for (const CameraInfo &info : devices)
-        serials << info.serialText();
-    return serials;
-}
-
-QByteArrayList serialsOf(const QList<CameraInterface *> &cameras)
-{
-    QByteArrayList serials;
-    for (const CameraInterface *camera : cameras)
-        serials << camera->serial().toLatin1();
-    return serials;
-}
 
 // Every test starts with no drivers, no saved serials and grey slots, and
 // leaves the globals as it found them.

@@ -1,0 +1,509 @@
+#include "coredevice.h"
+
+#include "devicecore.h"
+#include "emulateddevice.h"
+#include "genicamfeatures.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <arv.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace camcore {
+
+namespace {
+
+// Frames the stream may hold at once: enough that a slow frame handler does
+// not make a network camera's frames wait for a free buffer.
+constexpr int kStreamBuffers = 6;
+constexpr double kHundredths = 100.0;
+// Whole-number ends of a float range survive its rounding errors.
+constexpr double kRoundingSlack = 1e-9;
+const std::string kPixelFormat = "PixelFormat";
+
+}  // namespace
+
+Device::Device(DeviceCore &core, DeviceIdentity identity, std::shared_ptr<EmulatedDevice> emulatedDevice)
+    : core(core), ident(std::move(identity)), emulated(std::move(emulatedDevice))
+{
+}
+
+bool Device::attach()
+{
+    // This object exists before Aravis starts a network camera's heartbeat
+    // thread here, so that thread sees it whole when it reports a lost link.
+    GError *error = nullptr;
+    // The camera takes its own reference on an emulated device.
+    camera = emulated ? arv_camera_new_with_device(emulated->arvDevice(), &error)
+                      : arv_camera_new(ident.key.c_str(), &error);
+    if (!camera) {
+        qWarning().noquote() << "camera" << QString::fromStdString(ident.serial) << "at"
+                             << QString::fromStdString(ident.key)
+                             << "does not open:" << (error ? error->message : "");
+        g_clear_error(&error);
+        return false;
+    }
+    genicam = std::make_unique<GenicamFeatures>(arv_camera_get_device(camera));
+    if (arv_camera_is_gv_device(camera)) {
+        std::lock_guard<std::mutex> guard(dispatch);
+        controlLostHandler = g_signal_connect(arv_camera_get_device(camera), "control-lost",
+                                              G_CALLBACK(&Device::onControlLost), this);
+    }
+    return true;
+}
+
+Device::~Device()
+{
+    if (camera) {
+        stopStream();
+        if (controlLostHandler)
+            g_signal_handler_disconnect(arv_camera_get_device(camera), controlLostHandler);
+        // For a network camera this gives up control and joins the heartbeat
+        // thread, so no link report can be running once it returns.
+        g_object_unref(camera);
+    }
+    core.deviceClosed(this);
+}
+
+const FeatureSet *Device::featuresFor(const std::string &name) const
+{
+    if (emulated && emulated->features().has(name))
+        return &emulated->features();
+    return genicam.get();
+}
+
+FeatureSet *Device::featuresFor(const std::string &name)
+{
+    return const_cast<FeatureSet *>(static_cast<const Device *>(this)->featuresFor(name));
+}
+
+void Device::applyRangeOverride(const std::string &name, NumericValue *value) const
+{
+    double min = 0;
+    double max = 0;
+    if (emulated && emulated->rangeOverride(name, &min, &max)) {
+        value->min = min;
+        value->max = max;
+    }
+}
+
+bool Device::formatAllowed(const std::string &name, int64_t value) const
+{
+    // A grey emulated sensor offers only grey formats, whatever the fake
+    // camera underneath would take.
+    if (!emulated || emulated->spec().colour || name != kPixelFormat)
+        return true;
+    return uint32_t(value) == PixelFormat::Mono8 || uint32_t(value) == PixelFormat::Mono16;
+}
+
+bool Device::has(const std::string &name) const
+{
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->has(name);
+}
+
+Status Device::getNumber(const std::string &name, NumericValue *value) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    const Status status = featuresFor(name)->getNumber(name, value);
+    if (status == Status::Ok)
+        applyRangeOverride(name, value);
+    return status;
+}
+
+Status Device::setNumber(const std::string &name, double value)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    FeatureSet *features = featuresFor(name);
+    double min = 0;
+    double max = 0;
+    if (emulated && emulated->rangeOverride(name, &min, &max)) {
+        NumericValue current;
+        const Status read = features->getNumber(name, &current);
+        if (read != Status::Ok)
+            return read;
+        const double wanted = current.integer ? std::round(value) : value;
+        if (wanted < min || wanted > max)
+            return Status::OutOfRange;
+    }
+    return features->setNumber(name, value);
+}
+
+Status Device::getBool(const std::string &name, bool *value) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->getBool(name, value);
+}
+
+Status Device::setBool(const std::string &name, bool value)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->setBool(name, value);
+}
+
+Status Device::getEnum(const std::string &name, int64_t *value, std::string *entry) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->getEnum(name, value, entry);
+}
+
+Status Device::setEnumValue(const std::string &name, int64_t value)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    if (!formatAllowed(name, value))
+        return Status::NotSupported;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->setEnumValue(name, value);
+}
+
+Status Device::setEnumEntry(const std::string &name, const std::string &entry)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    return setEnumByEntry(*this, name, entry);
+}
+
+Status Device::enumEntries(const std::string &name, EnumEntries *entries) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    const Status status = featuresFor(name)->enumEntries(name, entries);
+    if (status == Status::Ok && entries) {
+        EnumEntries allowed;
+        for (const auto &e : *entries) {
+            if (formatAllowed(name, e.second))
+                allowed.push_back(e);
+        }
+        *entries = std::move(allowed);
+    }
+    return status;
+}
+
+Status Device::getString(const std::string &name, std::string *value) const
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->getString(name, value);
+}
+
+Status Device::execute(const std::string &name)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->execute(name);
+}
+
+Status Device::setFromString(const std::string &name, const std::string &value)
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->setFromString(name, value);
+}
+
+Status Device::getWholeUnits(const std::string &name, int *value, int *min, int *max) const
+{
+    NumericValue number;
+    const Status status = getNumber(name, &number);
+    if (status != Status::Ok)
+        return status;
+    const double scale = number.integer ? 1.0 : kHundredths;
+    if (value)
+        *value = int(std::lround(number.value * scale));
+    if (min)
+        *min = int(std::ceil(number.min * scale - kRoundingSlack));
+    if (max)
+        *max = int(std::floor(number.max * scale + kRoundingSlack));
+    return Status::Ok;
+}
+
+Status Device::setWholeUnits(const std::string &name, int value)
+{
+    NumericValue number;
+    const Status status = getNumber(name, &number);
+    if (status != Status::Ok)
+        return status;
+    return setNumber(name, number.integer ? value : value / kHundredths);
+}
+
+Status Device::getRegion(int *x, int *y, int *width, int *height) const
+{
+    NumericValue w;
+    NumericValue h;
+    Status status = getNumber("Width", &w);
+    if (status == Status::Ok)
+        status = getNumber("Height", &h);
+    if (status != Status::Ok)
+        return status;
+    NumericValue offsetX;
+    NumericValue offsetY;
+    getNumber("OffsetX", &offsetX);
+    getNumber("OffsetY", &offsetY);
+    if (x)
+        *x = int(offsetX.value);
+    if (y)
+        *y = int(offsetY.value);
+    if (width)
+        *width = int(w.value);
+    if (height)
+        *height = int(h.value);
+    return Status::Ok;
+}
+
+Status Device::setRegion(int x, int y, int width, int height)
+{
+    const bool hasOffsets = has("OffsetX") && has("OffsetY");
+    if (hasOffsets) {
+        setNumber("OffsetX", 0);
+        setNumber("OffsetY", 0);
+    }
+    Status status = setNumber("Width", width);
+    if (status == Status::Ok)
+        status = setNumber("Height", height);
+    if (status == Status::Ok && hasOffsets) {
+        status = setNumber("OffsetX", x);
+        if (status == Status::Ok)
+            status = setNumber("OffsetY", y);
+    }
+    return status;
+}
+
+std::vector<uint32_t> Device::pixelFormats() const
+{
+    EnumEntries entries;
+    std::vector<uint32_t> formats;
+    if (enumEntries(kPixelFormat, &entries) == Status::Ok) {
+        for (const auto &e : entries)
+            formats.push_back(uint32_t(e.second));
+    }
+    return formats;
+}
+
+bool Device::isColourSensor() const
+{
+    if (emulated)
+        return emulated->spec().colour;
+    for (uint32_t format : pixelFormats()) {
+        if (isColourFormat(format))
+            return true;
+    }
+    return false;
+}
+
+void Device::setFrameHandler(FrameHandler handler)
+{
+    std::lock_guard<std::mutex> guard(dispatch);
+    frameHandler = std::move(handler);
+}
+
+void Device::setLinkHandler(LinkHandler handler)
+{
+    std::lock_guard<std::mutex> guard(dispatch);
+    linkHandler = std::move(handler);
+}
+
+Status Device::startStream()
+{
+    if (!isLinkUp())
+        return Status::Disconnected;
+    std::lock_guard<std::mutex> guard(control);
+    if (stream)
+        return Status::Ok;
+
+    GError *error = nullptr;
+    const guint payload = arv_camera_get_payload(camera, &error);
+    if (error || payload == 0) {
+        qWarning().noquote() << "camera" << QString::fromStdString(ident.serial)
+                             << "reports no frame size:" << (error ? error->message : "");
+        g_clear_error(&error);
+        return Status::Failed;
+    }
+    // The buffers are made before the stream thread exists, so that thread
+    // starts after them; from then on only it touches them.
+    std::vector<ArvBuffer *> buffers;
+    for (int i = 0; i < kStreamBuffers; ++i)
+        buffers.push_back(arv_buffer_new_allocate(payload));
+    bufferBytes = payload;
+    if (emulated)
+        emulated->setBufferBytes(payload);
+    ArvStream *created = arv_camera_create_stream(
+        camera, reinterpret_cast<ArvStreamCallback>(&Device::onStreamEvent), this, &error);
+    if (!created) {
+        qWarning().noquote() << "camera" << QString::fromStdString(ident.serial)
+                             << "gives no stream:" << (error ? error->message : "");
+        g_clear_error(&error);
+        for (ArvBuffer *buffer : buffers)
+            g_object_unref(buffer);
+        return Status::Failed;
+    }
+    for (ArvBuffer *buffer : buffers)
+        arv_stream_push_buffer(created, buffer);
+
+    arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_CONTINUOUS, nullptr);
+    stream = created;
+    liveStream.store(created, std::memory_order_release);
+    streaming.store(true, std::memory_order_release);
+    arv_camera_start_acquisition(camera, &error);
+    if (error) {
+        qWarning().noquote() << "camera" << QString::fromStdString(ident.serial)
+                             << "does not start:" << error->message;
+        g_clear_error(&error);
+        streaming.store(false, std::memory_order_release);
+        stream = nullptr;
+        g_object_unref(created);
+        liveStream.store(nullptr, std::memory_order_release);
+        return Status::Failed;
+    }
+    return Status::Ok;
+}
+
+void Device::stopStream()
+{
+    ArvStream *stopping = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(control);
+        if (!stream)
+            return;
+        streaming.store(false, std::memory_order_release);
+        // A lost camera would only make the stop command time out.
+        if (isLinkUp())
+            arv_camera_stop_acquisition(camera, nullptr);
+        stopping = stream;
+        stream = nullptr;
+    }
+    // Joins the stream thread: once this returns no frame handler runs.
+    g_object_unref(stopping);
+    liveStream.store(nullptr, std::memory_order_release);
+}
+
+bool Device::isStreaming() const
+{
+    return streaming.load(std::memory_order_acquire);
+}
+
+StreamStats Device::stats() const
+{
+    StreamStats stats;
+    stats.delivered = delivered.load(std::memory_order_relaxed);
+    stats.dropped = dropped.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(control);
+    if (stream) {
+        guint64 completed = 0, failures = 0, underruns = 0;
+        arv_stream_get_statistics(stream, &completed, &failures, &underruns);
+        stats.completed = completed;
+        stats.failures = failures;
+        stats.underruns = underruns;
+    }
+    return stats;
+}
+
+bool Device::pushFrame(const FrameView &frame)
+{
+    if (!isStreaming() || !isLinkUp())
+        return false;
+    deliver(frame);
+    return true;
+}
+
+void Device::setLinkState(bool up)
+{
+    LinkHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(dispatch);
+        if (linkUp.exchange(up, std::memory_order_acq_rel) == up)
+            return;
+        qInfo().noquote() << "camera" << QString::fromStdString(ident.serial)
+                          << (up ? "link restored" : "link lost");
+        handler = linkHandler;
+    }
+    if (handler)
+        handler(up);
+}
+
+void Device::onControlLost(ArvDevice *, void *self)
+{
+    static_cast<Device *>(self)->setLinkState(false);
+}
+
+void Device::onStreamEvent(void *self, int type, ArvBuffer *buffer)
+{
+    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE && buffer)
+        static_cast<Device *>(self)->onBuffer(buffer);
+}
+
+void Device::onBuffer(ArvBuffer *buffer)
+{
+    FrameView frame;
+    if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS
+        && arv_buffer_get_payload_type(buffer) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
+        size_t reported = 0;
+        frame.data = static_cast<const uint8_t *>(arv_buffer_get_image_data(buffer, &reported));
+        frame.width = arv_buffer_get_image_width(buffer);
+        frame.height = arv_buffer_get_image_height(buffer);
+        frame.pixelFormat = arv_buffer_get_image_pixel_format(buffer);
+        gint paddingX = 0;
+        gint paddingY = 0;
+        arv_buffer_get_image_padding(buffer, &paddingX, &paddingY);
+        frame.rowBytes = packedFrameBytes(frame.width, 1, frame.pixelFormat) + size_t(qMax(0, paddingX));
+        // Frames an emulated camera drew report a data size of 0 although
+        // they are whole; the size then follows from their dimensions.
+        frame.bytes = reported ? reported : frame.rowBytes * size_t(qMax(0, frame.height));
+        if (frame.bytes > bufferBytes)
+            frame.bytes = 0;
+        frame.frameId = arv_buffer_get_frame_id(buffer);
+        frame.timestampNs = arv_buffer_get_timestamp(buffer);
+    }
+    const bool ownFramesWanted = !emulated || emulated->spec().producesFrames;
+    if (ownFramesWanted && isStreaming())
+        deliver(frame);
+    else
+        dropped.fetch_add(1, std::memory_order_relaxed);
+
+    // The finished buffer waits in the stream's output queue; queue it for
+    // the next frame again.
+    if (ArvStream *s = liveStream.load(std::memory_order_acquire)) {
+        if (ArvBuffer *done = arv_stream_try_pop_buffer(s))
+            arv_stream_push_buffer(s, done);
+    }
+}
+
+void Device::deliver(const FrameView &frame)
+{
+    std::lock_guard<std::mutex> guard(dispatch);
+    if (!isLinkUp() || !frame.isComplete() || !frameHandler) {
+        dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    FrameView handed = frame;
+    const size_t packedRow = packedFrameBytes(frame.width, 1, frame.pixelFormat);
+    if (frame.stride() != packedRow) {
+        // The vendor libraries hand over rows without padding.
+        packed.resize(packedRow * size_t(frame.height));
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy(packed.data() + packedRow * size_t(y), frame.data + frame.stride() * size_t(y), packedRow);
+        handed.data = packed.data();
+        handed.bytes = packed.size();
+        handed.rowBytes = packedRow;
+    }
+    frameHandler(handed);
+    delivered.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace camcore

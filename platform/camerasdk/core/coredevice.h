@@ -1,0 +1,141 @@
+#pragma once
+
+#include "corestatus.h"
+#include "deviceidentity.h"
+#include "featureset.h"
+#include "pixelconvert.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+typedef struct _ArvCamera ArvCamera;
+typedef struct _ArvStream ArvStream;
+typedef struct _ArvBuffer ArvBuffer;
+typedef struct _ArvDevice ArvDevice;
+
+namespace camcore {
+
+class DeviceCore;
+class EmulatedDevice;
+class GenicamFeatures;
+
+struct StreamStats {
+    uint64_t delivered = 0;  // frames handed to the frame handler
+    uint64_t dropped = 0;    // incomplete, failed or arrived while the link was down
+    // Aravis's own counts of the running stream (0 when none runs).
+    uint64_t completed = 0;
+    uint64_t failures = 0;
+    uint64_t underruns = 0;
+};
+
+// One opened camera, owned by the vendor library handle that opened it;
+// closing is destroying it. Features go to the device by their GenICam
+// names; frames arrive on the stream's own thread and are handed to the
+// frame handler there, one at a time; a lost link is reported once through
+// the link handler, on whichever thread noticed it.
+//
+// Feature calls, startStream and stopStream come from one thread at a time
+// (the vendor libraries' callers); after stopStream returns no frame handler
+// runs.
+class Device
+{
+public:
+    using FrameHandler = std::function<void(const FrameView &)>;
+    using LinkHandler = std::function<void(bool up)>;
+
+    ~Device();
+    Device(const Device &) = delete;
+    Device &operator=(const Device &) = delete;
+
+    const DeviceIdentity &identity() const { return ident; }
+    bool isLinkUp() const { return linkUp.load(std::memory_order_acquire); }
+
+    // Every feature call fails with Disconnected while the link is down.
+    bool has(const std::string &name) const;
+    Status getNumber(const std::string &name, NumericValue *value) const;
+    Status setNumber(const std::string &name, double value);
+    Status getBool(const std::string &name, bool *value) const;
+    Status setBool(const std::string &name, bool value);
+    Status getEnum(const std::string &name, int64_t *value, std::string *entry = nullptr) const;
+    Status setEnumValue(const std::string &name, int64_t value);
+    Status setEnumEntry(const std::string &name, const std::string &entry);
+    Status enumEntries(const std::string &name, EnumEntries *entries) const;
+    Status getString(const std::string &name, std::string *value) const;
+    Status execute(const std::string &name);
+    Status setFromString(const std::string &name, const std::string &value);
+
+    // A numeric feature in the whole-number units the vendor libraries use
+    // for sharpness, contrast and gamma: an Integer as it is, a Float in
+    // hundredths (Gamma 1.0 reads 100). The range is rounded inwards.
+    Status getWholeUnits(const std::string &name, int *value, int *min = nullptr, int *max = nullptr) const;
+    Status setWholeUnits(const std::string &name, int value);
+
+    // OffsetX, OffsetY, Width, Height. Setting moves the offsets to 0 first
+    // so the new size fits; a camera without offsets reads them as 0.
+    Status getRegion(int *x, int *y, int *width, int *height) const;
+    Status setRegion(int x, int y, int width, int height);
+
+    // The pixel formats the device offers, and whether one of them is colour.
+    std::vector<uint32_t> pixelFormats() const;
+    bool isColourSensor() const;
+
+    void setFrameHandler(FrameHandler handler);
+    void setLinkHandler(LinkHandler handler);
+    Status startStream();
+    void stopStream();
+    bool isStreaming() const;
+    StreamStats stats() const;
+
+    // Tests: hands a frame to the frame handler as if the camera had sent
+    // it (only while streaming and linked; false otherwise).
+    bool pushFrame(const FrameView &frame);
+    // The core: the link went down or came back; the handler hears of a change.
+    void setLinkState(bool up);
+
+private:
+    friend class DeviceCore;
+    Device(DeviceCore &core, DeviceIdentity identity, std::shared_ptr<EmulatedDevice> emulated);
+    // Makes the Aravis camera; false with the reason logged.
+    bool attach();
+
+    const FeatureSet *featuresFor(const std::string &name) const;
+    FeatureSet *featuresFor(const std::string &name);
+    void applyRangeOverride(const std::string &name, NumericValue *value) const;
+    bool formatAllowed(const std::string &name, int64_t value) const;
+
+    static void onStreamEvent(void *self, int type, ArvBuffer *buffer);
+    static void onControlLost(ArvDevice *device, void *self);
+    void onBuffer(ArvBuffer *buffer);
+    void deliver(const FrameView &frame);
+
+    DeviceCore &core;
+    const DeviceIdentity ident;
+    ArvCamera *camera = nullptr;
+    std::shared_ptr<EmulatedDevice> emulated;
+    std::unique_ptr<GenicamFeatures> genicam;
+    unsigned long controlLostHandler = 0;
+
+    mutable std::mutex control;  // feature calls, stream start and stop
+    ArvStream *stream = nullptr;
+    size_t bufferBytes = 0;
+
+    std::mutex dispatch;  // one frame handler call at a time; guards the handlers
+    FrameHandler frameHandler;
+    LinkHandler linkHandler;
+    std::vector<uint8_t> packed;  // rows of padded frames, made contiguous
+
+    // The stream the stream thread re-queues buffers on; cleared only after
+    // that thread has ended.
+    std::atomic<ArvStream *> liveStream{nullptr};
+    std::atomic<bool> linkUp{true};
+    std::atomic<bool> streaming{false};
+    std::atomic<uint64_t> delivered{0};
+    std::atomic<uint64_t> dropped{0};
+};
+
+}  // namespace camcore

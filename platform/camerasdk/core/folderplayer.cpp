@@ -1,0 +1,198 @@
+#include "folderplayer.h"
+
+#include "pixelconvert.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace camcore {
+
+namespace {
+
+constexpr size_t kCachedFrames = 8;
+
+bool isImageFile(const fs::path &file)
+{
+    static const char *const kExtensions[] = {".png", ".bmp", ".jpg", ".jpeg", ".tif", ".tiff", ".pgm", ".ppm"};
+    const std::string name = file.filename().string();
+    if (name.empty() || name.front() == '.')
+        return false;
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return std::find_if(std::begin(kExtensions), std::end(kExtensions),
+                        [&](const char *e) { return extension == e; })
+           != std::end(kExtensions);
+}
+
+// Modification time (ns), size and inode of a file in one call; a file
+// replaced by a rename shows a new inode even when time and size match.
+bool statFile(const std::string &file, int64_t *modified, uint64_t *size, uint64_t *inode)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return false;
+    *modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    *size = uint64_t(info.st_size);
+    *inode = uint64_t(info.st_ino);
+    return true;
+}
+
+QString text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+struct FolderPlayer::Rendered {
+    std::string path;
+    int64_t modified = 0;
+    uint64_t size = 0;
+    uint64_t inode = 0;
+    int width = 0;
+    int height = 0;
+    uint32_t format = 0;
+    bool mirrorX = false;
+    bool mirrorY = false;
+    std::vector<uint8_t> pixels;
+
+    bool matches(const FileEntry &f, int w, int h, uint32_t fmt, bool mx, bool my) const
+    {
+        return path == f.path && modified == f.modified && size == f.size && inode == f.inode && width == w
+               && height == h && format == fmt && mirrorX == mx && mirrorY == my;
+    }
+};
+
+FolderPlayer::FolderPlayer(std::string folder) : path(std::move(folder)) {}
+
+FolderPlayer::~FolderPlayer() = default;
+
+void FolderPlayer::rescan()
+{
+    int64_t modified = 0;
+    uint64_t size = 0;
+    uint64_t inode = 0;
+    if (!statFile(path, &modified, &size, &inode)) {
+        if (folderModified != -2)
+            qWarning().noquote() << "emulated camera: frames folder" << text(path) << "cannot be read";
+        folderModified = -2;
+        files.clear();
+        return;
+    }
+    if (modified == folderModified)
+        return;
+    folderModified = modified;
+
+    std::vector<FileEntry> found;
+    std::error_code error;
+    for (const auto &item : fs::directory_iterator(path, error)) {
+        std::error_code itemError;
+        if (!item.is_regular_file(itemError) || !isImageFile(item.path()))
+            continue;
+        found.push_back({item.path().string(), 0, 0, 0});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FileEntry &a, const FileEntry &b) { return a.path < b.path; });
+    files = std::move(found);
+    if (next >= files.size())
+        next = 0;
+}
+
+std::shared_ptr<const FolderPlayer::Rendered> FolderPlayer::render(const FileEntry &file, int width,
+                                                                    int height, uint32_t format,
+                                                                    bool mirrorX, bool mirrorY)
+{
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if ((*it)->matches(file, width, height, format, mirrorX, mirrorY)) {
+            cache.splice(cache.begin(), cache, it);
+            return cache.front();
+        }
+    }
+
+    cv::Mat image = cv::imread(file.path, cv::IMREAD_COLOR);
+    if (image.empty()) {
+        const std::string failure = file.path + "@" + std::to_string(file.modified);
+        if (failure != lastFailure)
+            qWarning().noquote() << "emulated camera: cannot decode" << text(file.path)
+                                 << "- keeping the last image";
+        lastFailure = failure;
+        return nullptr;
+    }
+    if (image.cols != width || image.rows != height) {
+        cv::Mat scaled;
+        cv::resize(image, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+        image = scaled;
+    }
+    if (mirrorX || mirrorY) {
+        cv::Mat flipped;
+        cv::flip(image, flipped, mirrorX && mirrorY ? -1 : mirrorX ? 1 : 0);
+        image = flipped;
+    }
+
+    auto rendered = std::make_shared<Rendered>();
+    rendered->path = file.path;
+    rendered->modified = file.modified;
+    rendered->size = file.size;
+    rendered->inode = file.inode;
+    rendered->width = width;
+    rendered->height = height;
+    rendered->format = format;
+    rendered->mirrorX = mirrorX;
+    rendered->mirrorY = mirrorY;
+    rendered->pixels.resize(packedFrameBytes(width, height, format));
+    if (!renderSensorImage(image, format, rendered->pixels.data(), rendered->pixels.size()))
+        return nullptr;
+
+    cache.push_front(rendered);
+    if (cache.size() > kCachedFrames)
+        cache.pop_back();
+    return rendered;
+}
+
+bool FolderPlayer::renderNext(uint8_t *dst, size_t dstBytes, int width, int height, uint32_t format,
+                              bool mirrorX, bool mirrorY)
+{
+    const size_t bytes = packedFrameBytes(width, height, format);
+    if (!dst || bytes == 0 || bytes > dstBytes)
+        return false;
+
+    rescan();
+    std::shared_ptr<const Rendered> frame;
+    if (!files.empty()) {
+        FileEntry &file = files[next];
+        next = (next + 1) % files.size();
+        if (statFile(file.path, &file.modified, &file.size, &file.inode))
+            frame = render(file, width, height, format, mirrorX, mirrorY);
+        else
+            folderModified = -1;  // the file went away: list the folder again
+        emptyLogged = false;
+    } else if (!emptyLogged) {
+        qWarning().noquote() << "emulated camera: no image in" << text(path);
+        emptyLogged = true;
+    }
+
+    if (frame)
+        lastGood = frame;
+    if (lastGood && lastGood->width == width && lastGood->height == height
+        && lastGood->format == format) {
+        std::memcpy(dst, lastGood->pixels.data(), bytes);
+        return true;
+    }
+    // Nothing decoded yet, or only at another sensor size or format.
+    std::memset(dst, 0, bytes);
+    return true;
+}
+
+}  // namespace camcore

@@ -1,0 +1,111 @@
+#include "hostisp.h"
+
+#include "pixelconvert.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace camcore {
+
+namespace {
+
+constexpr double kMidGrey = 127.5;
+constexpr double kFullScale = 255.0;
+constexpr double kSmallestGamma = 0.01;
+
+}  // namespace
+
+void HostIsp::setContrast(int percent)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    contrastPercent = std::max(0, percent);
+    rebuildTable();
+}
+
+void HostIsp::setGamma(int hundredths)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    gammaHundredths = std::max(0, hundredths);
+    rebuildTable();
+}
+
+void HostIsp::setContrastEnabled(bool on)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    contrastOn = on;
+    rebuildTable();
+}
+
+void HostIsp::setGammaEnabled(bool on)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    gammaOn = on;
+    rebuildTable();
+}
+
+void HostIsp::setMirror(bool horizontal, bool vertical)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    mirrorX = horizontal;
+    mirrorY = vertical;
+}
+
+void HostIsp::setSharpness(int value)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    sharpnessValue = value;
+}
+
+int HostIsp::contrast() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return contrastPercent;
+}
+
+int HostIsp::gamma() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return gammaHundredths;
+}
+
+int HostIsp::sharpness() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return sharpnessValue;
+}
+
+void HostIsp::rebuildTable()
+{
+    const double slope = contrastOn ? contrastPercent / double(kNeutral) : 1.0;
+    const double exponent =
+        gammaOn ? 1.0 / std::max(kSmallestGamma, gammaHundredths / double(kNeutral)) : 1.0;
+    tableIsIdentity = true;
+    for (int v = 0; v < 256; ++v) {
+        double out = (v - kMidGrey) * slope + kMidGrey;
+        out = std::clamp(out, 0.0, kFullScale);
+        out = kFullScale * std::pow(out / kFullScale, exponent);
+        table[size_t(v)] = uint8_t(std::lround(std::clamp(out, 0.0, kFullScale)));
+        tableIsIdentity = tableIsIdentity && table[size_t(v)] == v;
+    }
+}
+
+void HostIsp::apply(uint8_t *pixels, int width, int height, uint32_t format) const
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    const int channels = format == PixelFormat::Mono8 ? 1 : 3;
+    if (format != PixelFormat::Mono8 && format != PixelFormat::RGB8 && format != PixelFormat::BGR8)
+        return;
+    cv::Mat image(height, width, CV_8UC(channels), pixels);
+    std::lock_guard<std::mutex> guard(lock);
+    if (!tableIsIdentity) {
+        const cv::Mat lut(1, 256, CV_8UC1, const_cast<uint8_t *>(table.data()));
+        cv::LUT(image, lut, image);
+    }
+    if (mirrorX || mirrorY)
+        cv::flip(image, image, mirrorX && mirrorY ? -1 : mirrorX ? 1 : 0);
+}
+
+}  // namespace camcore

@@ -1,0 +1,128 @@
+#include "do3thinkcamera.h"
+#include "emulatedcameras.h"
+#include "fakegvcamera.h"
+#include "hikcamera.h"
+#include "mindcamera.h"
+
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace camcore;
+
+namespace {
+
+// Aravis notices a dead camera after its heartbeat has failed a few times.
+constexpr int kLinkLossWaitMs = 30000;
+
+struct NetworkDriver {
+    const char *name;
+    Vendor vendor;
+    const char *vendorName;  // what the fake camera is made to report
+    std::function<CameraInterface *()> makePrototype;
+    int gainWord;  // lands on gain 5 of the fake camera's 0..10
+};
+
+std::ostream &operator<<(std::ostream &out, const NetworkDriver &driver)
+{
+    return out << driver.name;
+}
+
+class NetworkCamera : public EmulatedCameraTest, public ::testing::WithParamInterface<NetworkDriver>
+{
+protected:
+    void SetUp() override
+    {
+        EmulatedCameraTest::SetUp();
+        if (!FakeGvCamera::isInstalled())
+            GTEST_SKIP() << "arv-fake-gv-camera-0.8 (aravis-tools) is not installed";
+        gvCamera = std::make_unique<FakeGvCamera>(QString::fromStdString(serial()));
+        ASSERT_TRUE(startCamera());
+        CoreConfig config;
+        config.addresses = {FakeGvCamera::kAddress};
+        config.scanBuses = false;
+        TestControl::configure(config);
+    }
+
+    void TearDown() override
+    {
+        EmulatedCameraTest::TearDown();
+        gvCamera.reset();
+    }
+
+    std::string serial() const { return std::string("GV-") + GetParam().name; }
+
+    // The model name passes the Hikrobot driver's filter ("GEV").
+    bool startCamera() { return gvCamera->start(GetParam().vendorName, "Fake-GEV-Camera"); }
+
+    CameraInterface *openGrey()
+    {
+        std::unique_ptr<CameraInterface> prototype(GetParam().makePrototype());
+        for (const CameraInfo &info : prototype->enumerate()) {
+            if (info.serialText() != QByteArray::fromStdString(serial()))
+                continue;
+            CameraInterface *camera = prototype->create(info);
+            adopt(camera);
+            camera->setColor(false);
+            return camera->openCamera() ? camera : nullptr;
+        }
+        return nullptr;
+    }
+
+    static bool frameArrives(CameraInterface *camera)
+    {
+        int width = 0;
+        int height = 0;
+        camera->frameSize(&width, &height);
+        QByteArray frame(width * height, 0);
+        return QTest::qWaitFor([&] { return camera->copyFrame(frame.data()); }, kWaitMs);
+    }
+
+    std::unique_ptr<FakeGvCamera> gvCamera;
+};
+
+}  // namespace
+
+TEST_P(NetworkCamera, OpensSetsExposureAndGainAndGrabsOverTheNetwork)
+{
+    CameraInterface *camera = openGrey();
+    ASSERT_TRUE(camera);
+    camera->setExposure(12);
+    camera->setGain(GetParam().gainWord);
+    NumericValue exposure;
+    NumericValue gain;
+    ASSERT_EQ(TestControl::readNumber(serial(), "ExposureTime", &exposure), Status::Ok);
+    ASSERT_EQ(TestControl::readNumber(serial(), "Gain", &gain), Status::Ok);
+    EXPECT_EQ(exposure.value, 12000.0);
+    EXPECT_EQ(gain.value, 5.0);
+    ASSERT_TRUE(camera->startGrab());
+    EXPECT_TRUE(frameArrives(camera)) << "Aravis completed " << TestControl::streamStats(serial()).completed
+                                      << " frames";
+}
+
+TEST_P(NetworkCamera, KilledCameraIsReportedLostAndReconnectsWhenItReturns)
+{
+    CameraInterface *camera = openGrey();
+    ASSERT_TRUE(camera && camera->startGrab());
+    ASSERT_TRUE(frameArrives(camera));
+    ASSERT_TRUE(camera->isConnected());
+
+    gvCamera->kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !camera->isConnected(); }, kLinkLossWaitMs));
+    // What the camera view does on a lost camera.
+    camera->stopAndClose();
+    EXPECT_FALSE(camera->reconnect()) << "nothing answers yet";
+
+    ASSERT_TRUE(startCamera());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->reconnect(); }, kWaitMs));
+    EXPECT_TRUE(camera->isConnected());
+    EXPECT_TRUE(frameArrives(camera));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryDriver, NetworkCamera,
+    ::testing::Values(NetworkDriver{"Hikrobot", Vendor::Hikrobot, "Hikrobot", [] { return new HikCamera; }, 32},
+                      NetworkDriver{"MindVision", Vendor::MindVision, "MindVision", [] { return new MindCamera; }, 32},
+                      NetworkDriver{"Do3think", Vendor::Do3think, "Do3think", [] { return new Do3thinkCamera; }, 5}),
+    [](const ::testing::TestParamInfo<NetworkDriver> &info) { return std::string(info.param.name); });

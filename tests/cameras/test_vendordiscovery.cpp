@@ -1,0 +1,139 @@
+#include "cameradiscovery.h"
+#include "cameralists.h"
+#include "cameradrivers.h"
+#include "do3thinkcamera.h"
+#include "emulatedcameras.h"
+#include "hikcamera.h"
+#include "mindcamera.h"
+#include "systemparam.h"
+
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+using ::testing::ElementsAre;
+using namespace camcore;
+
+namespace {
+
+QStringList iidsOf(const QList<CameraInterface *> &cameras)
+{
+    QStringList iids;
+    for (const CameraInterface *camera : cameras)
+        iids << camera->iid();
+    return iids;
+}
+
+// Discovery with the three visible-light drivers on emulated cameras of
+// all three makers, listed in the emulated order MIND, DVP, HIK, HIK so the
+// result's order is the drivers' and not the list's.
+class VendorDiscovery : public EmulatedCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        EmulatedCameraTest::SetUp();
+        savedParams = gpSystemParam;
+        gpSystemParam = &params;
+        savedMask = CameraSdkMask;
+        CameraSdkMask = kAllHardwareCameras;
+        clearCameraDrivers();
+        registerCameraDriver(kHikCameraIid, [] { return new HikCamera; });
+        registerCameraDriver(kMindCameraIid, [] { return new MindCamera; });
+        registerCameraDriver(kDo3thinkCameraIid, [] { return new Do3thinkCamera; });
+        resetCameraDiscovery();
+        use({spec(Vendor::MindVision, "MIND-DISC-01"), spec(Vendor::Do3think, "DVP-DISC-01"),
+             spec(Vendor::Hikrobot, "HIK-DISC-001"), spec(Vendor::Hikrobot, "HIK-DISC-002")});
+    }
+
+    void TearDown() override
+    {
+        for (CameraInterface *camera : opened)
+            adopt(camera);
+        opened.clear();
+        EmulatedCameraTest::TearDown();
+        resetCameraDiscovery();
+        CameraSdkMask = savedMask;
+        gpSystemParam = savedParams;
+    }
+
+    void saveSerial(int slot, const QByteArray &serial)
+    {
+        copyTerminated(saved.text[slot], kCameraSerialBytes, serial.constData(), serial.size());
+    }
+
+    void discoverAndOpen()
+    {
+        enumerateCameras(saved);
+        opened = openCameras(params);
+    }
+
+    SystemParam params{};
+    CameraSerialTable saved;
+    QList<CameraInterface *> opened;
+
+private:
+    SystemParam *savedParams = nullptr;
+    int savedMask = 0;
+};
+
+}  // namespace
+
+TEST_F(VendorDiscovery, UnsavedCamerasFollowTheDriverOrder)
+{
+    discoverAndOpen();
+    EXPECT_THAT(serialsOf(CameraDeviceList), ElementsAre("HIK-DISC-001", "HIK-DISC-002", "MIND-DISC-01", "DVP-DISC-01"));
+    EXPECT_THAT(iidsOf(opened), ElementsAre(kHikCameraIid, kHikCameraIid, kMindCameraIid, kDo3thinkCameraIid));
+    EXPECT_THAT(CameraPrototypeMap.keys(), ElementsAre(kDo3thinkCameraIid, kHikCameraIid, kMindCameraIid));
+    EXPECT_EQ(OpenCameraCount, 4);
+    EXPECT_FALSE(SimulationMode);
+}
+
+TEST_F(VendorDiscovery, SavedSerialsTakeTheFirstSlotsAcrossMakers)
+{
+    saveSerial(0, "DVP-DISC-01");
+    saveSerial(1, "HIK-DISC-002");
+    saveSerial(2, "MIND-DISC-01");
+    discoverAndOpen();
+    EXPECT_THAT(serialsOf(opened), ElementsAre("DVP-DISC-01", "HIK-DISC-002", "MIND-DISC-01", "HIK-DISC-001"));
+}
+
+TEST_F(VendorDiscovery, CameraThatFailsToOpenPassesItsSlotAndColourOn)
+{
+    params.colorAsMono[0] = 1;
+    params.colorAsMono[1] = 0;
+    TestControl::failCall("MV_CC_OpenDevice", 1);
+    discoverAndOpen();
+    ASSERT_THAT(serialsOf(opened), ElementsAre("HIK-DISC-002", "MIND-DISC-01", "DVP-DISC-01"));
+    EXPECT_TRUE(opened[0]->isColor());
+    EXPECT_FALSE(opened[1]->isColor());
+    EXPECT_EQ(CameraDeviceList.size(), 4) << "the failed device stays listed";
+}
+
+TEST_F(VendorDiscovery, OnlyTheMakersInTheMaskAreAsked)
+{
+    CameraSdkMask = kMindCameraBit | kDo3thinkCameraBit;
+    discoverAndOpen();
+    EXPECT_THAT(serialsOf(CameraDeviceList), ElementsAre("MIND-DISC-01", "DVP-DISC-01"));
+}
+
+TEST_F(VendorDiscovery, WhenNoCameraOpensTwoSimulatedCamerasStandIn)
+{
+    TestControl::failCall("MV_CC_OpenDevice", -1);
+    TestControl::failCall("CameraInit", -1);
+    TestControl::failCall("dvpOpenByName", -1);
+    discoverAndOpen();
+    EXPECT_TRUE(SimulationMode);
+    EXPECT_EQ(CameraDeviceList.size(), 2);
+    EXPECT_THAT(iidsOf(opened), ElementsAre(kSimulateCameraIid, kSimulateCameraIid));
+    EXPECT_TRUE(CameraPrototypeMap.contains(kSimulateCameraIid));
+    EXPECT_TRUE(CameraPrototypeMap.contains(kHikCameraIid)) << "every asked driver keeps its prototype";
+}
+
+TEST_F(VendorDiscovery, WithoutAnyCameraTheSimulatedOnesStandIn)
+{
+    use({});
+    discoverAndOpen();
+    EXPECT_TRUE(SimulationMode);
+    EXPECT_THAT(iidsOf(opened), ElementsAre(kSimulateCameraIid, kSimulateCameraIid));
+}
