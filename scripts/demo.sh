@@ -57,6 +57,18 @@ trap 'exit 143' TERM
 
 "$BIN/mould-monitor-setup" --demo "$DEMO"
 
+# The cameras: two emulated grey cameras, each playing the one picture in
+# its frames folder (the empty mould to begin with). Writing another picture
+# there changes what the camera sees from its next frame on.
+FRAMES="$DEMO/frames"
+for cam in 1 2; do
+  mkdir -p "$FRAMES/cam$cam"
+  [ -e "$FRAMES/cam$cam/scene.bmp" ] || cp "$DEMO/cammer${cam}5/template0.bmp" "$FRAMES/cam$cam/scene.bmp"
+done
+export MOULD_EMULATED_CAMERAS=${MOULD_EMULATED_CAMERAS:-mind:EMU-MIND-01:mono,mind:EMU-MIND-02:mono}
+export MOULD_CAMERA_FRAMES_1=${MOULD_CAMERA_FRAMES_1:-$FRAMES/cam1}
+export MOULD_CAMERA_FRAMES_2=${MOULD_CAMERA_FRAMES_2:-$FRAMES/cam2}
+
 # The machine: a cycle every $CYCLE s on the fixed link, its log beside.
 "$BIN/ioboard-sim" --link "$LINK" --cycle "$CYCLE" </dev/null >"$SIM_LOG" 2>&1 &
 sim_pid=$!
@@ -98,6 +110,10 @@ Mould monitor demo
   simulator log    $SIM_LOG
   monitor output   $MONITOR_OUT
   host commands    recorded in $DEMO/host-commands.log, never run
+  cameras          two emulated cameras playing $FRAMES/cam1 and cam2; leave a part
+                   in the mould of camera 1 with
+                     cp $DEMO/cammer15/template1.bmp $FRAMES/cam1/.next.bmp && mv $FRAMES/cam1/.next.bmp $FRAMES/cam1/scene.bmp
+                   and take it out again with template0.bmp
 Stop with Ctrl-C: the monitor and the simulator are stopped with the demo.
 
 EOF
