@@ -5,6 +5,7 @@
 #include "resultimages.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMutexLocker>
 
@@ -143,9 +144,11 @@ QString SaveFialImageThread::writeFile(int camera, int position, bool ngFolder, 
 
 bool SaveFialImageThread::pause(int ms)
 {
+    // A wait condition may wake early; the pair's second file must still be
+    // named a whole second later, or it would take the first one's name.
+    const QDeadlineTimer deadline(qMax(ms, 0));
     QMutexLocker locker(&pauseMutex);
-    if (stopping())
-        return false;
-    wakeUp.wait(&pauseMutex, static_cast<unsigned long>(qMax(ms, 0)));
+    while (!stopping() && !deadline.hasExpired())
+        wakeUp.wait(&pauseMutex, deadline);
     return !stopping();
 }
