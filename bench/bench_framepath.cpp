@@ -28,14 +28,14 @@ constexpr int kColourBytes = kWidth * kHeight * 4;
 // callback path: conversion, frame lock, copy in) and takes it out again.
 void frameThroughDriver(benchmark::State &state, Vendor vendor, const std::function<CameraInterface *()> &make)
 {
-    EmulatedDeviceSpec spec;
-    spec.vendor = vendor;
-    spec.serial = "BENCH-CAM-01";
-    spec.producesFrames = false;
-    TestControl::configure(TestControl::emulatedOnly({spec}));
+    EmulatedCameraSetup setup;
+    setup.vendor = vendor;
+    setup.serial = "BENCH-CAM-01";
+    setup.producesFrames = false;
+    TestControl::configure(TestControl::emulatedOnly({setup}));
     // The emulated camera still draws its own frames, which are dropped;
     // drawing nothing keeps them from taking the core's time.
-    TestControl::setFrameSource(spec.serial, [](uint8_t *, size_t, int, int, uint32_t, uint64_t) {});
+    TestControl::setFrameSource(setup.serial, [](uint8_t *, size_t, int, int, uint32_t, uint64_t) {});
 
     std::unique_ptr<CameraInterface> prototype(make());
     std::unique_ptr<CameraInterface> camera;
@@ -58,7 +58,7 @@ void frameThroughDriver(benchmark::State &state, Vendor vendor, const std::funct
     std::vector<uint8_t> taken(kColourBytes);
 
     for (auto _ : state) {
-        TestControl::pushFrame(spec.serial, frame);
+        TestControl::pushFrame(setup.serial, frame);
         if (!camera->copyFrame(taken.data()))
             state.SkipWithError("frame lost");
         benchmark::DoNotOptimize(taken.data());

@@ -27,12 +27,12 @@ void EmulatedCameraTest::TearDown()
     TestControl::clearFailures();
 }
 
-EmulatedDeviceSpec EmulatedCameraTest::spec(Vendor vendor, const std::string &serial, bool colour)
+EmulatedCameraSetup EmulatedCameraTest::cameraSetup(Vendor vendor, const std::string &serial, bool colour)
 {
     return TestControl::pushedFramesCamera(vendor, serial, colour, kWidth, kHeight);
 }
 
-void EmulatedCameraTest::use(const std::vector<EmulatedDeviceSpec> &list)
+void EmulatedCameraTest::use(const std::vector<EmulatedCameraSetup> &list)
 {
     TestControl::configure(TestControl::emulatedOnly(list));
 }

@@ -24,8 +24,8 @@ protected:
     void TearDown() override;
 
     // A small emulated camera that sends only the frames a test pushes.
-    static camcore::EmulatedDeviceSpec spec(camcore::Vendor vendor, const std::string &serial, bool colour = true);
-    void use(const std::vector<camcore::EmulatedDeviceSpec> &cameras);
+    static camcore::EmulatedCameraSetup cameraSetup(camcore::Vendor vendor, const std::string &serial, bool colour = true);
+    void use(const std::vector<camcore::EmulatedCameraSetup> &cameras);
 
     // Enumerates with a prototype of Driver and opens the camera of serial
     // the way discovery does (create, setColor, openCamera); null when it is

@@ -33,7 +33,7 @@ class Do3thinkSetters : public EmulatedCameraTest, public ::testing::WithParamIn
 TEST_P(Do3thinkSetters, SendTheValuesUnscaled)
 {
     const SetterCase &c = GetParam();
-    use({spec(Vendor::Do3think, kSerial)});
+    use({cameraSetup(Vendor::Do3think, kSerial)});
     Do3thinkCamera *camera = open<Do3thinkCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera);
     recordFromHere();
@@ -82,7 +82,7 @@ using Do3thinkCameraTest = EmulatedCameraTest;
 
 TEST_F(Do3thinkCameraTest, EnumerationGivesEachCameraItsOwnSerial)
 {
-    use({spec(Vendor::Do3think, "D-ONE"), spec(Vendor::MindVision, "M-ONE"), spec(Vendor::Do3think, "D-TWO")});
+    use({cameraSetup(Vendor::Do3think, "D-ONE"), cameraSetup(Vendor::MindVision, "M-ONE"), cameraSetup(Vendor::Do3think, "D-TWO")});
     Do3thinkCamera prototype;
     const QList<CameraInfo> found = prototype.enumerate();
     ASSERT_EQ(found.size(), 2);
@@ -94,9 +94,9 @@ TEST_F(Do3thinkCameraTest, EnumerationGivesEachCameraItsOwnSerial)
 
 TEST_F(Do3thinkCameraTest, OnlyTheFirstSixteenCamerasAreRead)
 {
-    std::vector<EmulatedDeviceSpec> many;
+    std::vector<EmulatedCameraSetup> many;
     for (int i = 0; i < 17; ++i)
-        many.push_back(spec(Vendor::Do3think, "D-" + std::to_string(i)));
+        many.push_back(cameraSetup(Vendor::Do3think, "D-" + std::to_string(i)));
     use(many);
     recordFromHere();
     Do3thinkCamera prototype;
@@ -106,7 +106,7 @@ TEST_F(Do3thinkCameraTest, OnlyTheFirstSixteenCamerasAreRead)
 
 TEST_F(Do3thinkCameraTest, FailedSearchAndFailedRecordAreLogged)
 {
-    use({spec(Vendor::Do3think, "D-ONE"), spec(Vendor::Do3think, "D-TWO")});
+    use({cameraSetup(Vendor::Do3think, "D-ONE"), cameraSetup(Vendor::Do3think, "D-TWO")});
     {
         MessageCapture capture;
         TestControl::failCall("dvpRefresh");
@@ -132,7 +132,7 @@ TEST_F(Do3thinkCameraTest, FailedSearchAndFailedRecordAreLogged)
 TEST_F(Do3thinkCameraTest, SerialThatFillsItsFieldKeepsItsTerminator)
 {
     const std::string longSerial(70, 'Q');
-    use({spec(Vendor::Do3think, longSerial)});
+    use({cameraSetup(Vendor::Do3think, longSerial)});
     Do3thinkCamera prototype;
     const QList<CameraInfo> found = prototype.enumerate();
     ASSERT_EQ(found.size(), 1);
@@ -141,7 +141,7 @@ TEST_F(Do3thinkCameraTest, SerialThatFillsItsFieldKeepsItsTerminator)
 
 TEST_F(Do3thinkCameraTest, OpeningSwitchesTheImageSettingsOnAndReadsTheRegion)
 {
-    use({spec(Vendor::Do3think, kSerial)});
+    use({cameraSetup(Vendor::Do3think, kSerial)});
     recordFromHere();
     Do3thinkCamera *camera = open<Do3thinkCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera);
@@ -163,7 +163,7 @@ TEST_F(Do3thinkCameraTest, OpeningSwitchesTheImageSettingsOnAndReadsTheRegion)
 
 TEST_F(Do3thinkCameraTest, SkipLevelTakesOneFrameOfEveryLevelPlusOne)
 {
-    use({spec(Vendor::Do3think, kSerial, false)});
+    use({cameraSetup(Vendor::Do3think, kSerial, false)});
     Do3thinkCamera *camera = open<Do3thinkCamera>(kSerial.c_str(), false);
     ASSERT_TRUE(camera && camera->startGrab());
     camera->setFrameRate(2);
@@ -183,7 +183,7 @@ TEST_F(Do3thinkCameraTest, SkipLevelTakesOneFrameOfEveryLevelPlusOne)
 
 TEST_F(Do3thinkCameraTest, ColourFramesAreConvertedAndFramesOfAnotherSizeDropped)
 {
-    use({spec(Vendor::Do3think, kSerial)});
+    use({cameraSetup(Vendor::Do3think, kSerial)});
     Do3thinkCamera *camera = open<Do3thinkCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     ASSERT_TRUE(push(kSerial, PixelFormat::BayerRG8, 150));
@@ -194,7 +194,7 @@ TEST_F(Do3thinkCameraTest, ColourFramesAreConvertedAndFramesOfAnotherSizeDropped
 
 TEST_F(Do3thinkCameraTest, StartingStartsOnlyAStoppedStreamAndStoppingOnlyAStartedOne)
 {
-    use({spec(Vendor::Do3think, kSerial)});
+    use({cameraSetup(Vendor::Do3think, kSerial)});
     Do3thinkCamera *camera = open<Do3thinkCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera);
     recordFromHere();
@@ -209,7 +209,7 @@ TEST_F(Do3thinkCameraTest, StartingStartsOnlyAStoppedStreamAndStoppingOnlyAStart
 
 TEST_F(Do3thinkCameraTest, LinkEventClearsTheFlagAndReconnectReopensByName)
 {
-    use({spec(Vendor::Do3think, kSerial)});
+    use({cameraSetup(Vendor::Do3think, kSerial)});
     Do3thinkCamera *camera = open<Do3thinkCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     TestControl::unplug(kSerial);
@@ -227,7 +227,7 @@ TEST_F(Do3thinkCameraTest, LinkEventClearsTheFlagAndReconnectReopensByName)
 
 TEST_F(Do3thinkCameraTest, FactorySettingsAreReadBackUnscaled)
 {
-    use({spec(Vendor::Do3think, kSerial)});
+    use({cameraSetup(Vendor::Do3think, kSerial)});
     Do3thinkCamera *camera = open<Do3thinkCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     camera->setExposure(30);

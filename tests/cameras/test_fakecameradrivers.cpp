@@ -59,7 +59,7 @@ protected:
     // of a folder.
     CameraInterface *openPlaying(const std::string &serial, const QString &folder)
     {
-        EmulatedDeviceSpec camera;
+        EmulatedCameraSetup camera;
         camera.vendor = GetParam().vendor;
         camera.serial = serial;
         camera.framesFolder = folder.toStdString();

@@ -64,21 +64,21 @@ TEST_F(FrameStress, EightColourCamerasHandOverWholeFramesNewestFirst)
 {
     const Vendor makers[] = {Vendor::Hikrobot, Vendor::MindVision, Vendor::Do3think, Vendor::Hikrobot,
                              Vendor::MindVision, Vendor::Do3think, Vendor::Hikrobot, Vendor::MindVision};
-    std::vector<EmulatedDeviceSpec> specs;
+    std::vector<EmulatedCameraSetup> setups;
     std::vector<Rig> rigs;
     for (int i = 0; i < 8; ++i) {
-        EmulatedDeviceSpec camera;
+        EmulatedCameraSetup camera;
         camera.vendor = makers[i];
         camera.serial = "STRESS-CAM-" + std::to_string(i);
         camera.width = kFullWidth;
         camera.height = kFullHeight;
         camera.maxFrameRate = kFramesPerSecond;
-        specs.push_back(camera);
+        setups.push_back(camera);
         Rig rig;
         rig.serial = camera.serial;
         rigs.push_back(rig);
     }
-    use(specs);
+    use(setups);
     for (const Rig &rig : rigs) {
         // Frame n is drawn as the value n in every byte, whatever the format.
         ASSERT_TRUE(TestControl::setFrameSource(rig.serial, [](uint8_t *dst, size_t bytes, int, int, uint32_t,

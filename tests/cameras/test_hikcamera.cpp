@@ -36,7 +36,7 @@ class HikSetters : public EmulatedCameraTest, public ::testing::WithParamInterfa
 TEST_P(HikSetters, SendTheFormulaValuesToTheLibrary)
 {
     const SetterCase &c = GetParam();
-    use({spec(Vendor::Hikrobot, kSerial)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial)});
     for (const auto &[feature, min, max] : c.ranges)
         ASSERT_TRUE(TestControl::setFeatureRange(kSerial, feature, min, max));
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), true);
@@ -107,7 +107,7 @@ using HikCameraTest = EmulatedCameraTest;
 TEST_F(HikCameraTest, EnumerationKeepsHikrobotModelsWithTheirSerials)
 {
     auto withModel = [](const std::string &serial, const std::string &model) {
-        EmulatedDeviceSpec s = spec(Vendor::Hikrobot, serial);
+        EmulatedCameraSetup s = cameraSetup(Vendor::Hikrobot, serial);
         s.modelName = model;
         return s;
     };
@@ -128,7 +128,7 @@ TEST_F(HikCameraTest, SerialThatFillsItsFieldStopsAtTheField)
 {
     // Sixteen characters leave no terminator in the record's serial field;
     // the name field behind it must not run into the serial.
-    EmulatedDeviceSpec s = spec(Vendor::Hikrobot, "ABCDEFGHIJKLMNOP");
+    EmulatedCameraSetup s = cameraSetup(Vendor::Hikrobot, "ABCDEFGHIJKLMNOP");
     s.userName = "LEFT";
     use({s});
     HikCamera prototype;
@@ -139,7 +139,7 @@ TEST_F(HikCameraTest, SerialThatFillsItsFieldStopsAtTheField)
 
 TEST_F(HikCameraTest, ShortSerialNeverMatchesAndTheFirstFreeDeviceIsOpened)
 {
-    use({spec(Vendor::Hikrobot, "LONGSERIAL1"), spec(Vendor::Hikrobot, "SHORT8CH")});
+    use({cameraSetup(Vendor::Hikrobot, "LONGSERIAL1"), cameraSetup(Vendor::Hikrobot, "SHORT8CH")});
     HikCamera prototype;
     const QList<CameraInfo> found = prototype.enumerate();
     ASSERT_EQ(found.size(), 2);
@@ -161,7 +161,7 @@ TEST_F(HikCameraTest, ShortSerialNeverMatchesAndTheFirstFreeDeviceIsOpened)
 
 TEST_F(HikCameraTest, OpenFailureIsLoggedAsEightHexDigitsAndLeavesNoHandle)
 {
-    use({spec(Vendor::Hikrobot, kSerial)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial)});
     TestControl::failCall("MV_CC_OpenDevice");
     MessageCapture capture;
     recordFromHere();
@@ -175,7 +175,7 @@ TEST_F(HikCameraTest, OpenFailureIsLoggedAsEightHexDigitsAndLeavesNoHandle)
 
 TEST_F(HikCameraTest, OpeningLoadsTheDefaultUserSetAndReadsTheSize)
 {
-    use({spec(Vendor::Hikrobot, kSerial, false)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial, false)});
     recordFromHere();
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), false);
     ASSERT_TRUE(camera);
@@ -195,7 +195,7 @@ TEST_F(HikCameraTest, OpeningLoadsTheDefaultUserSetAndReadsTheSize)
 
 TEST_F(HikCameraTest, ColourFrameArrivesAsBlueGreenRedZero)
 {
-    use({spec(Vendor::Hikrobot, kSerial)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial)});
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     ASSERT_TRUE(push(kSerial, PixelFormat::BayerRG8, 90));
@@ -205,7 +205,7 @@ TEST_F(HikCameraTest, ColourFrameArrivesAsBlueGreenRedZero)
 
 TEST_F(HikCameraTest, LongGreyFrameIsCutToTheFrameSize)
 {
-    use({spec(Vendor::Hikrobot, kSerial, false)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial, false)});
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), false);
     ASSERT_TRUE(camera && camera->startGrab());
     ASSERT_TRUE(push(kSerial, PixelFormat::Mono8, 33, kWidth, kHeight, kWidth * kHeight + 100));
@@ -214,7 +214,7 @@ TEST_F(HikCameraTest, LongGreyFrameIsCutToTheFrameSize)
 
 TEST_F(HikCameraTest, FrameOfAnotherSizeIsDroppedNotDeliveredStale)
 {
-    use({spec(Vendor::Hikrobot, kSerial, false)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial, false)});
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), false);
     ASSERT_TRUE(camera && camera->startGrab());
     ASSERT_TRUE(push(kSerial, PixelFormat::Mono8, 10));
@@ -228,7 +228,7 @@ TEST_F(HikCameraTest, FrameOfAnotherSizeIsDroppedNotDeliveredStale)
 
 TEST_F(HikCameraTest, MonochromeSensorInAColourSlotShowsGrey)
 {
-    use({spec(Vendor::Hikrobot, kSerial, false)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial, false)});
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     ASSERT_TRUE(push(kSerial, PixelFormat::Mono8, 120));
@@ -237,7 +237,7 @@ TEST_F(HikCameraTest, MonochromeSensorInAColourSlotShowsGrey)
 
 TEST_F(HikCameraTest, ColourSensorInAGreySlotShowsItsGreyImage)
 {
-    use({spec(Vendor::Hikrobot, kSerial)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial)});
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), false);
     ASSERT_TRUE(camera && camera->startGrab());
     ASSERT_TRUE(push(kSerial, PixelFormat::BayerRG8, 70));
@@ -246,7 +246,7 @@ TEST_F(HikCameraTest, ColourSensorInAGreySlotShowsItsGreyImage)
 
 TEST_F(HikCameraTest, LostCameraIsLoggedAndFoundAgainBySerial)
 {
-    use({spec(Vendor::Hikrobot, kSerial), spec(Vendor::Hikrobot, "HIK-OTHER-02")});
+    use({cameraSetup(Vendor::Hikrobot, kSerial), cameraSetup(Vendor::Hikrobot, "HIK-OTHER-02")});
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     EXPECT_TRUE(camera->isConnected());
@@ -268,7 +268,7 @@ TEST_F(HikCameraTest, LostCameraIsLoggedAndFoundAgainBySerial)
 
 TEST_F(HikCameraTest, FactorySettingsAreReadBackOnTheSettingScales)
 {
-    use({spec(Vendor::Hikrobot, kSerial)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial)});
     HikCamera *camera = open<HikCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     camera->setExposure(40);
@@ -292,7 +292,7 @@ TEST_F(HikCameraTest, FactorySettingsAreReadBackOnTheSettingScales)
 
 TEST_F(HikCameraTest, EmptyRangesReadBackAsZero)
 {
-    use({spec(Vendor::Hikrobot, kSerial)});
+    use({cameraSetup(Vendor::Hikrobot, kSerial)});
     ASSERT_TRUE(TestControl::setFeatureRange(kSerial, "Gain", 0, 0));
     ASSERT_TRUE(TestControl::setFeatureRange(kSerial, "Sharpness", 50, 50));
     ASSERT_TRUE(TestControl::setFeatureRange(kSerial, "Gamma", 1, 1));

@@ -35,7 +35,7 @@ class MindSetters : public EmulatedCameraTest, public ::testing::WithParamInterf
 TEST_P(MindSetters, SendTheFormulaValuesToTheLibrary)
 {
     const SetterCase &c = GetParam();
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     for (const auto &[feature, min, max] : c.ranges)
         ASSERT_TRUE(TestControl::setFeatureRange(kSerial, feature, min, max));
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), c.colour);
@@ -96,7 +96,7 @@ using MindCameraTest = EmulatedCameraTest;
 
 TEST_F(MindCameraTest, AutomaticExposureEndsWithTheMeasuredValues)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera);
     camera->setExposure(25);
@@ -112,7 +112,7 @@ TEST_F(MindCameraTest, AutomaticExposureEndsWithTheMeasuredValues)
 
 TEST_F(MindCameraTest, EndingAnAutomaticExposureThatNeverStartedGivesBothKeys)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera);
     const QJsonObject result = camera->autoAdjust(false);
@@ -122,7 +122,7 @@ TEST_F(MindCameraTest, EndingAnAutomaticExposureThatNeverStartedGivesBothKeys)
 
 TEST_F(MindCameraTest, EnumerationRepairsAddressesAndListsEverySerial)
 {
-    use({spec(Vendor::MindVision, "M-ONE"), spec(Vendor::MindVision, "M-TWO"), spec(Vendor::Hikrobot, "H-ONE")});
+    use({cameraSetup(Vendor::MindVision, "M-ONE"), cameraSetup(Vendor::MindVision, "M-TWO"), cameraSetup(Vendor::Hikrobot, "H-ONE")});
     recordFromHere();
     MindCamera prototype;
     const QList<CameraInfo> found = prototype.enumerate();
@@ -139,7 +139,7 @@ TEST_F(MindCameraTest, SerialOfThirtyTwoCharactersKeepsThirtyOne)
 {
     // The record's 32-character field keeps its terminator.
     const std::string longSerial(40, 'S');
-    use({spec(Vendor::MindVision, longSerial)});
+    use({cameraSetup(Vendor::MindVision, longSerial)});
     MindCamera prototype;
     const QList<CameraInfo> found = prototype.enumerate();
     ASSERT_EQ(found.size(), 1);
@@ -148,7 +148,7 @@ TEST_F(MindCameraTest, SerialOfThirtyTwoCharactersKeepsThirtyOne)
 
 TEST_F(MindCameraTest, CameraNotInTheTableDoesNotOpen)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     MindCamera prototype;
     prototype.enumerate();
     CameraInfo unknown;
@@ -162,7 +162,7 @@ TEST_F(MindCameraTest, CameraNotInTheTableDoesNotOpen)
 
 TEST_F(MindCameraTest, OpeningTakesTheFullSensorAndChoosesTheOutput)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     recordFromHere();
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera);
@@ -178,7 +178,7 @@ TEST_F(MindCameraTest, OpeningTakesTheFullSensorAndChoosesTheOutput)
 
 TEST_F(MindCameraTest, GreyOutputOfAColourSensorUsesTheGreyMediaType)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     recordFromHere();
     ASSERT_TRUE(open<MindCamera>(kSerial.c_str(), false));
     EXPECT_EQ(calls({"CameraSetMediaType", "CameraSetIspOutFormat"}),
@@ -190,7 +190,7 @@ TEST_F(MindCameraTest, GreyOutputOfAColourSensorUsesTheGreyMediaType)
 
 TEST_F(MindCameraTest, ProcessedFramesArriveInBothLayouts)
 {
-    use({spec(Vendor::MindVision, kSerial), spec(Vendor::MindVision, "MIND-GREY-02", false)});
+    use({cameraSetup(Vendor::MindVision, kSerial), cameraSetup(Vendor::MindVision, "MIND-GREY-02", false)});
     MindCamera *colour = open<MindCamera>(kSerial.c_str(), true);
     MindCamera *grey = open<MindCamera>("MIND-GREY-02", false);
     ASSERT_TRUE(colour && grey && colour->startGrab() && grey->startGrab());
@@ -202,7 +202,7 @@ TEST_F(MindCameraTest, ProcessedFramesArriveInBothLayouts)
 
 TEST_F(MindCameraTest, FrameTheLibraryCannotProcessIsDroppedNotDeliveredStale)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     ASSERT_TRUE(push(kSerial, PixelFormat::BayerRG8, 10));
@@ -216,7 +216,7 @@ TEST_F(MindCameraTest, FrameTheLibraryCannotProcessIsDroppedNotDeliveredStale)
 
 TEST_F(MindCameraTest, FrameOfAnotherSizeIsDropped)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     ASSERT_TRUE(push(kSerial, PixelFormat::BayerRG8, 20, kWidth * 2, kHeight));
@@ -225,7 +225,7 @@ TEST_F(MindCameraTest, FrameOfAnotherSizeIsDropped)
 
 TEST_F(MindCameraTest, LinkStatusSetsAndClearsTheConnectedFlag)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     TestControl::unplug(kSerial);
@@ -236,7 +236,7 @@ TEST_F(MindCameraTest, LinkStatusSetsAndClearsTheConnectedFlag)
 
 TEST_F(MindCameraTest, LostCameraIsFoundAgainBySerial)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     TestControl::unplug(kSerial);
@@ -250,7 +250,7 @@ TEST_F(MindCameraTest, LostCameraIsFoundAgainBySerial)
 
 TEST_F(MindCameraTest, FactorySettingsAreReadBackOnTheSettingScales)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     MindCamera *camera = open<MindCamera>(kSerial.c_str(), true);
     ASSERT_TRUE(camera && camera->startGrab());
     camera->setExposure(40);
@@ -274,7 +274,7 @@ TEST_F(MindCameraTest, FactorySettingsAreReadBackOnTheSettingScales)
 
 TEST_F(MindCameraTest, EmptyRangesReadBackAsZero)
 {
-    use({spec(Vendor::MindVision, kSerial)});
+    use({cameraSetup(Vendor::MindVision, kSerial)});
     ASSERT_TRUE(TestControl::setFeatureRange(kSerial, "Gain", 4, 4));
     ASSERT_TRUE(TestControl::setFeatureRange(kSerial, "Contrast", 100, 100));
     ASSERT_TRUE(TestControl::setFeatureRange(kSerial, "Sharpness", 0, 99));  // narrower than its 100 steps

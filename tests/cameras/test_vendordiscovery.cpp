@@ -42,8 +42,8 @@ protected:
         registerCameraDriver(kMindCameraIid, [] { return new MindCamera; });
         registerCameraDriver(kDo3thinkCameraIid, [] { return new Do3thinkCamera; });
         resetCameraDiscovery();
-        use({spec(Vendor::MindVision, "MIND-DISC-01"), spec(Vendor::Do3think, "DVP-DISC-01"),
-             spec(Vendor::Hikrobot, "HIK-DISC-001"), spec(Vendor::Hikrobot, "HIK-DISC-002")});
+        use({cameraSetup(Vendor::MindVision, "MIND-DISC-01"), cameraSetup(Vendor::Do3think, "DVP-DISC-01"),
+             cameraSetup(Vendor::Hikrobot, "HIK-DISC-001"), cameraSetup(Vendor::Hikrobot, "HIK-DISC-002")});
     }
 
     void TearDown() override

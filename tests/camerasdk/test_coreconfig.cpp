@@ -46,28 +46,28 @@ private:
 
 TEST(EmulatedCameraList, EntriesGiveMakerSerialAndSensor)
 {
-    std::vector<EmulatedDeviceSpec> specs;
+    std::vector<EmulatedCameraSetup> setups;
     std::string error;
-    ASSERT_TRUE(parseEmulatedCameras(" hik , mind:CAM-A1 ,do3think::mono", &specs, &error)) << error;
-    ASSERT_EQ(specs.size(), 3u);
-    EXPECT_EQ(specs[0].vendor, Vendor::Hikrobot);
-    EXPECT_EQ(specs[0].serial, "EMU-HIK-01");
-    EXPECT_TRUE(specs[0].colour);
-    EXPECT_EQ(specs[1].vendor, Vendor::MindVision);
-    EXPECT_EQ(specs[1].serial, "CAM-A1");
-    EXPECT_EQ(specs[2].vendor, Vendor::Do3think);
-    EXPECT_EQ(specs[2].serial, "EMU-DVP-03");
-    EXPECT_FALSE(specs[2].colour);
-    EXPECT_EQ(specs[2].width, 1920);
-    EXPECT_EQ(specs[2].height, 1080);
+    ASSERT_TRUE(parseEmulatedCameras(" hik , mind:CAM-A1 ,do3think::mono", &setups, &error)) << error;
+    ASSERT_EQ(setups.size(), 3u);
+    EXPECT_EQ(setups[0].vendor, Vendor::Hikrobot);
+    EXPECT_EQ(setups[0].serial, "EMU-HIK-01");
+    EXPECT_TRUE(setups[0].colour);
+    EXPECT_EQ(setups[1].vendor, Vendor::MindVision);
+    EXPECT_EQ(setups[1].serial, "CAM-A1");
+    EXPECT_EQ(setups[2].vendor, Vendor::Do3think);
+    EXPECT_EQ(setups[2].serial, "EMU-DVP-03");
+    EXPECT_FALSE(setups[2].colour);
+    EXPECT_EQ(setups[2].width, 1920);
+    EXPECT_EQ(setups[2].height, 1080);
 }
 
 TEST(EmulatedCameraList, BadEntryIsRefusedWithItsText)
 {
     for (const char *text : {"basler", "hik:A:colour", "mind:A:mono:x"}) {
-        std::vector<EmulatedDeviceSpec> specs;
+        std::vector<EmulatedCameraSetup> setups;
         std::string error;
-        EXPECT_FALSE(parseEmulatedCameras(text, &specs, &error)) << text;
+        EXPECT_FALSE(parseEmulatedCameras(text, &setups, &error)) << text;
         EXPECT_NE(error.find(text), std::string::npos) << error;
     }
 }

@@ -23,11 +23,11 @@ constexpr int kWaitMs = 20000;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-EmulatedDeviceSpec camera(Vendor vendor, const std::string &serial, bool colour = true, bool producesFrames = false)
+EmulatedCameraSetup camera(Vendor vendor, const std::string &serial, bool colour = true, bool producesFrames = false)
 {
-    EmulatedDeviceSpec spec = TestControl::pushedFramesCamera(vendor, serial, colour, kWidth, kHeight);
-    spec.producesFrames = producesFrames;
-    return spec;
+    EmulatedCameraSetup setup = TestControl::pushedFramesCamera(vendor, serial, colour, kWidth, kHeight);
+    setup.producesFrames = producesFrames;
+    return setup;
 }
 
 std::vector<std::string> serialsOf(const std::vector<DeviceIdentity> &devices)
@@ -51,7 +51,7 @@ protected:
         TestControl::clearFailures();
     }
 
-    void use(const std::vector<EmulatedDeviceSpec> &cameras)
+    void use(const std::vector<EmulatedCameraSetup> &cameras)
     {
         TestControl::configure(TestControl::emulatedOnly(cameras));
     }
@@ -266,9 +266,9 @@ TEST_F(DeviceCoreTest, TriggeredCameraPlaysTheNextImageAtEachTrigger)
     for (const auto &[name, value] : {std::make_pair("a.png", 10), std::make_pair("b.png", 20)})
         ASSERT_TRUE(cv::imwrite(QDir(frames.path()).filePath(QLatin1String(name)).toStdString(),
                                 cv::Mat(kHeight, kWidth, CV_8UC1, cv::Scalar(value))));
-    EmulatedDeviceSpec spec = camera(Vendor::MindVision, "M1", false, true);
-    spec.framesFolder = frames.path().toStdString();
-    use({spec});
+    EmulatedCameraSetup setup = camera(Vendor::MindVision, "M1", false, true);
+    setup.framesFolder = frames.path().toStdString();
+    use({setup});
     Device *device = open(Vendor::MindVision, "M1");
     ASSERT_TRUE(device);
     ASSERT_EQ(device->setEnumEntry("TriggerSource", "Software"), Status::Ok);

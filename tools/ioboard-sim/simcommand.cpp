@@ -17,7 +17,7 @@ constexpr int kDecimalBase = 10;
 constexpr char kFaultNames[] = "checksum, tail, length N, split, noise, late MS, trickle MS, flood N, unsolicited N";
 
 // What each fault's number may be; a fault without a number has none.
-struct FaultSpec {
+struct FaultCommand {
     BoardFault::Kind kind;
     bool takesAmount;
     int least;
@@ -31,7 +31,7 @@ constexpr int kLongestLateMs = 60000;
 constexpr int kSlowestTrickleMs = 10000;
 constexpr int kLargestFlood = 1 << 20;
 constexpr int kMostUnsolicited = 1000;
-constexpr FaultSpec kFaults[] = {
+constexpr FaultCommand kFaults[] = {
     {BoardFault::BadChecksum, false, 0, 0, ""},
     {BoardFault::WrongTail, false, 0, 0, ""},
     {BoardFault::WrongLength, true, kShortestReply, kLongestReply, "bytes"},
@@ -46,29 +46,29 @@ constexpr FaultSpec kFaults[] = {
 bool parseFault(const QStringList &parts, BoardFault *fault, QString *error)
 {
     const QString name = parts.at(0).toLower();
-    for (const FaultSpec &spec : kFaults) {
-        if (name != QLatin1String(BoardFault::name(spec.kind)))
+    for (const FaultCommand &entry : kFaults) {
+        if (name != QLatin1String(BoardFault::name(entry.kind)))
             continue;
-        const int wanted = spec.takesAmount ? 2 : 1;
+        const int wanted = entry.takesAmount ? 2 : 1;
         if (parts.size() != wanted) {
-            *error = spec.takesAmount ? QStringLiteral("'fault %1' takes a number of %2").arg(name, QLatin1String(spec.unit))
+            *error = entry.takesAmount ? QStringLiteral("'fault %1' takes a number of %2").arg(name, QLatin1String(entry.unit))
                                       : QStringLiteral("'fault %1' takes no argument").arg(name);
             return false;
         }
-        fault->kind = spec.kind;
+        fault->kind = entry.kind;
         fault->amount = 0;
-        if (!spec.takesAmount)
+        if (!entry.takesAmount)
             return true;
         quint32 amount = 0;
-        if (!parseNumber(parts.at(1), &amount) || amount < static_cast<quint32>(spec.least)
-            || amount > static_cast<quint32>(spec.most)
-            || (spec.kind == BoardFault::WrongLength && amount == kIoReplyBytes)) {
+        if (!parseNumber(parts.at(1), &amount) || amount < static_cast<quint32>(entry.least)
+            || amount > static_cast<quint32>(entry.most)
+            || (entry.kind == BoardFault::WrongLength && amount == kIoReplyBytes)) {
             *error = QStringLiteral("'fault %1' takes %2..%3 %4%5")
                          .arg(name)
-                         .arg(spec.least)
-                         .arg(spec.most)
-                         .arg(QLatin1String(spec.unit))
-                         .arg(spec.kind == BoardFault::WrongLength ? QStringLiteral(", not 8") : QString());
+                         .arg(entry.least)
+                         .arg(entry.most)
+                         .arg(QLatin1String(entry.unit))
+                         .arg(entry.kind == BoardFault::WrongLength ? QStringLiteral(", not 8") : QString());
             return false;
         }
         fault->amount = static_cast<int>(amount);

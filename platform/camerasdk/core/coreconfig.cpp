@@ -45,10 +45,10 @@ std::string defaultEmulatedSerial(Vendor vendor, int number)
         .toStdString();
 }
 
-bool parseEmulatedCameras(const std::string &text, std::vector<EmulatedDeviceSpec> *specs,
+bool parseEmulatedCameras(const std::string &text, std::vector<EmulatedCameraSetup> *setups,
                           std::string *error)
 {
-    std::vector<EmulatedDeviceSpec> parsed;
+    std::vector<EmulatedCameraSetup> parsed;
     for (const std::string &entry : listOf(QString::fromStdString(text))) {
         const QStringList parts = QString::fromStdString(entry).split(QLatin1Char(':'));
         const auto vendor = vendorFromWord(parts.value(0).toStdString());
@@ -58,16 +58,16 @@ bool parseEmulatedCameras(const std::string &text, std::vector<EmulatedDeviceSpe
                 *error = "bad emulated camera \"" + entry + "\" (maker[:serial[:mono]], maker hik, mind or do3think)";
             return false;
         }
-        EmulatedDeviceSpec spec;
-        spec.vendor = *vendor;
-        spec.serial = parts.value(1).trimmed().toStdString();
-        if (spec.serial.empty())
-            spec.serial = defaultEmulatedSerial(spec.vendor, int(parsed.size()) + 1);
-        spec.colour = mode.isEmpty();
-        parsed.push_back(spec);
+        EmulatedCameraSetup setup;
+        setup.vendor = *vendor;
+        setup.serial = parts.value(1).trimmed().toStdString();
+        if (setup.serial.empty())
+            setup.serial = defaultEmulatedSerial(setup.vendor, int(parsed.size()) + 1);
+        setup.colour = mode.isEmpty();
+        parsed.push_back(setup);
     }
-    if (specs)
-        *specs = std::move(parsed);
+    if (setups)
+        *setups = std::move(parsed);
     return true;
 }
 

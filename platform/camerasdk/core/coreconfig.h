@@ -9,7 +9,7 @@ namespace camcore {
 
 // One in-process emulated camera: an Aravis fake camera dressed as a camera
 // of one maker.
-struct EmulatedDeviceSpec {
+struct EmulatedCameraSetup {
     Vendor vendor = Vendor::MindVision;
     std::string serial;  // empty: "EMU-<MAKER>-<n>"
     std::string modelName;  // empty: the maker's emulated model
@@ -41,7 +41,7 @@ struct EmulatedDeviceSpec {
 // With emulated cameras or addresses given, nothing else is searched; without
 // either, every GigE Vision network and USB3 Vision bus is.
 struct CoreConfig {
-    std::vector<EmulatedDeviceSpec> emulated;
+    std::vector<EmulatedCameraSetup> emulated;
     std::vector<std::string> addresses;
     bool scanBuses = true;
     Vendor otherMakers = Vendor::MindVision;
@@ -50,7 +50,7 @@ struct CoreConfig {
 };
 
 // Parses MOULD_EMULATED_CAMERAS; false with a message on the first bad entry.
-bool parseEmulatedCameras(const std::string &text, std::vector<EmulatedDeviceSpec> *specs,
+bool parseEmulatedCameras(const std::string &text, std::vector<EmulatedCameraSetup> *setups,
                           std::string *error);
 
 // The serial an emulated camera gets when its entry names none: camera n

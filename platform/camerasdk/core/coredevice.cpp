@@ -94,7 +94,7 @@ bool Device::formatAllowed(const std::string &name, int64_t value) const
 {
     // A grey emulated sensor offers only grey formats, whatever the fake
     // camera underneath would take.
-    if (!emulated || emulated->spec().colour || name != kPixelFormat)
+    if (!emulated || emulated->setup().colour || name != kPixelFormat)
         return true;
     return uint32_t(value) == PixelFormat::Mono8 || uint32_t(value) == PixelFormat::Mono16;
 }
@@ -299,7 +299,7 @@ std::vector<uint32_t> Device::pixelFormats() const
 bool Device::isColourSensor() const
 {
     if (emulated)
-        return emulated->spec().colour;
+        return emulated->setup().colour;
     for (uint32_t format : pixelFormats()) {
         if (isColourFormat(format))
             return true;
@@ -470,7 +470,7 @@ void Device::onBuffer(ArvBuffer *buffer)
         frame.frameId = arv_buffer_get_frame_id(buffer);
         frame.timestampNs = arv_buffer_get_timestamp(buffer);
     }
-    const bool ownFramesWanted = !emulated || emulated->spec().producesFrames;
+    const bool ownFramesWanted = !emulated || emulated->setup().producesFrames;
     if (ownFramesWanted && isStreaming())
         deliver(frame);
     else

@@ -55,8 +55,8 @@ void DeviceCore::ensureConfigured()
 void DeviceCore::createEmulatedDevices()
 {
     emulated.clear();
-    for (const EmulatedDeviceSpec &spec : cfg.emulated) {
-        auto device = std::make_shared<EmulatedDevice>(spec);
+    for (const EmulatedCameraSetup &setup : cfg.emulated) {
+        auto device = std::make_shared<EmulatedDevice>(setup);
         if (device->isValid())
             emulated.push_back(std::move(device));
     }
@@ -259,7 +259,7 @@ std::shared_ptr<EmulatedDevice> DeviceCore::emulatedDevice(const std::string &se
     std::lock_guard<std::mutex> guard(lock);
     ensureConfigured();
     for (const auto &device : emulated) {
-        if (device->spec().serial == serial)
+        if (device->setup().serial == serial)
             return device;
     }
     return nullptr;
@@ -283,7 +283,7 @@ bool DeviceCore::setPlugged(const std::string &serial, bool plugged)
     for (const auto &entry : known)
         found = found || entry.second.serial == serial;
     for (const auto &device : emulated)
-        found = found || device->spec().serial == serial;
+        found = found || device->setup().serial == serial;
     return found;
 }
 

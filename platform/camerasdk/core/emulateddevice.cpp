@@ -54,31 +54,31 @@ std::string EmulatedDevice::vendorNameFor(Vendor vendor)
     return "Aravis";
 }
 
-EmulatedDevice::EmulatedDevice(const EmulatedDeviceSpec &spec) : specification(spec)
+EmulatedDevice::EmulatedDevice(const EmulatedCameraSetup &setup) : cameraSetup(setup)
 {
     GError *error = nullptr;
-    device = arv_fake_device_new(spec.serial.substr(0, kFakeSerialChars).c_str(), &error);
+    device = arv_fake_device_new(setup.serial.substr(0, kFakeSerialChars).c_str(), &error);
     if (!device) {
-        qWarning().noquote() << "emulated camera" << QString::fromStdString(spec.serial)
+        qWarning().noquote() << "emulated camera" << QString::fromStdString(setup.serial)
                              << "cannot be made:" << (error ? error->message : "");
         g_clear_error(&error);
         return;
     }
     ArvFakeCamera *camera = arv_fake_device_get_fake_camera(ARV_FAKE_DEVICE(device));
-    writeName(camera, kVendorNameAddress, vendorNameFor(spec.vendor));
+    writeName(camera, kVendorNameAddress, vendorNameFor(setup.vendor));
     writeName(camera, kModelNameAddress, identity().modelName);
-    arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_SENSOR_WIDTH, guint32(spec.width));
-    arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_SENSOR_HEIGHT, guint32(spec.height));
-    ranges["AcquisitionFrameRate"] = {kMinFrameRate, spec.maxFrameRate};
+    arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_SENSOR_WIDTH, guint32(setup.width));
+    arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_SENSOR_HEIGHT, guint32(setup.height));
+    ranges["AcquisitionFrameRate"] = {kMinFrameRate, setup.maxFrameRate};
     applyFactoryRegisters();
     extras.setCommandHandler([this](const std::string &command) {
         if (command == "UserSetLoad")
             loadFactorySettings();
     });
-    if (!spec.framesFolder.empty()) {
-        player = std::make_unique<FolderPlayer>(spec.framesFolder);
-        qInfo().noquote() << "emulated camera" << QString::fromStdString(spec.serial)
-                          << "plays the images of" << QString::fromStdString(spec.framesFolder);
+    if (!setup.framesFolder.empty()) {
+        player = std::make_unique<FolderPlayer>(setup.framesFolder);
+        qInfo().noquote() << "emulated camera" << QString::fromStdString(setup.serial)
+                          << "plays the images of" << QString::fromStdString(setup.framesFolder);
         useCustomFill();
     }
 }
@@ -92,31 +92,31 @@ EmulatedDevice::~EmulatedDevice()
 DeviceIdentity EmulatedDevice::identity() const
 {
     DeviceIdentity id;
-    id.vendor = specification.vendor;
+    id.vendor = cameraSetup.vendor;
     id.transport = Transport::Emulated;
-    id.key = "emulated:" + specification.serial;
-    id.vendorName = vendorNameFor(specification.vendor);
-    id.modelName = specification.modelName.empty() ? modelNameFor(specification.vendor, specification.colour)
-                                                   : specification.modelName;
-    id.serial = specification.serial;
-    id.userName = specification.userName;
+    id.key = "emulated:" + cameraSetup.serial;
+    id.vendorName = vendorNameFor(cameraSetup.vendor);
+    id.modelName = cameraSetup.modelName.empty() ? modelNameFor(cameraSetup.vendor, cameraSetup.colour)
+                                                   : cameraSetup.modelName;
+    id.serial = cameraSetup.serial;
+    id.userName = cameraSetup.userName;
     return id;
 }
 
 void EmulatedDevice::applyFactoryRegisters()
 {
     ArvFakeCamera *camera = arv_fake_device_get_fake_camera(ARV_FAKE_DEVICE(device));
-    arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_WIDTH, guint32(specification.width));
-    arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_HEIGHT, guint32(specification.height));
+    arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_WIDTH, guint32(cameraSetup.width));
+    arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_HEIGHT, guint32(cameraSetup.height));
     arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_X_OFFSET, 0);
     arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_Y_OFFSET, 0);
     arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_PIXEL_FORMAT,
-                                   specification.colour ? PixelFormat::BayerRG8 : PixelFormat::Mono8);
+                                   cameraSetup.colour ? PixelFormat::BayerRG8 : PixelFormat::Mono8);
     arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_EXPOSURE_TIME_US,
                                    guint32(kFactoryExposureUs));
     arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_GAIN_RAW, 0);
     arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_ACQUISITION_FRAME_PERIOD_US,
-                                   guint32(1e6 / specification.maxFrameRate));
+                                   guint32(1e6 / cameraSetup.maxFrameRate));
     arv_fake_camera_write_register(camera, ARV_FAKE_CAMERA_REGISTER_TRIGGER_MODE, 0);
 }
 
@@ -195,7 +195,7 @@ void EmulatedDevice::fill(ArvBuffer *buffer)
     std::lock_guard<std::mutex> guard(fillLock);
     if (!data || bytes == 0 || bytes > bufferBytes) {
         if (!sizeWarned)
-            qWarning().noquote() << "emulated camera" << QString::fromStdString(specification.serial)
+            qWarning().noquote() << "emulated camera" << QString::fromStdString(cameraSetup.serial)
                                  << "frame of" << width << "x" << height << "does not fit its buffers";
         sizeWarned = true;
         return;

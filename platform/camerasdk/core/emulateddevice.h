@@ -34,13 +34,13 @@ using FrameSource = std::function<void(uint8_t *dst, size_t bytes, int width, in
 class EmulatedDevice
 {
 public:
-    explicit EmulatedDevice(const EmulatedDeviceSpec &spec);
+    explicit EmulatedDevice(const EmulatedCameraSetup &setup);
     ~EmulatedDevice();
     EmulatedDevice(const EmulatedDevice &) = delete;
     EmulatedDevice &operator=(const EmulatedDevice &) = delete;
 
     bool isValid() const { return device != nullptr; }
-    const EmulatedDeviceSpec &spec() const { return specification; }
+    const EmulatedCameraSetup &setup() const { return cameraSetup; }
     DeviceIdentity identity() const;
     ArvDevice *arvDevice() const { return device; }
     EmulatedFeatures &features() { return extras; }
@@ -70,7 +70,7 @@ private:
     void applyFactoryRegisters();
     void useCustomFill();
 
-    const EmulatedDeviceSpec specification;
+    const EmulatedCameraSetup cameraSetup;
     ArvDevice *device = nullptr;
     EmulatedFeatures extras;
 

@@ -20,7 +20,7 @@ void TestControl::configure(const CoreConfig &config)
     core().configure(config);
 }
 
-CoreConfig TestControl::emulatedOnly(const std::vector<EmulatedDeviceSpec> &cameras)
+CoreConfig TestControl::emulatedOnly(const std::vector<EmulatedCameraSetup> &cameras)
 {
     CoreConfig config;
     config.emulated = cameras;
@@ -28,17 +28,17 @@ CoreConfig TestControl::emulatedOnly(const std::vector<EmulatedDeviceSpec> &came
     return config;
 }
 
-EmulatedDeviceSpec TestControl::pushedFramesCamera(Vendor vendor, const std::string &serial, bool colour,
+EmulatedCameraSetup TestControl::pushedFramesCamera(Vendor vendor, const std::string &serial, bool colour,
                                                   int width, int height)
 {
-    EmulatedDeviceSpec spec;
-    spec.vendor = vendor;
-    spec.serial = serial;
-    spec.colour = colour;
-    spec.width = width;
-    spec.height = height;
-    spec.producesFrames = false;
-    return spec;
+    EmulatedCameraSetup setup;
+    setup.vendor = vendor;
+    setup.serial = serial;
+    setup.colour = colour;
+    setup.width = width;
+    setup.height = height;
+    setup.producesFrames = false;
+    return setup;
 }
 
 void TestControl::setRecording(bool on)

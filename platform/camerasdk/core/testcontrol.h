@@ -26,9 +26,9 @@ public:
     // Emulated cameras and addresses to use instead of the environment's.
     static void configure(const CoreConfig &config);
     // A configuration of emulated cameras only, nothing searched.
-    static CoreConfig emulatedOnly(const std::vector<EmulatedDeviceSpec> &cameras);
+    static CoreConfig emulatedOnly(const std::vector<EmulatedCameraSetup> &cameras);
     // An emulated camera that sends only the frames a test pushes.
-    static EmulatedDeviceSpec pushedFramesCamera(Vendor vendor, const std::string &serial, bool colour, int width,
+    static EmulatedCameraSetup pushedFramesCamera(Vendor vendor, const std::string &serial, bool colour, int width,
                                                  int height);
 
     static void setRecording(bool on);
