@@ -46,6 +46,5 @@ JsonObjectText ViewWatchBean::saveConfig()
         .setString(QStringLiteral("server_addr"), current.serverAddr)
         .setString(QStringLiteral("server_port"), current.serverPort)
         .setString(QStringLiteral("video_app_dir"), current.videoAppDir)
-        .setString(QStringLiteral("workspace"), current.workspace)
-        .setBool(QStringLiteral("enable"), isEnabled());
+        .setString(QStringLiteral("workspace"), current.workspace);
 }

@@ -29,7 +29,6 @@ constexpr int kLongestIntervalMinutes = int(kLongestTimerMs / kMsPerMinute);
 constexpr qint64 kMsPerSecond = 1000;
 constexpr int kTemperatureTool = 9;
 constexpr int kMsOfLastSecond = 999;
-constexpr int kLoadWatchMs = 50;
 // While writes keep failing, a log line every this many queued rows.
 constexpr int kFailureLogEveryRows = 100;
 
@@ -93,13 +92,7 @@ TemperatureChartData::TemperatureChartData(const ResultFiles &files, ResultClock
     connect(&regularTimer, &QTimer::timeout, this, &TemperatureChartData::regularIntervalElapsed);
     // The rows queued during the load are written when it ends rather than
     // with the next row.
-    loadWatch.setInterval(kLoadWatchMs);
-    connect(&loadWatch, &QTimer::timeout, this, [this] {
-        if (!ready.load())
-            return;
-        loadWatch.stop();
-        flushPendingRows();
-    });
+    connect(&loadJob, &QFutureWatcher<void>::finished, this, &TemperatureChartData::flushPendingRows);
 }
 
 TemperatureChartData::~TemperatureChartData()
@@ -136,8 +129,7 @@ bool TemperatureChartData::startLoad()
     openFailing = false;
     loadStarted = true;
     const QDate today = clock().date();
-    loadJob = QtConcurrent::run([this, today] { loadToday(today); });
-    loadWatch.start();
+    loadJob.setFuture(QtConcurrent::run([this, today] { loadToday(today); }));
     return true;
 }
 

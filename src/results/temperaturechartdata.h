@@ -6,7 +6,7 @@
 #include "resultrows.h"
 #include "resultstatistics.h"
 
-#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -143,8 +143,6 @@ public:
     // buckets of the range, a day file at a time.
     void searchResults(const ResultQuery &q, const QDate &today);
 
-    const ResultFiles &files() const { return resultFiles; }
-
 signals:
     void exportFinish();
     void exportFailed(const QString &reason);
@@ -160,10 +158,9 @@ private:
 
     dataThread *searchWorker = nullptr;
     ExportRun *exportRun = nullptr;
-    QFuture<void> loadJob;
-    // Looks for the end of the load from this thread, so that the queue is
-    // written by the thread that owns it.
-    QTimer loadWatch;
+    // The start-up load; its end is signalled in this thread, so that the
+    // queue is written by the thread that owns it.
+    QFutureWatcher<void> loadJob;
     bool loadWanted = false;  // openDatabase ran
     bool loadStarted = false;
     bool openFailing = false;

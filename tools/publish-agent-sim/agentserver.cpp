@@ -156,7 +156,7 @@ void AgentServer::handle(QTcpSocket *socket, Connection &connection, const WsFra
             socket->write(WsFrame::encode(WsFrame::Pong, payload));
     } else if (frame.opcode == WsFrame::Close) {
         const quint16 code = WsFrame::closeCode(frame.payload);
-        socket->write(WsFrame::encodeClose(code == 1005 ? WsFrame::kCloseNormal : code));
+        socket->write(WsFrame::encodeClose(code == WsFrame::kCloseNoStatus ? WsFrame::kCloseNormal : code));
         socket->disconnectFromHost();
     }
 }

@@ -9,7 +9,6 @@ namespace {
 constexpr char kGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 constexpr char kHeaderEnd[] = "\r\n\r\n";
 constexpr int kMaxHandshakeBytes = 16 * 1024;
-constexpr quint16 kNoStatus = 1005;
 constexpr quint8 kFinBit = 0x80;
 constexpr quint8 kReservedBits = 0x70;
 constexpr quint8 kOpcodeBits = 0x0F;
@@ -196,7 +195,7 @@ QByteArray encodeClose(quint16 code, const QByteArray &reason)
 quint16 closeCode(const QByteArray &payload)
 {
     if (payload.size() < 2)
-        return kNoStatus;
+        return kCloseNoStatus;
     return qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(payload.constData()));
 }
 

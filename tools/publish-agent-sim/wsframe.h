@@ -20,6 +20,7 @@ enum Opcode : quint8 {
 constexpr int kMaxControlPayload = 125;
 constexpr quint16 kCloseNormal = 1000;
 constexpr quint16 kCloseProtocolError = 1002;
+constexpr quint16 kCloseNoStatus = 1005;  // a close frame without a code
 constexpr quint16 kCloseTooBig = 1009;
 
 struct Handshake {
@@ -74,7 +75,7 @@ private:
 // A server frame (final, unmasked).
 QByteArray encode(quint8 opcode, const QByteArray &payload);
 QByteArray encodeClose(quint16 code, const QByteArray &reason = QByteArray());
-// The code and reason of a close frame's payload (code 1005 when it has none).
+// The code of a close frame's payload (kCloseNoStatus when it has none).
 quint16 closeCode(const QByteArray &payload);
 
 }  // namespace WsFrame
