@@ -242,14 +242,15 @@ TEST(DefectModel, oneSampleWithAHugeFactorDilatesNoMoreThanTheLargestFactor)
 {
     cv::Mat sample = flat(50, cv::Size(40, 40));
     sample(cv::Rect(20, 0, 20, 40)).setTo(200);  // one vertical edge at x = 20
-    DefectModel model;
-    model.init(40, 40, allPixels(cv::Size(40, 40)), DefectModel::PixelBounds);
-    model.addSample(sample);
-    model.build(3, 65280, 100, 150);
+    const DefectModel model = trained({sample}, 3, 65280, allPixels(sample.size()));
     ASSERT_TRUE(model.isTrained());
     // Far from the edge the sample's own value is kept.
     EXPECT_EQ(model.lowBound().at<uchar>(20, 2), 50 - 3);
     EXPECT_EQ(model.highBound().at<uchar>(20, 37), 200 + 3);
+    // And next to it the accepting band is exactly the largest factor's.
+    const DefectModel largest = trained({sample}, 3, DefectModel::kBestSampleFactor - 1, allPixels(sample.size()));
+    EXPECT_EQ(cv::norm(model.lowBound(), largest.lowBound(), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(model.highBound(), largest.highBound(), cv::NORM_INF), 0.0);
 }
 
 TEST(Pearson, knownCorrelations)

@@ -451,7 +451,7 @@ TEST_F(RoiToolTest, similarityWithoutAVectorOfTheRoisSizeIsNotTrained)
         EXPECT_EQ(evaluate(k, nullptr, c.second).errorCode, RoiPositionUntrained) << c.first;
 }
 
-TEST_F(RoiToolTest, spotOutsideTheImageOrNotANumberIsNotPlaced)
+TEST_F(RoiToolTest, spotThatIsNoNumberOrLiesBeyondAnIntIsNotPlaced)
 {
     ScriptedProbe probe;
     context.temperatureProbe = &probe;

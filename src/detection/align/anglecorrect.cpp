@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kFeatureEntries = 2;
 // SIFT settings: the detector's published defaults.
 constexpr int kSiftOctaveLayers = 3;
 constexpr double kSiftContrastThreshold = 0.04;
@@ -49,8 +48,7 @@ cv::Mat greyOf(const cv::Mat &image)
 // SIFT keypoints and descriptors of an image, strongest first and in one
 // fixed order: the detector gathers them from its threads in whatever order
 // they finish, and the homography fit below depends on the order.
-void detectFeatures(const cv::Mat &image, const cv::Mat &mask, int maxFeatures,
-                    std::vector<cv::KeyPoint> &keypoints, cv::Mat &descriptors)
+AngleModel::Features detectFeatures(const cv::Mat &image, const cv::Mat &mask, int maxFeatures)
 {
     cv::Ptr<cv::SIFT> sift = cv::SIFT::create(maxFeatures, kSiftOctaveLayers, kSiftContrastThreshold,
                                               kSiftEdgeThreshold, kSiftSigma);
@@ -68,12 +66,14 @@ void detectFeatures(const cv::Mat &image, const cv::Mat &mask, int maxFeatures,
         return std::make_tuple(-p.response, p.pt.y, p.pt.x, -p.size, p.angle, p.octave, a) <
                std::make_tuple(-q.response, q.pt.y, q.pt.x, -q.size, q.angle, q.octave, b);
     });
-    keypoints.resize(order.size());
-    descriptors.create(static_cast<int>(order.size()), foundDescriptors.cols, foundDescriptors.type());
+    AngleModel::Features features;
+    features.keypoints.resize(order.size());
+    features.descriptors.create(static_cast<int>(order.size()), foundDescriptors.cols, foundDescriptors.type());
     for (size_t i = 0; i < order.size(); ++i) {
-        keypoints[i] = found[order[i]];
-        foundDescriptors.row(order[i]).copyTo(descriptors.row(static_cast<int>(i)));
+        features.keypoints[i] = found[order[i]];
+        foundDescriptors.row(order[i]).copyTo(features.descriptors.row(static_cast<int>(i)));
     }
+    return features;
 }
 
 // The homography fitted again, by least squares, to the pairs it already
@@ -101,27 +101,18 @@ cv::Mat refined(const cv::Mat &h, const std::vector<cv::Point2f> &from, const st
     return again.empty() ? h : again;
 }
 
-void storeFeatures(const std::vector<cv::KeyPoint> &keypoints, const cv::Mat &descriptors, int imageIndex,
-                   cv::Size imageSize, cv::detail::ImageFeatures &out)
-{
-    out.img_idx = imageIndex;
-    out.img_size = imageSize;
-    out.keypoints = keypoints;
-    descriptors.copyTo(out.descriptors);
-}
-
 }  // namespace
 
-AngleModel::AngleModel() : features(kFeatureEntries) {}
+AngleModel::AngleModel() = default;
 
 AngleModel::~AngleModel() = default;
 
 void AngleModel::reset()
 {
-    features.assign(kFeatureEntries, cv::detail::ImageFeatures());
-    mask.release();
-    templateDescriptors.release();
     templateIndex.reset();
+    templateSide = Features();
+    liveSide = Features();
+    mask.release();
     searchRegion = cv::Rect();
 }
 
@@ -140,8 +131,6 @@ bool AngleModel::train(const cv::Mat &templateImage, const cv::Mat &maskImage, i
         return false;
     const double pixels = static_cast<double>(templateImage.rows) * templateImage.cols;
     workScale = std::min(1.0f, static_cast<float>(std::sqrt(kWorkPixels / pixels)));
-    const cv::Size workSize(cvRound(templateImage.cols * static_cast<double>(workScale)),
-                            cvRound(templateImage.rows * static_cast<double>(workScale)));
     if (!maskImage.empty()) {
         if (maskImage.type() != CV_8UC1 || maskImage.size() != templateImage.size()) {
             qWarning("angle correction: feature mask %dx%d does not fit the template %dx%d; not trained",
@@ -150,18 +139,19 @@ bool AngleModel::train(const cv::Mat &templateImage, const cv::Mat &maskImage, i
         }
         cv::resize(maskImage, mask, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
     }
-    computeFeatures(templateImage, features[kTemplateEntry], kTemplateEntry);
-    features[kTemplateEntry].descriptors.copyTo(templateDescriptors);
-    if (templateDescriptors.rows >= kNearest) {
+    // The mask was scaled like the template, so both have the same size.
+    const cv::Mat small = workImage(templateImage);
+    templateSide = detectFeatures(small, mask, kNoFeatureLimit);
+    if (templateSide.descriptors.rows >= kNearest) {
         // The index draws on OpenCV's random generator of this thread: a
         // fixed seed for the build, and the thread's generator as it was.
         const cv::RNG saved = cv::theRNG();
         cv::theRNG() = cv::RNG(kIndexSeed);
-        templateIndex = std::make_unique<cv::flann::Index>(templateDescriptors,
+        templateIndex = std::make_unique<cv::flann::Index>(templateSide.descriptors,
                                                            cv::flann::KDTreeIndexParams(kIndexTrees));
         cv::theRNG() = saved;
     }
-    const cv::Rect workFrame(cv::Point(), mask.empty() ? workSize : mask.size());
+    const cv::Rect workFrame(cv::Point(), small.size());
     if (mask.empty()) {
         searchRegion = workFrame;
     } else {
@@ -170,41 +160,31 @@ bool AngleModel::train(const cv::Mat &templateImage, const cv::Mat &maskImage, i
         searchRegion = cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin, box.height + 2 * margin) &
                        workFrame;
     }
-    return static_cast<int>(features[kTemplateEntry].keypoints.size()) >= minKeypoints;
+    return static_cast<int>(templateSide.keypoints.size()) >= minKeypoints;
 }
 
-void AngleModel::computeFeatures(const cv::Mat &image, cv::detail::ImageFeatures &out, int imageIndex)
+cv::Mat AngleModel::workImage(const cv::Mat &image) const
 {
-    if (image.empty())
-        return;
     cv::Mat small;
     cv::resize(greyOf(image), small, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
-    const bool maskFits = !mask.empty() && mask.type() == CV_8UC1 && mask.size() == small.size();
-    std::vector<cv::KeyPoint> keypoints;
-    cv::Mat descriptors;
-    detectFeatures(small, maskFits ? mask : cv::Mat(), kNoFeatureLimit, keypoints, descriptors);
-    storeFeatures(keypoints, descriptors, imageIndex, small.size(), out);
+    return small;
 }
 
 bool AngleModel::align(const cv::Mat &live, cv::Mat &output, float matchConfidence)
 {
     if (live.empty() || !templateIndex)
         return false;
-    cv::Mat small;
-    cv::resize(greyOf(live), small, cv::Size(), workScale, workScale, cv::INTER_LINEAR_EXACT);
+    const cv::Mat small = workImage(live);
     const cv::Rect region = searchRegion & cv::Rect(cv::Point(), small.size());
     if (region.empty())
         return false;
 
     // Live features only where the template's can be met, the strongest
     // kept after the cut.
-    std::vector<cv::KeyPoint> keypoints;
-    cv::Mat descriptors;
-    detectFeatures(small(region), cv::Mat(), kMaxLiveFeatures, keypoints, descriptors);
-    for (cv::KeyPoint &k : keypoints)
+    liveSide = detectFeatures(small(region), cv::Mat(), kMaxLiveFeatures);
+    for (cv::KeyPoint &k : liveSide.keypoints)
         k.pt += cv::Point2f(static_cast<float>(region.x), static_cast<float>(region.y));
-    storeFeatures(keypoints, descriptors, kLiveEntry, small.size(), features[kLiveEntry]);
-    if (descriptors.rows < kMinPointPairs)
+    if (liveSide.descriptors.rows < kMinPointPairs)
         return false;
 
     // The two nearest template features of each live one; it matches the
@@ -212,18 +192,17 @@ bool AngleModel::align(const cv::Mat &live, cv::Mat &output, float matchConfiden
     // answers squared distances).
     cv::Mat nearest;
     cv::Mat squared;
-    templateIndex->knnSearch(descriptors, nearest, squared, kNearest, cv::flann::SearchParams(kIndexChecks));
+    templateIndex->knnSearch(liveSide.descriptors, nearest, squared, kNearest, cv::flann::SearchParams(kIndexChecks));
     const float ratio = 1.0f - matchConfidence;
     const float squaredRatio = ratio * ratio;
-    const std::vector<cv::KeyPoint> &templateKeypoints = features[kTemplateEntry].keypoints;
     std::vector<cv::Point2f> livePoints;
     std::vector<cv::Point2f> templatePoints;
     for (int i = 0; i < nearest.rows; ++i) {
         const int best = nearest.at<int>(i, 0);
         if (best < 0 || !(squared.at<float>(i, 0) < squaredRatio * squared.at<float>(i, 1)))
             continue;
-        livePoints.push_back(keypoints[i].pt / workScale);
-        templatePoints.push_back(templateKeypoints[best].pt / workScale);
+        livePoints.push_back(liveSide.keypoints[i].pt / workScale);
+        templatePoints.push_back(templateSide.keypoints[best].pt / workScale);
     }
     if (static_cast<int>(livePoints.size()) < kMinPointPairs)
         return false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <opencv2/core.hpp>
-#include <opencv2/stitching/detail/matchers.hpp>
 
 #include <memory>
 #include <vector>
@@ -22,6 +21,13 @@ class Index;
 class AngleModel
 {
 public:
+    // SIFT keypoints at the work scale and their descriptors, one row per
+    // keypoint.
+    struct Features {
+        std::vector<cv::KeyPoint> keypoints;
+        cv::Mat descriptors;
+    };
+
     AngleModel();
     ~AngleModel();
     AngleModel(const AngleModel &) = delete;
@@ -32,10 +38,6 @@ public:
     // empty mask takes them everywhere. A template or mask that cannot be
     // used leaves the model untrained: frames then pass unaligned.
     bool train(const cv::Mat &templateImage, const cv::Mat &maskImage, int minKeypoints);
-
-    // Features of one image at the work scale, inside the model's mask,
-    // into `out`.
-    void computeFeatures(const cv::Mat &image, cv::detail::ImageFeatures &out, int imageIndex);
 
     // Warps `live` onto the template into `output` (the live frame's size);
     // false when no homography is found, `output` then untouched. `output`
@@ -49,8 +51,9 @@ public:
 
     float scale() const { return workScale; }
     const cv::Mat &featureMask() const { return mask; }
-    const cv::detail::ImageFeatures &templateFeatures() const { return features[kTemplateEntry]; }
-    const cv::detail::ImageFeatures &liveFeatures() const { return features[kLiveEntry]; }
+    const Features &templateFeatures() const { return templateSide; }
+    // The live features of the last align() that got as far as finding them.
+    const Features &liveFeatures() const { return liveSide; }
     // Where live features are looked for, at the work scale: the mask's
     // bounding box and a margin for the turn and shift to be undone.
     const cv::Rect &liveRegion() const { return searchRegion; }
@@ -59,8 +62,6 @@ public:
 
     // Feature detection works on images of at most about this many pixels.
     static constexpr double kWorkPixels = 500000.0;
-    static constexpr int kLiveEntry = 0;
-    static constexpr int kTemplateEntry = 1;
     // The live region reaches this far (full-resolution pixels) past the
     // mask's bounding box.
     static constexpr int kLiveMarginPx = 64;
@@ -71,12 +72,16 @@ public:
 
 private:
     void reset();
+    // An image in grey at the work scale.
+    cv::Mat workImage(const cv::Mat &image) const;
 
     cv::Mat mask;
-    std::vector<cv::detail::ImageFeatures> features;
     float workScale = 1.0f;
     cv::Mat homography;
-    cv::Mat templateDescriptors;  // rows in the order of the template's keypoints
+    Features templateSide;
+    Features liveSide;
+    // Reads templateSide's descriptors in place; declared after them so that
+    // it is destroyed first.
     std::unique_ptr<cv::flann::Index> templateIndex;
     cv::Rect searchRegion;
 };

@@ -180,13 +180,17 @@ GradientField fieldFor(const cv::Mat &image, const Window &win, const std::vecto
     return f;
 }
 
-GradientField wholeField(const cv::Mat &image)
+// The field of the whole image, and its gradient magnitudes when asked for.
+GradientField wholeField(const cv::Mat &image, cv::Mat *magnitude = nullptr)
 {
     GradientField f;
     f.width = image.cols;
     f.height = image.rows;
     f.region = cv::Rect(0, 0, image.cols, image.rows);
-    EdgeShapeModel::computeGradientVectors(image, f.region, f.gradX, f.gradY);
+    if (magnitude)
+        EdgeShapeModel::computeGradientVectors(image, f.gradX, f.gradY, *magnitude);
+    else
+        EdgeShapeModel::computeGradientVectors(image, f.region, f.gradX, f.gradY);
     return f;
 }
 
@@ -291,10 +295,9 @@ public:
             places.pop_back();
     }
 
-    // Scores below this cannot enter the list: too far behind the best to
-    // be worth refining, or behind all of a full list.
-    float threshold() const { return threshold(0.0f); }
-    // The same, with `best` as good as the best if it is better.
+    // Scores below this cannot enter the list: too far behind the best
+    // (the list's, or `best` when that is better) to be worth refining, or
+    // behind all of a full list.
     float threshold(float best) const
     {
         const float kth = full() ? places.back().score : 0.0f;
@@ -422,12 +425,8 @@ private:
         const int stride = angleStride();
         const std::vector<int> ks = firstPassAngles(stride);
         const Window whole = wholeWindow(model.level(top), images[top]);
-        GradientField field;
-        field.width = images[top].cols;
-        field.height = images[top].rows;
-        field.region = cv::Rect(0, 0, field.width, field.height);
         cv::Mat magnitude;
-        EdgeShapeModel::computeGradientVectors(images[top], field.gradX, field.gradY, magnitude);
+        const GradientField field = wholeField(images[top], &magnitude);
         const PlaceList places = firstPass(field, magnitude, ks, whole);
         Place best;
         for (const Place &p : places.items()) {

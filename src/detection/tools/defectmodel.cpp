@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 namespace {
@@ -25,10 +24,6 @@ int greyTolerance(int tolerance)
     return std::clamp(tolerance, 0, kMaxTolerance);
 }
 
-uchar toGrey(int64_t value)
-{
-    return static_cast<uchar>(std::clamp<int64_t>(value, 0, kMaxTolerance));
-}
 constexpr int kNoDifferenceYet = 99999999;
 
 bool sameGeometry(const cv::Mat &a, const cv::Mat &b)
@@ -147,8 +142,9 @@ void DefectModel::buildBounds(int toleranceGrey, int factor)
                 hi[x] = 255;
                 lo[x] = 0;
             } else if (factor == 0) {
-                hi[x] = toGrey(int64_t{largest.at<uchar>(y, x)} + toleranceGrey);
-                lo[x] = toGrey(int64_t{smallest.at<uchar>(y, x)} - toleranceGrey);
+                // The tolerance is held to 0..255, so the sums stay small.
+                hi[x] = cv::saturate_cast<uchar>(largest.at<uchar>(y, x) + toleranceGrey);
+                lo[x] = cv::saturate_cast<uchar>(smallest.at<uchar>(y, x) - toleranceGrey);
             } else {
                 const float u = std::max(static_cast<float>(factor) * dev[x], tol);
                 hi[x] = static_cast<uchar>(static_cast<int>(std::min(mu[x] + u, kMaxGrey)));
