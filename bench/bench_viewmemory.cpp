@@ -11,6 +11,8 @@
 #include "benchviewhost.h"
 #include "cammerwidget.h"
 #include "detectengine.h"
+#include "globals.h"
+#include "resultimages.h"
 #include "systemparam.h"
 #include "templatefiles.h"
 #include "testcamera.h"
@@ -74,6 +76,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    createSharedLocks();
     const int samples = argc > 1 ? std::atoi(argv[1]) : 10;
     const int positions = argc > 2 ? std::atoi(argv[2]) : 1;
     report("start");
@@ -120,6 +123,10 @@ int main(int argc, char **argv)
     grid->resetSplitterSizes(true);
     grid->show();
     app.processEvents();
+    // As the main window does for every opened camera: the NG and OK images
+    // of a position take their memory when the first one is stored.
+    for (int c = 0; c < kCameras; ++c)
+        allocateResultImages(c, kFrameWidth, kFrameHeight);
     report("grid of 8 views built");
 
     const QByteArray bytes(reinterpret_cast<const char *>(frame.data), int(frame.total() * frame.elemSize()));

@@ -92,9 +92,8 @@ Qt::ItemFlags CameraReportForm_Model::flags(const QModelIndex &) const
 void CameraReportForm_Model::setRows(const QList<CameraReportRow> &rows)
 {
     beginResetModel();
-    // Comparing shares first: the same list handed over again is not copied.
-    if (!rows.isSharedWith(reportRows))
-        reportRows = rows;
+    // Implicitly shared: the same list handed over again is not copied.
+    reportRows = rows;
     endResetModel();
 }
 

@@ -65,7 +65,7 @@ CameraWgt_DataWidget_Title::CameraWgt_DataWidget_Title(QWidget *parent)
     // would otherwise widen every panel of the grid.
     cameraButtons->hide();
     if (auto *group = cameraButtons->findChild<QButtonGroup *>(QStringLiteral("btnGroup")))
-        connect(group, QOverload<int>::of(&QButtonGroup::buttonClicked), this, &CameraWgt_DataWidget_Title::onCameraButton);
+        connect(group, &QButtonGroup::idClicked, this, &CameraWgt_DataWidget_Title::onCameraButton);
     runStatus = new QLabel(this);
     runStatus->setObjectName(QStringLiteral("_lab_runstatus"));
     // Three panels share a row on eight cameras: the texts give way (cut at

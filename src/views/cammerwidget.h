@@ -166,6 +166,9 @@ private:
     void drawRoiOutlines(QPainter &painter, const CammerSingleton &record, int detect, int source, int screenMode);
     void drawTemplateLegend(QPainter &painter);
     void drawDefectSizes(QPainter &painter, const CammerSingleton &record, int detect, int roi);
+    // ROIs of a position that have a shape to draw (the count bounded by
+    // the shapes loaded).
+    static int drawableRois(const CammerSingleton &record, int detect);
     // The record and position the overlay shows.
     const CammerSingleton &shownRecord(int source, int *detect) const;
     bool cameraUsable() const { return camera && cameraOpen; }

@@ -46,13 +46,13 @@ cv::Rect frameRect(const QRect &bounds, const cv::Mat &frame)
     return r & cv::Rect(0, 0, frame.cols, frame.rows);
 }
 
-int roisOf(const CammerSingleton &record, int detect)
+}  // namespace
+
+int CammerWidget::drawableRois(const CammerSingleton &record, int detect)
 {
     const int shapes = detect < record.roiShapes.size() ? record.roiShapes[detect].size() : 0;
     return qMin(qBound(0, record.roiCount[detect], kMaxRois), shapes);
 }
-
-}  // namespace
 
 const CammerSingleton &CammerWidget::shownRecord(int source, int *detect) const
 {
@@ -64,7 +64,7 @@ const CammerSingleton &CammerWidget::shownRecord(int source, int *detect) const
 
 bool CammerWidget::pixelMarksDue(const CammerSingleton &record, int detect, int source, int screenMode) const
 {
-    const int count = roisOf(record, detect);
+    const int count = drawableRois(record, detect);
     if (source == SourceTemplate)
         return true;
     if (previewActive && selectedRoi >= 0 && selectedRoi < count)
@@ -74,7 +74,7 @@ bool CammerWidget::pixelMarksDue(const CammerSingleton &record, int detect, int 
 
 void CammerWidget::markPixels(const CammerSingleton &record, int detect, int source, int screenMode)
 {
-    const int count = roisOf(record, detect);
+    const int count = drawableRois(record, detect);
     const bool blinkOn = screenMode == CameraViewState::NgHold && source == SourceLive && alarmBlink == 1;
     const cv::Mat &ignore = ignoreMask[static_cast<size_t>(detect)];
     const bool showIgnore = source == SourceTemplate && ignore.size() == rgbFrame.size();
@@ -140,7 +140,7 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
     QFont font = painter.font();
     font.setPixelSize(kLabelPixelSize);
     painter.setFont(font);
-    const int count = roisOf(record, detect);
+    const int count = drawableRois(record, detect);
     const bool teaching = source == SourceTemplate;
     // While teaching, a selected ROI is drawn alone (all of them while they
     // move together) and its label goes to the top of the picture.

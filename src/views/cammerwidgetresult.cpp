@@ -60,8 +60,7 @@ void CammerWidget::SaveFailImage(int detect, int ok)
             painter.drawText(kMarkLeftPx, baseLine + kDoorLabelBelowPx, textRow(kDoorDetectRow));
 
         const CammerSingleton &record = *params;
-        const int shapes = detect < record.roiShapes.size() ? record.roiShapes[detect].size() : 0;
-        const int count = qMin(qBound(0, record.roiCount[detect], kMaxRois), shapes);
+        const int count = drawableRois(record, detect);
         for (int k = 0; k < count; ++k) {
             if (!roiOk[detect][k]) {
                 if (firstNg == 0)

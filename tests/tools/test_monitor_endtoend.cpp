@@ -83,26 +83,25 @@ TEST_F(MonitorEndToEnd, ABoardThatGoesAwayIsReportedAndTheLinkResumesWhenItRetur
     ASSERT_TRUE(startMonitor());
     ASSERT_TRUE(waitForLogLine(QStringLiteral("IO board link up")));
 
+    // Waits for an operation-log row containing `text`.
+    const auto waitForRecord = [this](const QString &text) {
+        const QString rows = QStringLiteral("select remarks from RECORD");
+        return waitFor([&] {
+            for (const QVariantList &row : queryDb(QStringLiteral("RECORD.db"), rows)) {
+                if (row.value(0).toString().contains(text))
+                    return true;
+            }
+            return false;
+        });
+    };
+
     sim.stop();
     ASSERT_TRUE(waitForLogLine(QStringLiteral("IO board link lost")));
-    const QString recordRows = QStringLiteral("select remarks from RECORD");
-    EXPECT_TRUE(waitFor([&] {
-        for (const QVariantList &row : queryDb(QStringLiteral("RECORD.db"), recordRows)) {
-            if (row.value(0).toString().contains(QStringLiteral("IO板通讯中断")))
-                return true;
-        }
-        return false;
-    })) << "the operation log names the lost link";
+    EXPECT_TRUE(waitForRecord(QStringLiteral("IO板通讯中断"))) << "the operation log names the lost link";
 
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(waitForSimFrame(kPollHex)) << "the link reopens the port and polls again";
-    EXPECT_TRUE(waitFor([&] {
-        for (const QVariantList &row : queryDb(QStringLiteral("RECORD.db"), recordRows)) {
-            if (row.value(0).toString().contains(QStringLiteral("IO板通讯恢复")))
-                return true;
-        }
-        return false;
-    })) << "the operation log names the return";
+    EXPECT_TRUE(waitForRecord(QStringLiteral("IO板通讯恢复"))) << "the operation log names the return";
 }
 
 }  // namespace

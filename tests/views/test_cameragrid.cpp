@@ -158,7 +158,7 @@ TEST_F(CameraGridTest, DisabledCamerasButtonWarnsAndChangesNothing)
 
 TEST_F(CameraGridTest, OwnCameraButtonIsDisabled)
 {
-    CameraWgtBox &grid = box(2);
+    box(2);
     EXPECT_FALSE(titleButton(1, 1)->isEnabled());
     EXPECT_TRUE(titleButton(1, 0)->isEnabled());
 }

@@ -59,7 +59,7 @@ TEST_F(CameraSerialTest, ChosenOrderIsStoredWhereStartUpReadsItAndLogged)
                                   [&lines](const QString &line) { lines << line; }));
     EXPECT_EQ(lines, (QStringList{"Save SN 1: SERIAL-B'; drop table sysparam; --", "Save SN 2: SERIAL-AAAA"}));
     EXPECT_STREQ(CameraSerials[1], "SERIAL-AAAA");
-    for (const QString file : {QStringLiteral("PARAM.db"), QStringLiteral("SN.db")}) {
+    for (const QString &file : {QStringLiteral("PARAM.db"), QStringLiteral("SN.db")}) {
         EXPECT_EQ(storedSerial(file, 0), "SERIAL-B'; drop table sysparam; --") << file.toStdString();
         EXPECT_EQ(storedSerial(file, 1), "SERIAL-AAAA") << file.toStdString();
         EXPECT_EQ(storedSerial(file, 7), "0") << file.toStdString();

@@ -1,15 +1,10 @@
 #pragma once
 
 #include "cameraviewhost.h"
-#include "globals.h"
-#include "modalhook.h"
-#include "parametermanager.h"
+#include "loadedparamstest.h"
 #include "resultimages.h"
-#include "systemparam.h"
 #include "testcamera.h"
-#include "texttable.h"
 #include "viewglobals.h"
-#include "workdir.h"
 
 #include <QStringList>
 
@@ -42,43 +37,25 @@ public:
     DetectHost *detectionSink() override { return nullptr; }
 };
 
-// A working folder with the parameters loaded as start-up loads them, a
-// registered fake main window and every modal box answered.
-class ViewTest : public WorkDirTest
+// The loaded working folder with a registered fake main window.
+class ViewTest : public LoadedParamsTest
 {
 protected:
     void SetUp() override
     {
-        WorkDirTest::SetUp();
-        prepareWorkFolder();
-        createSharedLocks();
-        fillTextTable();
-        ParameterManager *manager = ParameterManager::GetInstance();
-        manager->Init();
-        publishLoadedParams(manager->loaded());
-        gpSystemParam = manager->activeRecord();
-        gpSystemParamEdit = manager->editRecord();
+        LoadedParamsTest::SetUp();
         ImageSource = SourceNone;
         TemplateCount = 0;
         setCameraViewHost(&host);
-        ModalHook::install([this](const QString &kind, const QString &text) -> std::optional<int> {
-            prompts << kind + QStringLiteral(": ") + text;
-            return ModalHook::kAnswerOk;
-        });
     }
 
     void TearDown() override
     {
-        ModalHook::clear();
         setCameraViewHost(nullptr);
         ImageSource = SourceNone;
         TemplateCount = 0;
         releaseResultImages();
-        ParameterManager::GetInstance()->CloseDatabase();
-        gpSystemParam = nullptr;
-        gpSystemParamEdit = nullptr;
-        Language = LangSimplifiedChinese;
-        WorkDirTest::TearDown();
+        LoadedParamsTest::TearDown();
     }
 
     // An open test camera, kept for the test's lifetime.
@@ -94,6 +71,5 @@ protected:
     }
 
     FakeViewHost host;
-    QStringList prompts;
     std::vector<std::unique_ptr<TestCamera>> cameras;
 };

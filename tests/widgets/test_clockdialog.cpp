@@ -123,5 +123,5 @@ TEST_F(ClockDialogTest, OpenedOverTheMainWindowCentredModalAndFreedOnClose)
     ASSERT_TRUE(gpRollingTime);
     dialog->confirmButton()->click();
     EXPECT_TRUE(gpRollingTime.isNull());
-    QTRY_VERIFY(dialog.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
 }

@@ -216,7 +216,8 @@ TEST_F(RollingBoxTest, ReleaseAnimatesBackToRest)
     EXPECT_EQ(roller.readValue(), 11);
     EXPECT_EQ(roller.snapAnimation()->startValue().toInt(), -6);
     EXPECT_EQ(roller.snapAnimation()->endValue().toInt(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(roller.snapAnimation()->state(), QAbstractAnimation::Stopped, 10000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return roller.snapAnimation()->state() == QAbstractAnimation::Stopped; }, 10000));
     EXPECT_EQ(roller.readDeviation(), 0);
 }
 

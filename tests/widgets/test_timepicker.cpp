@@ -130,14 +130,14 @@ TEST_F(TimePickerTest, OnlyOnePickerIsOpenAndClosedOnesAreFreed)
     QTest::mouseClick(form.otherTime, Qt::LeftButton);
     ASSERT_TRUE(gpRollingTime);
     EXPECT_NE(gpRollingTime.data(), first.data());
-    QTRY_VERIFY(first.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
 
     // A picked time goes to the field that opened the picker.
     gpRollingTime->setTime(QTime(1, 2, 3));
     gpRollingTime->confirmButton()->click();
     EXPECT_EQ(form.otherTime->text(), QStringLiteral("01:02:03"));
     EXPECT_TRUE(form.time->text().isEmpty());
-    QTRY_VERIFY(gpRollingTime.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([] { return gpRollingTime.isNull(); }));
 }
 
 TEST_F(TimePickerTest, DateAndPlainFieldsOpenNothing)

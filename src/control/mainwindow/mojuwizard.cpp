@@ -7,7 +7,6 @@
 #include "cameraserials.h"
 #include "cameraserialsave.h"
 #include "camerawgtbox.h"
-#include "camerawgtdatawidget.h"
 #include "cammerwidget.h"
 #include "communicatemanager.h"
 #include "controlport.h"
@@ -32,6 +31,7 @@
 #include "systemcommand.h"
 #include "systemfunctions.h"
 #include "temperaturechartdata.h"
+#include "templatefiles.h"
 #include "texttable.h"
 #include "tipbox.h"
 #include "warnbox.h"
@@ -76,7 +76,6 @@ constexpr int kResultFileErrorRow = 544;     // "结果统计文件错误，请�
 constexpr int kMouldCloseOutput = 0;  // output 1: on = mould close blocked
 constexpr int kProductPosition = 0;
 constexpr int kCavityPosition = 1;
-constexpr int kGreyLevels = 256;
 constexpr int kRebootSettleMs = 500;
 constexpr int kCheckDateMs = 60000;
 constexpr int kFpsMs = 1000;
@@ -178,9 +177,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     gpControlPort->setOutputBit(kMouldCloseOutput, true);
     gpControlPort->publishOutputs();
 
-    greyTable.reserve(kGreyLevels);
-    for (int i = 0; i < kGreyLevels; ++i)
-        greyTable.append(qRgb(i, i, i));
+    greyTable = greyColourTable();
 
     TemplateCount = StartTemplateCount;
     openCamerasAndGrid();
@@ -195,7 +192,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     pHelpWidget = new HelpWidget(this);
     pWidgetChangeCamera = new WidgetChangeCamera(this);
     createZoomSlider();
-    layOutCameras();
+    UpdateCameraLayout();
     createImageFolders();
     createResultImages();
 
@@ -410,21 +407,6 @@ void MoJuWizard::createZoomSlider()
     connect(pZoomSlider, &FloatSlider::updateValue, this, &MoJuWizard::onZoomChanged);
 }
 
-void MoJuWizard::layOutCameras()
-{
-    for (int k = 0; k < pCameraBox->panelCount(); ++k) {
-        CameraWgt_DataWidget *panel = pCameraBox->dataWidget(k);
-        panel->enabled = params().cameraEnable[k] != 0;
-        panel->setVisible(panel->enabled);
-    }
-    pCameraBox->relayoutGrid();
-    pCameraBox->resetSplitterSizes(true);
-    shownCamera = OpenCameraCount;
-    pCameraBox->slotChangeCameraLayout(-1);
-    pZoomSlider->hide();
-    pZoomSlider->resetValue();
-}
-
 void MoJuWizard::createImageFolders()
 {
     for (int c = 1; c <= qMin(int(kCameraSlots), OpenCameraCount); ++c) {
@@ -434,7 +416,7 @@ void MoJuWizard::createImageFolders()
             ng = QDir(AlarmImageFiles::folder(QString::fromLatin1(AlarmImageFiles::kRoot), c - 1, d - 1, false));
             ok = QDir(AlarmImageFiles::folder(QString::fromLatin1(AlarmImageFiles::kRoot), c - 1, d - 1, true));
             for (const QString &folder :
-                 {ng.path(), ok.path(), QStringLiteral("./cammer%1%2").arg(c).arg(d),
+                 {ng.path(), ok.path(), cameraFolder(c - 1, d - 1),
                   QStringLiteral("%1/cammer%2%3").arg(QString::fromLatin1(kOriginalImageRoot)).arg(c).arg(d)})
                 makeFolder(folder);
             failImageState[c - 1][d - 1] = 0;

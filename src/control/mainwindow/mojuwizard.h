@@ -225,7 +225,6 @@ private:
     void buildScreen();
     void askAboutCameras();
     void createZoomSlider();
-    void layOutCameras();
     void createImageFolders();
     void startOperationLog();
     void createResultImages();

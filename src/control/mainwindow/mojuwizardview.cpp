@@ -17,6 +17,7 @@
 #include "numcharinput.h"
 #include "productioncounters.h"
 #include "systemfunctions.h"
+#include "viewglobals.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr int kImageSourceNone = -1;
-constexpr int kImageSourceLive = 1;
 constexpr int kZoomDecimals = 2;
 
 }  // namespace
@@ -36,7 +35,7 @@ constexpr int kZoomDecimals = 2;
 void MoJuWizard::applyZoomSliderRule()
 {
     const bool allShown = shownCamera == OpenCameraCount;
-    const bool noStillPicture = ImageSource == kImageSourceNone || ImageSource == kImageSourceLive;
+    const bool noStillPicture = ImageSource == SourceNone || ImageSource == SourceLive;
     pZoomSlider->setVisible(!allShown && !noStillPicture);
 }
 

@@ -5,7 +5,7 @@
 // The camera chooser of a camera title bar: one button per camera (group
 // ids 0 to count - 1) and, for more than one camera, an all-cameras button
 // that the group numbers -2. The owner finds the child "btnGroup" and
-// connects its buttonClicked(int).
+// connects its idClicked(int).
 class MultipleBtnGroup : public QWidget
 {
     Q_OBJECT

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "boardprocess.h"
+#include "boardsimprocess.h"
 #include "cameradiscovery.h"
 #include "controlport.h"
 #include "cameradrivers.h"
-#include "globals.h"
 #include "gpio.h"
-#include "modalhook.h"
+#include "loadedparamstest.h"
 #include "mojuwizard.h"
-#include "parametermanager.h"
-#include "texttable.h"
-#include "workdir.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -19,51 +15,32 @@
 #include <QVariant>
 
 #include <memory>
-#include <optional>
 
-// A working folder made by the setup tool with the lamp library stand-in,
-// the parameters loaded as start-up loads them, and every modal box
-// answered (and remembered) instead of blocking.
-class MainWindowTest : public WorkDirTest
+// The loaded working folder with the lamp library stand-in, no camera
+// driver registered, and the window's Modbus server on a free loopback port
+// of its own.
+class MainWindowTest : public LoadedParamsTest
 {
 protected:
     void SetUp() override
     {
-        WorkDirTest::SetUp();
-        // The window's Modbus server on a free loopback port of its own.
         qputenv("MOULD_MODBUS_PORT", "0");
         qputenv("MOULD_MODBUS_ADDRESS", "127.0.0.1");
-        prepareWorkFolder();  // with the lamp library stand-in
-        setupGpio();
-        createSharedLocks();
-        fillTextTable();
-        ParameterManager *manager = ParameterManager::GetInstance();
-        manager->Init();
-        publishLoadedParams(manager->loaded());
-        gpSystemParam = manager->activeRecord();
-        gpSystemParamEdit = manager->editRecord();
+        LoadedParamsTest::SetUp();
+        setupGpio();  // the stand-in the setup tool put into the folder
         resetCameraDiscovery();
         clearCameraDrivers();
-        ModalHook::install([this](const QString &kind, const QString &text) {
-            prompts << kind + QStringLiteral(": ") + text;
-            return answer;
-        });
     }
 
     void TearDown() override
     {
         window.reset();
-        board.reset();
+        stopBoard();
         resetCameraDiscovery();
         clearCameraDrivers();
-        ModalHook::clear();
-        ParameterManager::GetInstance()->CloseDatabase();
-        gpSystemParam = nullptr;
-        gpSystemParamEdit = nullptr;
-        Language = LangSimplifiedChinese;
         qunsetenv("MOULD_MODBUS_PORT");
         qunsetenv("MOULD_MODBUS_ADDRESS");
-        WorkDirTest::TearDown();
+        LoadedParamsTest::TearDown();
     }
 
     MoJuWizard &build()
@@ -76,16 +53,26 @@ protected:
     // thread running as start-up runs it. Null when the board did not start.
     MoJuWizard *buildOnBoard()
     {
-        const QString link = path(QStringLiteral("ioboard"));
-        board = std::make_unique<BoardProcess>(link);
-        if (!board->start())
+        if (!startBoard())
             return nullptr;
-        qputenv("MOULD_IO_PORT", link.toUtf8());
+        qputenv("MOULD_IO_PORT", boardLink().toUtf8());
         MoJuWizard &main = build();
         qunsetenv("MOULD_IO_PORT");
         gpControlPort->startIoThread(&main, &MoJuWizard::Run);
         return &main;
     }
+
+    // The IO-board simulator behind the fixed link "ioboard" of the working
+    // folder; again after stopBoard, on the same link.
+    bool startBoard() { return board.start({QStringLiteral("--link"), boardLink()}); }
+    // The link goes too: a link left to a closed pseudo-terminal could lead
+    // the monitor to whatever process gets that terminal next.
+    void stopBoard()
+    {
+        board.stop();
+        QFile::remove(boardLink());
+    }
+    QString boardLink() const { return path(QStringLiteral("ioboard")); }
 
     // Rows of the operation log as "time|user|text".
     QStringList records() const
@@ -115,8 +102,6 @@ protected:
         return false;
     }
 
-    std::optional<int> answer = ModalHook::kAnswerOk;
-    QStringList prompts;
     std::unique_ptr<MoJuWizard> window;
-    std::unique_ptr<BoardProcess> board;
+    BoardSimProcess board;
 };

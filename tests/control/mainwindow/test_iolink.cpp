@@ -55,15 +55,15 @@ TEST_F(MainWindowLinkTest, BoardInputShowsOnTheLampAndALostLinkIsShownUntilItRet
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !linkShownDown(); }, kWaitMs));
     EXPECT_TRUE(lamps()->inputLamps().at(0)->isKnown());
-    board->command("in 1 1");
+    board.command("in 1 1");
     EXPECT_TRUE(QTest::qWaitFor([&] { return lamps()->inputLamps().at(0)->isOn(); }, kWaitMs));
 
-    board->stop();
+    stopBoard();
     ASSERT_TRUE(QTest::qWaitFor([&] { return linkShownDown(); }, kWaitMs));
     EXPECT_FALSE(lamps()->inputLamps().at(0)->isKnown());
     EXPECT_TRUE(recorded(mainWindowText(MainWindowText::LinkLost)));
 
-    ASSERT_TRUE(board->start());
+    ASSERT_TRUE(startBoard());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !linkShownDown(); }, kRecoveryWaitMs));
     EXPECT_TRUE(recorded(mainWindowText(MainWindowText::LinkRestored)));
 }
@@ -73,9 +73,9 @@ TEST_F(MainWindowLinkTest, SilentBoardIsShownAsALostLink)
     ASSERT_NE(buildOnBoard(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !linkShownDown(); }, kWaitMs));
 
-    board->command("silent on");
+    board.command("silent on");
     EXPECT_TRUE(QTest::qWaitFor([&] { return linkShownDown(); }, kWaitMs)) << "a cut cable looks like this";
-    board->command("silent off");
+    board.command("silent off");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !linkShownDown(); }, kWaitMs));
 }
 

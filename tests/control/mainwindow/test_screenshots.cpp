@@ -72,7 +72,7 @@ TEST_P(MainWindowScreens, fillTheScreenWithGridMenuAndStatusBar)
     // A board that answers, with inputs 1 and 3 on.
     ASSERT_NE(buildOnBoard(), nullptr);
     MoJuWizard &main = *window;
-    board->command("inputs 0x005");
+    board.command("inputs 0x005");
     main.setGeometry(QGuiApplication::primaryScreen()->geometry());
     main.showFullScreen();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
