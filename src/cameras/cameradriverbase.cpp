@@ -48,6 +48,13 @@ void CameraDriverBase::allocateFrameBuffer()
     frames.allocate(frameBytes());
 }
 
+bool CameraDriverBase::reopenAndStart()
+{
+    const bool up = openCamera() && startGrab();
+    setLinkUp(up);
+    return up;
+}
+
 bool CameraDriverBase::copyFrame(void *dst)
 {
     return frames.take(dst);

@@ -22,6 +22,11 @@ public:
     void setColor(bool colour) override;
     bool copyFrame(void *dst) override;
     bool frameDelta(int *frames) override;
+    void stopAndClose() override
+    {
+        stopGrab();
+        closeCamera();
+    }
 
     QJsonObject autoAdjust(bool start) override { return QJsonObject(); }
     void setExposure(int value) override {}
@@ -60,6 +65,9 @@ protected:
     // callback on its own thread, read by isConnected on the interface thread.
     void setLinkUp(bool up) { linkUp.store(up, std::memory_order_relaxed); }
     bool isLinkUp() const { return linkUp.load(std::memory_order_relaxed); }
+    // reconnect's last step: opens the device again and starts it; the link
+    // counts as up only when both succeed.
+    bool reopenAndStart();
 
 private:
     CameraInfo info;

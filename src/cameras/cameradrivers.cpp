@@ -12,8 +12,6 @@ namespace {
 
 QList<CameraDriverEntry> initialDrivers()
 {
-    // A driver not built in yet keeps its key with an empty factory, and
-    // discovery skips it.
     return {
         {kHikIrCameraIid, kHikIrCameraBit, [] { return new HikIRCamera(); }},
         {kFotricCameraIid, kFotricCameraBit, [] { return new CameraFotric(); }},

@@ -185,19 +185,10 @@ void Do3thinkCamera::stopGrab()
         dvpStop(handle);
 }
 
-void Do3thinkCamera::stopAndClose()
-{
-    stopGrab();
-    closeCamera();
-}
-
 bool Do3thinkCamera::reconnect()
 {
     setLinkUp(false);
-    bool up = openCamera();
-    up = up && startGrab();
-    setLinkUp(up);
-    return up;
+    return reopenAndStart();
 }
 
 void Do3thinkCamera::setTrigger(bool external)

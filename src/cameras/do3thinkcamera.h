@@ -21,7 +21,6 @@ public:
     void closeCamera() override;
     bool startGrab() override;
     void stopGrab() override;
-    void stopAndClose() override;
     bool reconnect() override;
     void setExposure(int milliseconds) override;
     void setGain(int value) override;

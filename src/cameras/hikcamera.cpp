@@ -234,12 +234,6 @@ void HikCamera::stopGrab()
     MV_CC_StopGrabbing(handle);
 }
 
-void HikCamera::stopAndClose()
-{
-    stopGrab();
-    closeCamera();
-}
-
 bool HikCamera::reconnect()
 {
     setLinkUp(false);
@@ -258,10 +252,7 @@ bool HikCamera::reconnect()
     if (!found)
         return false;
     device = std::make_unique<DeviceRecord>(DeviceRecord{*found});
-    bool up = openCamera();
-    up = up && startGrab();
-    setLinkUp(up);
-    return up;
+    return reopenAndStart();
 }
 
 void HikCamera::setTrigger(bool external)

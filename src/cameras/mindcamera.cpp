@@ -198,12 +198,6 @@ void MindCamera::stopGrab()
     CameraStop(handle);
 }
 
-void MindCamera::stopAndClose()
-{
-    stopGrab();
-    closeCamera();
-}
-
 bool MindCamera::reconnect()
 {
     setLinkUp(false);
@@ -215,10 +209,7 @@ bool MindCamera::reconnect()
         if (serialOf(table[size_t(i)]) != wanted)
             continue;
         library->device = table[size_t(i)];
-        bool up = openCamera();
-        up = up && startGrab();
-        setLinkUp(up);
-        return up;
+        return reopenAndStart();
     }
     return false;
 }

@@ -26,7 +26,6 @@ public:
     void closeCamera() override;
     bool startGrab() override;
     void stopGrab() override;
-    void stopAndClose() override;
     bool reconnect() override;
     QJsonObject autoAdjust(bool start) override;
     void setExposure(int milliseconds) override;

@@ -225,6 +225,25 @@ TEST_F(Do3thinkCameraTest, LinkEventClearsTheFlagAndReconnectReopensByName)
     EXPECT_TRUE(isGreyColourFrame(take(camera), 7));
 }
 
+TEST_F(Do3thinkCameraTest, ImageSettingsTheCameraLacksAreAppliedOnTheHost)
+{
+    EmulatedCameraSetup setup = cameraSetup(Vendor::Do3think, kSerial, false);
+    setup.imageFeatures = false;
+    use({setup});
+    Do3thinkCamera *camera = open<Do3thinkCamera>(kSerial.c_str(), false);
+    ASSERT_TRUE(camera && camera->startGrab());
+    camera->setGamma(200);
+    ASSERT_TRUE(push(kSerial, PixelFormat::Mono8, 64));
+    EXPECT_EQ(take(camera), QByteArray(kWidth * kHeight, char(128))) << "gamma 2 brightens the mid-tones";
+
+    SystemParam params{};
+    camera->loadDefaultsAndRead(&params, 0);
+    EXPECT_EQ(params.gamma[0], 100);
+    EXPECT_EQ(params.sharp[0], 0);
+    ASSERT_TRUE(push(kSerial, PixelFormat::Mono8, 64));
+    EXPECT_EQ(take(camera), QByteArray(kWidth * kHeight, char(64)));
+}
+
 TEST_F(Do3thinkCameraTest, FactorySettingsAreReadBackUnscaled)
 {
     use({cameraSetup(Vendor::Do3think, kSerial)});

@@ -223,6 +223,40 @@ TEST_F(MindCameraTest, FrameOfAnotherSizeIsDropped)
     EXPECT_TRUE(take(camera).isEmpty());
 }
 
+// A camera without sharpness, contrast, gamma or mirror features: the
+// library applies them to each processed frame, and the factory settings
+// take them back.
+TEST_F(MindCameraTest, ImageSettingsTheCameraLacksAreAppliedOnTheHost)
+{
+    EmulatedCameraSetup setup = cameraSetup(Vendor::MindVision, kSerial, false);
+    setup.imageFeatures = false;
+    use({setup});
+    MindCamera *camera = open<MindCamera>(kSerial.c_str(), false);
+    ASSERT_TRUE(camera && camera->startGrab());
+    camera->setContrast(150);  // the host's 0..200 in 200 steps
+    camera->setMirror(true, false);
+
+    // Left half 64, right half 200.
+    std::vector<uint8_t> pixels(kWidth * kHeight);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = int(i % kWidth) < kWidth / 2 ? 64 : 200;
+    const FrameView frame = FrameView::packed(pixels.data(), pixels.size(), kWidth, kHeight, PixelFormat::Mono8);
+    ASSERT_TRUE(TestControl::pushFrame(kSerial, frame));
+    QByteArray taken = take(camera);
+    ASSERT_EQ(taken.size(), kWidth * kHeight);
+    EXPECT_EQ(uchar(taken[0]), 236) << "the brighter half, spread and mirrored to the left";
+    EXPECT_EQ(uchar(taken[kWidth - 1]), 32);
+
+    SystemParam params{};
+    camera->loadDefaultsAndRead(&params, 0);
+    EXPECT_EQ(params.contrast[0], 100);
+    ASSERT_TRUE(TestControl::pushFrame(kSerial, frame));
+    taken = take(camera);
+    ASSERT_EQ(taken.size(), kWidth * kHeight);
+    EXPECT_EQ(uchar(taken[0]), 64) << "neutral and unmirrored again";
+    EXPECT_EQ(uchar(taken[kWidth - 1]), 200);
+}
+
 TEST_F(MindCameraTest, LinkStatusSetsAndClearsTheConnectedFlag)
 {
     use({cameraSetup(Vendor::MindVision, kSerial)});

@@ -15,6 +15,9 @@ struct EmulatedCameraSetup {
     std::string modelName;  // empty: the maker's emulated model
     std::string userName;   // DeviceUserID
     bool colour = true;
+    // false: no Sharpness, Contrast, Gamma, ReverseX/Y, so the libraries
+    // apply those on the host.
+    bool imageFeatures = true;
     int width = 1920;
     int height = 1080;
     double maxFrameRate = 30.0;

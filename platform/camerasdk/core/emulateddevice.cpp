@@ -54,7 +54,8 @@ std::string EmulatedDevice::vendorNameFor(Vendor vendor)
     return "Aravis";
 }
 
-EmulatedDevice::EmulatedDevice(const EmulatedCameraSetup &setup) : cameraSetup(setup)
+EmulatedDevice::EmulatedDevice(const EmulatedCameraSetup &setup)
+    : cameraSetup(setup), extras(setup.imageFeatures)
 {
     GError *error = nullptr;
     device = arv_fake_device_new(setup.serial.substr(0, kFakeSerialChars).c_str(), &error);

@@ -15,7 +15,7 @@ const EnumEntries kUserSets = {{"Default", 0}, {"UserSet1", 1}};
 
 }  // namespace
 
-std::map<std::string, EmulatedFeatures::Feature> EmulatedFeatures::standardSet()
+std::map<std::string, EmulatedFeatures::Feature> EmulatedFeatures::standardSet(bool imageFeatures)
 {
     auto number = [](Kind kind, double value, double min, double max) {
         Feature f;
@@ -41,7 +41,7 @@ std::map<std::string, EmulatedFeatures::Feature> EmulatedFeatures::standardSet()
     Feature command;
     command.kind = Kind::Command;
 
-    return {
+    std::map<std::string, Feature> set = {
         {"Sharpness", number(Kind::Integer, 50, 0, 100)},
         {"SharpnessEnable", flag(false)},
         {"Contrast", number(Kind::Integer, 100, 0, 200)},
@@ -56,9 +56,15 @@ std::map<std::string, EmulatedFeatures::Feature> EmulatedFeatures::standardSet()
         {"UserSetSelector", choice(kUserSets, 0)},
         {"UserSetLoad", command},
     };
+    if (!imageFeatures) {
+        for (const char *name :
+             {"Sharpness", "SharpnessEnable", "Contrast", "Gamma", "GammaEnable", "ReverseX", "ReverseY"})
+            set.erase(name);
+    }
+    return set;
 }
 
-EmulatedFeatures::EmulatedFeatures() : features(standardSet()) {}
+EmulatedFeatures::EmulatedFeatures(bool imageFeatures) : features(standardSet(imageFeatures)) {}
 
 const EmulatedFeatures::Feature *EmulatedFeatures::find(const std::string &name, Kind kind,
                                                         Status *status) const

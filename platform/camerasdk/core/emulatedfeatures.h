@@ -11,14 +11,16 @@ namespace camcore {
 // The standard features an emulated camera has beyond those of Aravis's
 // fake camera (Sharpness, Gamma, Contrast, ReverseX/Y, white balance, user
 // sets, ...). They hold their values like a camera's registers; ReverseX and
-// ReverseY also turn the emulated image. Thread-safe: the emulated camera's
-// frame thread reads the mirror flags.
+// ReverseY also turn the emulated image. Without the image features
+// (Sharpness, Contrast, Gamma, ReverseX/Y and their enables) the camera is
+// one whose library does those on the host. Thread-safe: the emulated
+// camera's frame thread reads the mirror flags.
 class EmulatedFeatures : public FeatureSet
 {
 public:
     enum class Kind { Integer, Float, Boolean, Enumeration, Command };
 
-    EmulatedFeatures();
+    explicit EmulatedFeatures(bool imageFeatures = true);
 
     bool has(const std::string &name) const override;
     Status getNumber(const std::string &name, NumericValue *value) const override;
@@ -50,7 +52,7 @@ private:
         EnumEntries entries;
     };
 
-    static std::map<std::string, Feature> standardSet();
+    static std::map<std::string, Feature> standardSet(bool imageFeatures);
     const Feature *find(const std::string &name, Kind kind, Status *status) const;
 
     mutable std::mutex lock;

@@ -1,5 +1,6 @@
 #include "hostisp.h"
 
+#include "coredevice.h"
 #include "pixelconvert.h"
 
 #include <opencv2/core.hpp>
@@ -17,18 +18,36 @@ constexpr double kSmallestGamma = 0.01;
 
 }  // namespace
 
-void HostIsp::setContrast(int percent)
+const char *featureOf(IspLevel level)
+{
+    switch (level) {
+    case IspLevel::Sharpness: return "Sharpness";
+    case IspLevel::Contrast: return "Contrast";
+    case IspLevel::Gamma: return "Gamma";
+    }
+    return "";
+}
+
+void HostIsp::setLevel(IspLevel level, int value)
 {
     std::lock_guard<std::mutex> guard(lock);
-    contrastPercent = std::max(0, percent);
+    switch (level) {
+    case IspLevel::Sharpness: sharpnessValue = value; return;
+    case IspLevel::Contrast: contrastPercent = std::max(0, value); break;
+    case IspLevel::Gamma: gammaHundredths = std::max(0, value); break;
+    }
     rebuildTable();
 }
 
-void HostIsp::setGamma(int hundredths)
+int HostIsp::level(IspLevel level) const
 {
     std::lock_guard<std::mutex> guard(lock);
-    gammaHundredths = std::max(0, hundredths);
-    rebuildTable();
+    switch (level) {
+    case IspLevel::Sharpness: return sharpnessValue;
+    case IspLevel::Contrast: return contrastPercent;
+    case IspLevel::Gamma: return gammaHundredths;
+    }
+    return 0;
 }
 
 void HostIsp::setContrastEnabled(bool on)
@@ -45,35 +64,27 @@ void HostIsp::setGammaEnabled(bool on)
     rebuildTable();
 }
 
-void HostIsp::setMirror(bool horizontal, bool vertical)
+void HostIsp::setMirrorX(bool on)
 {
     std::lock_guard<std::mutex> guard(lock);
-    mirrorX = horizontal;
-    mirrorY = vertical;
+    mirrorX = on;
 }
 
-void HostIsp::setSharpness(int value)
+void HostIsp::setMirrorY(bool on)
 {
     std::lock_guard<std::mutex> guard(lock);
-    sharpnessValue = value;
+    mirrorY = on;
 }
 
-int HostIsp::contrast() const
+void HostIsp::restoreDefaults()
 {
     std::lock_guard<std::mutex> guard(lock);
-    return contrastPercent;
-}
-
-int HostIsp::gamma() const
-{
-    std::lock_guard<std::mutex> guard(lock);
-    return gammaHundredths;
-}
-
-int HostIsp::sharpness() const
-{
-    std::lock_guard<std::mutex> guard(lock);
-    return sharpnessValue;
+    contrastPercent = kNeutral;
+    gammaHundredths = kNeutral;
+    sharpnessValue = 0;
+    mirrorX = false;
+    mirrorY = false;
+    rebuildTable();
 }
 
 void HostIsp::rebuildTable()
@@ -106,6 +117,24 @@ void HostIsp::apply(uint8_t *pixels, int width, int height, uint32_t format) con
     }
     if (mirrorX || mirrorY)
         cv::flip(image, image, mirrorX && mirrorY ? -1 : mirrorX ? 1 : 0);
+}
+
+Status setImageLevel(Device &device, HostIsp &isp, IspLevel level, int value)
+{
+    if (device.has(featureOf(level)))
+        return device.setWholeUnits(featureOf(level), value);
+    isp.setLevel(level, value);
+    return Status::Ok;
+}
+
+Status getImageLevel(const Device &device, const HostIsp &isp, IspLevel level, int *value)
+{
+    if (!value)
+        return Status::InvalidArgument;
+    if (device.has(featureOf(level)))
+        return device.getWholeUnits(featureOf(level), value);
+    *value = isp.level(level);
+    return Status::Ok;
 }
 
 }  // namespace camcore

@@ -205,58 +205,30 @@ dvpUint32 search()
     return dvpUint32(lib.found.size());
 }
 
-enum class Setting { Contrast, Gamma, Sharpness };
-
-const char *featureOf(Setting setting)
-{
-    switch (setting) {
-    case Setting::Contrast: return "Contrast";
-    case Setting::Gamma: return "Gamma";
-    case Setting::Sharpness: return "Sharpness";
-    }
-    return "";
-}
-
 // Contrast, gamma and sharpness: the camera's feature, or the host processor.
-dvpStatus setImageSetting(const char *function, Setting setting, dvpHandle handle, dvpInt32 value)
+dvpStatus setImageSetting(const char *function, IspLevel level, dvpHandle handle, dvpInt32 value)
 {
     return onCamera(function, handle, [&](DvpHandle &h, Device &device) {
-        if (device.has(featureOf(setting)))
-            return codeOf(device.setWholeUnits(featureOf(setting), value));
-        switch (setting) {
-        case Setting::Contrast: h.isp.setContrast(value); break;
-        case Setting::Gamma: h.isp.setGamma(value); break;
-        case Setting::Sharpness: h.isp.setSharpness(value); break;
-        }
-        return DVP_STATUS_OK;
+        return codeOf(setImageLevel(device, h.isp, level, value));
     }, value);
 }
 
-dvpStatus getImageSetting(const char *function, Setting setting, dvpHandle handle, dvpInt32 *value)
+dvpStatus getImageSetting(const char *function, IspLevel level, dvpHandle handle, dvpInt32 *value)
 {
     return onCamera(function, handle, [&](DvpHandle &h, Device &device) {
-        if (!value)
-            return DVP_STATUS_PARAMETER_INVALID;
-        if (device.has(featureOf(setting)))
-            return codeOf(device.getWholeUnits(featureOf(setting), value));
-        switch (setting) {
-        case Setting::Contrast: *value = h.isp.contrast(); break;
-        case Setting::Gamma: *value = h.isp.gamma(); break;
-        case Setting::Sharpness: *value = h.isp.sharpness(); break;
-        }
-        return DVP_STATUS_OK;
+        return codeOf(getImageLevel(device, h.isp, level, value));
     });
 }
 
-dvpStatus setSettingState(const char *function, Setting setting, dvpHandle handle, dvpBool on)
+dvpStatus setSettingState(const char *function, IspLevel level, dvpHandle handle, dvpBool on)
 {
     return onCamera(function, handle, [&](DvpHandle &h, Device &device) {
-        const std::string enable = std::string(featureOf(setting)) + "Enable";
+        const std::string enable = std::string(featureOf(level)) + "Enable";
         if (device.has(enable))
             return codeOf(device.setBool(enable, on != 0));
-        if (setting == Setting::Contrast)
+        if (level == IspLevel::Contrast)
             h.isp.setContrastEnabled(on != 0);
-        else if (setting == Setting::Gamma)
+        else if (level == IspLevel::Gamma)
             h.isp.setGammaEnabled(on != 0);
         return DVP_STATUS_OK;
     }, on != 0);
@@ -561,47 +533,47 @@ dvpStatus dvpGetAnalogGain(dvpHandle handle, float *gain)
 
 dvpStatus dvpSetContrast(dvpHandle handle, dvpInt32 contrast)
 {
-    return setImageSetting("dvpSetContrast", Setting::Contrast, handle, contrast);
+    return setImageSetting("dvpSetContrast", IspLevel::Contrast, handle, contrast);
 }
 
 dvpStatus dvpGetContrast(dvpHandle handle, dvpInt32 *contrast)
 {
-    return getImageSetting("dvpGetContrast", Setting::Contrast, handle, contrast);
+    return getImageSetting("dvpGetContrast", IspLevel::Contrast, handle, contrast);
 }
 
 dvpStatus dvpSetGamma(dvpHandle handle, dvpInt32 gamma)
 {
-    return setImageSetting("dvpSetGamma", Setting::Gamma, handle, gamma);
+    return setImageSetting("dvpSetGamma", IspLevel::Gamma, handle, gamma);
 }
 
 dvpStatus dvpGetGamma(dvpHandle handle, dvpInt32 *gamma)
 {
-    return getImageSetting("dvpGetGamma", Setting::Gamma, handle, gamma);
+    return getImageSetting("dvpGetGamma", IspLevel::Gamma, handle, gamma);
 }
 
 dvpStatus dvpSetSharpness(dvpHandle handle, dvpInt32 sharpness)
 {
-    return setImageSetting("dvpSetSharpness", Setting::Sharpness, handle, sharpness);
+    return setImageSetting("dvpSetSharpness", IspLevel::Sharpness, handle, sharpness);
 }
 
 dvpStatus dvpGetSharpness(dvpHandle handle, dvpInt32 *sharpness)
 {
-    return getImageSetting("dvpGetSharpness", Setting::Sharpness, handle, sharpness);
+    return getImageSetting("dvpGetSharpness", IspLevel::Sharpness, handle, sharpness);
 }
 
 dvpStatus dvpSetContrastState(dvpHandle handle, dvpBool on)
 {
-    return setSettingState("dvpSetContrastState", Setting::Contrast, handle, on);
+    return setSettingState("dvpSetContrastState", IspLevel::Contrast, handle, on);
 }
 
 dvpStatus dvpSetGammaState(dvpHandle handle, dvpBool on)
 {
-    return setSettingState("dvpSetGammaState", Setting::Gamma, handle, on);
+    return setSettingState("dvpSetGammaState", IspLevel::Gamma, handle, on);
 }
 
 dvpStatus dvpSetSharpnessState(dvpHandle handle, dvpBool on)
 {
-    return setSettingState("dvpSetSharpnessState", Setting::Sharpness, handle, on);
+    return setSettingState("dvpSetSharpnessState", IspLevel::Sharpness, handle, on);
 }
 
 dvpStatus dvpLoadDefault(dvpHandle handle)
@@ -611,11 +583,8 @@ dvpStatus dvpLoadDefault(dvpHandle handle)
         if (selected != Status::Ok)
             return codeOf(selected);
         const Status loaded = device.execute("UserSetLoad");
-        if (loaded == Status::Ok) {
-            h.isp.setContrast(HostIsp::kNeutral);
-            h.isp.setGamma(HostIsp::kNeutral);
-            h.isp.setSharpness(0);
-        }
+        if (loaded == Status::Ok)
+            h.isp.restoreDefaults();
         return codeOf(loaded);
     });
 }

@@ -43,8 +43,6 @@ struct MindHandle {
     void *connectionContext = nullptr;
     unsigned int outputFormat = CAMERA_MEDIA_TYPE_MONO8;
     bool monochrome = false;
-    bool hostMirrorX = false;
-    bool hostMirrorY = false;
     // Settings without a GenICam counterpart, kept as the library keeps them.
     int aeTarget = 0;
     bool antiFlick = false;
@@ -112,13 +110,14 @@ const char *portOf(Transport transport)
 }
 
 // The host processor's ranges of the settings a camera lacks.
-tSdkRange hostRange(const char *feature)
+tSdkRange hostRange(IspLevel level)
 {
-    if (std::strcmp(feature, "Sharpness") == 0)
-        return {0, 100};
-    if (std::strcmp(feature, "Contrast") == 0)
-        return {0, 200};
-    return {0, 250};
+    switch (level) {
+    case IspLevel::Sharpness: return {0, 100};
+    case IspLevel::Contrast: return {0, 200};
+    case IspLevel::Gamma: return {0, 250};
+    }
+    return {0, 0};
 }
 
 // Media types of a camera: its colour format first, then Mono8.
@@ -221,39 +220,22 @@ CameraSdkStatus keep(const char *function, CameraHandle camera, Setting &&apply,
     }, value);
 }
 
-// Contrast, gamma and sharpness: the camera's feature, or the host processor.
-CameraSdkStatus setImageSetting(const char *function, const char *feature, CameraHandle camera, int value)
+// Contrast, gamma and sharpness: the camera's feature, or the host processor
+// within its own ranges.
+CameraSdkStatus setImageSetting(const char *function, IspLevel level, CameraHandle camera, int value)
 {
     return onCamera(function, camera, [&](MindHandle &h, Device &device) {
-        if (device.has(feature))
-            return codeOf(device.setWholeUnits(feature, value));
-        const tSdkRange range = hostRange(feature);
-        if (value < range.min || value > range.max)
+        const tSdkRange range = hostRange(level);
+        if ((value < range.min || value > range.max) && !device.has(featureOf(level)))
             return CAMERA_STATUS_PARAMETER_OUT_OF_BOUND;
-        if (std::strcmp(feature, "Contrast") == 0)
-            h.isp.setContrast(value);
-        else if (std::strcmp(feature, "Gamma") == 0)
-            h.isp.setGamma(value);
-        else
-            h.isp.setSharpness(value);
-        return CAMERA_STATUS_SUCCESS;
+        return codeOf(setImageLevel(device, h.isp, level, value));
     }, value);
 }
 
-CameraSdkStatus getImageSetting(const char *function, const char *feature, CameraHandle camera, int *value)
+CameraSdkStatus getImageSetting(const char *function, IspLevel level, CameraHandle camera, int *value)
 {
     return onCamera(function, camera, [&](MindHandle &h, Device &device) {
-        if (!value)
-            return CAMERA_STATUS_PARAMETER_INVALID;
-        if (device.has(feature))
-            return codeOf(device.getWholeUnits(feature, value));
-        if (std::strcmp(feature, "Contrast") == 0)
-            *value = h.isp.contrast();
-        else if (std::strcmp(feature, "Gamma") == 0)
-            *value = h.isp.gamma();
-        else
-            *value = h.isp.sharpness();
-        return CAMERA_STATUS_SUCCESS;
+        return codeOf(getImageLevel(device, h.isp, level, value));
     });
 }
 
@@ -357,11 +339,12 @@ CameraSdkStatus CameraGetCapability(CameraHandle camera, tSdkCameraCapability *c
         capability->maxWidth = int(width.max);
         capability->maxHeight = int(height.max);
         capability->isMonoSensor = device.isColourSensor() ? 0 : 1;
-        const std::pair<const char *, tSdkRange *> ranges[] = {{"Sharpness", &capability->sharpnessRange},
-                                                               {"Contrast", &capability->contrastRange},
-                                                               {"Gamma", &capability->gammaRange}};
+        const std::pair<IspLevel, tSdkRange *> ranges[] = {{IspLevel::Sharpness, &capability->sharpnessRange},
+                                                           {IspLevel::Contrast, &capability->contrastRange},
+                                                           {IspLevel::Gamma, &capability->gammaRange}};
         for (const auto &range : ranges) {
-            if (device.getWholeUnits(range.first, nullptr, &range.second->min, &range.second->max) != Status::Ok)
+            if (device.getWholeUnits(featureOf(range.first), nullptr, &range.second->min, &range.second->max)
+                != Status::Ok)
                 *range.second = hostRange(range.first);
         }
         capability->frameSpeedCount = kFrameSpeeds;
@@ -413,20 +396,15 @@ CameraSdkStatus CameraImageProcess(CameraHandle camera, const unsigned char *raw
         if (!raw || !out || !head)
             return CAMERA_STATUS_PARAMETER_INVALID;
         unsigned int format;
-        bool mirrorX;
-        bool mirrorY;
         {
             std::lock_guard<std::mutex> guard(h.state);
             format = h.monochrome ? CAMERA_MEDIA_TYPE_MONO8 : h.outputFormat;
-            mirrorX = h.hostMirrorX;
-            mirrorY = h.hostMirrorY;
         }
         const FrameView source = FrameView::packed(raw, head->bytes, head->width, head->height, head->mediaType);
         const size_t room =
             size_t(std::max(0, head->width)) * size_t(std::max(0, head->height)) * kBytesPerOutputPixel;
         if (!convertFrame(source, format, out, room))
             return CAMERA_STATUS_PARAMETER_INVALID;
-        h.isp.setMirror(mirrorX, mirrorY);
         h.isp.apply(out, head->width, head->height, format);
         head->mediaType = format;
         head->bytes = unsigned(packedFrameBytes(head->width, head->height, format));
@@ -633,32 +611,32 @@ CameraSdkStatus CameraGetAnalogGain(CameraHandle camera, int *gain)
 
 CameraSdkStatus CameraSetContrast(CameraHandle camera, int contrast)
 {
-    return setImageSetting("CameraSetContrast", "Contrast", camera, contrast);
+    return setImageSetting("CameraSetContrast", IspLevel::Contrast, camera, contrast);
 }
 
 CameraSdkStatus CameraGetContrast(CameraHandle camera, int *contrast)
 {
-    return getImageSetting("CameraGetContrast", "Contrast", camera, contrast);
+    return getImageSetting("CameraGetContrast", IspLevel::Contrast, camera, contrast);
 }
 
 CameraSdkStatus CameraSetGamma(CameraHandle camera, int gamma)
 {
-    return setImageSetting("CameraSetGamma", "Gamma", camera, gamma);
+    return setImageSetting("CameraSetGamma", IspLevel::Gamma, camera, gamma);
 }
 
 CameraSdkStatus CameraGetGamma(CameraHandle camera, int *gamma)
 {
-    return getImageSetting("CameraGetGamma", "Gamma", camera, gamma);
+    return getImageSetting("CameraGetGamma", IspLevel::Gamma, camera, gamma);
 }
 
 CameraSdkStatus CameraSetSharpness(CameraHandle camera, int sharpness)
 {
-    return setImageSetting("CameraSetSharpness", "Sharpness", camera, sharpness);
+    return setImageSetting("CameraSetSharpness", IspLevel::Sharpness, camera, sharpness);
 }
 
 CameraSdkStatus CameraGetSharpness(CameraHandle camera, int *sharpness)
 {
-    return getImageSetting("CameraGetSharpness", "Sharpness", camera, sharpness);
+    return getImageSetting("CameraGetSharpness", IspLevel::Sharpness, camera, sharpness);
 }
 
 CameraSdkStatus CameraSetOnceWB(CameraHandle camera)
@@ -683,8 +661,10 @@ CameraSdkStatus CameraSetMirror(CameraHandle camera, int direction, int enable)
         const char *feature = direction == 0 ? "ReverseX" : "ReverseY";
         if (device.has(feature))
             return codeOf(device.setBool(feature, enable != 0));
-        std::lock_guard<std::mutex> guard(h.state);
-        (direction == 0 ? h.hostMirrorX : h.hostMirrorY) = enable != 0;
+        if (direction == 0)
+            h.isp.setMirrorX(enable != 0);
+        else
+            h.isp.setMirrorY(enable != 0);
         return CAMERA_STATUS_SUCCESS;
     }, direction, enable);
 }
@@ -719,13 +699,8 @@ CameraSdkStatus CameraLoadParameter(CameraHandle camera, int team)
         if (selected != Status::Ok)
             return codeOf(selected);
         const Status loaded = device.execute("UserSetLoad");
-        if (loaded == Status::Ok && team == PARAMETER_TEAM_DEFAULT) {
-            h.isp.setContrast(HostIsp::kNeutral);
-            h.isp.setGamma(HostIsp::kNeutral);
-            h.isp.setSharpness(0);
-            std::lock_guard<std::mutex> guard(h.state);
-            h.hostMirrorX = h.hostMirrorY = false;
-        }
+        if (loaded == Status::Ok && team == PARAMETER_TEAM_DEFAULT)
+            h.isp.restoreDefaults();
         return codeOf(loaded);
     }, team);
 }
