@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alarmimagefiles.h"
+
 #include <QImage>
 #include <QMutex>
 #include <QString>
@@ -15,7 +17,7 @@ struct AlarmImageWriterSettings {
     int positionCount = 0; // detection positions in use
     int ngKeep = 0;        // NG files kept per folder
     int okKeep = 0;        // OK files kept per folder
-    QString root = QStringLiteral("./alarmimage");
+    QString root = QString::fromLatin1(AlarmImageFiles::kRoot);
 
     // Pauses: after each file, after the NG file of an NG-then-OK pair (so
     // that the second file's name is at least a second later), and after

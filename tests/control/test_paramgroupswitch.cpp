@@ -5,13 +5,7 @@
 #include "texttable.h"
 #include "workdir.h"
 
-
 namespace {
-
-QMap<QString, QByteArray> snapshot(const QString &root)
-{
-    return folderSnapshot(root);
-}
 
 class ParamGroupSwitchTest : public WorkDirTest
 {
@@ -62,10 +56,10 @@ TEST_F(ParamGroupSwitchTest, GroupsAreTheFoldersSortedCaseSensitively)
 
 TEST_F(ParamGroupSwitchTest, AnIndexBeyondTheGroupsChangesNothing)
 {
-    const auto before = snapshot(root());
+    const auto before = folderSnapshot(root());
     for (const int index : {3, -1, 65535}) {
         EXPECT_EQ(switchTo(index), ParamGroupSwitch::Result::NoSuchGroup) << index;
-        EXPECT_EQ(snapshot(root()), before) << index;
+        EXPECT_EQ(folderSnapshot(root()), before) << index;
     }
     EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
     EXPECT_EQ(record.paramGroup, 0);
@@ -96,9 +90,9 @@ TEST_F(ParamGroupSwitchTest, AGroupThatCannotBeCopiedChangesNothing)
 {
     // A file where the copy of the group would be made.
     writeFile(".paraGroup-staging", "in the way");
-    const auto before = snapshot(root());
+    const auto before = folderSnapshot(root());
     EXPECT_EQ(switchTo(1), ParamGroupSwitch::Result::CopyFailed);
-    EXPECT_EQ(snapshot(root()), before);
+    EXPECT_EQ(folderSnapshot(root()), before);
     EXPECT_TRUE(log.isEmpty()) << "the databases stay open";
     EXPECT_EQ(record.paramGroup, 0);
 }
@@ -114,7 +108,7 @@ TEST_F(ParamGroupSwitchTest, AGroupNeverReplacesTheGroups)
 
 TEST_F(ParamGroupSwitchTest, AReplacementThatFailsHalfWayIsRolledBack)
 {
-    const auto before = snapshot(root());
+    const auto before = folderSnapshot(root());
     // PARAM.db is in place and the templates are set aside when the
     // group's template folder cannot be moved in.
     settings.moveEntry = [](const QString &from, const QString &to) {
@@ -123,7 +117,7 @@ TEST_F(ParamGroupSwitchTest, AReplacementThatFailsHalfWayIsRolledBack)
         return QDir().rename(from, to);
     };
     EXPECT_EQ(switchTo(1), ParamGroupSwitch::Result::SwapFailed);
-    EXPECT_EQ(snapshot(root()), before);
+    EXPECT_EQ(folderSnapshot(root()), before);
     EXPECT_EQ(log, (QStringList{QStringLiteral("close, PARAM.db holds working params"), QStringLiteral("reopen")}));
     EXPECT_EQ(record.paramGroup, 0);
 }

@@ -62,7 +62,11 @@ TEST(ThreadSchedule, IoThreadLogsOnceWhichScheduleItGot)
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(prefix); }, kWaitMs));
     const QStringList lines = log.all().filter(prefix);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.first().contains(QStringLiteral("real-time scheduling"))) << lines.first().toStdString();
+    // Any thread of this process that asks gets the same as the IO thread.
+    ThreadSchedule granted;
+    std::thread probe([&] { granted = raiseCallingThread(IOThread::kRealTimePriority, IOThread::kFallbackNice); });
+    probe.join();
+    EXPECT_EQ(lines.first().toStdString(), (prefix + granted.describe()).toStdString());
     EXPECT_EQ(port.ioThread()->priority(), QThread::TimeCriticalPriority);
 }
 

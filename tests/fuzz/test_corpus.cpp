@@ -13,20 +13,13 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using casebytes::Bytes;
+using casebytes::join;
 using Entry = std::function<int(const uint8_t *, size_t)>;
 
 const QString kCorpus = QStringLiteral(MOULD_FUZZ_CORPUS);
 const QString kModbusCorpus = QStringLiteral("modbusframing");
 const QString kIoCorpus = QStringLiteral("ioreplyscanner");
-
-Bytes concatenated(const std::vector<Bytes> &pieces)
-{
-    Bytes all;
-    for (const Bytes &piece : pieces)
-        all.insert(all.end(), piece.begin(), piece.end());
-    return all;
-}
 
 // A test case as a stored input: "case-" and its name in lower-case words.
 struct StoredCase {
@@ -47,12 +40,12 @@ std::vector<StoredCase> malformedCases()
     std::vector<StoredCase> cases;
     for (const modbuscases::StreamCase &c : modbuscases::streamCases()) {
         if (c.malformed)
-            cases.push_back({kModbusCorpus, fileFor(c.name), concatenated(c.arrivals)});
+            cases.push_back({kModbusCorpus, fileFor(c.name), join(c.arrivals)});
     }
     for (const iocases::DamagedReply &c : iocases::damagedReplies())
         cases.push_back({kIoCorpus, fileFor("reply " + c.name), c.bytes});
     for (const iocases::ScanCase &c : iocases::scanCases())
-        cases.push_back({kIoCorpus, fileFor("stream " + c.name), concatenated(c.chunks)});
+        cases.push_back({kIoCorpus, fileFor("stream " + c.name), join(c.chunks)});
     return cases;
 }
 
@@ -85,13 +78,13 @@ TEST(FuzzCorpus, StoredIoReplyInputsKeepTheScannerPromises)
 TEST(FuzzCorpus, EveryCaseOfTheTestsKeepsThePromises)
 {
     for (const modbuscases::StreamCase &c : modbuscases::streamCases()) {
-        const Bytes bytes = concatenated(c.arrivals);
+        const Bytes bytes = join(c.arrivals);
         fuzzModbusFraming(bytes.data(), bytes.size());
     }
     for (const iocases::DamagedReply &c : iocases::damagedReplies())
         fuzzIoReplyScanner(c.bytes.data(), c.bytes.size());
     for (const iocases::ScanCase &c : iocases::scanCases()) {
-        const Bytes bytes = concatenated(c.chunks);
+        const Bytes bytes = join(c.chunks);
         fuzzIoReplyScanner(bytes.data(), bytes.size());
     }
 }

@@ -162,7 +162,6 @@ void BoardSimulator::slotReceived(const QByteArray &bytes)
 void BoardSimulator::handle(const IoRequestFrame &request)
 {
     if (request.command == IoSetOutputs) {
-        outputsWritten = true;
         const quint16 applied = request.outputBits();
         if (applied != outputWord) {
             SimLog::line("OUTPUTS", QStringLiteral("%1 was %2 changed %3")

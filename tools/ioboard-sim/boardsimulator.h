@@ -31,8 +31,6 @@ public:
     void setInput(int number, bool on, const QString &source);
     quint16 inputs() const { return inputWord; }
     quint16 outputs() const { return outputWord; }
-    // A monitor has set the outputs at least once since power-up.
-    bool outputsSet() const { return outputsWritten; }
 
     // Unsolicited replies go out at once; every other fault is armed for the
     // next reply that is not yet taken by an earlier armed fault.
@@ -61,7 +59,6 @@ private:
     quint16 outputWord = 0;
     quint16 stuckEcho = 0;
     bool echoStuck = false;
-    bool outputsWritten = false;
     QQueue<BoardFault> pendingFaults;
     bool silent = false;
     quint32 framesReceived = 0;

@@ -68,7 +68,7 @@ bool parseFault(const QStringList &parts, BoardFault *fault, QString *error)
                          .arg(entry.least)
                          .arg(entry.most)
                          .arg(QLatin1String(entry.unit))
-                         .arg(entry.kind == BoardFault::WrongLength ? QStringLiteral(", not 8") : QString());
+                         .arg(entry.kind == BoardFault::WrongLength ? QStringLiteral(", not %1").arg(kIoReplyBytes) : QString());
             return false;
         }
         fault->amount = static_cast<int>(amount);

@@ -27,12 +27,11 @@ ModbusAnswer exception(const uint8_t *request, uint8_t code)
     return answer;
 }
 
-ModbusAnswer readHolding(const uint8_t *request, size_t size, const ModbusRegisterBank &bank)
+ModbusAnswer readHolding(const uint8_t *request, const ModbusRegisterBank &bank)
 {
     const int start = readBigEndian16(request + kStartAt);
     const int count = readBigEndian16(request + kCountAt);
-    if (size != static_cast<size_t>(kLengthPrefixBytes + kReadRequestLength) || count < 1
-        || count > kMaxReadRegisters)
+    if (count < 1 || count > kMaxReadRegisters)
         return exception(request, IllegalDataValue);
     if (start >= bank.registerCount())
         return {};
@@ -50,15 +49,14 @@ ModbusAnswer readHolding(const uint8_t *request, size_t size, const ModbusRegist
     return answer;
 }
 
-ModbusAnswer writeMultiple(const uint8_t *request, size_t size, ModbusRegisterBank &bank)
+ModbusAnswer writeMultiple(const uint8_t *request, ModbusRegisterBank &bank)
 {
     const int start = readBigEndian16(request + kStartAt);
     const int count = readBigEndian16(request + kCountAt);
     // The framing already matched the length to the byte count; the byte
     // count must still match the register count before any value is read.
     const int byteCount = request[kByteCountAt];
-    if (count < 1 || count > kMaxWriteRegisters || byteCount != kRegisterBytes * count
-        || size != static_cast<size_t>(kLengthPrefixBytes + kWriteRequestFixedLength + byteCount))
+    if (count < 1 || count > kMaxWriteRegisters || byteCount != kRegisterBytes * count)
         return exception(request, IllegalDataValue);
     if (start >= bank.registerCount())
         return {};
@@ -83,6 +81,9 @@ ModbusAnswer writeMultiple(const uint8_t *request, size_t size, ModbusRegisterBa
 
 ModbusAnswer answerRequest(const uint8_t *frame, size_t size, ModbusRegisterBank &bank)
 {
+    // A whole frame of exactly `size` bytes: its length field matches the
+    // function (and a write's byte count), so every field read below is
+    // within it.
     const FrameCheck check = checkFrame(frame, size);
     if (check.state != FrameState::Whole || static_cast<size_t>(check.bytes) != size)
         return {};
@@ -90,9 +91,9 @@ ModbusAnswer answerRequest(const uint8_t *frame, size_t size, ModbusRegisterBank
         return {};
     switch (frame[kFunctionAt]) {
     case ReadHoldingRegisters:
-        return readHolding(frame, size, bank);
+        return readHolding(frame, bank);
     case WriteMultipleRegisters:
-        return writeMultiple(frame, size, bank);
+        return writeMultiple(frame, bank);
     default:
         return exception(frame, IllegalFunction);
     }

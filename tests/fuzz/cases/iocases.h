@@ -1,8 +1,8 @@
 #pragma once
 
+#include "casebytes.h"
 #include "ioframe.h"
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,15 +10,8 @@
 // tests and the fuzz corpus (each is also a stored fuzz input).
 namespace iocases {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes &part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using casebytes::Bytes;
+using casebytes::join;
 
 // Inputs 1, 3 and 9 active, the outputs echoed the same.
 inline const Bytes kReply105 = {0x5F, 0x02, 0x05, 0x01, 0x05, 0x01, 0x6D, 0xF5};

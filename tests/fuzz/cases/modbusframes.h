@@ -1,16 +1,17 @@
 #pragma once
 
+#include "casebytes.h"
 #include "modbusadu.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 // Building Modbus TCP frames by hand, for tests that send what no library
 // client would.
 namespace modbusframes {
 
-using Bytes = std::vector<uint8_t>;
+using casebytes::Bytes;
+using casebytes::join;
 
 inline void put16(Bytes &bytes, uint16_t value)
 {
@@ -49,14 +50,6 @@ inline Bytes writeRequest(uint16_t transaction, uint16_t start, const std::vecto
     for (const uint16_t value : values)
         put16(pdu, value);
     return frame(transaction, unit, pdu);
-}
-
-inline Bytes join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes &part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
 }
 
 }  // namespace modbusframes
