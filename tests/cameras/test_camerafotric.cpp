@@ -1,9 +1,9 @@
 #include "camerafotric.h"
 #include "cameradrivers.h"
-#include "cameratemperatureprobe.h"
 #include "enginerig.h"
 #include "falsecolour.h"
 #include "imageconvert.h"
+#include "measurequery.h"
 #include "messagecapture.h"
 #include "systemparam.h"
 #include "thermalsim.h"
@@ -371,16 +371,19 @@ TEST_F(ThermalRestCamera, AnAbsentCameraDoesNotOpen)
 class TemperatureToolOverThermalCamera : public ThermalRestCamera
 {
 protected:
-    // Forwards queries to the camera, records everything else.
+    // Forwards queries to the camera's queryMeasure, records everything
+    // else.
     class CameraHost : public RecordingHost
     {
     public:
         std::optional<QJsonObject> queryTemperature(int detect, int roi) override
         {
             calls << QStringLiteral("query %1 %2").arg(detect).arg(roi);
-            return probe->queryTemperature(detect, roi);
+            QVariant result;
+            camera->queryMeasure(MeasureQuery{detect, roi}.toVariant(), &result, 0);
+            return measureReplyOf(result);
         }
-        TemperatureProbe *probe = nullptr;
+        CameraInterface *camera = nullptr;
     };
 
     struct Verdict {
@@ -392,8 +395,7 @@ protected:
     Verdict detect(EngineRig &rig)
     {
         CameraHost host;
-        CameraTemperatureProbe probe(camera.get());
-        host.probe = &probe;
+        host.camera = camera.get();
         DetectEngine engine(rig.record.get(), rig.view.get(), &rig.settings, &host);
         const cv::Mat frame(kHeight, kWidth, CV_8UC1, cv::Scalar(100));
         frame.copyTo(rig.view->rawFrame);
