@@ -51,7 +51,7 @@ private:
     using Request = int (*)(restc_connection *, const char *, const char *, char *, int, int *);
 
     int send(Request request, const char *method, const char *path, const Json::Value *body, Json::Value *reply);
-    bool readReply(int length, const char *path, Json::Value *reply);
+    bool readReply(int length, const char *method, const char *path, Json::Value *reply);
 
     restc_connection *handle = nullptr;
     std::vector<char> buffer;
