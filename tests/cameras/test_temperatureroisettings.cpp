@@ -1,17 +1,7 @@
+#include "temperaturerois.h"
 #include "temperatureroisettings.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdint>
-
-namespace {
-
-int halves(int high, int low)
-{
-    return int((uint32_t(uint16_t(high)) << 16) | uint16_t(low));
-}
-
-}  // namespace
 
 TEST(TemperatureRoiSettings, ReadTheCamerasHalvesOfTheRoiWords)
 {
