@@ -410,6 +410,9 @@ TEST_F(InfraredCamera, ContrastSetsTheTemperatureRangeAndTheOtherSettersKeepTheR
     EXPECT_EQ(before[4], 1) << "configured at opening";
     EXPECT_EQ(before[84], 255);
     camera.setExposure(40);
+    camera.setGain(41);
+    camera.setSharpness(42);
+    camera.setGamma(43);
     EXPECT_EQ(basic(), before);
     camera.setContrast(5);
     EXPECT_EQ(basic()[7], 2);
