@@ -70,8 +70,7 @@ int RestConnection::send(Request request, const char *method, const char *path, 
         qWarning("thermal camera %s %s: no reply (%d)", method, path, status);
         return status;
     }
-    const bool answered = status == kOk || (body && status == kCreated);
-    if (answered && length > 0 && reply)
+    if ((body ? accepted(status) : answered(status)) && length > 0 && reply)
         readReply(length, method, path, reply);
     return status;
 }
