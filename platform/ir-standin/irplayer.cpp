@@ -16,20 +16,12 @@ namespace {
 using Guard = std::lock_guard<std::mutex>;
 
 constexpr int32_t kMaxPorts = 500;
-constexpr int kWidthAt = 4;
-constexpr int kHeightAt = 6;
-constexpr int kLengthAt = 8;
 
 struct Picture {
     std::vector<uint8_t> bytes;
     int width = 0;
     int height = 0;
 };
-
-unsigned get16(const uint8_t *at)
-{
-    return unsigned(at[0]) | (unsigned(at[1]) << 8);
-}
 
 PlayPort *portOf(State &s, int32_t port)
 {
@@ -44,12 +36,12 @@ bool takePictures(std::vector<uint8_t> &pending, std::vector<Picture> *pictures)
     while (pending.size() >= kPacketHeadBytes) {
         if (std::memcmp(pending.data(), kPacketMagic, sizeof kPacketMagic) != 0)
             return false;
-        const uint32_t length = IrRecord::get<uint32_t>(pending.data(), kLengthAt);
+        const uint32_t length = IrRecord::get<uint32_t>(pending.data(), kPacketLength);
         if (pending.size() < kPacketHeadBytes + length)
             return true;
         Picture picture;
-        picture.width = int(get16(pending.data() + kWidthAt));
-        picture.height = int(get16(pending.data() + kHeightAt));
+        picture.width = IrRecord::get<uint16_t>(pending.data(), kPacketWidth);
+        picture.height = IrRecord::get<uint16_t>(pending.data(), kPacketHeight);
         picture.bytes.assign(pending.begin() + kPacketHeadBytes, pending.begin() + kPacketHeadBytes + length);
         pending.erase(pending.begin(), pending.begin() + kPacketHeadBytes + length);
         if (pictures)

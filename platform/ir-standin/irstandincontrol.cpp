@@ -51,11 +51,9 @@ std::vector<uint8_t> packet(const std::vector<uint8_t> &yv12, int width, int hei
 {
     std::vector<uint8_t> block(kPacketHeadBytes + yv12.size(), 0);
     std::memcpy(block.data(), kPacketMagic, sizeof kPacketMagic);
-    block[4] = uint8_t(width & 0xFF);
-    block[5] = uint8_t((width >> 8) & 0xFF);
-    block[6] = uint8_t(height & 0xFF);
-    block[7] = uint8_t((height >> 8) & 0xFF);
-    IrRecord::put<uint32_t>(block.data(), 8, uint32_t(yv12.size()));
+    IrRecord::put<uint16_t>(block.data(), kPacketWidth, uint16_t(width));
+    IrRecord::put<uint16_t>(block.data(), kPacketHeight, uint16_t(height));
+    IrRecord::put<uint32_t>(block.data(), kPacketLength, uint32_t(yv12.size()));
     std::copy(yv12.begin(), yv12.end(), block.begin() + kPacketHeadBytes);
     return block;
 }

@@ -22,6 +22,9 @@ namespace IrStandin {
 constexpr uint32_t kStreamHeaderBytes = 40;
 constexpr char kStreamHeaderMagic[4] = {'I', 'R', 'S', 'H'};
 constexpr char kPacketMagic[4] = {'I', 'R', 'P', 'K'};
+constexpr int kPacketWidth = 4;   // u16
+constexpr int kPacketHeight = 6;  // u16
+constexpr int kPacketLength = 8;  // u32
 constexpr uint32_t kPacketHeadBytes = 12;
 
 struct EmulatedDevice {

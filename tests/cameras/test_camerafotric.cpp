@@ -1,11 +1,12 @@
 #include "camerafotric.h"
 #include "cameradrivers.h"
-#include "cameratemperatureprobe.h"
 #include "enginerig.h"
 #include "falsecolour.h"
 #include "imageconvert.h"
+#include "measurequery.h"
 #include "messagecapture.h"
 #include "systemparam.h"
+#include "temperaturerois.h"
 #include "thermalsim.h"
 
 #include <QJsonDocument>
@@ -27,34 +28,6 @@ constexpr int kSlot = 0;
 constexpr int kDistanceWord = 150;
 // One raw step is a tenth of a degree: raw 1250 reads 25 degrees.
 const QStringList kSimArguments{"--width", "8", "--height", "6", "--points", "1000:0,2000:100", "--fps", "30"};
-
-int halves(int high, int low)
-{
-    return int((uint32_t(uint16_t(high)) << 16) | uint16_t(low));
-}
-
-// A temperature ROI of a detection record; returns its number.
-int addRoi(CammerSingleton &record, int t, int tool, int shapeType, QRect bounds, int param, int lower, int upper)
-{
-    ROIInterface *shape = createRoiShape(shapeType);
-    shape->bounds = bounds;
-    const int i = record.roiCount[t]++;
-    record.toolType[t][i] = tool;
-    record.shapeType[t][i] = shapeType;
-    record.toolParam[t][i] = param;
-    record.lowerLimit[t][i] = lower;
-    record.upperLimit[t][i] = upper;
-    record.roiShapes[t].append(shape);
-    return i;
-}
-
-std::unique_ptr<CammerSingleton> emptyRecord()
-{
-    auto record = std::make_unique<CammerSingleton>(kSlot);
-    for (int t = 0; t < kDetectPositions; ++t)
-        record->roiShapes.append(RoiShapeList());
-    return record;
-}
 
 QVariant query(int detect, int roi)
 {
@@ -191,7 +164,7 @@ TEST_F(ThermalRestCamera, DropsFramesOfAnotherSizeThanTheCameraStated)
 TEST_F(ThermalRestCamera, SendsOneMeasurementObjectPerRectangleTemperatureRoi)
 {
     open(false);
-    auto record = emptyRecord();
+    auto record = emptyRecord(kSlot);
     const int param = halves(-2, 75);  // offset -2, emissivity 0.75
     const int upper = halves(-5, 35);  // reflected -5 degrees
     addRoi(*record, 0, ToolWhiteSpotArea, RoiShapeRect, QRect(0, 0, 4, 4), 0, 0, 0);
@@ -234,7 +207,7 @@ TEST_F(ThermalRestCamera, AnswersARegionQueryWithItsStatistic)
         double celsius;
     } cases[] = {{2, 80.0}, {1, (80.0 + 10.0 + 10 * 20.0) / 12}, {0, 10.0}, {7, 10.0}};
     for (const auto &c : cases) {
-        auto record = emptyRecord();
+        auto record = emptyRecord(kSlot);
         for (int j = 0; j < 3; ++j)
             addRoi(*record, 1, ToolWhiteSpotArea, RoiShapeRect, QRect(0, 0, 2, 2), 0, 0, 0);
         addRoi(*record, 1, ToolTemperature, RoiShapeRect, QRect(2, 1, 4, 3), 100, halves(c.statistic, 0), 50);
@@ -260,7 +233,7 @@ TEST_F(ThermalRestCamera, AnswersAPointQueryAtTheRoiCentre)
         values.append(i == 2 * kWidth + 3 ? 1650 : 1200);
     ASSERT_TRUE(sim.setFrame(QJsonObject{{"values", values}}));
     open(false);
-    auto record = emptyRecord();
+    auto record = emptyRecord(kSlot);
     addRoi(*record, 0, ToolTemperature, RoiShapeRect, QRect(2, 1, 4, 3), 100, 0, 50);  // centre (3, 2)
     camera->setMeasureConfig(QVariant::fromValue(record.get()), 0);
 
@@ -272,7 +245,7 @@ TEST_F(ThermalRestCamera, AnswersAPointQueryAtTheRoiCentre)
 TEST_F(ThermalRestCamera, PositionsPastTheSecondHaveNoMeasurement)
 {
     open(false);
-    auto record = emptyRecord();
+    auto record = emptyRecord(kSlot);
     addRoi(*record, 1, ToolTemperature, RoiShapeRect, QRect(2, 1, 4, 3), 100, 0, 50);
     camera->setMeasureConfig(QVariant::fromValue(record.get()), 0);
     sim.clearRequests();
@@ -298,7 +271,7 @@ TEST_F(ThermalRestCamera, AnUnknownObjectIsNoTemperatureNotZeroDegrees)
 TEST_F(ThermalRestCamera, AReplyWithoutATemperatureIsNoTemperatureNotZeroDegrees)
 {
     open(false);
-    auto record = emptyRecord();
+    auto record = emptyRecord(kSlot);
     // Outside the 8 x 6 frame: the camera answers the region with no values.
     addRoi(*record, 1, ToolTemperature, RoiShapeRect, QRect(100, 100, 4, 4), 100, halves(2, 0), 50);
     camera->setMeasureConfig(QVariant::fromValue(record.get()), 0);
@@ -371,16 +344,19 @@ TEST_F(ThermalRestCamera, AnAbsentCameraDoesNotOpen)
 class TemperatureToolOverThermalCamera : public ThermalRestCamera
 {
 protected:
-    // Forwards queries to the camera, records everything else.
+    // Forwards queries to the camera's queryMeasure, records everything
+    // else.
     class CameraHost : public RecordingHost
     {
     public:
         std::optional<QJsonObject> queryTemperature(int detect, int roi) override
         {
             calls << QStringLiteral("query %1 %2").arg(detect).arg(roi);
-            return probe->queryTemperature(detect, roi);
+            QVariant result;
+            camera->queryMeasure(MeasureQuery{detect, roi}.toVariant(), &result, 0);
+            return measureReplyOf(result);
         }
-        TemperatureProbe *probe = nullptr;
+        CameraInterface *camera = nullptr;
     };
 
     struct Verdict {
@@ -392,8 +368,7 @@ protected:
     Verdict detect(EngineRig &rig)
     {
         CameraHost host;
-        CameraTemperatureProbe probe(camera.get());
-        host.probe = &probe;
+        host.camera = camera.get();
         DetectEngine engine(rig.record.get(), rig.view.get(), &rig.settings, &host);
         const cv::Mat frame(kHeight, kWidth, CV_8UC1, cv::Scalar(100));
         frame.copyTo(rig.view->rawFrame);

@@ -5,9 +5,9 @@
 #include "irstandincontrol.h"
 #include "messagecapture.h"
 #include "systemparam.h"
+#include "temperaturerois.h"
 #include "yv12convert.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
@@ -26,11 +26,6 @@ const char *const kPattern = "127.0.%1.64";
 constexpr int kWaitMs = 20000;
 constexpr int kSlot = 0;
 constexpr uint32_t kCode640x512 = 76;
-
-int halves(int high, int low)
-{
-    return int((uint32_t(uint16_t(high)) << 16) | uint16_t(low));
-}
 
 template <typename T>
 T field(const std::vector<uint8_t> &record, int offset)
@@ -78,9 +73,7 @@ protected:
         params.distance[kSlot] = 7;
         saved = gpSystemParam;
         gpSystemParam = &params;
-        record = std::make_unique<CammerSingleton>(kSlot);
-        for (int t = 0; t < kDetectPositions; ++t)
-            record->roiShapes.append(RoiShapeList());
+        record = emptyRecord(kSlot);
     }
 
     void TearDown() override
@@ -119,23 +112,7 @@ protected:
 
     int addRoi(int t, int tool, int shapeType, QRect bounds, int param, int lower, int upper)
     {
-        ROIInterface *shape = createRoiShape(shapeType);
-        if (shapeType == RoiShapePolygon) {
-            const auto corner = [](int x, int y) { return QJsonObject{{"x", x}, {"y", y}}; };
-            QJsonObject polygon{{"points", QJsonArray{corner(bounds.left(), bounds.top()),
-                                                      corner(bounds.right(), bounds.top()),
-                                                      corner(bounds.left(), bounds.bottom())}}};
-            shape->loadJson(polygon);
-        }
-        shape->bounds = bounds;
-        const int i = record->roiCount[t]++;
-        record->toolType[t][i] = tool;
-        record->shapeType[t][i] = shapeType;
-        record->toolParam[t][i] = param;
-        record->lowerLimit[t][i] = lower;
-        record->upperLimit[t][i] = upper;
-        record->roiShapes[t].append(shape);
-        return i;
+        return ::addRoi(*record, t, tool, shapeType, bounds, param, lower, upper);
     }
 
     std::vector<uint8_t> preset() const
@@ -433,6 +410,9 @@ TEST_F(InfraredCamera, ContrastSetsTheTemperatureRangeAndTheOtherSettersKeepTheR
     EXPECT_EQ(before[4], 1) << "configured at opening";
     EXPECT_EQ(before[84], 255);
     camera.setExposure(40);
+    camera.setGain(41);
+    camera.setSharpness(42);
+    camera.setGamma(43);
     EXPECT_EQ(basic(), before);
     camera.setContrast(5);
     EXPECT_EQ(basic()[7], 2);

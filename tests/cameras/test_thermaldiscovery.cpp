@@ -46,13 +46,16 @@ protected:
 
 TEST_F(ThermalDiscovery, BothThermalDriversAreBuiltIn)
 {
+    QStringList builtIn;
     for (const CameraDriverEntry &driver : cameraDrivers()) {
         if (driver.iid == kHikIrCameraIid || driver.iid == kFotricCameraIid) {
             ASSERT_TRUE(bool(driver.makePrototype)) << driver.iid.toStdString();
             std::unique_ptr<CameraInterface> prototype(driver.makePrototype());
             EXPECT_EQ(prototype->iid(), driver.iid);
+            builtIn << driver.iid;
         }
     }
+    EXPECT_EQ(builtIn, (QStringList{kHikIrCameraIid, kFotricCameraIid}));
 }
 
 TEST_F(ThermalDiscovery, FindsTheInfraredCamerasFirstThenTheRestCameras)

@@ -18,7 +18,6 @@ public:
     explicit HKHotCameraThread(HikIRCamera *camera);
 
     void setRunning(bool running) { runFlag = running; }
-    bool isRunFlagSet() const { return runFlag; }
 
 protected:
     void run() override;

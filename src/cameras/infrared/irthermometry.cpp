@@ -2,6 +2,7 @@
 
 #include "detecttool.h"
 #include "irnetsdk.h"
+#include "temperatureroisettings.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -23,23 +24,6 @@ constexpr uint8_t kCalibBox = 1;
 constexpr uint8_t kCalibLine = 2;
 constexpr float kCentre = 0.5f;
 constexpr double kNoArea = 1e-12;
-constexpr double kPercent = 100.0;
-enum { StatisticAverage = 1, StatisticMaximum = 2 };
-
-int highSigned(int word)
-{
-    return int(int16_t(uint32_t(word) >> 16));
-}
-
-int highUnsigned(int word)
-{
-    return int(uint32_t(word) >> 16);
-}
-
-int lowUnsigned(int word)
-{
-    return int(uint32_t(word) & 0xFFFFu);
-}
 
 using IrRecord::put;
 
@@ -175,8 +159,9 @@ void writePresetRules(const CammerSingleton &record, int distanceWord, QSize fra
                 qWarning("infrared camera: temperature ROI %d of position %d has no shape; not measured", j, d);
                 continue;
             }
-            tables->statistic[d][j] = highUnsigned(record.lowerLimit[d][j]);
-            tables->offset[d][j] = highSigned(record.toolParam[d][j]);
+            const TemperatureRoiSettings settings = temperatureRoiSettings(record, d, j);
+            tables->statistic[d][j] = settings.statistic;
+            tables->offset[d][j] = settings.offset;
 
             QList<QPointF> corners;
             for (const QPoint &p : shape->corners())
@@ -195,11 +180,10 @@ void writePresetRules(const CammerSingleton &record, int distanceWord, QSize fra
             put<uint8_t>(entry, IrRecord::kRuleEnabled, 1);
             put<uint16_t>(entry, IrRecord::kRuleDistance, uint16_t(distanceWord));
             put<uint8_t>(entry, IrRecord::kRuleId, uint8_t(ruleId));
-            put<float>(entry, IrRecord::kRuleEmissivity, float(lowUnsigned(record.toolParam[d][j]) / kPercent));
+            put<float>(entry, IrRecord::kRuleEmissivity, float(settings.emissivity));
             put<uint8_t>(entry, IrRecord::kRuleDistanceUnit, kDistanceUnit);
             put<uint8_t>(entry, IrRecord::kRuleReflectiveOn, 1);
-            // Reflected temperatures below 0 degrees are stored as negative halves.
-            put<float>(entry, IrRecord::kRuleReflective, float(highSigned(record.upperLimit[d][j])));
+            put<float>(entry, IrRecord::kRuleReflective, float(settings.reflected));
             put<uint8_t>(entry, IrRecord::kRuleEmissivityMode, kEmissivityMode);
             putName(entry, ruleId);
         }
@@ -222,9 +206,9 @@ std::optional<QJsonObject> irRuleValue(const IrRuleResults &results, const IrMea
     const int mode = tables.statistic[detect][roi];
     QJsonObject answer;
     double celsius = r->minimum;
-    if (mode == StatisticAverage) {
+    if (mode == RegionAverage) {
         celsius = r->average;
-    } else if (mode == StatisticMaximum) {
+    } else if (mode == RegionMaximum) {
         celsius = r->maximum;
         answer.insert(QStringLiteral("point_x"), r->maxX);
         answer.insert(QStringLiteral("point_y"), r->maxY);

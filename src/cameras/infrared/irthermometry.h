@@ -57,7 +57,7 @@ private:
 };
 
 // Per detection position and ROI number: which temperature of a rule a ROI
-// reads (1 average, 2 maximum, otherwise minimum) and the degrees added.
+// reads (RegionStatistic) and the degrees added.
 struct IrMeasureTables {
     int statistic[kDetectPositions][kMaxRois] = {};
     int offset[kDetectPositions][kMaxRois] = {};

@@ -29,16 +29,6 @@ constexpr double kBilateralSpaceSigma = 25;
 constexpr int kCloseSettleMs = 200;
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
-bool answered(int status)
-{
-    return status == RestConnection::kOk;
-}
-
-bool written(int status)
-{
-    return status == RestConnection::kOk || status == RestConnection::kCreated;
-}
-
 const char *statisticKey(int statistic)
 {
     switch (statistic) {
@@ -134,7 +124,7 @@ bool CameraFotric::openCamera()
     }
     wrongSizeLogged = false;
     session = std::move(opened);
-    if (!written(session->setCaliMode(false)))
+    if (!RestConnection::accepted(session->setCaliMode(false)))
         qWarning("thermal camera %s: automatic calibration could not be set", endpoint.address.constData());
     return true;
 }
@@ -180,7 +170,7 @@ bool CameraFotric::isConnected()
 
 QJsonObject CameraFotric::autoAdjust(bool start)
 {
-    if (start && session && !written(session->calibrate()))
+    if (start && session && !RestConnection::accepted(session->calibrate()))
         qWarning("thermal camera %s: calibration was not accepted", endpoint.address.constData());
     return QJsonObject();
 }
@@ -192,12 +182,12 @@ void CameraFotric::changeInstrumentSetting(const char *key, const Json::Value &v
     Json::Value settings;
     // Writing back a partial object would reset what it lacks; only a whole
     // object read just now goes back.
-    if (!answered(session->getInstrumentConfig(&settings)) || !settings.isObject()) {
+    if (!RestConnection::answered(session->getInstrumentConfig(&settings)) || !settings.isObject()) {
         qWarning("thermal camera %s: settings unreadable, %s not changed", endpoint.address.constData(), key);
         return;
     }
     settings[key] = value;
-    if (!written(session->putInstrumentConfig(settings)))
+    if (!RestConnection::accepted(session->putInstrumentConfig(settings)))
         qWarning("thermal camera %s: %s not accepted", endpoint.address.constData(), key);
 }
 
@@ -243,7 +233,7 @@ void CameraFotric::setMeasureConfig(QVariant params, int flag)
     const QList<MeasureObject> objects = measureObjectsOf(*record, distanceWordFor(*record), statistics);
     for (const MeasureObject &object : objects) {
         const int status = session->putMeasureObject(object.body, object.type);
-        if (!written(status))
+        if (!RestConnection::accepted(status))
             qWarning("thermal camera %s: measurement object %s not accepted (%d)", endpoint.address.constData(),
                      object.body["label"].asCString(), status);
     }
@@ -261,11 +251,13 @@ std::optional<double> CameraFotric::roiTemperature(int detect, int roi)
     Json::Value reply;
     const Json::Value *value = nullptr;
     if (detect == 0) {
-        if (!answered(session->getObjectValue(&reply, ThermalSession::PointObject, QStringLiteral("P%1").arg(roi))))
+        if (!RestConnection::answered(
+                session->getObjectValue(&reply, ThermalSession::PointObject, QStringLiteral("P%1").arg(roi))))
             return std::nullopt;
         value = reply.isObject() ? &reply["t"] : nullptr;
     } else {
-        if (!answered(session->getObjectValue(&reply, ThermalSession::RegionObject, QStringLiteral("R%1").arg(roi))))
+        if (!RestConnection::answered(
+                session->getObjectValue(&reply, ThermalSession::RegionObject, QStringLiteral("R%1").arg(roi))))
             return std::nullopt;
         const char *key = statisticKey(statistics[detect][roi]);
         value = reply.isObject() && reply[key].isObject() ? &reply[key]["t"] : nullptr;

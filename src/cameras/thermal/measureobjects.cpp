@@ -10,17 +10,6 @@
 namespace {
 
 constexpr int kAlarmCelsius = 100;
-constexpr double kPercent = 100.0;
-
-int highSigned(int word)
-{
-    return int(int16_t(uint32_t(word) >> 16));
-}
-
-int lowUnsigned(int word)
-{
-    return int(uint32_t(word) & 0xFFFFu);
-}
 
 Json::Value corner(int x, int y)
 {
@@ -48,18 +37,19 @@ QList<MeasureObject> measureObjectsOf(const CammerSingleton &record, int distanc
                 qWarning("thermal camera: temperature ROI %d of position %d has no shape; not measured", j, d);
                 continue;
             }
-            statistics[d][j] = highSigned(record.lowerLimit[d][j]);
+            const TemperatureRoiSettings settings = temperatureRoiSettings(record, d, j);
+            statistics[d][j] = settings.statistic;
 
             MeasureObject object;
             Json::Value &body = object.body;
             body["alarm-t"] = kAlarmCelsius;
             body["api-visible"] = true;
             body["distance"] = distanceWord;
-            body["emissivity"] = lowUnsigned(record.toolParam[d][j]) / kPercent;
+            body["emissivity"] = settings.emissivity;
             body["mb-slot"] = 0;
             body["osd-visible"] = true;
-            body["offset"] = highSigned(record.toolParam[d][j]);
-            body["reflect-t"] = highSigned(record.upperLimit[d][j]);
+            body["offset"] = settings.offset;
+            body["reflect-t"] = settings.reflected;
 
             const QRect r = shape->bounds;
             if (d != 0) {

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "cammersingleton.h"
+#include "temperatureroisettings.h"
 #include "thermalsession.h"
 
 #include <json/json.h>
 
 #include <QList>
-
-// How the temperature of a region ROI is read from its measurement object.
-enum RegionStatistic { RegionMinimum = 0, RegionAverage = 1, RegionMaximum = 2 };
 
 // The positions whose temperature ROIs the thermal REST camera measures:
 // 0 as points, 1 as regions.

@@ -70,19 +70,18 @@ int RestConnection::send(Request request, const char *method, const char *path, 
         qWarning("thermal camera %s %s: no reply (%d)", method, path, status);
         return status;
     }
-    const bool answered = status == kOk || (body && status == kCreated);
-    if (answered && length > 0 && reply)
-        readReply(length, path, reply);
+    if ((body ? accepted(status) : answered(status)) && length > 0 && reply)
+        readReply(length, method, path, reply);
     return status;
 }
 
-bool RestConnection::readReply(int length, const char *path, Json::Value *reply)
+bool RestConnection::readReply(int length, const char *method, const char *path, Json::Value *reply)
 {
     if (size_t(length) > buffer.size()) {
         buffer.resize(size_t(length));
         int whole = 0;
         if (restc_last_reply(handle, buffer.data(), int(buffer.size()), &whole) != 0 || whole != length) {
-            qWarning("thermal camera GET %s: the reply of %d bytes could not be read", path, length);
+            qWarning("thermal camera %s %s: the reply of %d bytes could not be read", method, path, length);
             return false;
         }
     }
@@ -91,7 +90,7 @@ bool RestConnection::readReply(int length, const char *path, Json::Value *reply)
     Json::Value parsed;
     std::string errors;
     if (!reader->parse(buffer.data(), buffer.data() + length, &parsed, &errors)) {
-        qWarning("thermal camera %s: the reply is not JSON: %s", path, errors.c_str());
+        qWarning("thermal camera %s %s: the reply is not JSON: %s", method, path, errors.c_str());
         return false;
     }
     *reply = parsed;

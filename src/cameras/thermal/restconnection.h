@@ -25,6 +25,11 @@ public:
     static constexpr int kOk = 200;
     static constexpr int kCreated = 201;
 
+    // A read was answered: 200 only.
+    static bool answered(int status) { return status == kOk; }
+    // A write (PUT, POST) was taken: 200 or 201.
+    static bool accepted(int status) { return status == kOk || status == kCreated; }
+
     RestConnection(const QByteArray &address, int port);
     ~RestConnection();
     RestConnection(const RestConnection &) = delete;
@@ -51,7 +56,7 @@ private:
     using Request = int (*)(restc_connection *, const char *, const char *, char *, int, int *);
 
     int send(Request request, const char *method, const char *path, const Json::Value *body, Json::Value *reply);
-    bool readReply(int length, const char *path, Json::Value *reply);
+    bool readReply(int length, const char *method, const char *path, Json::Value *reply);
 
     restc_connection *handle = nullptr;
     std::vector<char> buffer;

@@ -29,11 +29,6 @@ const char *objectKind(ThermalSession::ObjectType type)
     return "points/";
 }
 
-bool isOk(int status)
-{
-    return status == RestConnection::kOk;
-}
-
 // A member of an instrument settings object as a float, when it is a number.
 bool numberOf(const Json::Value &object, const char *key, float *value)
 {
@@ -56,7 +51,7 @@ ThermalSession::ThermalSession(const ThermalEndpoint &endpoint, const QByteArray
 {
     RestConnection::setAuthorization(user, password);
     Json::Value reply;
-    if (!isOk(request(kProbeTimeoutMs)->get("/sensor/dimension", &reply)))
+    if (!RestConnection::answered(request(kProbeTimeoutMs)->get("/sensor/dimension", &reply)))
         return;
     if (reply.isObject() && reply["w"].isIntegral() && reply["h"].isIntegral()) {
         frameWidth = reply["w"].asInt();
@@ -81,7 +76,7 @@ std::unique_ptr<RestConnection> ThermalSession::request(int timeoutMs) const
 
 bool ThermalSession::checkBootId()
 {
-    return isOk(request(kProbeTimeoutMs)->get("/admin/boot-id", nullptr));
+    return RestConnection::answered(request(kProbeTimeoutMs)->get("/admin/boot-id", nullptr));
 }
 
 int ThermalSession::getInstrumentConfig(Json::Value *reply)
@@ -134,7 +129,7 @@ void ThermalSession::startStream(void (*callback)(int, const streamsdk_frame *, 
     }
     Json::Value reply;
     int packetBytes = 0;
-    if (isOk(request()->get("/stream/video/raw", &reply)) && reply.isObject()
+    if (RestConnection::answered(request()->get("/stream/video/raw", &reply)) && reply.isObject()
         && reply["max-packet-size"].isIntegral())
         packetBytes = reply["max-packet-size"].asInt();
     streamsdk_start_stream(stream, kRawStreamPath, packetBytes, callback, camera);
@@ -154,13 +149,13 @@ bool ThermalSession::buildTemperatureLut()
     lut.valid = false;
     const char *address = where.address.constData();
     Json::Value number;
-    if (!isOk(request()->get("/sensor/lut", &number)) || !number.isIntegral()) {
+    if (!RestConnection::answered(request()->get("/sensor/lut", &number)) || !number.isIntegral()) {
         qWarning("thermal camera %s: no active temperature table number; pixel temperatures unknown", address);
         return false;
     }
     const QByteArray listPath = "/sensor/luts/" + QByteArray::number(qint64(number.asInt64())) + "?list";
     Json::Value points;
-    if (!isOk(request()->get(listPath.constData(), &points))) {
+    if (!RestConnection::answered(request()->get(listPath.constData(), &points))) {
         qWarning("thermal camera %s: no temperature table; pixel temperatures unknown", address);
         return false;
     }
@@ -172,7 +167,7 @@ bool ThermalSession::buildTemperatureLut()
 
     Json::Value settings;
     float rh = 0, distance = 0, ambient = 0, reflected = 0, emissivity = 0;
-    if (!isOk(getInstrumentConfig(&settings)) || !numberOf(settings, "rh", &rh)
+    if (!RestConnection::answered(getInstrumentConfig(&settings)) || !numberOf(settings, "rh", &rh)
         || !numberOf(settings, "distance", &distance) || !numberOf(settings, "ambient-t", &ambient)
         || !numberOf(settings, "reflect-t", &reflected) || !numberOf(settings, "emissivity", &emissivity)) {
         qWarning("thermal camera %s: instrument settings unreadable; pixel temperatures unknown", address);
