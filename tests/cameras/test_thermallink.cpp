@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr qint64 kAtOnceMs = 100;
+// Two requests that waited for a connection would take at least two
+// request time-outs; failing at once stays far below one, even on a loaded
+// machine.
+constexpr qint64 kAtOnceMs = RESTC_DEFAULT_TIMEOUT_MS;
 
 QJsonArray risingPoints(int count)
 {
