@@ -55,9 +55,7 @@ protected:
         fillTextTable();
         ParameterManager *manager = ParameterManager::GetInstance();
         manager->Init();
-        publishLoadedParams(manager->loaded());
-        gpSystemParam = manager->activeRecord();
-        gpSystemParamEdit = manager->editRecord();
+        manager->publish();
         ImageSource = SourceNone;
         TemplateCount = 0;
         setCameraViewHost(&host);

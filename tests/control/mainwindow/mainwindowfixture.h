@@ -39,9 +39,7 @@ protected:
         fillTextTable();
         ParameterManager *manager = ParameterManager::GetInstance();
         manager->Init();
-        publishLoadedParams(manager->loaded());
-        gpSystemParam = manager->activeRecord();
-        gpSystemParamEdit = manager->editRecord();
+        manager->publish();
         resetCameraDiscovery();
         clearCameraDrivers();
         ModalHook::install([this](const QString &kind, const QString &text) {
