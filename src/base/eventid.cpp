@@ -1,21 +1,15 @@
 #include "eventid.h"
 
-#include <QStringList>
 #include <QUuid>
 
 namespace {
 
 constexpr int kGroupOnlyForm = 1;
 
-// The first group of a fresh braced UUID, without its brace.
+// The first group (eight hexadecimal digits) of a fresh UUID.
 QString randomGroup()
 {
-    const QStringList parts = QUuid::createUuid().toString(QUuid::WithBraces).split(QLatin1Char('-'));
-    if (parts.isEmpty())
-        return QStringLiteral("0");
-    QString group = parts.first();
-    group.remove(QLatin1Char('{'));
-    return group;
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).section(QLatin1Char('-'), 0, 0);
 }
 
 }  // namespace

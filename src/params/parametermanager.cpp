@@ -110,6 +110,13 @@ void ParameterManager::Init()
     InitSystemParam(&edit);
 }
 
+void ParameterManager::publish()
+{
+    publishLoadedParams(lastLoad);
+    gpSystemParam = &active;
+    gpSystemParamEdit = &edit;
+}
+
 void publishLoadedParams(const LoadedParams &loaded)
 {
     Language = loaded.params.language;

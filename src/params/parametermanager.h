@@ -16,7 +16,8 @@ struct LoadedParams {
 
 // Publishes a load into the process-wide globals the rest of the program
 // reads (Language, DetectCount, CameraSerials and the IO labels). Start-up
-// calls it once; nothing else writes them.
+// calls it once, through ParameterManager::publish(); nothing else writes
+// them.
 void publishLoadedParams(const LoadedParams &loaded);
 
 // Owns "PARAM.db" (system parameters and the per-camera detection tables),
@@ -29,8 +30,11 @@ public:
 
     // Opens both databases, loads the active record, the camera serials and
     // the IO labels, and prepares the edit copy. Sets no global: see
-    // loaded() and publishLoadedParams().
+    // loaded() and publish().
     void Init();
+    // Makes the last load the program's: publishLoadedParams(loaded()), and
+    // the active and edit records become gpSystemParam and gpSystemParamEdit.
+    void publish();
     void OpenDatabase();
     void CloseDatabase();
 

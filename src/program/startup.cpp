@@ -57,9 +57,7 @@ int runMonitor(int argc, char **argv)
 
     ParameterManager *parameters = ParameterManager::GetInstance();
     parameters->Init();
-    publishLoadedParams(parameters->loaded());
-    gpSystemParam = parameters->activeRecord();
-    gpSystemParamEdit = parameters->editRecord();
+    parameters->publish();
 
     installEnglishTranslator(*app, Language);
     loadSharedPixmaps();

@@ -42,11 +42,17 @@ TEST_F(HostIdentityTest, theProcessorIdIsSixteenUpperCaseHexDigitsOnThisMachine)
 #endif
 }
 
+// Values this machine cannot have (its board serial is mostly unreadable,
+// so an empty one would prove nothing), and gone again with the seam.
 TEST_F(HostIdentityTest, theTestSeamReplacesBothSources)
 {
-    HostIdentity::setSourcesForTesting(HostIdentity::Sources{QStringLiteral("P"), QString()});
+    HostIdentity::setSourcesForTesting(HostIdentity::Sources{QStringLiteral("P"), QStringLiteral("seam board")});
     EXPECT_EQ(HostIdentity::read().processorId, QStringLiteral("P"));
-    EXPECT_TRUE(HostIdentity::read().boardSerial.isEmpty());
+    EXPECT_EQ(HostIdentity::read().boardSerial, QStringLiteral("seam board"));
+
+    HostIdentity::setSourcesForTesting(std::nullopt);
+    EXPECT_NE(HostIdentity::read().processorId, QStringLiteral("P"));
+    EXPECT_NE(HostIdentity::read().boardSerial, QStringLiteral("seam board"));
 }
 
 }  // namespace

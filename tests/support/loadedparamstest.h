@@ -30,9 +30,7 @@ protected:
         fillTextTable();
         ParameterManager *manager = ParameterManager::GetInstance();
         manager->Init();
-        publishLoadedParams(manager->loaded());
-        gpSystemParam = manager->activeRecord();
-        gpSystemParamEdit = manager->editRecord();
+        manager->publish();
         ModalHook::install([this](const QString &kind, const QString &text) {
             prompts << kind + QStringLiteral(": ") + text;
             return answer;

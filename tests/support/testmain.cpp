@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 // ThreadSanitizer suppressions of every test program built with MOULD_TSAN
-// (here, beside main, so the linker always takes them; CTest passes only one
-// environment variable to the discovered tests). Libraries built without
-// ThreadSanitizer synchronise through futexes it cannot see, so their own
-// memory accesses across their threads read as races; only what those
-// libraries do themselves is suppressed, never a report about the program's
-// own accesses.
+// (here, beside main, so the linker always takes them). They add to those of
+// tests/tsan.supp, which CTest hands every test and the programs it starts
+// through TSAN_OPTIONS, and also hold for a test program run by hand.
+// Libraries built without ThreadSanitizer synchronise through futexes it
+// cannot see, so their own memory accesses across their threads read as
+// races; only what those libraries do themselves is suppressed, never a
+// report about the program's own accesses.
 #if defined(__SANITIZE_THREAD__)
 
 extern "C" const char *__tsan_default_suppressions()

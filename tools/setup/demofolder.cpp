@@ -9,10 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 namespace {
 
@@ -107,20 +105,11 @@ bool prepareDemoFolder(const QString &folder, const QString &toolDir, QString *e
     if (!prepareWorkFolder(folder, toolDir, error))
         return false;
     const QDir root(folder);
-    const QString connection = QUuid::createUuid().toString();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(root.filePath(QStringLiteral("PARAM.db")));
-        if (!db.open()) {
-            *error = QStringLiteral("cannot open PARAM.db: ") + db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            ok = true;
-            for (int camera = 0; camera < kDemoCameras && ok; ++camera)
-                ok = writeCamera(root, query, camera, error);
+    return withDatabase(root.filePath(QStringLiteral("PARAM.db")), error, [&](QSqlQuery &query) {
+        for (int camera = 0; camera < kDemoCameras; ++camera) {
+            if (!writeCamera(root, query, camera, error))
+                return false;
         }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+        return true;
+    });
 }

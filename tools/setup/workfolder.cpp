@@ -31,29 +31,19 @@ constexpr char kImageFolder[] = "images";
 
 constexpr char kParamTable[] = "sysparam";
 
-// Runs `fill` on a fresh SQLite file, in one transaction, under a private
-// connection name.
+// Runs `fill` on a fresh SQLite file, in one transaction.
 template <typename Fill>
 bool writeDatabase(const QString &file, QString *error, Fill fill)
 {
     QFile::remove(file);
-    const QString connection = QUuid::createUuid().toString();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            ScopedTransaction transaction(query);
-            ok = transaction.begun() && fill(query) && transaction.commit();
-            if (!ok && error)
-                *error = query.lastError().text();
-        } else if (error) {
-            *error = db.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return ok;
+    return withDatabase(file, error, [&](QSqlQuery &query) {
+        ScopedTransaction transaction(query);
+        if (transaction.begun() && fill(query) && transaction.commit())
+            return true;
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    });
 }
 
 bool insertSerialRows(NameValueTable &table)
@@ -79,6 +69,24 @@ bool installExportTool(const QDir &root, const QString &toolDir, QString *error)
 }
 
 }  // namespace
+
+bool withDatabase(const QString &file, QString *error, const std::function<bool(QSqlQuery &)> &work)
+{
+    const QString connection = QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = work(query);
+        } else if (error) {
+            *error = QStringLiteral("cannot open %1: %2").arg(file, db.lastError().text());
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
 
 // Q_INIT_RESOURCE must be used outside any namespace. The resource object
 // sits in a static library, so it must be referred to from here.

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QSqlQuery;
+
 // Builds a working folder the monitor can start in: the default parameter
 // group "paraGroup/default/" (PARAM.db with every system-parameter row and
 // the eight camera tables, SN.db with the serial rows) and copies of both
@@ -20,3 +24,8 @@ bool writeDefaultParamDb(const QString &file, QString *error);
 
 // Writes an SN.db with the eight serial rows at "0".
 bool writeDefaultSerialDb(const QString &file, QString *error);
+
+// Runs `work` on the SQLite file under a connection of its own, removed
+// again afterwards. False when the file cannot be opened (`error` says why)
+// or when `work` returns false (it sets `error` itself).
+bool withDatabase(const QString &file, QString *error, const std::function<bool(QSqlQuery &)> &work);
