@@ -3,6 +3,7 @@
 #include "cameraserials.h"
 #include "namevaluetable.h"
 #include "paramrows.h"
+#include "resultfiles.h"
 #include "systemcommand.h"
 #include "systemparam.h"
 
@@ -23,7 +24,6 @@ constexpr char kGpioLibrary[] = "PMXG_DLL.dll";
 // The result export tool, built beside this one, and where the monitor
 // starts it (the name is kept on Linux).
 constexpr char kExportToolBuilt[] = "kelvorax";
-constexpr char kExportToolInPlace[] = "pelmora/dravomil/kelvorax.exe";
 // Images the screens load from "./images/" beside the program; the set-up
 // writes them from the compiled-in copies.
 constexpr char kImageResources[] = ":/workfolder/images";
@@ -60,7 +60,7 @@ bool installExportTool(const QDir &root, const QString &toolDir, QString *error)
     const QString built = QDir(toolDir).filePath(QString::fromLatin1(kExportToolBuilt));
     if (!QFileInfo::exists(built))
         return true;  // a set-up without the tool beside it: exports report that it is missing
-    const QString inPlace = root.filePath(QString::fromLatin1(kExportToolInPlace));
+    const QString inPlace = root.filePath(QString::fromLatin1(ResultFiles::kExportTool));
     if (!QDir().mkpath(QFileInfo(inPlace).path()) || !SystemCommand::copyFileReplacing(built, inPlace)) {
         *error = QStringLiteral("cannot install the export tool as %1").arg(inPlace);
         return false;
