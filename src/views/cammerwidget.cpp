@@ -175,6 +175,19 @@ void CammerWidget::showRawFrame()
     displayShowsRaw = true;
 }
 
+void CammerWidget::ShowDetectionFrame(bool inspectedFrame)
+{
+    if (!inspectedFrame || detectFrame.empty()) {
+        showRawFrame();
+        return;
+    }
+    if (colorFrames)
+        cv::bitwise_or(detectFrame, cv::Scalar(0, 0, 0, 255), displayFrame);
+    else
+        detectFrame.copyTo(displayFrame);
+    displayShowsRaw = false;
+}
+
 QImage CammerWidget::frameImage() const
 {
     if (displayFrame.empty())

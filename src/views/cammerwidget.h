@@ -91,6 +91,9 @@ public:
 
     // The cycle control stores the detection frame of an NG at position d.
     void StoreRecentNg(int detect);
+    // What the view shows of a detection: the frame as taken, or (simulated
+    // cameras) the frame as inspected.
+    void ShowDetectionFrame(bool inspectedFrame);
 
     // --- result overlay ---
     void PaintOverlay(QPainter &painter);
@@ -123,7 +126,11 @@ public:
     QTimer *alarmTimer = nullptr;
     QTimer *fpsTimer = nullptr;
     bool paramHalf = false;
+    // Per position: the camera counts as passed (the operator skipped it or
+    // added its frame as a template); cleared whenever the position runs anew.
     bool positionMark[kDetectPositions] = {};
+    // Per position: the next detection in learning takes a template sample.
+    bool sampleDue[kDetectPositions] = {};
     int panelMoveMode = 0;  // 2: every ROI of the position moves together
     int selectedRoi = -1;
     int previousRoi = -1;

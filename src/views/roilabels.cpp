@@ -1,6 +1,7 @@
 #include "roilabels.h"
 
 #include "detecttool.h"
+#include "viewglobals.h"
 
 #include <QtGlobal>
 
@@ -17,15 +18,6 @@ constexpr int kSmallBaseLine = 25;
 constexpr int kLargeBaseLine = 80;
 
 // FailImageState values and the text rows of the release line.
-enum : int {
-    StateDontDetect = 4,
-    StateAddAsTemplate = 5,
-    StateRecheckToCavity = 6,
-    StateRecheck = 7,
-    StateRecheckOk = 8,
-    StateNgReady = 9,
-    StateNgAndOkReady = 10,
-};
 constexpr int kClearMethodRow = 120;     // "警报解除方法："
 constexpr int kDontDetectRow = 47;       // "不检测此模"
 constexpr int kAddAsTemplateRow = 48;    // "添加为模板"
@@ -91,16 +83,16 @@ int resultBaseLine(int imageWidth)
 FailImageUpdate failImageUpdate(int state)
 {
     switch (state) {
-    case StateDontDetect:
-        return {kClearMethodRow, kDontDetectRow, StateNgReady};
-    case StateAddAsTemplate:
-        return {kClearMethodRow, kAddAsTemplateRow, StateNgReady};
-    case StateRecheckToCavity:
-        return {kClearMethodRow, kRecheckToCavityRow, StateNgReady};
-    case StateRecheck:
-        return {kClearMethodRow, kRecheckRow, StateRecheckOk};
-    case StateRecheckOk:
-        return {kRecheckOkImageRow, -1, StateNgAndOkReady};
+    case FailImageDontDetect:
+        return {kClearMethodRow, kDontDetectRow, FailImageNgReady};
+    case FailImageAddAsTemplate:
+        return {kClearMethodRow, kAddAsTemplateRow, FailImageNgReady};
+    case FailImageRecheckToCavity:
+        return {kClearMethodRow, kRecheckToCavityRow, FailImageNgReady};
+    case FailImageRecheck:
+        return {kClearMethodRow, kRecheckRow, FailImageRecheckOk};
+    case FailImageRecheckOk:
+        return {kRecheckOkImageRow, -1, FailImageNgAndOkReady};
     default:
         return {-1, -1, state};
     }

@@ -21,6 +21,7 @@
 #include "iolinksettings.h"
 #include "menubtnwidget.h"
 #include "modbusserver.h"
+#include "mojuwizarddetectsink.h"
 #include "mojuwizardhost.h"
 #include "numberinput.h"
 #include "numcharinput.h"
@@ -52,7 +53,6 @@
 #include <cstring>
 
 MoJuWizard *gpMainWidget = nullptr;
-int RoiPageLock = 0;
 bool RetrainAll = false;
 bool TemplateAutoUpdated = false;
 int StartTemplateCount = 0;
@@ -80,8 +80,6 @@ constexpr int kRebootSettleMs = 500;
 constexpr int kCheckDateMs = 60000;
 constexpr int kFpsMs = 1000;
 constexpr int kPublishStateMs = 500;
-constexpr int kShowResultMs = 2000;
-constexpr int kDelayTickMs = 100;
 constexpr int kMsPerSecond = 1000;
 constexpr int kMsPerTenth = 100;
 constexpr Qt::WindowFlags kPromptOnTopFlags = Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint;
@@ -136,6 +134,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
     gpMainWidget = this;
     host = std::make_unique<MoJuWizardHost>(*this);
+    detectSink = std::make_unique<MoJuWizardDetectSink>(*this);
     DialogAreaWidth = kDefaultDialogAreaWidth;
     DialogAreaHeight = kDefaultDialogAreaHeight;
     initWidgetResources();
@@ -260,6 +259,7 @@ MoJuWizard::~MoJuWizard()
     delete pModbusServer;
     pModbusServer = nullptr;
     host.reset();
+    detectSink.reset();
     disconnect(numberInputWatch);
     disconnect(numCharInputWatch);
     // The views refer to the cameras, so they go first.
@@ -359,6 +359,10 @@ void MoJuWizard::buildScreen()
 
     pMenuBtnWidget = new MenuBtnWidget(this);
     pDrawROIWidget = pMenuBtnWidget->roiPanel();
+    QList<CammerWidget *> views;
+    for (int c = 0; c < qMin(int(kCameraSlots), cameraList.size()); ++c)
+        views.append(cameras[c]);
+    pDrawROIWidget->setViews(views);
     connect(pDrawROIWidget, &DrawROIWidget::recentNgImg, this, &MoJuWizard::onRecentNgImg);
     connect(pImgForm, SIGNAL(sourceChange(int)), pDrawROIWidget, SLOT(SlotChangeSource(int)));
     connect(pImgForm, SIGNAL(cameraChange(int)), pDrawROIWidget, SLOT(SlotChangeCamera(int)));
@@ -467,6 +471,11 @@ void MoJuWizard::keepNumCharInput()
     if (!gpNumCharInput)
         gpNumCharInput = new NumCharInput;
     numCharInputWatch = connect(gpNumCharInput, &QObject::destroyed, this, [this] { keepNumCharInput(); });
+}
+
+DetectHost *MoJuWizard::detectionSink()
+{
+    return detectSink.get();
 }
 
 void MoJuWizard::checkInput(int n)

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class DetectHost;
+
 class CameraInterface;
 class CameraWgtBox;
 class CammerWidget;
@@ -31,6 +33,7 @@ class ModbusServer;
 class QTimer;
 class WidgetChangeCamera;
 class MoJuWizardHost;
+class MoJuWizardDetectSink;
 class SaveFialImageThread;
 
 // The one full-screen main window and the run-time controller of the
@@ -55,6 +58,8 @@ public:
     static constexpr int kRunIntervalMs = 100;
     static constexpr int kFirstRunMs = 5;
     static constexpr int kIoChangeRunMs = 1;
+    static constexpr int kDelayTickMs = 100;  // a detection delay counts down in tenths
+    static constexpr int kShowResultMs = 2000;
 
     // --- what the other parts of the program use ---
     CammerWidget *cameras[kCameraSlots] = {};
@@ -157,6 +162,20 @@ public:
     void WriteListRegisters();
     void AppendRegisterValue(int value);
 
+    // The result table under each camera, for the current position.
+    void UpdateReportForms();
+    // Interlock and alarm outputs (n from 0: output n+1) and their
+    // publication to the IO board; nothing without a link.
+    void setOutput(int n, bool on);
+    void publishOutputs();
+    // Where the camera views' detections report to.
+    DetectHost *detectionSink();
+
+    // Passes of the cycle step between start-up (or a camera's return) and
+    // the one-shot white balance.
+    static constexpr int kWhiteBalancePass = 50;
+    static constexpr int kCameraLostRunMs = 500;
+
 public slots:
     void MScaleSetToMin();
     void Run();
@@ -230,10 +249,55 @@ private:
     void createResultImages();
     void switchParamGroup(int index);
     void checkInput(int n);
+
+    // The cycle step (see the cycle's source for the order of a pass).
+    void runPass();
+    void endPass();
+    // An exception escaped a step of the cycle: the mould stays blocked and
+    // the alarm is raised, whatever the step was doing.
+    void stepFault(const char *where, const char *what);
+    bool delayRunning() const;
+    bool anyCameraLost() const;
+    void releaseNgHold();
+    void runPendingRecheck();
+    void detectOnDoor();
+    void followStationWhileStopped();
+    // true when the pass must end here (the snapshot left the window held).
+    bool takeManualSnapshot();
+    void delayOutput5();
+    bool startsCycle(int n) const;
+    void startCycle(int n);
+    bool rearmsCavity(int n, int *newStation) const;
+    void rearmCavity(int n);
+    // false when a detection run at once stopped the cycle.
+    bool runTriggers(int n);
+    void markCycleStart();
+    // Position kind of a detection position: 0 product, 1 cavity.
+    int positionKind(int detect) const;
+    bool samplesStillDue() const;
+    // After the last template sample: the login and the teaching page,
+    // outside the cycle step.
+    void finishLearning();
+    // The parts of the verdict.
+    void enterNgHold(int kind);
+    void countVerdict(int kind, bool verdictOk, bool isClearNG);
+    void pulseAfterVerdict(int kind, bool verdictOk);
+    void decideResultImages(int kind, bool verdictOk, bool pulseMode);
     void applyZoomToViews();
     void applyZoomSliderRule();
 
     std::unique_ptr<MoJuWizardHost> host;
+    std::unique_ptr<MoJuWizardDetectSink> detectSink;
+    int whiteBalancePasses = 0;
+    int delayAccumulator = 0;  // tenths of a second, the delay of the latest trigger
+    // A pass of the cycle step is running: a prompt inside it runs the event
+    // loop, which must not start another pass.
+    bool inStep = false;
+    // The re-check of a released NG hold waits for the event loop.
+    bool recheckQueued = false;
+    // Template learning ended; the login waits for the event loop, and no
+    // cycle runs meanwhile.
+    bool learningPromptPending = false;
     QList<CameraInterface *> cameraList;
     OperationLog recordLog;
     std::unique_ptr<SaveFialImageThread> imageWriter;
@@ -246,8 +310,6 @@ private:
 // The main window; null until its constructor begins.
 extern MoJuWizard *gpMainWidget;
 
-// Set while the ROI page is open after template learning.
-extern int RoiPageLock;
 // Set by the return from teaching: every enabled position is retrained
 // when the result display ends.
 extern bool RetrainAll;

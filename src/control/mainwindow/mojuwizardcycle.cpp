@@ -1,189 +1,564 @@
-// The main window's cycle step and the operations that start and stop
-// detection, and what it does when the IO board's link comes and goes.
+// The main window's cycle step: one pass reads the machine's inputs, takes
+// every camera's newest frame, watches the cameras and, by the screen and
+// run state, releases an NG hold, re-checks, starts a cycle, re-arms the
+// cavity detection or starts the delay of a triggered detection position.
 #include "mojuwizard.h"
 
+#include "cameradiscovery.h"
 #include "cammerwidget.h"
 #include "communicatemanager.h"
 #include "controlport.h"
+#include "cyclerules.h"
 #include "drawroiwidget.h"
-#include "inputbox.h"
-#include "mainwindowtexts.h"
-#include "modbusserver.h"
-#include "systemfunctions.h"
+#include "eventid.h"
+#include "resstatisticsstore.h"
+#include "temperaturechartdata.h"
 #include "texttable.h"
-#include "tipbox.h"
+#include "viewglobals.h"
+#include "warnbox.h"
 
+#include <QDateTime>
+#include <QScopedValueRollback>
 #include <QTimer>
+
+#include <exception>
+
+using namespace CycleRules;
 
 namespace {
 
-constexpr int kEvaluatedInputs = 8;  // the cycle looks at inputs 1..8
-constexpr int kMouldCloseOutput = 0;
-constexpr int kEjectorOutput = 1;
-constexpr int kStopLamp = 2;
-constexpr int kStartLamp = 3;
-constexpr int kLoginEditFlags = 1;
-constexpr int kConfirmStopRow = 140;  // "确定要停止检测吗？"
-constexpr int kStoppedRow = 141;      // "手动设置停止检测"
-constexpr int kStartedRow = 142;      // "手动设置开始检测"
+constexpr int kEvaluatedInputs = 8;  // inputs 1..8 take part in the cycle
+constexpr int kCameraLostRow = 39;   // "警告：相机丢失，请检查连线！"
+constexpr int kAnyStationInput = 255;
+constexpr int kMsPerSecond = 1000;
+constexpr float kTenthsPerSecond = 10.0f;
 
-bool set(int32_t field)
-{
-    return field != 0;
-}
+// Input indexes (input n+1).
+constexpr int kMouldOpenInput = 0;
+constexpr int kDoorInput = 1;
+constexpr int kInput3 = 2;
+constexpr int kInput4 = 3;
+constexpr int kInput5 = 4;
 
 }  // namespace
 
-// One pass of the cycle step. (At this stage: the inputs are evaluated so
-// the link and the status bar follow the board, every camera view takes its
-// newest frame, the outputs are published and the step re-arms; the cycle
-// itself comes with its own work.)
+void MoJuWizard::setOutput(int n, bool on)
+{
+    if (gpControlPort)
+        gpControlPort->setOutputBit(n, on);
+}
+
+void MoJuWizard::publishOutputs()
+{
+    if (gpControlPort)
+        gpControlPort->publishOutputs();
+}
+
 void MoJuWizard::Run()
 {
-    if (gpControlPort) {
-        for (int n = 0; n < kEvaluatedInputs; ++n)
-            gpControlPort->evalInput(n);
+    if (inStep) {
+        // A prompt inside a pass runs the event loop; the pass that opened
+        // it goes on when it closes. Meanwhile the board is kept talking.
+        pTimerRun->start(kRunIntervalMs);
+        if (gpControlPort)
+            gpControlPort->refreshHeartbeat();
+        return;
     }
+    const QScopedValueRollback<bool> running(inStep, true);
+    try {
+        runPass();
+    } catch (const std::exception &error) {
+        stepFault("cycle step", error.what());
+    } catch (...) {
+        stepFault("cycle step", "unknown exception");
+    }
+}
+
+void MoJuWizard::stepFault(const char *where, const char *what)
+{
+    qCritical("%s failed (%s): mould close stays blocked and the alarm is on", where, what);
+    setOutput(CycleOutput::kMouldClose, true);
+    setOutput(CycleOutput::kAlarm, true);
+    publishOutputs();
+    if (!pTimerRun->isActive())
+        pTimerRun->start(kRunIntervalMs);
+    if (gpControlPort)
+        gpControlPort->refreshHeartbeat();
+}
+
+void MoJuWizard::endPass()
+{
+    publishOutputs();
+    pTimerRun->start(kRunIntervalMs);
+    if (gpControlPort)
+        gpControlPort->refreshHeartbeat();
+}
+
+bool MoJuWizard::delayRunning() const
+{
+    for (int k = 0; k < positions(); ++k) {
+        if (pTimerDelay[k]->isActive())
+            return true;
+    }
+    return false;
+}
+
+bool MoJuWizard::anyCameraLost() const
+{
+    for (int c = 0; c < CycleRules::cameras(); ++c) {
+        if (cameras[c] && !cameras[c]->connected)
+            return true;
+    }
+    return false;
+}
+
+void MoJuWizard::runPass()
+{
+    const SystemParam &p = params();
+
+    if (++whiteBalancePasses == kWhiteBalancePass) {
+        for (CammerWidget *view : cameras) {
+            if (view)
+                view->WhiteBalanceOnce();
+        }
+    }
+
+    const bool delaying = delayRunning();
+    if (delaying)
+        softTrigger = -1;
+
+    // An edge is confirmed at once, or after the debounce time if the input
+    // is still active then. Edges during a detection delay are dropped.
+    if (gpControlPort) {
+        for (int n = 0; n < kEvaluatedInputs; ++n) {
+            if (!gpControlPort->evalInput(n) || delaying)
+                continue;
+            pTimerCheckInput[n]->stop();
+            if (p.debounceTime == 0)
+                inputLatched[n] = true;
+            else
+                pTimerCheckInput[n]->start(p.debounceTime * kMsPerTenth);
+        }
+    }
+
+    // The external-trigger frame mask is not kept: nothing would read it
+    // (frames never start a cycle).
     for (CammerWidget *view : cameras) {
         if (view)
             view->GrabFrame();
     }
-    if (gpControlPort)
-        gpControlPort->publishOutputs();
-    pTimerRun->start(kRunIntervalMs);
-    if (gpControlPort)
-        gpControlPort->refreshHeartbeat();
+
+    if (anyCameraLost()) {
+        whiteBalancePasses = 0;
+        setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+        if (gpNoticeBox) {
+            gpNoticeBox->setText(textRow(kCameraLostRow));
+            gpNoticeBox->show();
+        }
+        pTimerInCheck->stop();
+        pTimerRun->start(kCameraLostRunMs);
+        camerasOk = false;
+        if (gpControlPort)
+            gpControlPort->refreshHeartbeat();
+        return;
+    }
+    if (!camerasOk) {
+        camerasOk = true;
+        if (gpNoticeBox)
+            gpNoticeBox->hide();
+    }
+
+    if (screenMode == ScreenNgHold) {
+        releaseNgHold();
+        pTimerInCheck->stop();
+        endPass();
+        return;
+    }
+
+    if (recheckPending) {
+        runPendingRecheck();
+        pTimerInCheck->stop();
+        endPass();
+        return;
+    }
+
+    if (isSet(p.doorTriggersDetect) && runState != RunStopped)
+        detectOnDoor();
+
+    if (runState == RunStopped || learningPromptPending) {
+        followStationWhileStopped();
+        pTimerInCheck->stop();
+        endPass();
+        return;
+    }
+
+    if (isSet(p.continuousCapture) && !delaying && screenMode != ScreenNgHold)
+        softTrigger = kMouldOpenInput;
+    if (takeManualSnapshot()) {
+        endPass();
+        return;
+    }
+    delayOutput5();
+
+    if (!delaying) {
+        for (int n = 0; n < kEvaluatedInputs; ++n) {
+            if (!inputLatched[n] && softTrigger != n)
+                continue;
+            inputLatched[n] = false;
+            softTrigger = -1;
+            if (startsCycle(n))
+                startCycle(n);
+            int newStation = station;
+            if (pendingCameras[kCavityKind] != 0 && rearmsCavity(n, &newStation)) {
+                station = newStation;
+                rearmCavity(n);
+            }
+            if (pendingCameras[kCavityKind] != 0 && !runTriggers(n)) {
+                endPass();
+                return;
+            }
+        }
+        update();
+    }
+    endPass();
+}
+
+// The safety door, a soft trigger or (semi-automatic, past the product)
+// input 3 releases the hold: the ROI page re-checks the held position, and
+// its verdict decides whether the hold ends.
+void MoJuWizard::releaseNgHold()
+{
+    const SystemParam &p = params();
+    const bool release = inputLatched[kDoorInput] || softTrigger == 1
+                         || (currentDetect > 0 && isSet(p.semiAutomatic) && inputLatched[kInput3]);
+    if (!release || recheckQueued)
+        return;
+    inputLatched[kMouldOpenInput] = false;
+    inputLatched[kDoorInput] = false;
+    softTrigger = -1;
+    for (CammerWidget *view : cameras) {
+        if (view)
+            std::fill(view->positionMark, view->positionMark + positions(), false);
+    }
+    if (p.machineType == MachineRotaryTable && gpControlPort) {
+        const bool mouldOpen = gpControlPort->readIoBit(ControlPort::kInputKind, kMouldOpenInput);
+        const bool input4 = gpControlPort->readIoBit(ControlPort::kInputKind, kInput4);
+        if (mouldOpen && !input4)
+            station = 1;
+        else if (!mouldOpen && input4)
+            station = 0;
+    }
+    // The re-check may ask questions (saving the page's edits): it runs from
+    // the event loop, never inside this pass.
+    recheckQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        if (screenMode == ScreenNgHold)
+            pDrawROIWidget->SlotReCheck();
+        recheckQueued = false;
+    });
+}
+
+void MoJuWizard::runPendingRecheck()
+{
+    const SystemParam &p = params();
+    const int kind = positionKind(currentDetect);
+    if (recheckLeft[kind] <= 0)
+        return;
+    --recheckLeft[kind];
+    pendingCameras[kind] = 0;
+    if (kind == kCavityKind && (p.preCutClose == 0 || recheckLeft[kCavityKind] == 0))
+        setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+    if (!isSet(p.detectEnable[currentDetect]))
+        return;
+    for (int c = 0; c < CycleRules::cameras(); ++c)
+        pendingCameras[kind] |= 1 << c;
+    for (int c = 0; c < CycleRules::cameras(); ++c)
+        RunAlgorithm(c, currentDetect);
+    CheckNG(false);
+}
+
+void MoJuWizard::detectOnDoor()
+{
+    if (!inputLatched[kDoorInput] && softTrigger != 1)
+        return;
+    softTrigger = -1;
+    const bool bothStations = twoStations(params());
+    for (int c = 0; c < CycleRules::cameras(); ++c) {
+        for (int position : {1, 3}) {
+            if (position == 3 && !bothStations)
+                continue;
+            if (cameras[c])
+                cameras[c]->positionMark[position] = false;
+            failImageState[c][position] = FailImageDue;
+        }
+    }
+    doorTriggered = 1;
+    TimerUp(1);
+    doorTriggered = 0;
+}
+
+// Stopped: inputs are consumed; a two-colour machine still follows its
+// station, so the next start detects the right positions.
+void MoJuWizard::followStationWhileStopped()
+{
+    const SystemParam &p = params();
+    inputLatched[kMouldOpenInput] = false;
+    inputLatched[kDoorInput] = false;
+    if (p.machineType == MachineTwoColour) {
+        if (inputLatched[kInput3] && p.moldSide != 1)
+            station = 1;
+        if (inputLatched[kInput4] && p.moldSide != 0)
+            station = 0;
+    }
+    inputLatched[kInput3] = false;
+    inputLatched[kInput4] = false;
+}
+
+bool MoJuWizard::takeManualSnapshot()
+{
+    const int m = manualTrigDetect;
+    if (m < 0 || m >= positions())
+        return false;
+    manualTrigDetect = DetectCount;
+    const SystemParam &p = params();
+    const bool enabled = isSet(p.detectEnable[m])
+                         || (twoStations(p) && m + 2 < kDetectPositions && isSet(p.detectEnable[m + 2]));
+    if (!enabled)
+        return false;
+    if (gpResStatisticsStore)
+        gpResStatisticsStore->CheckDate();
+    markCycleStart();
+    manualSnapshot = true;
+    if (m == kProductKind)
+        std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
+    recheckLeft[kProductKind] = 0;
+    recheckLeft[kCavityKind] = 0;
+    for (int c = 0; c < CycleRules::cameras(); ++c)
+        failImageState[c][m] = FailImageDue;
+    TimerUp(m);
+    if (screenMode != ScreenNgHold)
+        return false;
+    if (!isSet(p.okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, true);
+        if (m == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
+            setOutput(CycleOutput::kEjector, true);
+    }
+    publishOutputs();
+    return true;
+}
+
+void MoJuWizard::delayOutput5()
+{
+    const SystemParam &p = params();
+    const auto delayed = [this](int delay, int timer) {
+        if (delay == 0) {
+            setOutput(CycleOutput::kDelayed, true);
+            publishOutputs();
+        } else {
+            pTimerOutput5[timer]->start(delay * kMsPerTenth);
+        }
+    };
+    if (inputLatched[kInput4] && isSet(p.productDetect))
+        delayed(p.firstDelay, 0);
+    if (inputLatched[kInput5])
+        delayed(p.secondDelay, 1);
+}
+
+bool MoJuWizard::startsCycle(int n) const
+{
+    const SystemParam &p = params();
+    if (p.machineType == MachineRotaryTable)
+        return (n == kMouldOpenInput && p.moldSide != 1) || (n == kInput4 && p.moldSide != 0);
+    return n == kMouldOpenInput || (n == kInput3 && isSet(p.separateDetectSignal));
+}
+
+// The result row and the cycle time start now.
+void MoJuWizard::markCycleStart()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    TemperatureChartData *store = TemperatureChartData::GetInstance();
+    RoundRecord record = store->roundRecord();
+    record.roundStart = now;
+    store->setRoundRecord(record);
+    const qint64 tenths = now.toMSecsSinceEpoch() / kMsPerTenth;
+    cycleTime = static_cast<int>(tenths - cycleStamp);
+    cycleStamp = tenths;
+}
+
+void MoJuWizard::startCycle(int n)
+{
+    const SystemParam &p = params();
+    CycleSession session;
+    session.businessId = MakeEventId(0);
+    session.detectTime = QDateTime::currentSecsSinceEpoch();
+    session.cameraCount = OpenCameraCount;
+    session.model = p.machineType;
+    CommunicateManager::GetInstance()->beginSession(session);
+
+    std::fill(std::begin(cycleNg), std::end(cycleNg), false);
+    if (gpResStatisticsStore)
+        gpResStatisticsStore->CheckDate();
+    markCycleStart();
+
+    // The no-input watchdog: the next cycle start after a warning only
+    // takes the warning away.
+    if (!inCheckWarned && p.inputTimeout > 0) {
+        pTimerInCheck->start(p.inputTimeout * kMsPerSecond);
+    } else if (inCheckWarned) {
+        inCheckWarned = false;
+        if (gpNoticeBox)
+            gpNoticeBox->hide();
+    }
+
+    std::fill(pendingCameras, pendingCameras + positions(), 0);
+    SafetyDoorOpened = false;
+    std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
+    recheckLeft[kProductKind] = 0;
+    recheckLeft[kCavityKind] = isSet(p.okNgPulse) ? 0 : p.cavityRecheck;
+    for (int c = 0; c < CycleRules::cameras(); ++c) {
+        for (int j = 0; j < positions(); ++j) {
+            if (isSet(p.detectEnable[j]))
+                pendingCameras[j % 2] |= 1 << c;
+            if (cameras[c])
+                cameras[c]->positionMark[j] = false;
+            failImageState[c][j] = FailImageDue;
+        }
+    }
+
+    if (!isSet(p.okNgPulse)) {
+        bool blockClose = true;
+        bool blockEjector = true;
+        if (p.machineType == MachineStandard && p.separateDetectSignal == 1) {
+            if (n == kMouldOpenInput)
+                blockClose = false;
+            else if (n == kInput3)
+                blockEjector = false;
+        }
+        if (p.preCutClose == 0 && p.cutCloseOnCavityAlarm == 0 && blockClose)
+            setOutput(CycleOutput::kMouldClose, true);
+        if (pendingCameras[kProductKind] != 0) {
+            if (!isSet(p.productNgPulse) && !isSet(p.cutEjectorOnProductAlarm)) {
+                if (p.productNoEjectorCtrl == 0 && blockEjector)
+                    setOutput(CycleOutput::kEjector, true);
+            } else {
+                // Every output but the alarm off.
+                for (int out = 0; out < kMachineOutputs; ++out) {
+                    if (out != CycleOutput::kAlarm)
+                        setOutput(out, false);
+                }
+            }
+        }
+        publishOutputs();
+    }
+    if (p.machineType == MachineRotaryTable)
+        station = n == kMouldOpenInput ? 1 : 0;
+}
+
+bool MoJuWizard::rearmsCavity(int n, int *newStation) const
+{
+    const SystemParam &p = params();
+    switch (p.machineType) {
+    case MachineStandard:
+        return n == kInput3 && isSet(p.semiAutomatic);
+    case MachineTwoColour:
+        if (n == kInput3 && p.moldSide != 1) {
+            *newStation = 1;
+            return true;
+        }
+        if (n == kInput4 && p.moldSide != 0) {
+            *newStation = 0;
+            return true;
+        }
+        return false;
+    case MachineRotaryTable:
+        return n == kInput3;
+    default:
+        return false;
+    }
+}
+
+void MoJuWizard::rearmCavity(int)
+{
+    const SystemParam &p = params();
+    pendingCameras[kCavityKind] = 0;
+    const bool cavityOn =
+        isSet(p.detectEnable[1]) || (twoStations(p) && isSet(p.detectEnable[3]));
+    for (int c = 0; c < CycleRules::cameras(); ++c) {
+        if (cameras[c])
+            std::fill(cameras[c]->positionMark, cameras[c]->positionMark + kDetectPositions, false);
+        if (cavityOn)
+            pendingCameras[kCavityKind] |= 1 << c;
+    }
+    if (!isSet(p.okNgPulse)) {
+        if (p.preCutClose == 0)
+            setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+}
+
+bool MoJuWizard::runTriggers(int n)
+{
+    const SystemParam &p = params();
+    const bool bothStations = twoStations(p);
+    const int triggers = bothStations ? 2 : positions();
+    for (int k = 0; k < triggers; ++k) {
+        const int position = k + (bothStations && station == 0 ? 2 : 0);
+        if (position >= kDetectPositions || !isSet(p.detectEnable[position]) || pTimerDelay[k]->isActive())
+            continue;
+        const int trigger = k < int(std::size(p.trigInput)) ? p.trigInput[k] : -1;
+        bool match = trigger == n;
+        if (!match) {
+            switch (p.machineType) {
+            case MachineStandard:
+                if (k == nextDetectRequest) {
+                    match = true;
+                    delayAccumulator = 0;
+                    nextDetectRequest = -1;
+                }
+                break;
+            case MachineTwoColour:
+                match = trigger == kAnyStationInput && (n == kInput3 || n == kInput4);
+                break;
+            case MachineRotaryTable:
+                match = trigger == kAnyStationInput && (n == kInput4 || n == kMouldOpenInput);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!match)
+            continue;
+        // Standard machine, automatic, with product detection: the cavity
+        // delay counts on from the product delay of the same trigger.
+        if (k == 0 || bothStations || isSet(p.semiAutomatic) || p.productDetect == 0)
+            delayAccumulator = p.trigInDelay[k];
+        else
+            delayAccumulator += p.trigInDelay[k];
+        if (delayAccumulator == 0) {
+            delayLeft[k] = 0;
+            TimerUp(k);
+            if (runState == RunStopped)
+                return false;
+        } else {
+            delayLeft[k] = delayAccumulator / kTenthsPerSecond;
+            pTimerDelay[k]->start(kDelayTickMs);
+            stepPhase = PhaseDelaying;
+        }
+    }
+    return true;
+}
+
+int MoJuWizard::positionKind(int detect) const
+{
+    if (params().machineType == MachineStandard)
+        return detect == kProductKind ? kProductKind : kCavityKind;
+    return detect % 2;
 }
 
 // The published output word changed: the next pass follows at once.
 void MoJuWizard::SlotIOChange()
 {
     pTimerRun->start(kIoChangeRunMs);
-}
-
-void MoJuWizard::StartDetect()
-{
-    const SystemParam *p = gpSystemParam;
-    if (gpControlPort) {
-        gpControlPort->buildOutputWord();
-        const bool blockEjector =
-            p && (set(p->cutEjectorOnClose)
-                  || (p->separateDetectSignal == 1 && set(p->ejectorCutAfterProductOk) && p->ejectorPulse > 0));
-        if (blockEjector)
-            gpControlPort->setOutputBit(kEjectorOutput, true);
-        gpControlPort->publishOutputs();
-    }
-    screenMode = ScreenNormal;
-    std::fill(std::begin(recheckLeft), std::end(recheckLeft), 0);
-    recheckPending = 0;
-    ResetRun();
-    runState = RunDetecting;
-}
-
-void MoJuWizard::StopDetect()
-{
-    CommunicateManager::GetInstance()->endSession();
-    if (gpControlPort) {
-        gpControlPort->buildOutputWord();
-        if (gpSystemParam && gpSystemParam->noCloseWhenStopped == 1)
-            gpControlPort->setOutputBit(kMouldCloseOutput, true);
-        gpControlPort->publishOutputs();
-    }
-    SetStopDetect();
-}
-
-void MoJuWizard::SetStopDetect()
-{
-    const int machine = gpSystemParam ? gpSystemParam->machineType : MachineStandard;
-    const bool productKind = machine == MachineStandard ? currentDetect == 0 : currentDetect % 2 == 0;
-    pendingCameras[productKind ? 0 : 1] = 0;
-    for (int k = 0; k < qMin(DetectCount, int(kDetectPositions)); ++k) {
-        if (pTimerDelay[k]->isActive()) {
-            pTimerDelay[k]->stop();
-            delayLeft[k] = 0;
-        }
-    }
-    runState = RunStopped;
-}
-
-void MoJuWizard::SlotStartStop()
-{
-    if (pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
-        return;
-    if (runState == RunStopped) {
-        pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
-        StartDetect();
-        if (gpSystemParam && set(gpSystemParam->closeCutAfterCavityOk) && gpSystemParam->closePulse > 0) {
-            gpControlPort->setOutputBit(kMouldCloseOutput, true);
-            gpControlPort->publishOutputs();
-        }
-        InsertRecord(textRow(kStartedRow));
-        writeOutput(kStartLamp, 1);
-        writeOutput(kStopLamp, 0);
-    } else {
-        const bool passwordForStop =
-            gpSystemParam && set(gpSystemParam->pswStopDetect) && !set(gpSystemParam->isPswUsed);
-        if (passwordForStop) {
-            inputbox login(kLoginEditFlags);
-            if (login.exec() == 0 || userLevel <= UserNotLoggedIn)
-                return;
-        } else if (CheckUserLevel() <= UserNotLoggedIn) {
-            return;
-        }
-        tipbox confirm(2);
-        confirm.setText(textRow(kConfirmStopRow));
-        if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
-            return;
-        pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
-        StopDetect();
-        InsertRecord(textRow(kStoppedRow));
-        writeOutput(kStartLamp, 0);
-        writeOutput(kStopLamp, 1);
-    }
-    update();
-}
-
-int MoJuWizard::CheckUserLevel()
-{
-    if (!gpSystemParam || !set(gpSystemParam->isPswUsed))
-        return UserAdvanced;
-    if (userLevel == UserNotLoggedIn) {
-        inputbox login(kLoginEditFlags);
-        login.exec();
-    }
-    return userLevel;
-}
-
-bool MoJuWizard::IsAdvancedUser()
-{
-    if (userLevel == UserAdvanced)
-        return true;
-    inputbox login(kLoginEditFlags);
-    login.exec();
-    return userLevel == UserAdvanced;
-}
-
-void MoJuWizard::TimerLogout()
-{
-    pTimerLogout->stop();
-    userLevel = UserNotLoggedIn;
-}
-
-void MoJuWizard::SlotLinkState(bool open)
-{
-    switch (linkWatch.update(open)) {
-    case IoLinkWatch::Change::Connected:
-        qInfo("IO board link up");
-        break;
-    case IoLinkWatch::Change::Lost:
-        qWarning("IO board link lost: inputs are unknown and outputs do not reach the machine");
-        InsertRecord(mainWindowText(MainWindowText::LinkLost));
-        break;
-    case IoLinkWatch::Change::Restored:
-        qInfo("IO board link restored");
-        InsertRecord(mainWindowText(MainWindowText::LinkRestored));
-        break;
-    case IoLinkWatch::Change::None:
-        break;
-    }
 }

@@ -4,6 +4,7 @@
 #include "camerawgtdatawidget.h"
 #include "camerawgttitle.h"
 #include "cameradiscovery.h"
+#include "communicatemanager.h"
 #include "imagepickform.h"
 #include "productioncounters.h"
 #include "mojuwizard.h"
@@ -17,6 +18,7 @@ MoJuWizardHost::MoJuWizardHost(MoJuWizard &window)
     registerMainWindow(this);
     setWidgetHost(this);
     setCameraViewHost(this);
+    setTeachingHost(this);
 }
 
 MoJuWizardHost::~MoJuWizardHost()
@@ -27,6 +29,8 @@ MoJuWizardHost::~MoJuWizardHost()
         setWidgetHost(nullptr);
     if (cameraViewHost() == this)
         setCameraViewHost(nullptr);
+    if (teachingHost() == this)
+        setTeachingHost(nullptr);
 }
 
 QWidget *MoJuWizardHost::window()
@@ -176,6 +180,74 @@ QImage MoJuWizardHost::recordImage() const
 
 DetectHost *MoJuWizardHost::detectionSink()
 {
-    // The result store and the publishing entries come with the cycle.
-    return nullptr;
+    return main.detectionSink();
+}
+
+void MoJuWizardHost::resetRun()
+{
+    main.ResetRun();
+}
+
+int MoJuWizardHost::pendingCameras(int kind) const
+{
+    return kind == 0 || kind == 1 ? main.pendingCameras[kind] : 0;
+}
+
+void MoJuWizardHost::setPendingCameras(int kind, int mask)
+{
+    if (kind == 0 || kind == 1)
+        main.pendingCameras[kind] = mask;
+}
+
+void MoJuWizardHost::setOutput(int n, bool on)
+{
+    main.setOutput(n, on);
+}
+
+void MoJuWizardHost::publishOutputs()
+{
+    main.publishOutputs();
+}
+
+void MoJuWizardHost::runAlgorithm(int camera, int detect)
+{
+    main.RunAlgorithm(camera, detect);
+}
+
+void MoJuWizardHost::checkNg(bool isClearNG)
+{
+    main.CheckNG(isClearNG);
+}
+
+void MoJuWizardHost::backTrain()
+{
+    main.BackTrain();
+}
+
+void MoJuWizardHost::setScreenMode(int mode)
+{
+    main.screenMode = mode;
+}
+
+void MoJuWizardHost::setTeachDetect(int detect)
+{
+    main.teachDetect = detect;
+}
+
+void MoJuWizardHost::setShownCamera(int camera)
+{
+    main.shownCamera = camera;
+}
+
+void MoJuWizardHost::changeCamera()
+{
+    main.ChangeCammer();
+}
+
+void MoJuWizardHost::alarmOperate(int camera, int detect, int breakMethod)
+{
+    // With the grid shown the answer covers every camera.
+    const int published = camera >= OpenCameraCount ? -1 : camera;
+    CommunicateManager::GetInstance()->alarmOperate(published, detect, breakMethod,
+                                                    MoJuWizard::userLevelName(main.userLevel));
 }

@@ -2,14 +2,15 @@
 
 #include "cameraviewhost.h"
 #include "mainwindowlink.h"
+#include "teachinghost.h"
 #include "widgethost.h"
 
 class MoJuWizard;
 
-// What the application core, the widget kit and the camera views need of
-// the main window, answered from its members. Registered for as long as the
+// What the application core, the widget kit, the camera views and the
+// teaching panel need of the main window, answered from its members. Registered for as long as the
 // window lives.
-class MoJuWizardHost : public MainWindowLink, public WidgetHost, public CameraViewHost
+class MoJuWizardHost : public MainWindowLink, public WidgetHost, public CameraViewHost, public TeachingHost
 {
 public:
     explicit MoJuWizardHost(MoJuWizard &window);
@@ -42,6 +43,21 @@ public:
     QWidget *imageBrowser() override;
     QImage recordImage() const override;
     DetectHost *detectionSink() override;
+
+    // TeachingHost
+    void resetRun() override;
+    int pendingCameras(int kind) const override;
+    void setPendingCameras(int kind, int mask) override;
+    void setOutput(int n, bool on) override;
+    void publishOutputs() override;
+    void runAlgorithm(int camera, int detect) override;
+    void checkNg(bool isClearNG) override;
+    void backTrain() override;
+    void setScreenMode(int mode) override;
+    void setTeachDetect(int detect) override;
+    void setShownCamera(int camera) override;
+    void changeCamera() override;
+    void alarmOperate(int camera, int detect, int breakMethod) override;
 
 private:
     MoJuWizard &main;

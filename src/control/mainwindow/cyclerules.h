@@ -1,0 +1,39 @@
+#pragma once
+
+#include "systemparam.h"
+
+// Shared by the parts of the cycle: what the outputs are (n from 0, output
+// n+1), and the parameter record as the cycle reads it.
+namespace CycleOutput {
+constexpr int kMouldClose = 0;  // on: mould close blocked
+constexpr int kEjector = 1;     // on: ejection blocked
+constexpr int kAlarm = 2;
+constexpr int kDelayed = 4;  // output 5, after inputs 4 and 5
+}  // namespace CycleOutput
+
+namespace CycleRules {
+
+constexpr int kProductKind = 0;
+constexpr int kCavityKind = 1;
+constexpr int kMsPerTenth = 100;
+
+// The active record, or the defaults before one is loaded.
+const SystemParam &params();
+
+inline bool isSet(int32_t field)
+{
+    return field != 0;
+}
+
+// Two-colour machines and rotary tables detect per station (positions k
+// and k+2).
+inline bool twoStations(const SystemParam &p)
+{
+    return p.machineType == MachineTwoColour || p.machineType == MachineRotaryTable;
+}
+
+// DetectCount and OpenCameraCount within the tables' bounds.
+int positions();
+int cameras();
+
+}  // namespace CycleRules

@@ -1,0 +1,352 @@
+// The operator's operations of the main window and the state changes they
+// share with the cycle: starting and stopping detection, the manual
+// snapshot, re-sampling the templates and the return from teaching, the end
+// of the result display, the ROI page, the user levels and the no-input
+// warning.
+#include "mojuwizard.h"
+
+#include "camerainfo.h"
+#include "camerainterface.h"
+#include "cameraserialsave.h"
+#include "cammerwidget.h"
+#include "communicatemanager.h"
+#include "controlport.h"
+#include "cyclerules.h"
+#include "detectengine.h"
+#include "drawroiwidget.h"
+#include "imagepickform.h"
+#include "inputbox.h"
+#include "mainwindowtexts.h"
+#include "modbusserver.h"
+#include "systemfunctions.h"
+#include "texttable.h"
+#include "tipbox.h"
+#include "viewglobals.h"
+#include "warnbox.h"
+#include "widgetchangecamera.h"
+
+#include <QTimer>
+
+using namespace CycleRules;
+
+namespace {
+
+constexpr int kStopLamp = 2;
+constexpr int kStartLamp = 3;
+constexpr int kOkLamp = 1;
+constexpr int kNgLamp = 0;
+constexpr int kLoginEditFlags = 1;
+constexpr int kTwoButtons = 2;
+constexpr int kConfirmResampleRow = 137;  // "确定要重新进行模板采样？"
+constexpr int kResampledRow = 139;        // "重新进行模板采样"
+constexpr int kConfirmStopRow = 140;      // "确定要停止检测吗？"
+constexpr int kStoppedRow = 141;          // "手动设置停止检测"
+constexpr int kStartedRow = 142;          // "手动设置开始检测"
+constexpr int kProductOffRow = 145;       // "警告：成品检测没有启用！"
+constexpr int kNoInputRow = 335;          // "警告：长时间没有输入信号！"
+
+void notYet(const char *what)
+{
+    qInfo("%s is not available in this build yet", what);
+}
+
+}  // namespace
+
+void MoJuWizard::StartDetect()
+{
+    const SystemParam &p = params();
+    if (gpControlPort) {
+        gpControlPort->buildOutputWord();
+        const bool blockEjector = isSet(p.cutEjectorOnClose)
+                                  || (p.separateDetectSignal == 1 && isSet(p.ejectorCutAfterProductOk) && p.ejectorPulse > 0);
+        if (blockEjector)
+            setOutput(CycleOutput::kEjector, true);
+        publishOutputs();
+    }
+    screenMode = ScreenNormal;
+    std::fill(std::begin(recheckLeft), std::end(recheckLeft), 0);
+    recheckPending = 0;
+    ResetRun();
+    runState = RunDetecting;
+}
+
+void MoJuWizard::StopDetect()
+{
+    CommunicateManager::GetInstance()->endSession();
+    if (gpControlPort) {
+        gpControlPort->buildOutputWord();
+        if (params().noCloseWhenStopped == 1)
+            setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+    SetStopDetect();
+}
+
+void MoJuWizard::SetStopDetect()
+{
+    pendingCameras[positionKind(currentDetect)] = 0;
+    for (int k = 0; k < positions(); ++k) {
+        if (pTimerDelay[k]->isActive()) {
+            pTimerDelay[k]->stop();
+            delayLeft[k] = 0;
+        }
+    }
+    runState = RunStopped;
+}
+
+void MoJuWizard::SlotStartStop()
+{
+    if (pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
+        return;
+    const SystemParam &p = params();
+    if (runState == RunStopped) {
+        pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
+        StartDetect();
+        if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
+            setOutput(CycleOutput::kMouldClose, true);
+            publishOutputs();
+        }
+        InsertRecord(textRow(kStartedRow));
+        writeOutput(kStartLamp, 1);
+        writeOutput(kStopLamp, 0);
+    } else {
+        if (isSet(p.pswStopDetect) && !isSet(p.isPswUsed)) {
+            inputbox login(kLoginEditFlags);
+            if (login.exec() == 0 || userLevel <= UserNotLoggedIn)
+                return;
+        } else if (CheckUserLevel() <= UserNotLoggedIn) {
+            return;
+        }
+        tipbox confirm(kTwoButtons);
+        confirm.setText(textRow(kConfirmStopRow));
+        if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
+            return;
+        pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
+        StopDetect();
+        InsertRecord(textRow(kStoppedRow));
+        writeOutput(kStartLamp, 0);
+        writeOutput(kStopLamp, 1);
+    }
+    update();
+}
+
+// The request is taken by the next cycle step; a simulated camera makes
+// its next frame only now.
+void MoJuWizard::SlotManualTrig(int detect)
+{
+    if (pDrawROIWidget->isVisible())
+        return;
+    if (detect == kProductKind && params().productDetect == 0) {
+        Warnbox warning;
+        warning.setText(textRow(kProductOffRow));
+        warning.exec();
+        return;
+    }
+    manualTrigDetect = detect;
+    for (CammerWidget *view : cameras) {
+        if (!view)
+            continue;
+        std::fill(std::begin(view->positionMark), std::end(view->positionMark), false);
+        if (view->camera && view->camera->cameraType() == CameraTypeSimulated)
+            view->camera->softTrigger();
+    }
+}
+
+void MoJuWizard::SlotReTrain()
+{
+    if (pDrawROIWidget->isVisible() || pWidgetChangeCamera->isVisible() || CheckUserLevel() == UserNotLoggedIn)
+        return;
+    tipbox confirm(kTwoButtons);
+    confirm.setText(textRow(kConfirmResampleRow));
+    if (confirm.exec() != 1 || pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
+        return;
+    const SystemParam &p = params();
+    screenMode = ScreenNormal;
+    for (CammerWidget *view : cameras) {
+        if (!view)
+            continue;
+        view->resultOk = true;
+        for (auto &position : view->roiOk)
+            std::fill(std::begin(position), std::end(position), true);
+    }
+    if (runState == RunStopped) {
+        StartDetect();
+        if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
+            setOutput(CycleOutput::kMouldClose, true);
+            publishOutputs();
+        }
+        writeOutput(kStartLamp, 1);
+    }
+    runState = RunLearning;
+    pDrawROIWidget->SlotTempDeleteAll();
+    for (CammerWidget *view : cameras) {
+        if (!view)
+            continue;
+        for (int j = 0; j < positions(); ++j) {
+            view->sampleDue[j] = isSet(p.detectEnable[j]);
+            view->ignoreMask[static_cast<size_t>(j)].setTo(0);
+            view->SaveIgnoreMask(j);
+        }
+    }
+    InsertRecord(textRow(kResampledRow));
+    QStringList serials;
+    for (int c = 0; c < CycleRules::cameras(); ++c)
+        serials.append(cameras[c] ? QString::fromLatin1(cameras[c]->serial) : QString());
+    saveCameraSerials(false, serials, [this](const QString &line) { InsertRecord(line); });
+    update();
+}
+
+void MoJuWizard::BackTrain()
+{
+    const SystemParam &p = params();
+    if (!isSet(p.okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, false);
+        if (isSet(p.cutEjectorOnClose) && isSet(p.detectEnable[0]) && p.productNoEjectorCtrl == 0
+            && p.productNgPulse == 0 && p.machineType == MachineStandard)
+            setOutput(CycleOutput::kEjector, true);
+    }
+    publishOutputs();
+    runState = RunDetecting;
+    CheckNG(true);
+    stepPhase = PhaseDetected;
+    RetrainAll = true;
+}
+
+void MoJuWizard::TimerShow()
+{
+    pTimerShow->stop();
+    const SystemParam &p = params();
+    if (screenMode != ScreenNgHold) {
+        writeOutput(kOkLamp, 1);
+        writeOutput(kNgLamp, 1);
+        if (!recheckPending && resultDetect == currentDetect && positions() > 0) {
+            currentDetect = (currentDetect + 1) % positions();
+            if (positionKind(currentDetect) == kProductKind && !isSet(p.productDetect))
+                currentDetect = (currentDetect + 1) % positions();
+        }
+    }
+    stepPhase = PhaseShown;
+    if (screenMode == ScreenShowResult)
+        screenMode = ScreenNormal;
+    update();
+
+    // The models learn the new templates once the result has been shown.
+    const auto retrain = [this](int position) {
+        for (CammerWidget *view : cameras) {
+            if (!view || !view->engine)
+                continue;
+            view->engine->trainAngleModel(position);
+            view->engine->trainLocateModel(position);
+            view->engine->trainRoiModels(position);
+        }
+    };
+    if (RetrainAll) {
+        RetrainAll = false;
+        for (int j = 0; j < positions(); ++j) {
+            if (isSet(p.detectEnable[j]))
+                retrain(j);
+        }
+    } else if (TemplateAutoUpdated) {
+        TemplateAutoUpdated = false;
+        retrain(1);
+    }
+}
+
+void MoJuWizard::SlotAdjustArea()
+{
+    if (pDrawROIWidget->isVisible() || pWidgetChangeCamera->isVisible() || screenMode == ScreenNgHold
+        || CheckUserLevel() == UserNotLoggedIn)
+        return;
+    pImgForm->selectSource(SourceTemplate);
+    pImgForm->selectCamera(shownCamera);
+    pDrawROIWidget->InitTeaching(false);
+    screenMode = ScreenEditPage;
+    ApplyScreenMode(ScreenEditPage);
+}
+
+void MoJuWizard::SlotSystemPara()
+{
+    notYet("the settings dialog");
+}
+
+void MoJuWizard::SlotShowStatisticsWidget()
+{
+    notYet("the statistics screen");
+}
+
+void MoJuWizard::SlotTemperatureChart()
+{
+    notYet("the temperature chart");
+}
+
+int MoJuWizard::CheckUserLevel()
+{
+    if (!isSet(params().isPswUsed))
+        return UserAdvanced;
+    if (userLevel == UserNotLoggedIn) {
+        inputbox login(kLoginEditFlags);
+        login.exec();
+    }
+    return userLevel;
+}
+
+bool MoJuWizard::IsAdvancedUser()
+{
+    if (userLevel == UserAdvanced)
+        return true;
+    inputbox login(kLoginEditFlags);
+    login.exec();
+    return userLevel == UserAdvanced;
+}
+
+void MoJuWizard::TimerLogout()
+{
+    pTimerLogout->stop();
+    userLevel = UserNotLoggedIn;
+}
+
+// No input for inputTimeout seconds since the last cycle start.
+void MoJuWizard::InCheck()
+{
+    setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+    pTimerInCheck->stop();
+    InsertRecord(textRow(kNoInputRow));
+    if (gpNoticeBox) {
+        gpNoticeBox->setText(textRow(kNoInputRow));
+        gpNoticeBox->show();
+    }
+    inCheckWarned = true;
+}
+
+void MoJuWizard::ClearRecord()
+{
+}
+
+void MoJuWizard::onRecentNgImg(QString)
+{
+}
+
+void MoJuWizard::SlotLinkState(bool open)
+{
+    switch (linkWatch.update(open)) {
+    case IoLinkWatch::Change::Connected:
+        qInfo("IO board link up");
+        break;
+    case IoLinkWatch::Change::Lost:
+        qWarning("IO board link lost: inputs are unknown and outputs do not reach the machine; "
+                 "mould close is blocked from the link's return on");
+        // The word the link sends first when it returns keeps the mould
+        // blocked; verdicts meanwhile release nothing.
+        setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+        InsertRecord(mainWindowText(MainWindowText::LinkLost));
+        break;
+    case IoLinkWatch::Change::Restored:
+        qInfo("IO board link restored");
+        InsertRecord(mainWindowText(MainWindowText::LinkRestored));
+        break;
+    case IoLinkWatch::Change::None:
+        break;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// What the teaching panel does to the cycle when it leaves or re-runs an NG
+// hold and when template learning ends: the main window's operations, seen
+// from below it. The main window registers one for as long as it lives;
+// without one the panel's operations only change the panel.
+class TeachingHost
+{
+public:
+    virtual ~TeachingHost() = default;
+
+    // Every camera's results back to OK.
+    virtual void resetRun() = 0;
+    // The cameras still to detect a position kind (0 product, 1 cavity).
+    virtual int pendingCameras(int kind) const = 0;
+    virtual void setPendingCameras(int kind, int mask) = 0;
+    // Interlock outputs (n from 0) and their publication to the IO board.
+    virtual void setOutput(int n, bool on) = 0;
+    virtual void publishOutputs() = 0;
+    // One camera's detection of a position, and the verdict over all.
+    virtual void runAlgorithm(int camera, int detect) = 0;
+    virtual void checkNg(bool isClearNG) = 0;
+    // The return from teaching after template learning.
+    virtual void backTrain() = 0;
+    virtual void setScreenMode(int mode) = 0;
+    virtual void setTeachDetect(int detect) = 0;
+    virtual void setShownCamera(int camera) = 0;
+    // The grid shows the camera `shownCamera` alone, or all of them.
+    virtual void changeCamera() = 0;
+    // The operator's answer to an NG, for the publishing link (camera -1:
+    // all cameras; method 0 skip, 1 add as template, 2 re-check).
+    virtual void alarmOperate(int camera, int detect, int breakMethod) = 0;
+    virtual void insertRecord(const QString &text) = 0;
+};
+
+TeachingHost *teachingHost();
+// Null unregisters.
+void setTeachingHost(TeachingHost *host);
