@@ -5,6 +5,7 @@
 #include "controlport.h"
 #include "cameradrivers.h"
 #include "gpio.h"
+#include "iolabels.h"
 #include "loadedparamstest.h"
 #include "mojuwizard.h"
 
@@ -15,6 +16,17 @@
 #include <QVariant>
 
 #include <memory>
+
+// The status bar's input and output names of a standard machine in a
+// language, as start-up loads them.
+inline void setIoLabels(int language)
+{
+    const IoLabels labels = loadIoLabels(MachineStandard, language);
+    for (int i = 0; i < kLabelledInputs; ++i)
+        IoInputNames[i] = labels.inputs[i];
+    for (int i = 0; i < kLabelledOutputs; ++i)
+        IoOutputNames[i] = labels.outputs[i];
+}
 
 // The loaded working folder with the lamp library stand-in, no camera
 // driver registered, and the window's Modbus server on a free loopback port

@@ -2,7 +2,6 @@
 
 #include "cammerwidget.h"
 #include "dottomdockwidget.h"
-#include "iolabels.h"
 #include "iostatuswidget.h"
 #include "menubtnwidget.h"
 
@@ -44,15 +43,6 @@ QImage mouldPicture(int variant)
         painter.drawEllipse(QPoint(800, 420), 60, 90);  // a part left in a cavity
     }
     return image;
-}
-
-void setIoLabels(int language)
-{
-    const IoLabels labels = loadIoLabels(MachineStandard, language);
-    for (int i = 0; i < kLabelledInputs; ++i)
-        IoInputNames[i] = labels.inputs[i];
-    for (int i = 0; i < kLabelledOutputs; ++i)
-        IoOutputNames[i] = labels.outputs[i];
 }
 
 class MainWindowScreens : public MainWindowTest, public ::testing::WithParamInterface<int>
