@@ -9,14 +9,19 @@
 # backlight) are only recorded in host-commands.log, never run.
 #
 # Environment: MOULD_DEMO_DIR (folder), MOULD_DEMO_CYCLE (machine cycle in
-# seconds, default 8), MOULD_BUILD_DIR (build folder, default build).
+# seconds, default 8), MOULD_DEMO_PART_EVERY (every how many machine cycles a
+# part stays in camera 1's mould, default 4; 0 never), MOULD_BUILD_DIR (build
+# folder, default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BIN="$ROOT/${MOULD_BUILD_DIR:-build}/bin"
 DEMO=${MOULD_DEMO_DIR:-$ROOT/demo}
 CYCLE=${MOULD_DEMO_CYCLE:-8}
+PART_EVERY=${MOULD_DEMO_PART_EVERY:-4}
 PROGRESS_EVERY=3  # seconds between progress lines
+OPERATOR_POLL=0.3  # seconds between the demo operator's looks at the machine
+OPERATOR_WALK=1    # seconds from the alarm to the part taken out
 
 mkdir -p "$DEMO"
 DEMO=$(cd "$DEMO" && pwd)
@@ -31,6 +36,7 @@ unset MOULD_HOST_COMMANDS
 export MOULD_CAMERA_SCAN=${MOULD_CAMERA_SCAN:-off}
 
 sim_pid=""
+operator_pid=""
 monitor_pid=""
 xvfb_pid=""
 xvfb_fd_file=""
@@ -40,12 +46,12 @@ stop_all() {
   echo
   echo "Stopping the demo ..."
   # Only what this script started, by process id, monitor first.
-  for pid in "$monitor_pid" "$xvfb_pid" "$sim_pid"; do
+  for pid in "$operator_pid" "$monitor_pid" "$xvfb_pid" "$sim_pid"; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill -TERM "$pid" 2>/dev/null || true
     fi
   done
-  for pid in "$monitor_pid" "$xvfb_pid" "$sim_pid"; do
+  for pid in "$operator_pid" "$monitor_pid" "$xvfb_pid" "$sim_pid"; do
     [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
   done
   [ -n "$xvfb_fd_file" ] && rm -f "$xvfb_fd_file"
@@ -148,6 +154,42 @@ progress() {
   printf '[%4ss] monitor %s | link: %s | machine: %s | counted: %s\n' \
     "$elapsed" "$monitor" "$link" "$machine" "$counts"
 }
+
+# The demo's operator: every PART_EVERY machine cycles a moulded part stays
+# in camera 1's mould (the next cavity check is NG and holds the machine,
+# alarm on); a moment after the alarm the operator takes it out, and the
+# machine model opens the safety door, which re-checks and releases the hold.
+show_scene() {
+  cp "$DEMO/cammer15/$1" "$FRAMES/cam1/.next.bmp" && mv "$FRAMES/cam1/.next.bmp" "$FRAMES/cam1/scene.bmp"
+}
+alarm_on() {
+  local word
+  word=$(grep ' OUTPUTS ' "$SIM_LOG" 2>/dev/null | tail -n1 | awk '{print $4}')
+  # Output 3 is on when its raw bit differs from its idle level (1).
+  [ -n "$word" ] && [ $(((word >> 2) & 1)) -eq 0 ]
+}
+demo_operator() {
+  local cycles placed_for=0 part_in=0
+  trap 'exit 0' TERM
+  while sleep "$OPERATOR_POLL"; do
+    cycles=$(count_sim 'MODEL mould closing')
+    if [ "$part_in" -eq 0 ] && [ "$cycles" -gt 0 ] && [ $((cycles % PART_EVERY)) -eq 0 ] && [ "$cycles" -ne "$placed_for" ]; then
+      show_scene template1.bmp
+      placed_for=$cycles
+      part_in=1
+      echo "demo: a part stays in the mould of camera 1 (machine cycle $cycles): the next cavity check holds the machine"
+    elif [ "$part_in" -eq 1 ] && alarm_on; then
+      sleep "$OPERATOR_WALK"
+      show_scene template0.bmp
+      part_in=0
+      echo "demo: NG hold, alarm on; the operator takes the part out and the safety door releases the hold"
+    fi
+  done
+}
+if [ "$PART_EVERY" -gt 0 ]; then
+  demo_operator &
+  operator_pid=$!
+fi
 
 start=$SECONDS
 last=""
