@@ -270,12 +270,14 @@ void MoJuWizard::runPendingRecheck()
     if (kind == kCavityKind && (p.preCutClose == 0 || recheckLeft[kCavityKind] == 0))
         setOutput(CycleOutput::kMouldClose, true);
     publishOutputs();
-    if (!isSet(p.detectEnable[currentDetect]))
-        return;
-    for (int c = 0; c < CycleRules::cameras(); ++c)
-        pendingCameras[kind] |= 1 << c;
-    for (int c = 0; c < CycleRules::cameras(); ++c)
-        RunAlgorithm(c, currentDetect);
+    if (isSet(p.detectEnable[currentDetect])) {
+        for (int c = 0; c < CycleRules::cameras(); ++c)
+            pendingCameras[kind] |= 1 << c;
+        for (int c = 0; c < CycleRules::cameras(); ++c)
+            RunAlgorithm(c, currentDetect);
+    }
+    // A verdict even when the position was switched off meanwhile: it ends
+    // the pending re-check, which would otherwise stop every later cycle.
     CheckNG(false);
 }
 

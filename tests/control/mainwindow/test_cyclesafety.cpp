@@ -1,0 +1,71 @@
+// The cycle's safe states: what keeps the mould blocked or the alarm on,
+// and what keeps the cycle from getting stuck, in the window's own process.
+#include "mainwindowfixture.h"
+
+#include "cammerwidget.h"
+#include "drawroiwidget.h"
+#include "dottomdockwidget.h"
+#include "menubtnwidget.h"
+#include "viewglobals.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+constexpr int kMouldClose = 0;  // output 1
+constexpr int kAlarm = 2;       // output 3
+constexpr int kCavity = 1;
+constexpr int kWaitMs = 20000;
+
+class MainWindowCycleSafetyTest : public MainWindowTest
+{
+protected:
+    // The logical state of output n+1 in the word the board is sent.
+    static bool outputOn(int n)
+    {
+        return gpControlPort->readIoBit(1, n) != (gpSystemParam->outputInitState[n] != 0);
+    }
+
+    static void setOutput(int n, bool on)
+    {
+        gpControlPort->setOutputBit(n, on);
+        gpControlPort->publishOutputs();
+    }
+
+    // The window held on an NG of the cavity position of camera 1.
+    static void holdOnCavityNg(MoJuWizard &main)
+    {
+        main.currentDetect = kCavity;
+        main.cameras[0]->resultOk = false;
+        main.CheckNG(false);
+        setOutput(kMouldClose, true);
+        setOutput(kAlarm, true);
+        ASSERT_EQ(main.screenMode, int(ScreenNgHold));
+    }
+
+    QPushButton *panelButton(MoJuWizard &main, const char *name) const
+    {
+        return main.pDrawROIWidget->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(MainWindowCycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEndsInAVerdict)
+{
+    MoJuWizard &main = build();
+    main.currentDetect = kCavity;
+    main.recheckLeft[kCavity] = 1;
+    main.recheckPending = 1;
+    main.cameras[0]->resultOk = false;
+    gpSystemParam->detectEnable[kCavity] = 0;
+
+    main.Run();
+
+    EXPECT_EQ(main.recheckPending, 0) << "a re-check left pending would stop every later cycle";
+    EXPECT_EQ(main.screenMode, int(ScreenNgHold)) << "the NG it re-checked, with none left";
+}
+
+}  // namespace
