@@ -134,6 +134,13 @@ void MoJuWizard::CheckNG(bool isClearNG)
                 }
             } else {
                 StartDetect();
+                // The idle word StartDetect builds allows mould close; made
+                // while the board is unreachable, it must not reach the
+                // board when the link returns.
+                if (!release) {
+                    setOutput(CycleOutput::kMouldClose, true);
+                    publishOutputs();
+                }
             }
         }
         display = true;

@@ -68,4 +68,32 @@ TEST_F(MainWindowCycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEnds
     EXPECT_EQ(main.screenMode, int(ScreenNgHold)) << "the NG it re-checked, with none left";
 }
 
+TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldWithoutTheBoardKeepsMouldCloseBlocked)
+{
+    MoJuWizard &main = build();  // no board: nothing the cycle decides reaches the machine
+    ASSERT_FALSE(gpControlPort->isLinkOpen());
+    holdOnCavityNg(main);
+
+    main.ResetRun();
+    main.CheckNG(true);
+
+    EXPECT_EQ(main.runState, int(RunDetecting)) << "the hold ended";
+    EXPECT_TRUE(outputOn(kMouldClose)) << "the word sent when the link returns keeps the mould blocked";
+}
+
+TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldOnTheBoardAllowsMouldClose)
+{
+    MoJuWizard *main = buildOnBoard();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return gpControlPort->isLinkOpen(); }, kWaitMs));
+    holdOnCavityNg(*main);
+
+    main->ResetRun();
+    main->CheckNG(true);
+
+    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_FALSE(outputOn(kMouldClose));
+    EXPECT_FALSE(outputOn(kAlarm));
+}
+
 }  // namespace
