@@ -96,4 +96,21 @@ TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldOnTheBoardAllowsMo
     EXPECT_FALSE(outputOn(kAlarm));
 }
 
+TEST_F(MainWindowCycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
+{
+    MoJuWizard &main = build();
+    std::fill(std::begin(gpSystemParam->detectEnable), std::end(gpSystemParam->detectEnable), 0);  // no detection
+    gpSystemParam->inputTimeout = 100000000;  // seconds, the largest the load accepts
+    gpSystemParam->debounceTime = -5;         // stored unchecked
+    main.softTrigger = 0;                     // input 1: a cycle starts in the next pass
+    main.Run();
+    EXPECT_TRUE(main.pTimerInCheck->isActive());
+    EXPECT_EQ(main.pTimerInCheck->interval(), std::numeric_limits<int>::max());
+
+    gpControlPort->sharedWords().setSharedInputWord(0x004);  // input 3 rises
+    main.Run();
+    EXPECT_TRUE(main.pTimerCheckInput[2]->isActive()) << "a negative time confirms at once";
+    EXPECT_EQ(main.pTimerCheckInput[2]->interval(), 0);
+}
+
 }  // namespace
