@@ -385,6 +385,10 @@ void MoJuWizard::OutTimerNotAllowThimble()
 
 void MoJuWizard::OutTimerAlarmPulse()
 {
+    // A temperature pulse that ends during an NG hold leaves the hold's
+    // alarm on.
+    if (screenMode == ScreenNgHold)
+        return;
     setOutput(CycleOutput::kAlarm, false);
     publishOutputs();
 }

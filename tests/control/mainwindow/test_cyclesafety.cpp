@@ -96,6 +96,18 @@ TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldOnTheBoardAllowsMo
     EXPECT_FALSE(outputOn(kAlarm));
 }
 
+TEST_F(MainWindowCycleSafetyTest, TheEndOfATemperatureAlarmPulseLeavesTheAlarmOfAnNgHoldOn)
+{
+    MoJuWizard &main = build();
+    setOutput(kAlarm, true);
+    main.OutTimerAlarmPulse();
+    EXPECT_FALSE(outputOn(kAlarm)) << "outside a hold the pulse ends the alarm";
+
+    holdOnCavityNg(main);
+    main.OutTimerAlarmPulse();
+    EXPECT_TRUE(outputOn(kAlarm));
+}
+
 TEST_F(MainWindowCycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
 {
     MoJuWizard &main = build();
