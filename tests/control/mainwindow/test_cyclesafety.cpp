@@ -125,4 +125,47 @@ TEST_F(MainWindowCycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNo
     EXPECT_EQ(main.pTimerCheckInput[2]->interval(), 0);
 }
 
+TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsFinishButton)
+{
+    MoJuWizard &main = build();
+    gpSystemParam->isPswUsed = 0;  // the page opens for everybody
+    main.runState = RunLearning;
+    for (int c = 0; c < OpenCameraCount; ++c) {
+        std::fill(std::begin(main.cameras[c]->sampleDue), std::end(main.cameras[c]->sampleDue), false);
+        main.cameras[c]->sampleDue[kCavity] = true;
+    }
+    for (int c = 0; c < OpenCameraCount; ++c)
+        main.RunAlgorithm(c, kCavity);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.screenMode == ScreenEditPage; }, kWaitMs));
+    ASSERT_EQ(RoiPageLock, 1) << "verdicts wait for the operator";
+
+    QPushButton *finish = panelButton(main, "pCButtonReturn");
+    ASSERT_NE(finish, nullptr) << "without it the machine stays blocked until a restart";
+    EXPECT_FALSE(finish->isHidden());
+    finish->click();
+
+    EXPECT_EQ(RoiPageLock, 0);
+    EXPECT_EQ(main.runState, int(RunDetecting));
+    EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0) << "the menu is back";
+    EXPECT_FALSE(main.pWgtDottomDock->isHidden());
+}
+
+TEST_F(MainWindowCycleSafetyTest, AnNgHoldOffersTheRecheckAndNotTheFinishButton)
+{
+    MoJuWizard &main = build();
+    holdOnCavityNg(main);
+    QPushButton *recheck = panelButton(main, "pCButtonReCheck");
+    QPushButton *finish = panelButton(main, "pCButtonReturn");
+    ASSERT_NE(recheck, nullptr);
+    ASSERT_NE(finish, nullptr);
+    EXPECT_FALSE(recheck->isHidden());
+    EXPECT_TRUE(finish->isHidden());
+
+    for (int c = 0; c < OpenCameraCount; ++c)
+        main.cameras[c]->positionMark[kCavity] = true;  // passed by the operator: the re-check keeps them OK
+    recheck->click();
+    EXPECT_EQ(main.screenMode, int(ScreenShowResult)) << "the hold ended";
+    EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0);
+}
+
 }  // namespace
