@@ -11,6 +11,8 @@
 #include "viewglobals.h"
 
 #include <QDir>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -18,6 +20,21 @@ constexpr int kDeleteAllTemplatesRow = 71;  // "删除所有模板"
 constexpr int kMouldCloseOutput = 0;
 constexpr int kEjectorOutput = 1;
 constexpr int kBreakRecheck = 2;
+
+constexpr int kButtonMinHeightPx = 72;
+constexpr int kButtonSpacingPx = 4;
+constexpr int kBottomMarginPx = 10;
+constexpr char kPanelStyle[] = "QWidget{background-color:#353D45;outline:0px;border:none;}";
+// The icon on top, the text at the bottom; the re-check button is red.
+constexpr char kButtonStyle[] =
+    "QPushButton#%1,QPushButton#%1:!hover{padding-top:5px;padding-bottom:4px;background-image:url(%2);"
+    "background-repeat:no-repeat;background-origin:content;background-position:top;background-color:%3;"
+    "font-size:16px;text-align:bottom;color:#FFFFFF;font-weight:400;}"
+    "QPushButton#%1:pressed{padding-top:5px;padding-bottom:4px;background-image:url(%2);"
+    "background-repeat:no-repeat;background-origin:content;background-position:top;background-color:#2687F2;"
+    "font-size:16px;text-align:bottom;color:#FFFFFF;font-weight:400;}";
+constexpr char kButtonColour[] = "#4F5963";
+constexpr char kReCheckColour[] = "#F24C3F";
 
 bool set(int32_t field)
 {
@@ -30,7 +47,39 @@ DrawROIWidget::DrawROIWidget(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    applyDarkStyle(this, QStringLiteral("QWidget{background-color:#353D45;}"));
+    setWindowFlags(Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, kBottomMarginPx);
+    layout->setSpacing(kButtonSpacingPx);
+    QString sheet = QString::fromLatin1(kPanelStyle);
+    const auto makeButton = [&](const char *name, const QString &text, const char *icon, const char *colour) {
+        auto *button = new QPushButton(text, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setMinimumHeight(kButtonMinHeightPx);
+        sheet += QString::fromLatin1(kButtonStyle)
+                     .arg(button->objectName(), QString::fromLatin1(icon), QString::fromLatin1(colour));
+        return button;
+    };
+    pCButtonReturn = makeButton("pCButtonReturn", tr("完成设定"), ":/SetSystem.png", kButtonColour);
+    pCButtonReCheck = makeButton("pCButtonReCheck", tr("重新检测"), ":/Retest.png", kReCheckColour);
+    layout->addWidget(pCButtonReturn);
+    layout->addStretch();
+    layout->addWidget(pCButtonReCheck);
+    connect(pCButtonReturn, &QPushButton::clicked, this, &DrawROIWidget::SlotReturn);
+    connect(pCButtonReCheck, &QPushButton::clicked, this, &DrawROIWidget::SlotReCheck);
+    applyDarkStyle(this, sheet);
+    showButtons();
+}
+
+void DrawROIWidget::showButtons()
+{
+    const bool heldLive =
+        currentViewState().screenMode == CameraViewState::NgHold && ImageSource == SourceLive;
+    // Held on the live picture the operator answers the NG; otherwise the
+    // page can be left.
+    pCButtonReturn->setVisible(ImageSource != SourceNone && !heldLive);
+    pCButtonReCheck->setVisible(heldLive);
 }
 
 int DrawROIWidget::adjustedTeachDetect(int detect) const
@@ -73,6 +122,7 @@ void DrawROIWidget::InitTeaching(bool)
 void DrawROIWidget::SlotChangeSource(int source)
 {
     ImageSource = source;
+    showButtons();
     for (CammerWidget *view : qAsConst(views)) {
         if (view)
             view->update();
@@ -84,6 +134,7 @@ void DrawROIWidget::ExitTeaching()
     if (TeachingHost *host = teachingHost())
         host->setScreenMode(CameraViewState::Normal);
     ImageSource = SourceNone;
+    showButtons();
     hide();
     for (CammerWidget *view : qAsConst(views)) {
         if (view)
@@ -166,16 +217,26 @@ void DrawROIWidget::privateSlotReCheck()
 
 void DrawROIWidget::SlotReturn()
 {
-    ImageSource = SourceNone;
-    hide();
+    SlotSaveData();
     TeachingHost *host = teachingHost();
-    if (host && currentViewState().screenMode != CameraViewState::NgHold)
-        host->setScreenMode(CameraViewState::Normal);
-    if (RoiPageLock) {
-        RoiPageLock = 0;
+    if (currentViewState().screenMode == CameraViewState::NgHold) {
+        // The hold goes on: the panel stays, on the live picture.
+        SlotChangeSource(SourceLive);
+    } else {
+        ImageSource = SourceNone;
+        showButtons();
         if (host)
-            host->backTrain();
+            host->setScreenMode(CameraViewState::Normal);
+        hide();
+        if (RoiPageLock) {
+            RoiPageLock = 0;
+            if (host)
+                host->backTrain();
+        }
     }
+    // The menu and the status bar follow the screen mode now reached.
+    if (host)
+        host->applyScreenMode(currentViewState().screenMode);
 }
 
 void DrawROIWidget::SlotTempDeleteAll()

@@ -5,13 +5,15 @@
 #include <QWidget>
 
 class CammerWidget;
+class QPushButton;
 
 // The ROI and template teaching panel, page 1 of the menu column, shown
 // while the operator teaches (screen mode EditPage) or answers an NG hold
 // (NgHold). (At this stage the operations the cycle relies on: entering and
 // leaving teaching, the re-check of a held position, the return after
-// template learning and deleting every template sample; the controls come
-// with the teaching page.)
+// template learning and deleting every template sample, with the two
+// buttons that lead out of the panel, "完成设定" and "重新检测"; the other
+// controls come with the teaching page.)
 class DrawROIWidget : public QWidget
 {
     Q_OBJECT
@@ -49,6 +51,10 @@ signals:
 private:
     void privateSlotReCheck();
     int adjustedTeachDetect(int detect) const;
+    // The buttons the screen mode and image source offer.
+    void showButtons();
 
     QList<CammerWidget *> views;
+    QPushButton *pCButtonReturn = nullptr;
+    QPushButton *pCButtonReCheck = nullptr;
 };

@@ -25,6 +25,9 @@ public:
     // The return from teaching after template learning.
     virtual void backTrain() = 0;
     virtual void setScreenMode(int mode) = 0;
+    // The camera titles, the menu column and the status bar as the screen
+    // mode has them.
+    virtual void applyScreenMode(int mode) = 0;
     virtual void setTeachDetect(int detect) = 0;
     virtual void setShownCamera(int camera) = 0;
     // The grid shows the camera `shownCamera` alone, or all of them.

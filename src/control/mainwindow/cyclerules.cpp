@@ -4,12 +4,21 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <limits>
+
 namespace CycleRules {
 
 const SystemParam &params()
 {
     static const SystemParam defaults = makeDefaultSystemParam();
     return gpSystemParam ? *gpSystemParam : defaults;
+}
+
+int timerMs(int32_t count, int msPerUnit)
+{
+    const int64_t ms = int64_t(count) * msPerUnit;
+    return int(std::clamp<int64_t>(ms, 0, std::numeric_limits<int>::max()));
 }
 
 int positions()

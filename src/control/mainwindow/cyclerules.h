@@ -16,6 +16,7 @@ namespace CycleRules {
 constexpr int kProductKind = 0;
 constexpr int kCavityKind = 1;
 constexpr int kMsPerTenth = 100;
+constexpr int kMsPerSecond = 1000;
 
 // The active record, or the defaults before one is loaded.
 const SystemParam &params();
@@ -31,6 +32,11 @@ inline bool twoStations(const SystemParam &p)
 {
     return p.machineType == MachineTwoColour || p.machineType == MachineRotaryTable;
 }
+
+// A setting in tenths or in seconds as a timer interval: never negative,
+// and at most what a timer takes (about 24.8 days), however large the
+// stored value.
+int timerMs(int32_t count, int msPerUnit);
 
 // DetectCount and OpenCameraCount within the tables' bounds.
 int positions();

@@ -30,7 +30,6 @@ namespace {
 constexpr int kEvaluatedInputs = 8;  // inputs 1..8 take part in the cycle
 constexpr int kCameraLostRow = 39;   // "警告：相机丢失，请检查连线！"
 constexpr int kAnyStationInput = 255;
-constexpr int kMsPerSecond = 1000;
 constexpr float kTenthsPerSecond = 10.0f;
 
 // Input indexes (input n+1).
@@ -116,7 +115,8 @@ void MoJuWizard::runPass()
 {
     const SystemParam &p = params();
 
-    if (++whiteBalancePasses == kWhiteBalancePass) {
+    // Counts up to the white balance and stays there until a camera loss.
+    if (whiteBalancePasses < kWhiteBalancePass && ++whiteBalancePasses == kWhiteBalancePass) {
         for (CammerWidget *view : cameras) {
             if (view)
                 view->WhiteBalanceOnce();
@@ -137,7 +137,7 @@ void MoJuWizard::runPass()
             if (p.debounceTime == 0)
                 inputLatched[n] = true;
             else
-                pTimerCheckInput[n]->start(p.debounceTime * kMsPerTenth);
+                pTimerCheckInput[n]->start(timerMs(p.debounceTime, kMsPerTenth));
         }
     }
 
@@ -270,12 +270,14 @@ void MoJuWizard::runPendingRecheck()
     if (kind == kCavityKind && (p.preCutClose == 0 || recheckLeft[kCavityKind] == 0))
         setOutput(CycleOutput::kMouldClose, true);
     publishOutputs();
-    if (!isSet(p.detectEnable[currentDetect]))
-        return;
-    for (int c = 0; c < CycleRules::cameras(); ++c)
-        pendingCameras[kind] |= 1 << c;
-    for (int c = 0; c < CycleRules::cameras(); ++c)
-        RunAlgorithm(c, currentDetect);
+    if (isSet(p.detectEnable[currentDetect])) {
+        for (int c = 0; c < CycleRules::cameras(); ++c)
+            pendingCameras[kind] |= 1 << c;
+        for (int c = 0; c < CycleRules::cameras(); ++c)
+            RunAlgorithm(c, currentDetect);
+    }
+    // A verdict even when the position was switched off meanwhile: it ends
+    // the pending re-check, which would otherwise stop every later cycle.
     CheckNG(false);
 }
 
@@ -357,7 +359,7 @@ void MoJuWizard::delayOutput5()
             setOutput(CycleOutput::kDelayed, true);
             publishOutputs();
         } else {
-            pTimerOutput5[timer]->start(delay * kMsPerTenth);
+            pTimerOutput5[timer]->start(timerMs(delay, kMsPerTenth));
         }
     };
     if (inputLatched[kInput4] && isSet(p.productDetect))
@@ -405,7 +407,7 @@ void MoJuWizard::startCycle(int n)
     // The no-input watchdog: the next cycle start after a warning only
     // takes the warning away.
     if (!inCheckWarned && p.inputTimeout > 0) {
-        pTimerInCheck->start(p.inputTimeout * kMsPerSecond);
+        pTimerInCheck->start(timerMs(p.inputTimeout, kMsPerSecond));
     } else if (inCheckWarned) {
         inCheckWarned = false;
         if (gpNoticeBox)

@@ -229,6 +229,11 @@ void MoJuWizardHost::setScreenMode(int mode)
     main.screenMode = mode;
 }
 
+void MoJuWizardHost::applyScreenMode(int mode)
+{
+    main.ApplyScreenMode(mode);
+}
+
 void MoJuWizardHost::setTeachDetect(int detect)
 {
     main.teachDetect = detect;

@@ -54,6 +54,7 @@ public:
     void checkNg(bool isClearNG) override;
     void backTrain() override;
     void setScreenMode(int mode) override;
+    void applyScreenMode(int mode) override;
     void setTeachDetect(int detect) override;
     void setShownCamera(int camera) override;
     void changeCamera() override;

@@ -29,7 +29,6 @@ using namespace CycleRules;
 namespace {
 
 constexpr int kAlarmBlinkMs = 1000;
-constexpr int kMsPerSecond = 1000;
 constexpr int kNgCameraRow = 151;  // "%1号相机、"
 constexpr int kNgAlarmRow = 152;   // " 报警"
 // Status lamps (GPIO channels).
@@ -98,7 +97,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         setOutput(CycleOutput::kAlarm, verdictNg);
         publishOutputs();
         if (p.closePulse > 0)
-            pTimerNotAllowClose->start(p.closePulse * kMsPerTenth);
+            pTimerNotAllowClose->start(timerMs(p.closePulse, kMsPerTenth));
         display = true;
     } else if (verdictOk) {
         // A verdict reached while the board cannot be told leaves the
@@ -134,6 +133,13 @@ void MoJuWizard::CheckNG(bool isClearNG)
                 }
             } else {
                 StartDetect();
+                // The idle word StartDetect builds allows mould close; made
+                // while the board is unreachable, it must not reach the
+                // board when the link returns.
+                if (!release) {
+                    setOutput(CycleOutput::kMouldClose, true);
+                    publishOutputs();
+                }
             }
         }
         display = true;
@@ -150,7 +156,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
     if (verdictOk && isSet(p.tempAlarmNoStop) && temperatureNg) {
         setOutput(CycleOutput::kAlarm, true);
         publishOutputs();
-        pTimerAlarmPulse->start(p.alarmDuration * kMsPerTenth);
+        pTimerAlarmPulse->start(timerMs(p.alarmDuration, kMsPerTenth));
     }
 
     bool skipEjectorCut = false;
@@ -191,7 +197,7 @@ void MoJuWizard::enterNgHold(int kind)
     if (screenOff) {
         setBacklight(1);
         if (p.screenOffTime > 0)
-            pTimerLCD->start(p.screenOffTime * kMsPerSecond);
+            pTimerLCD->start(timerMs(p.screenOffTime, kMsPerSecond));
     }
     if (pModbusServer)
         pModbusServer->setReadData(ModbusRegisterMap::kNgHoldRegister, static_cast<quint16>(kind + 1));
@@ -255,15 +261,15 @@ void MoJuWizard::pulseAfterVerdict(int kind, bool verdictOk)
             setOutput(CycleOutput::kEjector, true);
         publishOutputs();
         if (p.ejectorPulse > 0)
-            pTimerOutNG->start(p.ejectorPulse * kMsPerTenth);
+            pTimerOutNG->start(timerMs(p.ejectorPulse, kMsPerTenth));
         return;
     }
     if (!verdictOk)
         return;
     if (isSet(p.closeCutAfterCavityOk) && kind == kCavityKind && p.closePulse > 0)
-        pTimerNotAllowClose->start(p.closePulse * kMsPerTenth);
+        pTimerNotAllowClose->start(timerMs(p.closePulse, kMsPerTenth));
     if (isSet(p.ejectorCutAfterProductOk) && kind == kProductKind && p.ejectorPulse > 0)
-        pTimerNotAllowThimble->start(p.ejectorPulse * kMsPerTenth);
+        pTimerNotAllowThimble->start(timerMs(p.ejectorPulse, kMsPerTenth));
 }
 
 void MoJuWizard::decideResultImages(int kind, bool verdictOk, bool pulseMode)
@@ -379,6 +385,10 @@ void MoJuWizard::OutTimerNotAllowThimble()
 
 void MoJuWizard::OutTimerAlarmPulse()
 {
+    // A temperature pulse that ends during an NG hold leaves the hold's
+    // alarm on.
+    if (screenMode == ScreenNgHold)
+        return;
     setOutput(CycleOutput::kAlarm, false);
     publishOutputs();
 }

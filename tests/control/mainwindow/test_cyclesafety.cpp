@@ -1,0 +1,171 @@
+// The cycle's safe states: what keeps the mould blocked or the alarm on,
+// and what keeps the cycle from getting stuck, in the window's own process.
+#include "mainwindowfixture.h"
+
+#include "cammerwidget.h"
+#include "drawroiwidget.h"
+#include "dottomdockwidget.h"
+#include "menubtnwidget.h"
+#include "viewglobals.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+constexpr int kMouldClose = 0;  // output 1
+constexpr int kAlarm = 2;       // output 3
+constexpr int kCavity = 1;
+constexpr int kWaitMs = 20000;
+
+class MainWindowCycleSafetyTest : public MainWindowTest
+{
+protected:
+    // The logical state of output n+1 in the word the board is sent.
+    static bool outputOn(int n)
+    {
+        return gpControlPort->readIoBit(1, n) != (gpSystemParam->outputInitState[n] != 0);
+    }
+
+    static void setOutput(int n, bool on)
+    {
+        gpControlPort->setOutputBit(n, on);
+        gpControlPort->publishOutputs();
+    }
+
+    // The window held on an NG of the cavity position of camera 1.
+    static void holdOnCavityNg(MoJuWizard &main)
+    {
+        main.currentDetect = kCavity;
+        main.cameras[0]->resultOk = false;
+        main.CheckNG(false);
+        setOutput(kMouldClose, true);
+        setOutput(kAlarm, true);
+        ASSERT_EQ(main.screenMode, int(ScreenNgHold));
+    }
+
+    QPushButton *panelButton(MoJuWizard &main, const char *name) const
+    {
+        return main.pDrawROIWidget->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(MainWindowCycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEndsInAVerdict)
+{
+    MoJuWizard &main = build();
+    main.currentDetect = kCavity;
+    main.recheckLeft[kCavity] = 1;
+    main.recheckPending = 1;
+    main.cameras[0]->resultOk = false;
+    gpSystemParam->detectEnable[kCavity] = 0;
+
+    main.Run();
+
+    EXPECT_EQ(main.recheckPending, 0) << "a re-check left pending would stop every later cycle";
+    EXPECT_EQ(main.screenMode, int(ScreenNgHold)) << "the NG it re-checked, with none left";
+}
+
+TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldWithoutTheBoardKeepsMouldCloseBlocked)
+{
+    MoJuWizard &main = build();  // no board: nothing the cycle decides reaches the machine
+    ASSERT_FALSE(gpControlPort->isLinkOpen());
+    holdOnCavityNg(main);
+
+    main.ResetRun();
+    main.CheckNG(true);
+
+    EXPECT_EQ(main.runState, int(RunDetecting)) << "the hold ended";
+    EXPECT_TRUE(outputOn(kMouldClose)) << "the word sent when the link returns keeps the mould blocked";
+}
+
+TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldOnTheBoardAllowsMouldClose)
+{
+    MoJuWizard *main = buildOnBoard();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return gpControlPort->isLinkOpen(); }, kWaitMs));
+    holdOnCavityNg(*main);
+
+    main->ResetRun();
+    main->CheckNG(true);
+
+    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_FALSE(outputOn(kMouldClose));
+    EXPECT_FALSE(outputOn(kAlarm));
+}
+
+TEST_F(MainWindowCycleSafetyTest, TheEndOfATemperatureAlarmPulseLeavesTheAlarmOfAnNgHoldOn)
+{
+    MoJuWizard &main = build();
+    setOutput(kAlarm, true);
+    main.OutTimerAlarmPulse();
+    EXPECT_FALSE(outputOn(kAlarm)) << "outside a hold the pulse ends the alarm";
+
+    holdOnCavityNg(main);
+    main.OutTimerAlarmPulse();
+    EXPECT_TRUE(outputOn(kAlarm));
+}
+
+TEST_F(MainWindowCycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
+{
+    MoJuWizard &main = build();
+    std::fill(std::begin(gpSystemParam->detectEnable), std::end(gpSystemParam->detectEnable), 0);  // no detection
+    gpSystemParam->inputTimeout = 100000000;  // seconds, the largest the load accepts
+    gpSystemParam->debounceTime = -5;         // stored unchecked
+    main.softTrigger = 0;                     // input 1: a cycle starts in the next pass
+    main.Run();
+    EXPECT_TRUE(main.pTimerInCheck->isActive());
+    EXPECT_EQ(main.pTimerInCheck->interval(), std::numeric_limits<int>::max());
+
+    gpControlPort->sharedWords().setSharedInputWord(0x004);  // input 3 rises
+    main.Run();
+    EXPECT_TRUE(main.pTimerCheckInput[2]->isActive()) << "a negative time confirms at once";
+    EXPECT_EQ(main.pTimerCheckInput[2]->interval(), 0);
+}
+
+TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsFinishButton)
+{
+    MoJuWizard &main = build();
+    gpSystemParam->isPswUsed = 0;  // the page opens for everybody
+    main.runState = RunLearning;
+    for (int c = 0; c < OpenCameraCount; ++c) {
+        std::fill(std::begin(main.cameras[c]->sampleDue), std::end(main.cameras[c]->sampleDue), false);
+        main.cameras[c]->sampleDue[kCavity] = true;
+    }
+    for (int c = 0; c < OpenCameraCount; ++c)
+        main.RunAlgorithm(c, kCavity);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.screenMode == ScreenEditPage; }, kWaitMs));
+    ASSERT_EQ(RoiPageLock, 1) << "verdicts wait for the operator";
+
+    QPushButton *finish = panelButton(main, "pCButtonReturn");
+    ASSERT_NE(finish, nullptr) << "without it the machine stays blocked until a restart";
+    EXPECT_FALSE(finish->isHidden());
+    finish->click();
+
+    EXPECT_EQ(RoiPageLock, 0);
+    EXPECT_EQ(main.runState, int(RunDetecting));
+    EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0) << "the menu is back";
+    EXPECT_FALSE(main.pWgtDottomDock->isHidden());
+}
+
+TEST_F(MainWindowCycleSafetyTest, AnNgHoldOffersTheRecheckAndNotTheFinishButton)
+{
+    MoJuWizard &main = build();
+    holdOnCavityNg(main);
+    QPushButton *recheck = panelButton(main, "pCButtonReCheck");
+    QPushButton *finish = panelButton(main, "pCButtonReturn");
+    ASSERT_NE(recheck, nullptr);
+    ASSERT_NE(finish, nullptr);
+    EXPECT_FALSE(recheck->isHidden());
+    EXPECT_TRUE(finish->isHidden());
+
+    for (int c = 0; c < OpenCameraCount; ++c)
+        main.cameras[c]->positionMark[kCavity] = true;  // passed by the operator: the re-check keeps them OK
+    recheck->click();
+    EXPECT_EQ(main.screenMode, int(ScreenShowResult)) << "the hold ended";
+    EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0);
+}
+
+}  // namespace
