@@ -55,6 +55,7 @@ CammerWidget::CammerWidget(QWidget *parent, int index, CameraInterface *cameraOb
     : QWidget(parent)
     , camera(cameraObject)
 {
+    sinceNewFrame.start();
     cameraIndex = index;
     if (camera) {
         cameraIid = camera->iid();
@@ -146,8 +147,10 @@ bool CammerWidget::GrabFrame()
     if (!cameraUsable() || rawFrame.empty())
         return false;
     const bool fresh = camera->copyFrame(rawFrame.data);
-    if (fresh)
+    if (fresh) {
         ++framesGrabbed;
+        sinceNewFrame.restart();
+    }
     // With an external trigger the picture changes only with a detection;
     // while teaching the panel chooses what is shown.
     if (viewSettings().externalTrigger == 0 && (ImageSource == SourceNone || ImageSource == SourceLive)) {

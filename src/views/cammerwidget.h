@@ -4,6 +4,7 @@
 #include "detectionview.h"
 #include "templatefiles.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonObject>
 #include <QWidget>
@@ -56,6 +57,9 @@ public:
     void RestartGrab(int = 0);
     // Frames taken by GrabFrame since construction.
     int newFrames() const { return framesGrabbed; }
+    // Time since GrabFrame last took a new frame (since construction when
+    // none came yet).
+    qint64 msSinceNewFrame() const { return sinceNewFrame.elapsed(); }
     // The picture shown (over displayFrame; valid while it is unchanged).
     QImage frameImage() const;
 
@@ -185,6 +189,7 @@ private:
     std::unique_ptr<CammerSingleton> editRecord;
     std::unique_ptr<DetectEngine> detectEngine;
     int framesGrabbed = 0;
+    QElapsedTimer sinceNewFrame;
     // displayFrame holds rawFrame as last taken (no other picture since).
     bool displayShowsRaw = false;
 };

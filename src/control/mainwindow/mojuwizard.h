@@ -15,6 +15,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class DetectHost;
@@ -107,6 +108,10 @@ public:
     bool camerasOk = true;
     int screenOff = 0;
     bool saveOriginalImages = false;
+    // A camera whose newest frame is older than this is NG rather than judged
+    // on a picture from before the cycle (cameras deliver several frames a
+    // second; the lost-camera watch looks once a second).
+    qint64 staleFrameMs = kStaleFrameMs;
     QVector<int> registerValues;
     QVector<QRgb> greyTable;
     QDir alarmDirs[kCameraSlots][kDetectPositions][kOutcomes];
@@ -175,6 +180,7 @@ public:
     // the one-shot white balance.
     static constexpr int kWhiteBalancePass = 50;
     static constexpr int kCameraLostRunMs = 500;
+    static constexpr qint64 kStaleFrameMs = 3000;
 
 public slots:
     void MScaleSetToMin();
@@ -256,6 +262,8 @@ private:
     // An exception escaped a step of the cycle: the mould stays blocked and
     // the alarm is raised, whatever the step was doing.
     void stepFault(const char *where, const char *what);
+    // Runs a part of the cycle; an exception leaving it ends in stepFault.
+    void runGuarded(const char *where, const std::function<void()> &work);
     bool delayRunning() const;
     bool anyCameraLost() const;
     void releaseNgHold();

@@ -64,12 +64,17 @@ void MoJuWizard::Run()
         return;
     }
     const QScopedValueRollback<bool> running(inStep, true);
+    runGuarded("cycle step", [this] { runPass(); });
+}
+
+void MoJuWizard::runGuarded(const char *where, const std::function<void()> &work)
+{
     try {
-        runPass();
+        work();
     } catch (const std::exception &error) {
-        stepFault("cycle step", error.what());
+        stepFault(where, error.what());
     } catch (...) {
-        stepFault("cycle step", "unknown exception");
+        stepFault(where, "unknown exception");
     }
 }
 
@@ -232,11 +237,18 @@ void MoJuWizard::releaseNgHold()
     const SystemParam &p = params();
     const bool release = inputLatched[kDoorInput] || softTrigger == 1
                          || (currentDetect > 0 && isSet(p.semiAutomatic) && inputLatched[kInput3]);
-    if (!release || recheckQueued)
+    if (!release)
         return;
+    const bool releasedByInput3 = !inputLatched[kDoorInput] && softTrigger != 1;
     inputLatched[kMouldOpenInput] = false;
     inputLatched[kDoorInput] = false;
+    // Input 3 is consumed by the release it caused: left latched it would
+    // re-check again at every pass while the re-check stays NG.
+    if (releasedByInput3)
+        inputLatched[kInput3] = false;
     softTrigger = -1;
+    if (recheckQueued)
+        return;  // one re-check at a time: a release meanwhile is dropped
     for (CammerWidget *view : cameras) {
         if (view)
             std::fill(view->positionMark, view->positionMark + positions(), false);
@@ -253,8 +265,10 @@ void MoJuWizard::releaseNgHold()
     // the event loop, never inside this pass.
     recheckQueued = true;
     QTimer::singleShot(0, this, [this] {
-        if (screenMode == ScreenNgHold)
-            pDrawROIWidget->SlotReCheck();
+        runGuarded("re-check of the NG hold", [this] {
+            if (screenMode == ScreenNgHold)
+                pDrawROIWidget->SlotReCheck();
+        });
         recheckQueued = false;
     });
 }

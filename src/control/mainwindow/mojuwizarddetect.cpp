@@ -66,7 +66,7 @@ void MoJuWizard::TimerUp(int value)
 {
     if (value < 0 || value >= kDetectPositions)
         return;
-    try {
+    runGuarded("detection position", [this, value] {
         const SystemParam &p = params();
         const int k = value;
         // The mould-close interlock goes on preCutClose tenths before the
@@ -111,11 +111,7 @@ void MoJuWizard::TimerUp(int value)
                     view->SaveReTrainImage(1);
             }
         }
-    } catch (const std::exception &error) {
-        stepFault("detection position", error.what());
-    } catch (...) {
-        stepFault("detection position", "unknown exception");
-    }
+    });
 }
 
 bool MoJuWizard::samplesStillDue() const
@@ -176,7 +172,7 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
         // loop, not inside the cycle step, and no cycle starts meanwhile.
         RoiPageLock = 1;
         learningPromptPending = true;
-        QTimer::singleShot(0, this, &MoJuWizard::finishLearning);
+        QTimer::singleShot(0, this, [this] { runGuarded("end of template learning", [this] { finishLearning(); }); });
         return;
     }
 
@@ -187,6 +183,10 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
         qWarning("camera %d has no detection engine: NG", camera + 1);
     } else if (!view->connected) {
         qWarning("camera %d is not connected: NG", camera + 1);
+    } else if (!view->simulated && p.externalTrigger == 0 && view->msSinceNewFrame() > staleFrameMs) {
+        // A camera that still answers but stopped delivering would be judged
+        // on a picture from before this cycle.
+        qWarning("camera %d delivered no frame for %lld ms: NG", camera + 1, view->msSinceNewFrame());
     } else {
         try {
             view->engine->alignAngle(detect);

@@ -2,10 +2,13 @@
 // and what keeps the cycle from getting stuck, in the window's own process.
 #include "mainwindowfixture.h"
 
+#include "cameradrivers.h"
 #include "cammerwidget.h"
 #include "drawroiwidget.h"
 #include "dottomdockwidget.h"
 #include "menubtnwidget.h"
+#include "messagecapture.h"
+#include "testcamera.h"
 #include "viewglobals.h"
 
 #include <QPushButton>
@@ -166,6 +169,74 @@ TEST_F(MainWindowCycleSafetyTest, AnNgHoldOffersTheRecheckAndNotTheFinishButton)
     recheck->click();
     EXPECT_EQ(main.screenMode, int(ScreenShowResult)) << "the hold ended";
     EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kVisibleCameraIid[] = "hikcamera_IID";
+
+// One visible-light camera that delivers only the frames a test pushes.
+TestCamera *oneTestCamera(MoJuWizard &main)
+{
+    return main.openedCameras().isEmpty() ? nullptr : dynamic_cast<TestCamera *>(main.openedCameras().first());
+}
+
+class StaleFrameTest : public MainWindowCycleSafetyTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowCycleSafetyTest::SetUp();
+        registerCameraDriver(QString::fromLatin1(kVisibleCameraIid), [] {
+            TestCameraOptions options;
+            options.iid = QString::fromLatin1(kVisibleCameraIid);
+            auto *prototype = new TestCamera(options);
+            prototype->setDevices({TestCamera::device(QString::fromLatin1(kVisibleCameraIid), "SN-STALE")});
+            return prototype;
+        });
+        gpSystemParam->cameraCount = 1;
+    }
+};
+
+TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
+{
+    MoJuWizard &main = build();
+    ASSERT_FALSE(SimulationMode);
+    TestCamera *camera = oneTestCamera(main);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->pushFrame(uchar(0x40)));
+    ASSERT_TRUE(main.cameras[0]->GrabFrame());
+    ASSERT_TRUE(main.cameras[0]->connected) << "the camera still answers";
+
+    const QString warning = QStringLiteral("camera 1 delivered no frame");
+    {
+        MessageCapture messages;
+        main.ResetRun();
+        main.RunAlgorithm(0, kCavity);
+        EXPECT_FALSE(messages.contains(warning)) << "a frame that just came is judged";
+    }
+    {
+        MessageCapture messages;
+        main.staleFrameMs = 0;  // as if the last frame came long ago
+        QTest::qWait(1);
+        main.ResetRun();
+        main.RunAlgorithm(0, kCavity);
+        EXPECT_TRUE(messages.contains(warning));
+        EXPECT_FALSE(main.cameras[0]->resultOk);
+    }
+}
+
+TEST_F(MainWindowCycleSafetyTest, ASemiAutomaticReleaseByInput3IsConsumedByItsRecheck)
+{
+    MoJuWizard &main = build();
+    gpSystemParam->semiAutomatic = 1;
+    holdOnCavityNg(main);
+    main.inputLatched[2] = true;  // input 3
+
+    main.Run();
+    EXPECT_FALSE(main.inputLatched[2]) << "left latched it would re-check at every pass while the NG stays";
 }
 
 }  // namespace
