@@ -134,6 +134,12 @@ void MoJuWizard::CheckNG(bool isClearNG)
                 }
             } else {
                 StartDetect();
+                // Detection restarts from the idle word; the board must
+                // still find the mould blocked when the link returns.
+                if (!release) {
+                    setOutput(CycleOutput::kMouldClose, true);
+                    publishOutputs();
+                }
             }
         }
         display = true;

@@ -178,4 +178,20 @@ TEST_F(CycleFaultTest, ALostIoLinkBlocksTheMouldAndAGoodVerdictMeanwhileReleases
     EXPECT_TRUE(output(1));
 }
 
+// The operator re-checks a held cavity while the board cannot be reached:
+// the hold ends, the interlock stays.
+TEST_F(CycleFaultTest, AGoodRecheckEndingAHoldWhileTheIoLinkIsLostKeepsTheMouldBlocked)
+{
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+
+    board.command("silent on");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !gpControlPort->isLinkOpen(); }, kWaitMs));
+    showEmptyMould(0);
+    pass();  // takes the frame
+    main->pDrawROIWidget->SlotReCheck();
+    EXPECT_NE(main->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_TRUE(output(1));
+}
+
 }  // namespace
