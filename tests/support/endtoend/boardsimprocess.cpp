@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;
+constexpr int kWriteTimeoutMs = 5000;
 constexpr int kRequestHexChars = 17;  // "5F 02 00 00 61 F5"
 constexpr int kStampChars = 23;       // "2024-05-02 10:11:12.345"
 const QString kSetOutputsHead = QStringLiteral("5F 01");
@@ -35,6 +36,9 @@ bool BoardSimProcess::start(const QStringList &arguments)
 void BoardSimProcess::command(const QByteArray &text)
 {
     process.write(text + '\n');
+    // On its way at once: a test that drives the cycle step itself waits for
+    // the board without running the event loop.
+    process.waitForBytesWritten(kWriteTimeoutMs);
 }
 
 QString BoardSimProcess::devicePath() const

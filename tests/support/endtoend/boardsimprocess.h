@@ -22,7 +22,7 @@ public:
     void kill() { process.killNow(); }
     bool running() const { return process.running(); }
 
-    // One line on the simulator's standard input.
+    // One line on the simulator's standard input, written before it returns.
     void command(const QByteArray &text);
 
     // The device to give the monitor: the link when --link was used.

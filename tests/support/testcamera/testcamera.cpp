@@ -4,6 +4,9 @@
 
 #include <QJsonDocument>
 
+#include <stdexcept>
+#include <utility>
+
 namespace {
 
 constexpr int kColourBytesPerPixel = 4;
@@ -104,6 +107,18 @@ void TestCamera::scriptAutoAdjust(const QJsonObject &reply)
 {
     std::lock_guard<std::mutex> guard(stateLock);
     autoAdjustReply = reply;
+}
+
+void TestCamera::failNextCopy()
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    copyFails = true;
+}
+
+void TestCamera::failMeasures(bool failing)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    measureFails = failing;
 }
 
 void TestCamera::scriptDefaults(const Defaults &values)
@@ -265,6 +280,8 @@ void TestCamera::queryMeasure(QVariant request, QVariant *result, int flag)
     const auto key = qMakePair(query.value(QStringLiteral("detect")).toInt(),
                                query.value(QStringLiteral("funcNO")).toInt());
     std::lock_guard<std::mutex> guard(stateLock);
+    if (measureFails)
+        throw std::runtime_error("test camera: measurement failed");
     const auto reply = measureReplies.constFind(key);
     if (result && reply != measureReplies.constEnd())
         *result = QVariant(reply.value());
@@ -313,6 +330,11 @@ QString TestCamera::serial() const
 bool TestCamera::copyFrame(void *dst)
 {
     record(QStringLiteral("copyFrame"));
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        if (std::exchange(copyFails, false))
+            throw std::runtime_error("test camera: frame copy failed");
+    }
     return frames.take(dst);
 }
 

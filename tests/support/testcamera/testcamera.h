@@ -77,6 +77,10 @@ public:
     void scriptMeasure(int detect, int roi, const QJsonObject &reply);
     void scriptAutoAdjust(const QJsonObject &reply);
     void scriptDefaults(const Defaults &defaults);
+    // A library that fails inside a call: the next copyFrame throws, and
+    // every queryMeasure throws while failing is set.
+    void failNextCopy();
+    void failMeasures(bool failing);
 
     // --- frames, from any thread ---
     // false when the camera is not open or the frame has another length.
@@ -148,4 +152,6 @@ private:
     QHash<QPair<int, int>, QJsonObject> measureReplies;
     QJsonObject autoAdjustReply;
     std::optional<Defaults> defaults;
+    bool copyFails = false;
+    bool measureFails = false;
 };

@@ -1,0 +1,222 @@
+// The cycle step: input confirmation, cycle start, the delays of the
+// detection positions, continuous capture and the camera watch, on the
+// board simulator with test cameras.
+#include "cyclefixture.h"
+
+#include "modbusregistermap.h"
+#include "warnbox.h"
+
+namespace {
+
+using CycleStepTest = CycleTest;
+
+constexpr int kCameraLostRow = 39;  // "警告：相机丢失，请检查连线！"
+
+TEST_F(CycleStepTest, AGoodCycleBlocksTheMouldFromTheEdgeToTheCavityVerdictAndASecondEdgeStartsNothing)
+{
+    gpSystemParam->trigInDelay[1] = 5;
+    ASSERT_NE(start(), nullptr);
+    ASSERT_FALSE(output(1));
+
+    ASSERT_TRUE(press(1));
+    EXPECT_TRUE(output(1)) << "mould close blocked at the cycle start";
+    EXPECT_TRUE(main->pTimerDelay[1]->isActive());
+
+    ASSERT_TRUE(release(1));
+    markRoundStart();
+    ASSERT_TRUE(press(1));
+    EXPECT_FALSE(cycleStartedSinceMark()) << "an edge during the delay is dropped";
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs)) << "the cavity verdict releases the mould";
+    EXPECT_EQ(Counters.total, 1);
+    EXPECT_EQ(Counters.ng, 0);
+    EXPECT_EQ(readCountFile().total, 1);
+    for (int r = ModbusRegisterMap::kVerdictRegister; r < ModbusRegisterMap::kCameraVerdictRegister + 3; ++r)
+        EXPECT_EQ(reg(r), 1) << "register " << r << ": OK";
+    EXPECT_FALSE(output(3));
+}
+
+TEST_F(CycleStepTest, WithoutDebounceTheEdgeItselfStartsTheCycle)
+{
+    gpSystemParam->trigInDelay[1] = 10;  // the cycle stays visible after the pass
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(press(1));
+    EXPECT_FALSE(main->pTimerCheckInput[0]->isActive());
+    EXPECT_TRUE(output(1));
+    EXPECT_TRUE(main->pTimerDelay[1]->isActive());
+}
+
+TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInputIsStillActive)
+{
+    gpSystemParam->debounceTime = 5;
+    gpSystemParam->trigInDelay[1] = 10;
+    ASSERT_NE(start(), nullptr);
+
+    // A pulse that ends within the debounce time starts nothing.
+    ASSERT_TRUE(press(1));
+    EXPECT_TRUE(main->pTimerCheckInput[0]->isActive());
+    ASSERT_TRUE(release(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->pTimerCheckInput[0]->isActive(); }, kWaitMs));
+    EXPECT_FALSE(main->inputLatched[0]);
+    EXPECT_FALSE(output(1));
+    EXPECT_FALSE(main->pTimerDelay[1]->isActive());
+
+    // A held input starts the cycle once the debounce time is up.
+    QElapsedTimer held;
+    ASSERT_TRUE(setInput(1, true));
+    held.start();
+    pass();
+    EXPECT_FALSE(output(1)) << "not latched by the edge";
+    ASSERT_TRUE(QTest::qWaitFor([] { return output(1); }, kWaitMs));
+    EXPECT_GE(held.elapsed(), elapsedAtLeast(0.5));
+    EXPECT_TRUE(main->pTimerDelay[1]->isActive());
+}
+
+TEST_F(CycleStepTest, ProductAndCavityTriggeredByOneEdgeDetectAfterTheProductDelayAndAfterBothDelays)
+{
+    gpSystemParam->productDetect = 1;
+    gpSystemParam->trigInDelay[0] = 15;
+    gpSystemParam->trigInDelay[1] = 20;
+    ASSERT_NE(start(), nullptr);
+
+    QElapsedTimer sinceEdge;
+    ASSERT_TRUE(setInput(1, true));
+    sinceEdge.start();
+    pass();
+    EXPECT_TRUE(output(1));
+    EXPECT_TRUE(output(2));
+    EXPECT_FLOAT_EQ(main->delayLeft[0], 1.5f);
+    EXPECT_FLOAT_EQ(main->delayLeft[1], 3.5f) << "the cavity counts on from the product delay";
+
+    // The product verdict frees the ejector, the cavity verdict the mould.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !output(1) || !output(2); }, kWaitMs));
+    const qint64 first = sinceEdge.elapsed();
+    EXPECT_FALSE(!output(1) && output(2)) << "the cavity was not detected before the product";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs));
+    const qint64 cavity = sinceEdge.elapsed();
+    EXPECT_FALSE(output(2));
+    EXPECT_GE(first, elapsedAtLeast(1.5));
+    EXPECT_GE(cavity, elapsedAtLeast(3.5));
+    EXPECT_EQ(Counters.total, 1);
+}
+
+// The product NG holds the machine; the door releases it, the re-check is
+// good, and the cavity follows with its own delay and no new edge.
+TEST_F(CycleStepTest, AReleasedProductHoldStartsTheCavityDetectionWithOnlyItsOwnDelay)
+{
+    gpSystemParam->productDetect = 1;
+    gpSystemParam->trigInDelay[0] = 10;
+    gpSystemParam->trigInDelay[1] = 30;
+    teachPart(0, {0});
+    ASSERT_NE(start(), nullptr);
+
+    showPartLeft(0);
+    ASSERT_TRUE(press(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode == ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(main->currentDetect, 0);
+    EXPECT_TRUE(output(2));
+    EXPECT_TRUE(output(3));
+    EXPECT_FALSE(main->pTimerDelay[1]->isActive()) << "the hold stops the cavity's delay";
+
+    showEmptyMould(0);
+    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_FALSE(output(2));
+    EXPECT_FALSE(output(3));
+    if (!main->pTimerDelay[1]->isActive())
+        pass();
+    ASSERT_TRUE(main->pTimerDelay[1]->isActive()) << "the next pass starts the cavity delay";
+    EXPECT_LE(main->delayLeft[1], 3.0f) << "its own 3.0 s, not the 4.0 s of product and cavity together";
+    EXPECT_EQ(main->nextDetectRequest, -1);
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs));
+    EXPECT_EQ(Counters.total, 1) << "the cycle is counted at the cavity";
+    EXPECT_EQ(Counters.ng, 1) << "as an NG cycle: its product was NG";
+}
+
+struct StationCase {
+    const char *name;
+    int stationBefore;
+    int input;         // pressed while stopped
+    int productPosition;  // detected after the next cycle start
+};
+
+class StoppedTwoColourMachine : public CycleTest, public ::testing::WithParamInterface<StationCase>
+{
+};
+
+TEST_P(StoppedTwoColourMachine, FollowsTheStationInputSoTheNextStartDetectsThatStation)
+{
+    gpSystemParam->machineType = MachineTwoColour;
+    gpSystemParam->moldSide = 2;  // both stations
+    gpSystemParam->productDetect = 1;
+    ASSERT_NE(start(), nullptr);
+    ASSERT_EQ(DetectCount, 4);
+
+    main->SlotStartStop();
+    ASSERT_EQ(main->runState, int(RunStopped));
+    main->station = GetParam().stationBefore;
+    ASSERT_TRUE(press(GetParam().input));
+    ASSERT_TRUE(release(GetParam().input));
+    EXPECT_NE(main->station, GetParam().stationBefore);
+
+    main->SlotStartStop();
+    ASSERT_EQ(main->runState, int(RunDetecting));
+    ASSERT_TRUE(press(1));
+    EXPECT_EQ(main->resultDetect, GetParam().productPosition);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycle, StoppedTwoColourMachine,
+                         ::testing::Values(StationCase{"input3ChoosesStation1", 0, 3, 0},
+                                           StationCase{"input4ChoosesStation0", 1, 4, 2}),
+                         [](const ::testing::TestParamInfo<StationCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CycleStepTest, ContinuousCaptureStartsACycleOnEveryPassWhileNoDelayRuns)
+{
+    gpSystemParam->continuousCapture = 1;
+    ASSERT_NE(start(), nullptr);
+
+    const int before = Counters.total;  // the passes of the start-up ran cycles already
+    for (int i = 1; i <= 3; ++i) {
+        markRoundStart();
+        pass();
+        EXPECT_TRUE(cycleStartedSinceMark()) << "pass " << i;
+        EXPECT_EQ(Counters.total, before + i) << "no input edge needed";
+    }
+
+    gpSystemParam->trigInDelay[1] = 10;
+    pass();
+    ASSERT_TRUE(main->pTimerDelay[1]->isActive());
+    markRoundStart();
+    pass();
+    EXPECT_FALSE(cycleStartedSinceMark()) << "not while the cavity delay runs";
+}
+
+TEST_F(CycleStepTest, ALostCameraBlocksTheMouldAndStartsNoCycleUntilItReturns)
+{
+    ASSERT_NE(start(), nullptr);
+    ASSERT_FALSE(output(1));
+
+    // What the view does when its camera stops delivering and says so.
+    view(0)->connected = false;
+    pass();
+    EXPECT_TRUE(output(1));
+    ASSERT_NE(gpNoticeBox, nullptr);
+    EXPECT_TRUE(gpNoticeBox->isVisible());
+    EXPECT_EQ(gpNoticeBox->text(), textRow(kCameraLostRow));
+
+    markRoundStart();
+    ASSERT_TRUE(press(1));
+    pass();
+    EXPECT_FALSE(cycleStartedSinceMark());
+    EXPECT_EQ(Counters.total, 0);
+    EXPECT_TRUE(output(1));
+
+    view(0)->connected = true;
+    pass();
+    EXPECT_FALSE(gpNoticeBox->isVisible()) << "the return hides the warning";
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The detection positions: the delay tick, the pre-cut of mould close,
+// template samples while learning, the station of two-colour machines and
+// the automatic template update. The tests tick the delays themselves.
+#include "cyclefixture.h"
+
+#include <QFile>
+
+namespace {
+
+using DetectionPositionTest = CycleTest;
+
+QString templateFile(int camera, int position)
+{
+    return QStringLiteral("cammer%1%2/template0.bmp").arg(camera + 1).arg(position + 1);
+}
+
+TEST_F(DetectionPositionTest, AOneSecondDelayCountsDownNineTicksAndDetectsAtTheTenth)
+{
+    gpSystemParam->trigInDelay[1] = 10;
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(press(1));
+    ASSERT_TRUE(main->pTimerDelay[1]->isActive());
+    EXPECT_FLOAT_EQ(main->delayLeft[1], 1.0f);
+    main->pTimerDelay[1]->stop();  // the test ticks
+
+    for (int tick = 1; tick <= 9; ++tick) {
+        main->TimerUp(1);
+        EXPECT_EQ(Counters.total, 0) << "tick " << tick;
+    }
+    EXPECT_NEAR(main->delayLeft[1], 0.1f, 0.001f);
+    EXPECT_TRUE(output(1));
+
+    main->TimerUp(1);
+    EXPECT_EQ(Counters.total, 1) << "the tenth tick, 1.0 s after the trigger, detects";
+    EXPECT_EQ(main->stepPhase, int(PhaseDetected));
+    EXPECT_FALSE(output(1));
+}
+
+TEST_F(DetectionPositionTest, PreCutBlocksTheMouldFromTheTickThatFindsHalfASecondLeft)
+{
+    gpSystemParam->preCutClose = 5;
+    gpSystemParam->trigInDelay[1] = 20;
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(press(1));
+    EXPECT_FALSE(output(1)) << "with a pre-cut the cycle start leaves mould close alone";
+    ASSERT_TRUE(main->pTimerDelay[1]->isActive());
+    main->pTimerDelay[1]->stop();
+
+    for (int tick = 1; tick <= 15; ++tick) {
+        main->TimerUp(1);
+        EXPECT_FALSE(output(1)) << "tick " << tick;
+    }
+    for (int tick = 16; tick <= 19; ++tick) {
+        main->TimerUp(1);
+        EXPECT_TRUE(output(1)) << "tick " << tick << ": 0.5 s or less left";
+    }
+    main->TimerUp(1);
+    EXPECT_EQ(Counters.total, 1);
+    EXPECT_FALSE(output(1)) << "the good cavity frees it again";
+}
+
+TEST_F(DetectionPositionTest, LearningClearsTheDueFlagOfADisabledPositionWithoutTakingASample)
+{
+    ASSERT_NE(start(), nullptr);  // product detection off: position 0 is disabled
+    QFile::remove(path(templateFile(0, 0)));
+    QFile::remove(path(templateFile(0, 1)));
+    main->runState = RunLearning;
+    view(0)->sampleDue[0] = true;
+    view(0)->sampleDue[1] = true;
+
+    main->RunAlgorithm(0, 0);
+    EXPECT_FALSE(view(0)->sampleDue[0]);
+    EXPECT_FALSE(QFile::exists(path(templateFile(0, 0))));
+    EXPECT_EQ(main->runState, int(RunLearning));
+    EXPECT_EQ(RoiPageLock, 0) << "the cavity sample is still due";
+
+    main->RunAlgorithm(0, 1);
+    EXPECT_FALSE(view(0)->sampleDue[1]);
+    EXPECT_TRUE(QFile::exists(path(templateFile(0, 1))));
+    EXPECT_EQ(RoiPageLock, 1) << "every sample taken: verdicts wait for the operator";
+}
+
+TEST_F(DetectionPositionTest, OnATwoColourMachineTheStationDecidesWhichPositionATickDetects)
+{
+    gpSystemParam->machineType = MachineTwoColour;
+    gpSystemParam->moldSide = 2;
+    gpSystemParam->productDetect = 1;
+    ASSERT_NE(start(), nullptr);
+    struct {
+        int station;
+        int tick;
+        int position;
+    } const cases[] = {{1, 0, 0}, {1, 1, 1}, {0, 0, 2}, {0, 1, 3}};
+    for (const auto &c : cases) {
+        main->station = c.station;
+        main->delayLeft[c.tick] = 0;
+        main->TimerUp(c.tick);
+        EXPECT_EQ(main->currentDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
+        EXPECT_EQ(main->resultDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
+    }
+}
+
+struct AutoUpdateCase {
+    const char *name;
+    int tick;
+    bool partLeft;
+    int recheckLeft;
+    bool saved;
+};
+
+class TemplateAutoUpdate : public CycleTest, public ::testing::WithParamInterface<AutoUpdateCase>
+{
+};
+
+TEST_P(TemplateAutoUpdate, SavesTheCavitySampleOnlyAfterAnAllOkCavityVerdictWithoutRecheck)
+{
+    const AutoUpdateCase &c = GetParam();
+    gpSystemParam->templateAutoUpdate = 1;
+    gpSystemParam->productDetect = 1;
+    teachPart(0, {0, 1});
+    ASSERT_NE(start(), nullptr);
+    QFile::remove(path(templateFile(0, 1)));
+    if (c.partLeft)
+        showPartLeft(0);
+    pass();  // takes the frame
+    main->recheckLeft[1] = c.recheckLeft;
+
+    main->TimerUp(c.tick);
+    EXPECT_EQ(QFile::exists(path(templateFile(0, 1))), c.saved);
+    EXPECT_EQ(TemplateAutoUpdated, c.saved);
+
+    if (c.recheckLeft > 0) {
+        ASSERT_EQ(main->recheckPending, 1);
+        showEmptyMould(0);
+        pass();  // the re-check, good this time
+        ASSERT_EQ(main->recheckPending, 0);
+        EXPECT_FALSE(output(1));
+        EXPECT_FALSE(QFile::exists(path(templateFile(0, 1)))) << "a verdict that needed a re-check updates nothing";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, TemplateAutoUpdate,
+    ::testing::Values(AutoUpdateCase{"goodCavity", 1, false, 0, true}, AutoUpdateCase{"ngCavity", 1, true, 0, false},
+                      AutoUpdateCase{"ngCavityGoodOnRecheck", 1, true, 1, false},
+                      AutoUpdateCase{"goodProduct", 0, false, 0, false}),
+    [](const ::testing::TestParamInfo<AutoUpdateCase> &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The verdict of a position: NG hold and its release, automatic re-checks,
+// the two pulse modes, the alarm line, counting and the result images.
+#include "cyclefixture.h"
+
+#include "globals.h"
+#include "modbusregistermap.h"
+#include "resstatisticsstore.h"
+#include "resultimages.h"
+
+#include <mutex>
+
+namespace {
+
+using VerdictTest = CycleTest;
+
+int hourlyResults()
+{
+    const CounterRecord &all = gpResStatisticsStore->counters().row(kAllIndex, kAllIndex);
+    int sum = 0;
+    for (int h = 0; h < kCounterHours; ++h)
+        sum += all.value1.value(h) + all.value2.value(h);
+    return sum;
+}
+
+TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood)
+{
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    EXPECT_EQ(main->runState, int(RunStopped));
+    EXPECT_TRUE(output(1));
+    EXPECT_TRUE(output(3));
+    EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 2);
+    EXPECT_EQ(reg(ModbusRegisterMap::kVerdictRegister), 2);
+    EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister), 2);
+    EXPECT_EQ(Counters.total, 1);
+    EXPECT_EQ(Counters.ng, 1);
+    EXPECT_EQ(Counters.cameraNg[0], 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("1号相机 报警")); }, kWaitMs));
+
+    markRoundStart();
+    ASSERT_TRUE(release(1));
+    ASSERT_TRUE(press(1));
+    EXPECT_FALSE(cycleStartedSinceMark()) << "no cycle while held";
+
+    showEmptyMould(0);
+    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_FALSE(output(1));
+    EXPECT_FALSE(output(3));
+    EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 0);
+    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_EQ(Counters.total, 1) << "the releasing re-check is not counted";
+}
+
+struct RecheckCase {
+    const char *name;
+    bool thirdLooksGood;
+};
+
+class CavityRecheck : public CycleTest, public ::testing::WithParamInterface<RecheckCase>
+{
+};
+
+// Two automatic re-checks: NG, NG and then the third detection decides.
+TEST_P(CavityRecheck, TwoRechecksRunBeforeAHoldAndAGoodOneCountsTheCycleAsGood)
+{
+    gpSystemParam->cavityRecheck = 2;
+    teachPart(0, {1});
+    ASSERT_NE(start(), nullptr);
+
+    showPartLeft(0);
+    ASSERT_TRUE(press(1));
+    EXPECT_EQ(main->recheckPending, 1);
+    EXPECT_TRUE(output(1));
+    EXPECT_FALSE(output(3));
+    EXPECT_NE(main->screenMode, int(ScreenNgHold));
+
+    pass();  // first re-check, the part still there
+    EXPECT_EQ(main->recheckPending, 1);
+    EXPECT_EQ(main->recheckLeft[1], 1);
+    EXPECT_FALSE(output(3));
+    EXPECT_EQ(Counters.total, 0) << "a verdict with a re-check left is not counted";
+
+    if (GetParam().thirdLooksGood)
+        showEmptyMould(0);
+    pass();  // second re-check
+    if (GetParam().thirdLooksGood) {
+        EXPECT_FALSE(output(1));
+        EXPECT_FALSE(output(3));
+        EXPECT_NE(main->screenMode, int(ScreenNgHold));
+        EXPECT_EQ(Counters.total, 1);
+        EXPECT_EQ(Counters.ng, 0);
+        EXPECT_EQ(Counters.cameraNg[0], 0);
+    } else {
+        EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+        EXPECT_TRUE(output(1));
+        EXPECT_TRUE(output(3));
+        EXPECT_EQ(Counters.total, 1);
+        EXPECT_EQ(Counters.ng, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, CavityRecheck,
+                         ::testing::Values(RecheckCase{"ngNgOk", true}, RecheckCase{"ngNgNg", false}),
+                         [](const ::testing::TestParamInfo<RecheckCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(VerdictTest, AProductNgInProductPulseModeRaisesItsRoiOutputAndTheEjectorForThePulseOnly)
+{
+    constexpr int kRoiOutputIndex = 5;  // output 7
+    constexpr int kRoiOutput = 7;
+    gpSystemParam->productDetect = 1;
+    gpSystemParam->productNgPulse = 1;
+    gpSystemParam->ejectorPulse = 5;
+    gpSystemParam->ngImageKeep = 1;
+    gpSystemParam->trigInDelay[1] = 100;  // the cavity stays out of the way
+    teachPart(0, {0}, kRoiOutputIndex);
+    ASSERT_NE(start(), nullptr);
+
+    showPartLeft(0);
+    QElapsedTimer sincePulse;
+    ASSERT_TRUE(setInput(1, true));
+    sincePulse.start();
+    pass();
+    EXPECT_NE(main->screenMode, int(ScreenNgHold)) << "no hold";
+    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_TRUE(output(kRoiOutput));
+    EXPECT_TRUE(output(2));
+    EXPECT_FALSE(output(3));
+    EXPECT_EQ(main->failImageState[0][0], int(FailImageNgReady)) << "the NG image is ready at once";
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !output(2) && !output(kRoiOutput); }, kWaitMs));
+    EXPECT_GE(sincePulse.elapsed(), elapsedAtLeast(0.5));
+    EXPECT_NE(main->screenMode, int(ScreenNgHold));
+}
+
+struct PulseCase {
+    const char *name;
+    bool partLeft;
+    bool out1;
+    bool out2;
+    bool out3;
+};
+
+class PulseMode : public CycleTest, public ::testing::WithParamInterface<PulseCase>
+{
+};
+
+TEST_P(PulseMode, AVerdictPulsesItsOutputsForTheClosePulseAndNeverHolds)
+{
+    const PulseCase &c = GetParam();
+    gpSystemParam->okNgPulse = 1;
+    gpSystemParam->closePulse = 5;
+    teachPart(0, {1});
+    ASSERT_NE(start(), nullptr);
+
+    if (c.partLeft)
+        showPartLeft(0);
+    QElapsedTimer sincePulse;
+    ASSERT_TRUE(setInput(1, true));
+    sincePulse.start();
+    pass();
+    EXPECT_EQ(output(1), c.out1);
+    EXPECT_EQ(output(2), c.out2);
+    EXPECT_EQ(output(3), c.out3);
+    EXPECT_NE(main->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_EQ(main->recheckPending, 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !output(1) && !output(2) && !output(3); }, kWaitMs));
+    EXPECT_GE(sincePulse.elapsed(), elapsedAtLeast(0.5));
+    EXPECT_EQ(Counters.total, 1);
+    EXPECT_EQ(readCountFile().total, 1) << "pulse mode stores the counters whatever the verdict";
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, PulseMode,
+                         ::testing::Values(PulseCase{"ng", true, true, false, true},
+                                           PulseCase{"ok", false, false, true, false}),
+                         [](const ::testing::TestParamInfo<PulseCase> &info) { return std::string(info.param.name); });
+
+TEST_F(VerdictTest, TheAlarmLineNamesEveryNgCamera)
+{
+    useCameras(5);
+    for (int c = 0; c < 5; ++c)
+        teachPart(c, {1});
+    ASSERT_NE(start(), nullptr);
+    showPartLeft(1);
+    showPartLeft(4);
+    ASSERT_TRUE(press(1));
+    ASSERT_EQ(main->screenMode, int(ScreenNgHold));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("2号相机、5号相机 报警")); }, kWaitMs));
+    EXPECT_EQ(Counters.cameraNg[1], 1);
+    EXPECT_EQ(Counters.cameraNg[4], 1);
+    EXPECT_EQ(Counters.cameraNg[0], 0);
+    EXPECT_EQ(Counters.cameraTotal[0], 1);
+    EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister + 3 * 1), 2);
+    EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister + 3 * 2), 1);
+}
+
+// The cases are about the verdict itself: the cameras' result flags are
+// set as the engine leaves them.
+TEST_F(VerdictTest, AVerdictThatClearsTheHoldIsNeverCounted)
+{
+    ASSERT_NE(start(), nullptr);
+    main->currentDetect = 1;
+    for (bool ok : {true, false}) {
+        main->StartDetect();
+        view(0)->resultOk = ok;
+        main->CheckNG(true);
+        EXPECT_EQ(Counters.total, 0) << (ok ? "OK" : "NG");
+    }
+    main->StartDetect();
+    view(0)->resultOk = true;
+    main->CheckNG(false);
+    EXPECT_EQ(Counters.total, 1) << "the same verdict from a detection counts";
+}
+
+struct ImageKeepCase {
+    const char *name;
+    bool ok;
+    int keep;
+    int state;  // after the verdict
+};
+
+class ImageKeeping : public CycleTest, public ::testing::WithParamInterface<ImageKeepCase>
+{
+};
+
+TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
+{
+    const ImageKeepCase &c = GetParam();
+    gpSystemParam->resultStatistics = 1;
+    gpSystemParam->ngImageKeep = c.ok ? 1 : c.keep;
+    gpSystemParam->okImageKeep = c.ok ? c.keep : 1;
+    ASSERT_NE(start(), nullptr);
+    const int hourlyBefore = hourlyResults();
+    const int outcome = c.ok ? kResultImageOk : kResultImageNg;
+    const int entry = resultImageIndex(0, 1, outcome);
+
+    main->currentDetect = 1;
+    main->failImageState[0][1] = FailImageDue;
+    view(0)->resultOk = c.ok;
+    main->CheckNG(false);
+
+    EXPECT_EQ(main->failImageState[0][1], c.state);
+    EXPECT_EQ(hourlyResults() - hourlyBefore, c.keep > 0 ? 1 : 0);
+    bool stored = false;
+    {
+        const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
+        stored = !ResultImageSlot[entry].buffer.isEmpty();
+    }
+    EXPECT_EQ(stored, c.keep > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, ImageKeeping,
+                         ::testing::Values(ImageKeepCase{"ngKept", false, 1, FailImageHeld},
+                                           ImageKeepCase{"ngNotKept", false, 0, FailImageNone},
+                                           ImageKeepCase{"okKept", true, 1, FailImageNone},
+                                           ImageKeepCase{"okNotKept", true, 0, FailImageNone}),
+                         [](const ::testing::TestParamInfo<ImageKeepCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
