@@ -343,6 +343,12 @@ bool MoJuWizard::takeManualSnapshot()
                          || (twoStations(p) && m + 2 < kDetectPositions && isSet(p.detectEnable[m + 2]));
     if (!enabled)
         return false;
+    if (pTimerDelay[m]->isActive()) {
+        // The running delay detects the position anyway; a snapshot now would
+        // only shorten it and leave that detection uncounted.
+        qInfo("manual snapshot of position %d dropped: its detection delay is running", m + 1);
+        return false;
+    }
     if (gpResStatisticsStore)
         gpResStatisticsStore->CheckDate();
     markCycleStart();

@@ -28,6 +28,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <limits>
+
 #include <chrono>
 #include <thread>
 
@@ -121,6 +123,9 @@ protected:
             return nullptr;
         for (const TemperatureRoi &roi : qAsConst(temperatureRois))
             camera(roi.camera)->scriptMeasure(roi.position, roi.roi, {{QStringLiteral("value"), kGoodTemperature}});
+        // The test cameras deliver only the frames a test pushes, not a
+        // stream: a picture pushed before a long delay is still the one to judge.
+        main->staleFrameMs = std::numeric_limits<qint64>::max();
         return main;
     }
 
