@@ -240,3 +240,22 @@ TEST_F(MainWindowCycleSafetyTest, ASemiAutomaticReleaseByInput3IsConsumedByItsRe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowCycleSafetyTest, AManualSnapshotDuringItsPositionsDelayLeavesTheDelayAndItsCountAlone)
+{
+    MoJuWizard &main = build();
+    main.delayLeft[kCavity] = 2.0f;
+    main.pTimerDelay[kCavity]->start(MoJuWizard::kDelayTickMs);
+    main.manualTrigDetect = kCavity;
+
+    main.Run();
+
+    EXPECT_EQ(main.manualTrigDetect, DetectCount) << "the request is taken";
+    EXPECT_FALSE(main.manualSnapshot) << "left set, the delay's own detection would go uncounted";
+    EXPECT_FLOAT_EQ(main.delayLeft[kCavity], 2.0f);
+    EXPECT_TRUE(main.pTimerDelay[kCavity]->isActive());
+}
+
+}  // namespace
