@@ -15,181 +15,34 @@
 // The board stands in for hardware, so its thread is raised to real-time
 // scheduling too where the process may have it; otherwise the busy threads
 // would measure the simulator, not the link.
-#include "boardsimulator.h"
+#include "boardbench.h"
 #include "controlport.h"
 #include "iosharedwords.h"
-#include "ptydevice.h"
-#include "serialline.h"
-#include "simlog.h"
 #include "systemparam.h"
 #include "threadschedule.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QThread>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using boardbench::BoardThread;
+using boardbench::BusyCores;
+using boardbench::Clock;
+using boardbench::microsBetween;
 
 constexpr int kSamples = 400;
 constexpr int kPassUs = 5000;  // the link's pass; changes land anywhere in it
-constexpr auto kEventTimeout = std::chrono::seconds(2);
-constexpr double kPercentile99 = 0.99;
 constexpr quint16 kInputsA = 0x155;
 constexpr quint16 kInputsB = 0x2AA;
 constexpr int kAlarmOutput = 2;
-
-// One event awaited by the benchmark thread and stamped by another.
-class Stamp
-{
-public:
-    void arm()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        fired = false;
-    }
-    void fire()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (fired)
-                return;
-            at = Clock::now();
-            fired = true;
-        }
-        done.notify_all();
-    }
-    bool wait(Clock::time_point *when)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!done.wait_for(lock, kEventTimeout, [this] { return fired; }))
-            return false;
-        *when = at;
-        return true;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable done;
-    bool fired = false;
-    Clock::time_point at;
-};
-
-// The simulated board in a thread of its own with an event loop.
-class BoardThread
-{
-public:
-    BoardThread()
-    {
-        SimLog::setEnabled(false);
-        thread.start();
-        host.moveToThread(&thread);
-        QMetaObject::invokeMethod(
-            &host,
-            [this] {
-                raiseCallingThread(IOThread::kRealTimePriority, IOThread::kFallbackNice);
-                device = std::make_unique<PtyDevice>();
-                QString error;
-                if (!device->open(&error))
-                    std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
-                line = std::make_unique<SerialLine>(device.get(), true);
-                if (!line->open(&error))
-                    std::fprintf(stderr, "no line timer: %s\n", qPrintable(error));
-                board = std::make_unique<BoardSimulator>(device.get(), line.get(), false);
-                QObject::connect(board.get(), &BoardSimulator::sigOutputsChanged, board.get(),
-                                 [this] { outputsArrived.fire(); }, Qt::DirectConnection);
-            },
-            Qt::BlockingQueuedConnection);
-    }
-
-    ~BoardThread()
-    {
-        QMetaObject::invokeMethod(
-            &host,
-            [this] {
-                board.reset();
-                line.reset();
-                device.reset();
-            },
-            Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-
-    QString devicePath() const { return device->slavePath(); }
-
-    // Changes the inputs inside the board's thread; returns when it did.
-    Clock::time_point setInputs(quint16 word)
-    {
-        Clock::time_point at;
-        QMetaObject::invokeMethod(
-            &host,
-            [&] {
-                at = Clock::now();
-                board->setInputs(word, QStringLiteral("bench"));
-            },
-            Qt::BlockingQueuedConnection);
-        return at;
-    }
-
-    quint16 outputs()
-    {
-        quint16 word = 0;
-        QMetaObject::invokeMethod(&host, [&] { word = board->outputs(); }, Qt::BlockingQueuedConnection);
-        return word;
-    }
-
-    Stamp outputsArrived;
-
-private:
-    QThread thread;
-    QObject host;
-    std::unique_ptr<PtyDevice> device;
-    std::unique_ptr<SerialLine> line;
-    std::unique_ptr<BoardSimulator> board;
-};
-
-// Every core spinning at ordinary priority while it lives.
-class BusyCores
-{
-public:
-    explicit BusyCores(bool on)
-    {
-        if (!on)
-            return;
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < count; ++i) {
-            spinners.emplace_back([this] {
-                volatile unsigned long spins = 0;
-                while (!stop.load(std::memory_order_relaxed))
-                    spins = spins + 1;
-            });
-        }
-    }
-    ~BusyCores()
-    {
-        stop.store(true);
-        for (std::thread &t : spinners)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> spinners;
-};
 
 // The link (ControlPort and its IO thread) on the board's terminal.
 struct LinkRig {
@@ -209,7 +62,7 @@ struct LinkRig {
     // The link has seen the board's inputs and set the idle outputs.
     bool waitUntilTalking(BoardThread &board)
     {
-        const auto deadline = Clock::now() + kEventTimeout;
+        const auto deadline = Clock::now() + boardbench::kEventTimeout;
         while (Clock::now() < deadline) {
             port->refreshHeartbeat();
             if (port->sharedWords().sharedInputWord() == kInputsA && board.outputs() == (port->outputWord() & kIoWordMask))
@@ -220,23 +73,8 @@ struct LinkRig {
     }
 
     std::unique_ptr<ControlPort> port;
-    Stamp inputsSeen;
+    boardbench::Stamp inputsSeen;
 };
-
-void report(benchmark::State &state, std::vector<double> &micros)
-{
-    if (micros.empty())
-        return;
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, static_cast<size_t>(micros.size() * kPercentile99))];
-    state.counters["max_us"] = micros.back();
-}
-
-double microsBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::micro>(to - from).count();
-}
 
 // A random point of the link's pass, so that changes do not line up with it.
 void restAWhile(std::mt19937 &random)
@@ -273,7 +111,7 @@ void measure(benchmark::State &state, Sample sample)
         micros.push_back(us);
         state.SetIterationTime(us / 1e6);
     }
-    report(state, micros);
+    boardbench::reportLatency(state, micros);
 }
 
 void BM_InputToSignal(benchmark::State &state)
