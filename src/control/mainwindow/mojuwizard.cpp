@@ -23,6 +23,7 @@
 #include "modbusserver.h"
 #include "mojuwizarddetectsink.h"
 #include "mojuwizardhost.h"
+#include "mojuwizardsettingshost.h"
 #include "numberinput.h"
 #include "numcharinput.h"
 #include "parametermanager.h"
@@ -134,6 +135,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
     gpMainWidget = this;
     host = std::make_unique<MoJuWizardHost>(*this);
+    settingsHost = std::make_unique<MoJuWizardSettingsHost>(*this);
     detectSink = std::make_unique<MoJuWizardDetectSink>(*this);
     DialogAreaWidth = kDefaultDialogAreaWidth;
     DialogAreaHeight = kDefaultDialogAreaHeight;
@@ -258,6 +260,7 @@ MoJuWizard::~MoJuWizard()
     releaseResultImages();
     delete pModbusServer;
     pModbusServer = nullptr;
+    settingsHost.reset();
     host.reset();
     detectSink.reset();
     disconnect(numberInputWatch);

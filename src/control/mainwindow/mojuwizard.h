@@ -34,6 +34,7 @@ class ModbusServer;
 class QTimer;
 class WidgetChangeCamera;
 class MoJuWizardHost;
+class MoJuWizardSettingsHost;
 class MoJuWizardDetectSink;
 class SaveFialImageThread;
 
@@ -295,6 +296,7 @@ private:
     void applyZoomSliderRule();
 
     std::unique_ptr<MoJuWizardHost> host;
+    std::unique_ptr<MoJuWizardSettingsHost> settingsHost;
     std::unique_ptr<MoJuWizardDetectSink> detectSink;
     int whiteBalancePasses = 0;
     int delayAccumulator = 0;  // tenths of a second, the delay of the latest trigger

@@ -18,6 +18,7 @@
 #include "inputbox.h"
 #include "mainwindowtexts.h"
 #include "modbusserver.h"
+#include "systemparamdialog.h"
 #include "systemfunctions.h"
 #include "texttable.h"
 #include "tipbox.h"
@@ -266,7 +267,18 @@ void MoJuWizard::SlotAdjustArea()
 
 void MoJuWizard::SlotSystemPara()
 {
-    notYet("the settings dialog");
+    if (pDrawROIWidget->isVisible() || pWidgetChangeCamera->isVisible())
+        return;
+    // The dialog always opens at primary level: an advanced login does not
+    // carry over into it.
+    if (userLevel == UserAdvanced)
+        userLevel = isSet(params().isPswUsed) ? UserPrimary : UserNotLoggedIn;
+    if (CheckUserLevel() == UserNotLoggedIn || screenMode == ScreenNgHold)
+        return;
+    // Every opening starts from the active settings with fresh pages.
+    *gpSystemParamEdit = *gpSystemParam;
+    SystemParamDialog dialog;
+    dialog.exec();
 }
 
 void MoJuWizard::SlotShowStatisticsWidget()

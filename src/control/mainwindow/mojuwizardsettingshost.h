@@ -1,0 +1,31 @@
+#pragma once
+
+#include "settingshost.h"
+
+class MoJuWizard;
+
+// What the settings dialog and the apply step need of the main window, its
+// camera views and the publishing link. Registered for as long as the
+// window lives.
+class MoJuWizardSettingsHost : public SettingsHost
+{
+public:
+    explicit MoJuWizardSettingsHost(MoJuWizard &window);
+    ~MoJuWizardSettingsHost() override;
+
+    int cameraCount() const override;
+    void pushCameraSetting(int camera, CameraSetting setting) override;
+    void trainModel(int camera, int detect, DetectModel model) override;
+    void copyProductRois(int camera) override;
+    void restartCameras() override;
+    void updateCameraLayout() override;
+    void repaintCameraViews() override;
+    int station() const override;
+    void setStation(int station) override;
+    void insertRecord(const QString &text) override;
+    void savePublishing() override;
+    QWidget *mainWindow() override;
+
+private:
+    MoJuWizard &main;
+};

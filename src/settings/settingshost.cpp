@@ -1,0 +1,17 @@
+#include "settingshost.h"
+
+namespace {
+
+SettingsHost *registeredHost = nullptr;
+
+}  // namespace
+
+SettingsHost *settingsHost()
+{
+    return registeredHost;
+}
+
+void setSettingsHost(SettingsHost *host)
+{
+    registeredHost = host;
+}

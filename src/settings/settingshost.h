@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// A camera setting the settings can push to a camera view.
+enum class CameraSetting {
+    Exposure,
+    Gain,
+    Sharpness,
+    Contrast,
+    Gamma,
+    AutoWDR,
+    Mirror,
+    Trigger,
+};
+
+// A trained model of a detection position.
+enum class DetectModel {
+    Locate,
+    Angle,
+    Roi,
+};
+
+// What the settings dialog and the apply step need of the main window, the
+// camera views and the publishing link, seen from below them. The main
+// window registers one for as long as it lives; without one the settings
+// work on the parameter records alone (no camera is in use).
+class SettingsHost
+{
+public:
+    virtual ~SettingsHost() = default;
+
+    // Cameras in use; views 0 .. cameraCount() - 1 exist.
+    virtual int cameraCount() const = 0;
+    // The active record's value of one setting to a camera (the hardware
+    // trigger: always off, the cycle reads the external-trigger setting).
+    virtual void pushCameraSetting(int camera, CameraSetting setting) = 0;
+    virtual void trainModel(int camera, int detect, DetectModel model) = 0;
+    // The product positions' ROI set onto the cavity positions of a camera,
+    // and the camera's committed detection record stored.
+    virtual void copyProductRois(int camera) = 0;
+    virtual void restartCameras() = 0;
+    virtual void updateCameraLayout() = 0;
+    virtual void repaintCameraViews() = 0;
+    // The station of the two-colour and rotary machines (1 positions 0 and
+    // 1, 0 positions 2 and 3).
+    virtual int station() const = 0;
+    virtual void setStation(int station) = 0;
+    // An operation-log line.
+    virtual void insertRecord(const QString &text) = 0;
+    // Writes the publishing configuration file.
+    virtual void savePublishing() = 0;
+    // The window dialogs centre on (null: none).
+    virtual QWidget *mainWindow() = 0;
+};
+
+SettingsHost *settingsHost();
+// Null unregisters.
+void setSettingsHost(SettingsHost *host);

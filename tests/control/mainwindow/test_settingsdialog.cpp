@@ -1,0 +1,186 @@
+// The settings dialog in the running main window: opened from the menu,
+// applied to the cycle, the cameras and the engines.
+#include "cyclefixture.h"
+
+#include "applysystemparam.h"
+#include "colorbutton.h"
+#include "editbox.h"
+#include "systemparamdialog.h"
+#include "systemparamwidget.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+class SettingsDialogTest : public CycleTest
+{
+protected:
+    // Opens the dialog from the menu and, once it is on screen, lets `act`
+    // work it like an operator. Whatever `act` leaves open is dismissed, so
+    // the menu's modal loop always returns.
+    void throughMenu(const std::function<void(SystemParamDialog &)> &act)
+    {
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<SystemParamDialog *>(QApplication::activeModalWidget());
+            if (!dialog || acted)
+                return;
+            acted = true;
+            poll.stop();
+            act(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        poll.start();
+        main->SlotSystemPara();
+        EXPECT_TRUE(acted) << "the dialog did not open";
+    }
+
+    static SystemParamWidget *systemPage(SystemParamDialog &d) { return d.findChild<SystemParamWidget *>(); }
+    static void clickStep(EditBox *box, const QString &caption)
+    {
+        for (ColorButton *button : box->findChildren<ColorButton *>()) {
+            if (button->text() == caption)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+    static void clickOk(SystemParamDialog &d)
+    {
+        QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("okBtn")), Qt::LeftButton);
+    }
+
+    // Output 1 (mould close blocked) on the board's wire, from its log
+    // line at `index`; -1 when that line is not an output change.
+    int wireOutput1(int index) const
+    {
+        static const QRegularExpression change(QStringLiteral("OUTPUTS (0x[0-9A-Fa-f]+) was"));
+        const QRegularExpressionMatch m = change.match(board.lines().value(index));
+        return m.hasMatch() ? int(m.captured(1).toUInt(nullptr, 16) & 1u) : -1;
+    }
+    // The first line from `from` on at which output 1 is `level`.
+    int wireLineWithOutput1(int from, int level) const
+    {
+        for (int i = from; i < board.lines().size(); ++i) {
+            if (wireOutput1(i) == level)
+                return i;
+        }
+        return -1;
+    }
+};
+
+TEST_F(SettingsDialogTest, EveryOpeningStartsFromTheActiveSettingsWithFreshPages)
+{
+    gpSystemParam->trigInDelay[1] = 20;
+    ASSERT_NE(start(), nullptr);
+    gpSystemParamEdit->trigInDelay[1] = 77;  // left over from anywhere
+
+    QString firstShown;
+    throughMenu([&](SystemParamDialog &d) {
+        EditBox *cavity = systemPage(d)->cavityDelayBox();
+        firstShown = cavity->field()->text();
+        clickStep(cavity, QStringLiteral("+ 0.5"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(firstShown, QStringLiteral("2"));
+
+    QString secondShown;
+    throughMenu([&](SystemParamDialog &d) { secondShown = systemPage(d)->cavityDelayBox()->field()->text(); });
+    EXPECT_EQ(secondShown, QStringLiteral("2")) << "what was typed and not confirmed is gone";
+    EXPECT_EQ(gpSystemParam->trigInDelay[1], 20);
+}
+
+TEST_F(SettingsDialogTest, NotOpenedDuringAnNgHold)
+{
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<SystemParamDialog *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
+    main->SlotSystemPara();
+    EXPECT_FALSE(opened);
+}
+
+// The delay the operator sets is the one the machine waits for: from the
+// cycle start's mould-close block to its release, seen on the board.
+TEST_F(SettingsDialogTest, ADelayChangedInTheDialogIsTheDelayTheNextCycleWaits)
+{
+    ASSERT_NE(start(), nullptr);
+    ASSERT_EQ(gpSystemParam->trigInDelay[1], 0);
+
+    throughMenu([&](SystemParamDialog &d) {
+        EditBox *cavity = systemPage(d)->cavityDelayBox();
+        for (int i = 0; i < 3; ++i)
+            clickStep(cavity, QStringLiteral("+ 0.5"));
+        clickOk(d);
+    });
+    ASSERT_EQ(gpSystemParam->trigInDelay[1], 15);
+    EXPECT_TRUE(recorded(QStringLiteral("修改了系统参数，模腔延时从0改为15")));
+
+    const int mark = board.lines().size();
+    ASSERT_TRUE(press(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wireLineWithOutput1(mark, 1) >= 0; }, kWaitMs))
+        << "the cycle start blocks the mould";
+    const int blocked = wireLineWithOutput1(mark, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wireLineWithOutput1(blocked, 0) >= 0; }, kWaitMs))
+        << "the cavity verdict releases it";
+    const int released = wireLineWithOutput1(blocked, 0);
+    EXPECT_GE(board.stamp(blocked).msecsTo(board.stamp(released)), elapsedAtLeast(1.5));
+    EXPECT_EQ(Counters.total, 1);
+}
+
+TEST_F(SettingsDialogTest, ADeclinedApplyGivesTheCamerasBackExactlyTheValuesThatDiffer)
+{
+    useCameras(2);
+    ASSERT_NE(start(), nullptr);
+    *gpSystemParamEdit = *gpSystemParam;
+    // What the camera page pushed live.
+    gpSystemParamEdit->exposeTime[0] = gpSystemParam->exposeTime[0] + 100;
+    gpSystemParamEdit->mirrorH[1] = !gpSystemParam->mirrorH[1];
+    gpSystemParamEdit->filterSize = gpSystemParam->filterSize + 1;
+    camera(0)->clearCalls();
+    camera(1)->clearCalls();
+    answer = ModalHook::kAnswerCancel;
+
+    ApplySystemParam(nullptr);
+
+    const QStringList settings = {"setExposure", "setGain", "setSharpness", "setContrast",
+                                  "setGamma",    "setAutoWDR", "setMirror", "setTrigger"};
+    EXPECT_EQ(camera(0)->callTexts(settings),
+              QStringList{QStringLiteral("setExposure(%1)").arg(gpSystemParam->exposeTime[0])});
+    EXPECT_EQ(camera(1)->callTexts(settings),
+              QStringList{QStringLiteral("setMirror(%1, %2)")
+                              .arg(gpSystemParam->mirrorH[1] ? "true" : "false",
+                                   gpSystemParam->mirrorV[1] ? "true" : "false")});
+    EXPECT_EQ(gpSystemParamEdit->filterSize, gpSystemParam->filterSize);
+}
+
+// Switching the cavity to the product's parameters copies camera 1's
+// product ROIs onto its cavity position and stores them.
+TEST_F(SettingsDialogTest, CavitySameAsProductCopiesTheProductRoisIntoTheStoredRecord)
+{
+    gpSystemParam->productDetect = 1;
+    teachPart(0, {0});
+    ASSERT_NE(start(), nullptr);
+    ASSERT_EQ(view(0)->params->roiCount[1], 0);
+    *gpSystemParamEdit = *gpSystemParam;
+    gpSystemParamEdit->cavitySameAsProduct = 1;
+
+    ApplySystemParam(nullptr);
+
+    EXPECT_EQ(view(0)->params->roiCount[1], 1);
+    CammerSingleton stored(0);
+    ASSERT_TRUE(stored.loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(64, 48), nullptr).tableReadable);
+    EXPECT_EQ(stored.roiCount[1], 1);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "loadedparamstest.h"
+#include "settingshost.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <cstring>
+
+// Stands in for the main window: every request becomes a line of `events`
+// ("push 0 Exposure", "train 1 3 Roi", "copy 0", "record <text>", ...).
+class RecordingSettingsHost : public SettingsHost
+{
+public:
+    int cameraCount() const override { return cameras; }
+    void pushCameraSetting(int camera, CameraSetting setting) override
+    {
+        static const char *const names[] = {"Exposure", "Gain",   "Sharpness", "Contrast",
+                                            "Gamma",    "AutoWDR", "Mirror",   "Trigger"};
+        events << QStringLiteral("push %1 %2").arg(camera).arg(QLatin1String(names[int(setting)]));
+    }
+    void trainModel(int camera, int detect, DetectModel model) override
+    {
+        static const char *const names[] = {"Locate", "Angle", "Roi"};
+        events << QStringLiteral("train %1 %2 %3").arg(camera).arg(detect).arg(QLatin1String(names[int(model)]));
+    }
+    void copyProductRois(int camera) override { events << QStringLiteral("copy %1").arg(camera); }
+    void restartCameras() override { events << QStringLiteral("restart"); }
+    void updateCameraLayout() override { events << QStringLiteral("layout"); }
+    void repaintCameraViews() override { events << QStringLiteral("repaint"); }
+    int station() const override { return stationValue; }
+    void setStation(int station) override
+    {
+        stationValue = station;
+        events << QStringLiteral("station %1").arg(station);
+    }
+    void insertRecord(const QString &text) override { events << QStringLiteral("record ") + text; }
+    void savePublishing() override { events << QStringLiteral("publish"); }
+    QWidget *mainWindow() override { return nullptr; }
+
+    QStringList starting(const QString &prefix) const { return events.filter(QRegularExpression('^' + prefix)); }
+
+    int cameras = 2;
+    int stationValue = 0;
+    QStringList events;
+};
+
+// A loaded working folder, the recording host registered, the edit copy
+// equal to the active record, and every box answered with `answer` and
+// noted in `host.events` as "Warnbox: text" or "tipbox: text".
+class SettingsTest : public LoadedParamsTest
+{
+protected:
+    void SetUp() override
+    {
+        LoadedParamsTest::SetUp();
+        ModalHook::install([this](const QString &kind, const QString &text) {
+            prompts << kind + QStringLiteral(": ") + text;
+            host.events << kind + QStringLiteral(": ") + text;
+            return answer;
+        });
+        setSettingsHost(&host);
+        DetectCount = 2;
+        *gpSystemParamEdit = *gpSystemParam;
+    }
+
+    void TearDown() override
+    {
+        setSettingsHost(nullptr);
+        DetectCount = 2;
+        LoadedParamsTest::TearDown();
+    }
+
+    SystemParam &active() { return *gpSystemParam; }
+    SystemParam &edit() { return *gpSystemParamEdit; }
+    bool recordsEqual() const { return std::memcmp(gpSystemParam, gpSystemParamEdit, sizeof(SystemParam)) == 0; }
+
+    // The record as PARAM.db now holds it.
+    static SystemParam stored()
+    {
+        SystemParam record = makeDefaultSystemParam();
+        SystemParam::LoadFromDb(&record, ParameterManager::GetInstance()->paramQuery());
+        return record;
+    }
+
+    RecordingSettingsHost host;
+};

@@ -1,0 +1,151 @@
+// The system and input/output pages as the operator sees them, in Chinese
+// and English. With MOULD_SCREENSHOT_DIR set the pictures are written there
+// for a person to look at.
+#include "settingsfixture.h"
+
+#include "sharedpixmaps.h"
+#include "systemparamdialog.h"
+#include "texttable.h"
+#include "widgetresources.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTranslator>
+
+namespace {
+
+// The English of the pages' own texts, as the program's translation file
+// will carry them.
+class SettingsEnglish : public QTranslator
+{
+public:
+    QString translate(const char *, const char *source, const char *, int) const override
+    {
+        static const QHash<QString, QString> english = {
+            {QStringLiteral("参数设置"), QStringLiteral("Settings")},
+            {QStringLiteral("确定"), QStringLiteral("OK")},
+            {QStringLiteral("系统参数"), QStringLiteral("System")},
+            {QStringLiteral("相机参数"), QStringLiteral("Camera")},
+            {QStringLiteral("输入输出"), QStringLiteral("In/Out")},
+            {QStringLiteral("网络设置"), QStringLiteral("Network")},
+            {QStringLiteral("高级参数"), QStringLiteral("Advanced")},
+            {QStringLiteral("操作记录"), QStringLiteral("Records")},
+            {QStringLiteral("秒"), QStringLiteral("S")},
+            {QStringLiteral("成品延時"), QStringLiteral("Prod D")},
+            {QStringLiteral("模腔延时"), QStringLiteral("Mold D")},
+            {QStringLiteral("一次延时"), QStringLiteral("Delay 1")},
+            {QStringLiteral("二次延时"), QStringLiteral("Delay 2")},
+            {QStringLiteral("模腔重检"), QStringLiteral("Recheck")},
+            {QStringLiteral("过滤尺寸"), QStringLiteral("Filter")},
+            {QStringLiteral("报警面积"), QStringLiteral("Area")},
+            {QStringLiteral("延时参数"), QStringLiteral("Delay")},
+            {QStringLiteral("NG时自动重检次数"), QStringLiteral("Automatic re-checks on NG")},
+            {QStringLiteral("功能设置"), QStringLiteral("Functions")},
+            {QStringLiteral("参数开关"), QStringLiteral("Switches")},
+            {QStringLiteral("启用成品检测"), QStringLiteral("Enable detection prod")},
+            {QStringLiteral("半自动"), QStringLiteral("Semiauto")},
+            {QStringLiteral("运动矫正"), QStringLiteral("Motion correction")},
+            {QStringLiteral("模腔参数同步成品参数"), QStringLiteral("Two same parameters")},
+            {QStringLiteral("启用密码保护"), QStringLiteral("Enable password")},
+            {QStringLiteral("模板自动更新"), QStringLiteral("Template auto update")},
+            {QStringLiteral("参数管理"), QStringLiteral("Management")},
+            {QStringLiteral("计数清零"), QStringLiteral("Counters")},
+            {QStringLiteral("清零"), QStringLiteral("Clear")},
+            {QStringLiteral("系统语言"), QStringLiteral("Language")},
+            {QStringLiteral("电源管理"), QStringLiteral("Power")},
+            {QStringLiteral("关闭电源"), QStringLiteral("Power off")},
+            {QStringLiteral("报警时长"), QStringLiteral("Alarm T")},
+            {QStringLiteral("检测信号分离"), QStringLiteral("Separate detection signals")},
+            {QStringLiteral("温度检测报警不停机"), QStringLiteral("Temperature alarm without stop")},
+            {QStringLiteral("参数调整"), QStringLiteral("Adjustment")},
+            {QStringLiteral("系统功能"), QStringLiteral("Machine")},
+            {QStringLiteral("  标准"), QStringLiteral("  Standard")},
+            {QStringLiteral(" 双色机"), QStringLiteral(" Two-colour")},
+            {QStringLiteral(" 转盘机"), QStringLiteral(" Rotary")},
+            {QStringLiteral("通讯端口"), QStringLiteral("IO port")},
+        };
+        return english.value(QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+class SettingsScreens : public SettingsTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        Language = GetParam();
+        if (Language == LangEnglish)
+            QCoreApplication::installTranslator(&english);
+        initWidgetResources();
+        loadSharedPixmaps();
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::removeTranslator(&english);
+        SettingsTest::TearDown();
+    }
+
+    static void keep(const QImage &image, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        EXPECT_TRUE(image.save(QDir(dir).filePath(name))) << qPrintable(name);
+    }
+
+    // Every label and check box of the page shows its whole text.
+    static void expectTextsFit(QWidget *page)
+    {
+        for (const QLabel *label : page->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(page) || label->text().isEmpty())
+                continue;
+            for (const QString &line : label->text().split(QRegularExpression(QStringLiteral("[\r\n]+")))) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line.trimmed()), label->contentsRect().width())
+                    << qPrintable(line);
+            }
+        }
+        for (const QCheckBox *box : page->findChildren<QCheckBox *>())
+            EXPECT_LE(box->sizeHint().width(), box->width()) << qPrintable(box->text());
+    }
+
+    SettingsEnglish english;
+};
+
+TEST_P(SettingsScreens, SystemAndInputOutputPagesShowTheirWholeTexts)
+{
+    edit().trigInDelay[0] = 25;
+    edit().trigInDelay[1] = 30;
+    edit().sysFunction = MachineTwoColour;
+    SystemParamDialog dialog;
+    dialog.show();
+    QTabWidget *tabs = dialog.tabWidget();
+    const QString language = Language == LangEnglish ? QStringLiteral("en") : QStringLiteral("zh");
+    for (int page : {0, 2}) {
+        tabs->setCurrentIndex(page);
+        QImage image(dialog.size(), QImage::Format_ARGB32);
+        image.fill(QColor(QStringLiteral("#101418")));
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, dialog.grab());
+        painter.end();
+        keep(image, QStringLiteral("settings-%1-%2.png").arg(page == 0 ? "system" : "io", language));
+        expectTextsFit(tabs->widget(page));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return info.param == LangEnglish ? std::string("English") : std::string("Chinese");
+                         });
+
+}  // namespace
