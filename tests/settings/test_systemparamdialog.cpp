@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "inputoutputparamwidget.h"
 #include "messagecapture.h"
+#include "numberkeypad.h"
 #include "systemparamdialog.h"
 #include "systemparamwidget.h"
 #include "texttable.h"
@@ -185,6 +186,22 @@ TEST_F(DialogTest, OkWithoutTouchingAnythingAsksNothing)
     EXPECT_TRUE(prompts.isEmpty());
     EXPECT_EQ(host.events, (QStringList{"publish", "repaint"}));
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
+}
+
+TEST_F(DialogTest, OkWhileAKeypadIsOpenClosesTheKeypad)
+{
+    SystemParamDialog &d = open();
+    d.show();
+    QPointer<NumberKeyPad> pad = new NumberKeyPad(systemPage()->filterSizeBox()->field());
+    pad->show();
+    gpNumKeyPad = pad;
+    MessageCapture log;
+    clickOk();
+    EXPECT_TRUE(log.contains(QStringLiteral("gpNumKeyPad is close")));
+    // (The kit may leave its hidden stand-in pad there afterwards.)
+    EXPECT_NE(gpNumKeyPad.data(), pad.data());
+    EXPECT_TRUE(pad.isNull() || !pad->isVisible());
+    delete pad;
 }
 
 TEST_F(DialogTest, EscapeStoresNothingAndGivesTheCamerasTheActiveValuesBack)

@@ -96,6 +96,19 @@ TEST_F(SettingsDialogTest, EveryOpeningStartsFromTheActiveSettingsWithFreshPages
     EXPECT_EQ(gpSystemParam->trigInDelay[1], 20);
 }
 
+// An advanced login does not carry over into the dialog: it opens at
+// primary level, without asking for a password.
+TEST_F(SettingsDialogTest, AnAdvancedUserOpensTheDialogAtPrimaryLevel)
+{
+    gpSystemParam->isPswUsed = 1;
+    ASSERT_NE(start(), nullptr);
+    main->userLevel = UserAdvanced;
+    int levelInside = -1;
+    throughMenu([&](SystemParamDialog &) { levelInside = main->userLevel; });
+    EXPECT_EQ(levelInside, int(UserPrimary));
+    EXPECT_TRUE(prompts.filter(QStringLiteral("inputbox")).isEmpty());
+}
+
 TEST_F(SettingsDialogTest, NotOpenedDuringAnNgHold)
 {
     ASSERT_NE(startHeldOnCavity(), nullptr);
