@@ -66,6 +66,8 @@ TEST_F(DialogTest, HoldsSixPagesUnderTheirTitlesAndNames)
     EXPECT_FALSE(tabs->tabsClosable());
     EXPECT_FALSE(tabs->isMovable());
     EXPECT_FALSE(tabs->tabBar()->usesScrollButtons());
+    d.show();
+    EXPECT_LE(tabs->tabBar()->tabRect(tabs->count() - 1).right(), tabs->width()) << "every tab within reach";
     const QLabel *version = d.findChild<QLabel *>(QStringLiteral("labVersion"));
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->text(), programVersion());

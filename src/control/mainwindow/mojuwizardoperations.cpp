@@ -267,7 +267,7 @@ void MoJuWizard::SlotAdjustArea()
 
 void MoJuWizard::SlotSystemPara()
 {
-    if (pDrawROIWidget->isVisible() || pWidgetChangeCamera->isVisible())
+    if (pDrawROIWidget->isVisible() || pWidgetChangeCamera->isVisible() || !gpSystemParam || !gpSystemParamEdit)
         return;
     // The dialog always opens at primary level: an advanced login does not
     // carry over into it.
