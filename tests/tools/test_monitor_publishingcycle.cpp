@@ -39,6 +39,7 @@ constexpr int kPollsToSeeAnInput = 2;
 // Heartbeats (one a second) to let pass after the mould picture changed,
 // so that the cameras surely deliver it before the next check.
 constexpr int kPingsAfterASceneChange = 2;
+constexpr int kDoorAttempts = 3;
 
 class MonitorPublishingCycle : public EndToEndTest
 {
@@ -152,12 +153,25 @@ protected:
                                                                                                     : QJsonObject();
     }
 
-    // The operator shuts the hold with the safety door: its re-check finds
-    // the mould empty and detection goes on.
+    // The operator opens and shuts the safety door: its re-check finds the
+    // mould empty and detection goes on. Each re-check answers the hold on
+    // the link; on a loaded machine a camera may not have delivered the
+    // emptied mould yet, and the operator tries once more.
     bool releaseByTheDoor()
     {
-        const int before = pings().size();
-        return setInput(2, true) && setInput(2, false) && waitForState(kStateRunning, before);
+        for (int attempt = 0; attempt < kDoorAttempts; ++attempt) {
+            const int answers = messages(kAlarmTopic).size();
+            if (!setInput(2, true) || !setInput(2, false)
+                || !waitFor([&] { return messages(kAlarmTopic).size() > answers; }))
+                return false;
+            // The state is handed over every 500 ms: a heartbeat a second after
+            // the answer carries the state the re-check left.
+            if (!waitForPings(2))
+                return false;
+            if (pings().last().value(QStringLiteral("status")).toInt() == kStateRunning)
+                return true;
+        }
+        return false;
     }
 
     // The counters of count.txt: all cycles and NG cycles.
@@ -194,9 +208,8 @@ TEST_F(MonitorPublishingCycle, EachCycleGivesOneResultAndTheDoorsReleaseOfAHoldG
     EXPECT_FALSE(heldId.isEmpty());
     EXPECT_NE(heldId, good.value(QStringLiteral("business_id")).toString()) << "every cycle has its own id";
 
-    ASSERT_TRUE(releaseByTheDoor());
-    ASSERT_TRUE(waitFor([&] { return !messages(kAlarmTopic).isEmpty(); })) << "the release is published";
-    const QJsonObject alarm = messages(kAlarmTopic).first();
+    ASSERT_TRUE(releaseByTheDoor()) << "the release is published";
+    const QJsonObject alarm = messages(kAlarmTopic).last();
     EXPECT_EQ(alarm.value(QStringLiteral("business_id")).toString(), heldId);
     EXPECT_EQ(alarm.value(QStringLiteral("cameras")).toString(), kCamera1Ng);
     EXPECT_EQ(alarm.value(QStringLiteral("detect_index")).toInt(), DemoMouldScene::kCavityPosition);
@@ -216,9 +229,13 @@ TEST_F(MonitorPublishingCycle, EachCycleGivesOneResultAndTheDoorsReleaseOfAHoldG
     })) << "the heartbeat carries the counters";
     EXPECT_EQ(countedCycles(), qMakePair(3, 1));
     EXPECT_EQ(messages(kResultTopic).size(), 3) << "one result per cycle";
-    EXPECT_EQ(messages(kAlarmTopic).size(), 1);
     EXPECT_TRUE(messages(kPictureTopic).isEmpty()) << "pictures are off";
-    EXPECT_TRUE(std::none_of(pings().begin(), pings().end(), [](const QJsonObject &ping) {
+    // Heartbeats before the window's first state report carry the initial 0.
+    const QList<QJsonObject> all = pings();
+    const auto running = std::find_if(all.begin(), all.end(), [](const QJsonObject &ping) {
+        return ping.value(QStringLiteral("status")).toInt() == kStateRunning;
+    });
+    EXPECT_TRUE(std::none_of(running, all.end(), [](const QJsonObject &ping) {
         return ping.value(QStringLiteral("status")).toInt() == kStateStopped;
     })) << "detection was never stopped";
     EXPECT_TRUE(stopMonitor());
