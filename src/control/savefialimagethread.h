@@ -67,6 +67,7 @@ private:
 
     const AlarmImageWriterSettings settings;
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> runEnded{false};  // set as the loop ends (see stop())
     QMutex pauseMutex;
     QWaitCondition wakeUp;
 };

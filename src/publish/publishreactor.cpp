@@ -241,9 +241,18 @@ void PublishReactor::_prepareSend()
     qDebug() << "_prepareSend: not connect";
     // Until its predecessor is gone a reactor may not touch the agent, and a
     // late message (a picture written as the bean was switched off) must not
-    // start a stopped one again.
-    if (!waitingForPredecessor && !halted)
+    // start a stopped one again. A dial under way is left to finish: replacing
+    // it for every message of a burst would keep the link down for as long as
+    // the burst lasts.
+    if (!waitingForPredecessor && !halted && !dialling())
         start();
+}
+
+bool PublishReactor::dialling() const
+{
+    return socket
+           && (socket->state() == QAbstractSocket::HostLookupState
+               || socket->state() == QAbstractSocket::ConnectingState);
 }
 
 void PublishReactor::heartbeat()

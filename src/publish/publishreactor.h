@@ -82,6 +82,8 @@ private Q_SLOTS:
 private:
     PublishReactor(const Iot2BeanConfig &config, Iot2Bean *bean);
     bool inOwnThread() const;
+    // The socket is still looking up or connecting (WebSocket handshake included).
+    bool dialling() const;
     void releaseLink();
     void publishDeviceSet();
     void enqueue(PublishEnvelope envelope, bool first);

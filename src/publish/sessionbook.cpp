@@ -5,11 +5,18 @@
 void CycleSessionBook::begin(const CycleSession &next)
 {
     session = next;
+    ngKeys.clear();
 }
 
 void CycleSessionBook::end()
 {
     session.reset();
+    ngKeys.clear();
+}
+
+bool CycleSessionBook::wasNg(const QString &key, const SessionEntry &entry) const
+{
+    return !entry.result || ngKeys.contains(key);
 }
 
 bool CycleSessionBook::updateEntry(const QString &key, SessionEntry entry, qint64 nowSecs)
@@ -20,6 +27,8 @@ bool CycleSessionBook::updateEntry(const QString &key, SessionEntry entry, qint6
     entry.result = entry.result && std::all_of(flags.cbegin(), flags.cend(), [](bool ok) { return ok; });
     const auto stored = session->entries.constFind(key);
     entry.time = stored != session->entries.cend() ? stored->time : nowSecs;
+    if (!entry.result)
+        ngKeys.insert(key);
     session->entries.insert(key, entry);
     return true;
 }
@@ -58,7 +67,7 @@ std::optional<AlarmOperateMessage> CycleSessionBook::alarmOperate(int camera, in
     qint64 startTime = 0;
     for (auto it = session->entries.begin(); it != session->entries.end(); ++it) {
         SessionEntry &entry = it.value();
-        if (entry.result || entry.detectIndex != position)
+        if (!wasNg(it.key(), entry) || entry.detectIndex != position)
             continue;
         if (!allCameras && (it.key() != cameraKey || entry.camera != camera))
             continue;
@@ -86,7 +95,9 @@ std::optional<DetectPictureMessage> CycleSessionBook::detectPicture(int camera, 
     if (!session || policy == NoPictures || (policy == NgPicturesOnly && result))
         return std::nullopt;
     const auto found = session->entries.find(sessionEntryKey(camera, position));
-    if (found == session->entries.end() || found->result != result)
+    if (found == session->entries.end())
+        return std::nullopt;
+    if (result ? !found->result : !wasNg(found.key(), *found))
         return std::nullopt;
     found->picturePath = path;
     DetectPictureMessage message;

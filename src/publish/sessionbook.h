@@ -32,15 +32,22 @@ public:
     // Stamps the NG entries of `position` the answer covers and describes
     // them; none when no NG entry matches. A camera outside the session's
     // cameras (-1, or the camera count, which the grid view uses for "all
-    // cameras shown") stands for every camera.
+    // cameras shown") stands for every camera. An entry that a passing
+    // re-check made OK still counts as NG: the answer is about that NG.
     std::optional<AlarmOperateMessage> alarmOperate(int camera, int position, int breakMethod,
                                                     const QString &operatorName, qint64 nowSecs);
 
     // Stamps the picture's path into its entry and describes it; none when
     // the policy leaves it out or the entry is missing or of the other result.
+    // The NG picture of a hold is written after its passing re-check, so an
+    // entry that was NG in this cycle matches an NG picture.
     std::optional<DetectPictureMessage> detectPicture(int camera, int position, bool result, const QString &path,
                                                       int policy, qint64 nowSecs);
 
 private:
+    // Whether the entry under `key` was NG at some point of this cycle.
+    bool wasNg(const QString &key, const SessionEntry &entry) const;
+
     std::optional<CycleSession> session;
+    QSet<QString> ngKeys;  // entries found NG in this cycle, whatever came later
 };

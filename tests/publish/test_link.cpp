@@ -293,6 +293,29 @@ TEST_F(LinkTest, disablingTheBeanClosesNormallyAndEndsTheAgentItStarted)
     EXPECT_EQ(agent->runningPid(), 0);
 }
 
+// Messages that find the link still coming up are dropped, but they leave
+// the dial under way alone: had each of them dialled anew, a burst would
+// keep the link down for as long as it lasts.
+TEST_F(LinkTest, aBurstWhileTheLinkComesUpLeavesTheDialUnderWayAlone)
+{
+    constexpr int kBurst = 300;
+    // A handful of dials (the replacement's own, a heartbeat's), not one a message.
+    constexpr int kMostDials = 10;
+    Iot2BeanNS::Iot2Bean &iot = makeBean();
+    iot.start();
+    ASSERT_TRUE(waitFor([&] { return iot.iotWorkStatus() == 1; })) << "the agent listens";
+
+    MessageCapture log;
+    iot.start();  // a new reactor dials the running agent
+    for (int i = 0; i < kBurst; ++i)
+        iot.recordOperate(QStringLiteral("Advanced"), QStringLiteral("burst %1").arg(i), QStringLiteral("operator"));
+    ASSERT_TRUE(waitFor([&] { return log.all().filter(QStringLiteral("prepareSend")).size() >= kBurst; }));
+    ASSERT_TRUE(waitFor([&] { return iot.iotWorkStatus() == 1; }));
+    iot.recordOperate(QStringLiteral("Advanced"), QStringLiteral("after the burst"), QStringLiteral("operator"));
+    ASSERT_TRUE(waitFor([&] { return agent->texts().join(QString()).contains(QStringLiteral("after the burst")); }));
+    EXPECT_LE(log.all().filter(QStringLiteral("Connecting to WebSocket server")).size(), kMostDials);
+}
+
 TEST_F(LinkTest, aConnectedButSilentAgentIsDroppedAndDialledAgain)
 {
     agent->setBehaviour(R"({"pong": "none"})");

@@ -145,6 +145,30 @@ TEST_F(SessionBook, anAnswerForOneCameraCoversOnlyItAndNothingWhenItIsOk)
     EXPECT_FALSE(book.alarmOperate(0, 2, 1, QStringLiteral("Advanced"), kNow));
 }
 
+// The safety door or the operator re-checks a held position, and the
+// re-check passes before the answer is reported: the answer is still about
+// the NG that held the machine, and the NG picture of the hold, written only
+// after the re-check, still belongs to it. The next cycle starts clean.
+TEST_F(SessionBook, aPassingRecheckStillReportsTheHeldNgAndItsPicture)
+{
+    detect(0, 1, false, {false}, kNow);
+    detect(1, 1, true, {true}, kNow);
+    detect(0, 1, true, {true}, kNow + 30);  // the re-check passes
+    const auto answer = book.alarmOperate(-1, 1, 2, QStringLiteral("Unlogged"), kNow + 31);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->cameras, QStringLiteral("00000001"));
+    EXPECT_EQ(answer->startTime, kNow);
+    EXPECT_FALSE(book.alarmOperate(1, 1, 2, QStringLiteral("Unlogged"), kNow + 31)) << "camera 1 was never NG";
+    EXPECT_TRUE(book.detectPicture(0, 1, false, QStringLiteral("/ng.jpg"), 1, kNow + 32));
+    EXPECT_TRUE(book.detectPicture(0, 1, true, QStringLiteral("/ok.jpg"), 2, kNow + 32)) << "the passing re-check";
+    EXPECT_FALSE(book.detectPicture(1, 1, false, QStringLiteral("/ng.jpg"), 1, kNow + 32));
+
+    book.begin(cycleSession());
+    detect(0, 1, true, {true}, kNow + 60);
+    EXPECT_FALSE(book.alarmOperate(-1, 1, 2, QStringLiteral("Unlogged"), kNow + 61));
+    EXPECT_FALSE(book.detectPicture(0, 1, false, QStringLiteral("/ng.jpg"), 1, kNow + 61));
+}
+
 struct PictureCase {
     int policy;
     bool entryOk;
