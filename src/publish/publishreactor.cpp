@@ -109,6 +109,7 @@ void PublishReactor::start()
     if (retired)
         return;
     halted = false;
+    agentEndPending = false;  // started again: the agent stays
     restartIotProccess(true);
     releaseLink();
 
@@ -135,23 +136,47 @@ void PublishReactor::stop()
         return;
     }
     halted = true;
-    releaseLink();
+    QWebSocket *closing = releaseLink();
+    if (!closing) {
+        restartIotProccess(false);
+        return;
+    }
+    // The agent is ended once it has answered the close (or after a grace
+    // time): killed at once it would never read the close frame.
+    agentEndPending = true;
+    connect(closing, &QWebSocket::disconnected, this, &PublishReactor::endAgentIfPending);
+    QTimer::singleShot(kCloseGraceMs, this, &PublishReactor::endAgentIfPending);
+}
+
+void PublishReactor::endAgentIfPending()
+{
+    if (!agentEndPending)
+        return;
+    agentEndPending = false;
     restartIotProccess(false);
 }
 
-void PublishReactor::releaseLink()
+QWebSocket *PublishReactor::releaseLink()
 {
     lastSeen = 0;
+    QWebSocket *closing = nullptr;
     if (socket) {
         // A closing socket's late signals must not touch the next one's state.
         socket->disconnect(this);
         // The closing handshake needs an open link; a socket still dialling
-        // is simply dropped.
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
-        else
+        // is simply dropped. A closing socket stays until the peer answers,
+        // or the reactor ends: deleted at once it would drop the close frame.
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            closing = socket;
+            closing->setParent(this);
+            connect(closing, &QWebSocket::disconnected, closing, &QObject::deleteLater);
+            QTimer::singleShot(kCloseGraceMs, closing, [closing] { closing->abort(); });
+            closing->close(QWebSocketProtocol::CloseCodeNormal, QString());
+            closing->flush();
+        } else {
             socket->abort();
-        socket->deleteLater();
+            socket->deleteLater();
+        }
         socket = nullptr;
     }
     if (heartbeatTimer) {
@@ -159,13 +184,16 @@ void PublishReactor::releaseLink()
         heartbeatTimer->deleteLater();
         heartbeatTimer = nullptr;
     }
+    return closing;
 }
 
 void PublishReactor::retire()
 {
     retired = true;
     // A replaced reactor leaves the agent running: its successor uses it.
+    // A stopped one whose close was still unanswered ends the agent now.
     releaseLink();
+    endAgentIfPending();
     {
         std::lock_guard<std::mutex> lock(queueLock);
         queue.clear();
@@ -212,25 +240,42 @@ void PublishReactor::publishPayload(const QByteArray &topic, const QByteArray &m
 
 void PublishReactor::enqueue(PublishEnvelope envelope, bool first)
 {
-    // One envelope, one send request: they leave in the order queued.
+    // One send request drains what is queued; messages queued meanwhile
+    // join it, so a burst does not bury the socket's own events (pongs)
+    // under one posted call per message. They leave in the order queued.
     std::lock_guard<std::mutex> lock(queueLock);
     if (first)
         queue.push_front(std::move(envelope));
     else
         queue.push_back(std::move(envelope));
-    QMetaObject::invokeMethod(this, "_prepareSend", Qt::QueuedConnection);
+    if (!sendScheduled) {
+        sendScheduled = true;
+        QMetaObject::invokeMethod(this, "_prepareSend", Qt::QueuedConnection);
+    }
 }
 
 void PublishReactor::_prepareSend()
 {
-    PublishEnvelope envelope;
-    {
-        std::lock_guard<std::mutex> lock(queueLock);
-        if (queue.empty())
-            return;
-        envelope = std::move(queue.front());
-        queue.pop_front();
+    // A bounded batch per call: a long queue is worked off in several
+    // passes of the event loop, with the socket's events in between.
+    for (int sent = 0; sent < kSendBatch; ++sent) {
+        PublishEnvelope envelope;
+        {
+            std::lock_guard<std::mutex> lock(queueLock);
+            if (queue.empty()) {
+                sendScheduled = false;
+                return;
+            }
+            envelope = std::move(queue.front());
+            queue.pop_front();
+        }
+        sendOne(envelope);
     }
+    QMetaObject::invokeMethod(this, "_prepareSend", Qt::QueuedConnection);
+}
+
+void PublishReactor::sendOne(const PublishEnvelope &envelope)
+{
     if (retired)
         return;
     if (socket && isAlive()) {

@@ -63,6 +63,10 @@ public:
     static constexpr int kAliveSeconds = 3;
     // Heartbeat ticks of reconnection attempts before the agent is started.
     static constexpr int kReconnectTicks = 10;
+    // Messages sent per pass of the reactor's event loop.
+    static constexpr int kSendBatch = 64;
+    // How long a stopped link waits for the agent to answer its close.
+    static constexpr int kCloseGraceMs = 1000;
 
 public Q_SLOTS:
     void start();
@@ -84,9 +88,12 @@ private:
     bool inOwnThread() const;
     // The socket is still looking up or connecting (WebSocket handshake included).
     bool dialling() const;
-    void releaseLink();
+    // Drops the link; returns the socket whose closing handshake is under way, if any.
+    QWebSocket *releaseLink();
+    void endAgentIfPending();
     void publishDeviceSet();
     void enqueue(PublishEnvelope envelope, bool first);
+    void sendOne(const PublishEnvelope &envelope);
 
     const Iot2BeanConfig config;
     const QString address;
@@ -98,9 +105,11 @@ private:
     std::atomic<bool> retired{false};
     std::atomic<bool> waitingForPredecessor{false};
     bool halted = false;  // stopped, in the reactor's thread
+    bool agentEndPending = false;  // stopped; the agent ends once the close is answered
 
     std::mutex queueLock;
     std::deque<PublishEnvelope> queue;
+    bool sendScheduled = false;  // a _prepareSend call is posted (under queueLock)
 
     std::mutex lifetimeLock;
     std::mutex successorLock;
