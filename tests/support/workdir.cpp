@@ -39,9 +39,21 @@ void WorkDirTest::TearDown()
 
 void WorkDirTest::prepareWorkFolder()
 {
+    runSetup({});
+}
+
+void WorkDirTest::prepareDemoFolder()
+{
+    runSetup({QStringLiteral("--demo")});
+}
+
+void WorkDirTest::runSetup(const QStringList &options)
+{
+    // The demo's pictures take a while on a loaded machine.
+    constexpr int kSetupTimeoutMs = 60000;
     QProcess setup;
-    setup.start(QDir(binDir()).filePath(QStringLiteral("mould-monitor-setup")), {dir.path()});
-    ASSERT_TRUE(setup.waitForFinished(30000));
+    setup.start(QDir(binDir()).filePath(QStringLiteral("mould-monitor-setup")), QStringList(options) << dir.path());
+    ASSERT_TRUE(setup.waitForFinished(kSetupTimeoutMs));
     ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,12 +20,17 @@ protected:
 
     // Runs mould-monitor-setup on the working folder.
     void prepareWorkFolder();
+    // The same with --demo: also the simulated cameras' pictures of the demo
+    // mould and its taught cavity check.
+    void prepareDemoFolder();
 
     // Text of a file in the working folder ("" when missing).
     QString readFile(const QString &relative) const;
     void writeFile(const QString &relative, const QByteArray &content) const;
 
 private:
+    void runSetup(const QStringList &options);
+
     QTemporaryDir dir;
     QString previous;
 };

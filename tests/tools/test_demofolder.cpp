@@ -3,13 +3,11 @@
 #include "workdir.h"
 
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int kSetupTimeoutMs = 60000;
 constexpr int kCavityPosition = 1;  // the cavity check of the demo
 const QSize kFrame(1920, 1080);
 
@@ -31,10 +29,7 @@ protected:
     void SetUp() override
     {
         WorkDirTest::SetUp();
-        QProcess setup;
-        setup.start(QDir(binDir()).filePath(QStringLiteral("mould-monitor-setup")), {QStringLiteral("--demo"), root()});
-        ASSERT_TRUE(setup.waitForFinished(kSetupTimeoutMs));
-        ASSERT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+        prepareDemoFolder();
     }
 
     // Camera `camera` of the demo with its stored settings, ROIs and taught

@@ -30,7 +30,7 @@ QString tail(const QStringList &lines)
 void EndToEndTest::SetUp()
 {
     WorkDirTest::SetUp();
-    prepareWorkFolder();
+    prepareFolder();
     monitor.setProcessChannelMode(QProcess::MergedChannels);
 }
 

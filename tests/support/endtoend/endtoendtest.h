@@ -23,6 +23,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Prepares the working folder before each test: the plain folder of
+    // mould-monitor-setup unless a fixture wants another.
+    virtual void prepareFolder() { prepareWorkFolder(); }
+
     // Loads the folder's PARAM.db through the parameter store, lets
     // `change` edit the record and saves it back. Must run before the
     // monitor starts. The store saves a few fields from another one, as the
