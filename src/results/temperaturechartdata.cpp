@@ -317,6 +317,14 @@ void TemperatureChartData::clearNewPoints()
     newPointsMap.clear();
 }
 
+SeriesMap TemperatureChartData::takeNewPoints()
+{
+    std::lock_guard<std::mutex> lock(todayLock);
+    SeriesMap taken;
+    taken.swap(newPointsMap);  // never shared: readers get deep copies
+    return taken;
+}
+
 void TemperatureChartData::clearTodayRoiResults()
 {
     std::lock_guard<std::mutex> lock(todayLock);

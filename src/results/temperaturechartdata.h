@@ -88,6 +88,9 @@ public:
     SeriesMap newPoints() const;  // added since the live plot last took them
     RoiResultMap todayRoiResults() const;
     void clearNewPoints();
+    // The new points, emptied in the same step, so none slips between a
+    // copy and a clear.
+    SeriesMap takeNewPoints();
     void clearTodayRoiResults();
     void clearTodaySeries();
 

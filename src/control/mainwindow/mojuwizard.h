@@ -256,6 +256,9 @@ private:
     void createResultImages();
     void switchParamGroup(int index);
     void checkInput(int n);
+    // False, after telling the operator, while a result screen is switched
+    // off or the result store has not loaded today's results.
+    bool resultScreenAllowed(bool enabled, const QString &disabledText);
 
     // The cycle step (see the cycle's source for the order of a pass).
     void runPass();

@@ -18,8 +18,13 @@
 #include "inputbox.h"
 #include "mainwindowtexts.h"
 #include "modbusserver.h"
-#include "systemparamdialog.h"
+#include "parametermanager.h"
+#include "screenparts.h"
+#include "statisticswidget.h"
 #include "systemfunctions.h"
+#include "systemparamdialog.h"
+#include "temperaturechartdata.h"
+#include "temperaturechartwidget.h"
 #include "texttable.h"
 #include "tipbox.h"
 #include "viewglobals.h"
@@ -45,6 +50,7 @@ constexpr int kStoppedRow = 141;          // "手动设置停止检测"
 constexpr int kStartedRow = 142;          // "手动设置开始检测"
 constexpr int kProductOffRow = 145;       // "警告：成品检测没有启用！"
 constexpr int kNoInputRow = 335;          // "警告：长时间没有输入信号！"
+constexpr int kOneButton = 1;
 
 void notYet(const char *what)
 {
@@ -281,14 +287,56 @@ void MoJuWizard::SlotSystemPara()
     dialog.exec();
 }
 
+// The statistics and chart screens read today's results from the result
+// store; until it has loaded them they stay shut.
+bool MoJuWizard::resultScreenAllowed(bool enabled, const QString &disabledText)
+{
+    if (!enabled) {
+        Warnbox warning;
+        warning.setText(disabledText);
+        warning.exec();
+        return false;
+    }
+    if (!TemperatureChartData::GetInstance()->isReady()) {
+        tipbox notYetLoaded(kOneButton);
+        notYetLoaded.setText(tr("数据还未加载完成.."));
+        notYetLoaded.exec();
+        return false;
+    }
+    return true;
+}
+
 void MoJuWizard::SlotShowStatisticsWidget()
 {
-    notYet("the statistics screen");
+    if (!resultScreenAllowed(isSet(params().resultStatistics), tr("生产统计未启用\n请前往高级参数设置")))
+        return;
+    if (!gpStatisticsWidget) {
+        gpStatisticsWidget = new StatisticsWidget(TemperatureChartData::GetInstance(), CycleRules::cameras(), positions());
+        centreOver(gpStatisticsWidget, this);
+    }
+    gpStatisticsWidget->resetToToday();
+    gpStatisticsWidget->exec();
 }
 
 void MoJuWizard::SlotTemperatureChart()
 {
-    notYet("the temperature chart");
+    if (!resultScreenAllowed(isSet(params().tempChart), tr("温度波形图未启用\n请前往高级参数设置")))
+        return;
+    TemperatureChartData *store = TemperatureChartData::GetInstance();
+    store->setChartMode(TemperatureChartData::ChartLive);
+    if (!gpTemperatureChartWidget) {
+        ChartScreenSettings settings;
+        settings.cameraCount = CycleRules::cameras();
+        settings.detectCount = positions();
+        settings.record = gpSystemParam;
+        settings.saveRecord = [](SystemParam *record) {
+            return SystemParam::SaveToDb(record, ParameterManager::GetInstance()->paramQuery());
+        };
+        gpTemperatureChartWidget = new TemperatureChartWidget(store, settings);
+        centreOver(gpTemperatureChartWidget, this);
+    }
+    gpTemperatureChartWidget->startRealTime();
+    gpTemperatureChartWidget->show();
 }
 
 int MoJuWizard::CheckUserLevel()

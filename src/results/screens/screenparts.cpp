@@ -1,0 +1,125 @@
+#include "screenparts.h"
+
+#include "combobox.h"
+#include "datetimewidget.h"
+#include "fromtimetotime.h"
+#include "rollingtime.h"
+#include "texttable.h"
+#include "tipbox.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kComboHeightPx = 40;
+constexpr int kComboItemHeightPx = 40;
+constexpr int kTitleHeightPx = 40;
+constexpr int kTitleIconPx = 20;
+constexpr int kTitleLeftMarginPx = 20;
+constexpr int kCameraRow = 586;  // "%1号相机"
+constexpr int kDetectRow = 591;  // "%1 号检测"
+constexpr int kRegionRow = 592;  // "%1 号区域"
+
+int itemRow(FilterKind kind)
+{
+    switch (kind) {
+    case FilterKind::Camera:
+        return kCameraRow;
+    case FilterKind::Detect:
+        return kDetectRow;
+    case FilterKind::Region:
+        break;
+    }
+    return kRegionRow;
+}
+
+}  // namespace
+
+ComboBox *makeFilterCombo(QWidget *parent, FilterKind kind, int count, const QString &allText, int widthPx,
+                          const QFont &font)
+{
+    auto *combo = new ComboBox(parent);
+    combo->setFixedSize(widthPx, kComboHeightPx);
+    applyComboBoxStyle(combo, kComboItemHeightPx);
+    combo->setComboFont(font);
+    combo->addItem(allText);
+    const QString item = textRow(itemRow(kind));
+    for (int i = 1; i <= count; ++i)
+        combo->addItem(item.arg(i));
+    return combo;
+}
+
+int filterValue(const ComboBox *combo)
+{
+    return combo->currentIndex() - 1;
+}
+
+TitleBar makeTitleBar(QWidget *parent, int widthPx, const QString &icon, const QString &title)
+{
+    TitleBar result;
+    result.bar = new QWidget(parent);
+    result.bar->setFixedSize(widthPx, kTitleHeightPx);
+    result.bar->setAttribute(Qt::WA_StyledBackground);
+    result.bar->setStyleSheet(QStringLiteral("QWidget{background-color: #353D45;}"));
+    auto *row = new QHBoxLayout(result.bar);
+    row->setContentsMargins(kTitleLeftMarginPx, 0, 0, 0);
+    auto *iconLabel = new QLabel(result.bar);
+    iconLabel->setFixedSize(kTitleIconPx, kTitleIconPx);
+    iconLabel->setPixmap(QPixmap(icon).scaled(kTitleIconPx, kTitleIconPx));
+    auto *titleLabel = new QLabel(title, result.bar);
+    result.closeButton = new QPushButton(result.bar);
+    result.closeButton->setObjectName(QStringLiteral("pBtnClose"));
+    result.closeButton->setStyleSheet(QStringLiteral(
+        "QPushButton{width: 40px;height: 40px;background-color: red;border-image: url(:/Close.png);}"));
+    row->addWidget(iconLabel);
+    row->addWidget(titleLabel);
+    row->addStretch();
+    row->addWidget(result.closeButton);
+    return result;
+}
+
+void dismissPickersOnPress(FromTimeToTime *rangeField)
+{
+    ++rangeField->pressCount;
+    if (gpDateTimeWidget && rangeField->pressCount % 2 == 1) {
+        gpDateTimeWidget->close();
+        gpDateTimeWidget = nullptr;
+        rangeField->pressCount = 0;
+    }
+    closeOpenTimePicker();
+}
+
+void closePickers(FromTimeToTime *rangeField)
+{
+    if (gpDateTimeWidget) {
+        gpDateTimeWidget->close();
+        gpDateTimeWidget = nullptr;
+        rangeField->pressCount = 0;
+    }
+    closeOpenTimePicker();
+}
+
+QString chooseExportDirectory(QWidget *parent)
+{
+    return QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("choose directory"), QString(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::DontUseNativeDialog);
+}
+
+void showNotice(const QString &text)
+{
+    auto *box = new tipbox(1);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(text);
+    box->show();
+}
+
+void centreOver(QWidget *screen, const QWidget *mainWindow)
+{
+    if (!mainWindow)
+        return;
+    screen->move((mainWindow->width() - screen->width()) / 2, (mainWindow->height() - screen->height()) / 2);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class ComboBox;
+class FromTimeToTime;
+class QFont;
+class QPushButton;
+class QWidget;
+
+// What the statistics and chart screens share: their title bar, the three
+// filter combos, the pickers they dismiss and the export folder chooser.
+
+// The filter a combo offers after "全部" (all).
+enum class FilterKind { Camera, Detect, Region };
+
+// Regions a filter combo offers (region digits 0 to 9 of the stored keys).
+constexpr int kFilterRegions = 10;
+
+// A filter combo: allText ("全部", value -1), then one item per camera,
+// position or region from the text table in the current language (item k
+// is value k - 1).
+ComboBox *makeFilterCombo(QWidget *parent, FilterKind kind, int count, const QString &allText, int widthPx,
+                          const QFont &font);
+// The combo's filter value: its index - 1, so "全部" is -1.
+int filterValue(const ComboBox *combo);
+
+// The 40-pixel title bar of a screen: icon, title, a stretch and the red
+// close button.
+struct TitleBar {
+    QWidget *bar = nullptr;
+    QPushButton *closeButton = nullptr;
+};
+TitleBar makeTitleBar(QWidget *parent, int widthPx, const QString &icon, const QString &title);
+
+// A press on a screen reaches its range field's counter; an open range
+// dialog closes when the count is odd (a press outside the field, whose own
+// presses count twice), and an open time picker always closes.
+void dismissPickersOnPress(FromTimeToTime *rangeField);
+// Closes any open range dialog and time picker when a screen closes.
+void closePickers(FromTimeToTime *rangeField);
+
+// Picks the folder an export writes into; an empty text when none was
+// chosen. Tests install their own; the default is Qt's own (non-native)
+// folder dialog, which works the same on every panel.
+using DirectoryChooser = std::function<QString(QWidget *parent)>;
+QString chooseExportDirectory(QWidget *parent);
+
+// A one-button prompt shown without blocking, deleted when it closes.
+void showNotice(const QString &text);
+
+// Centre of a screen over the main window.
+void centreOver(QWidget *screen, const QWidget *mainWindow);

@@ -1,0 +1,101 @@
+// Both screens with data, in Chinese and English. With MOULD_SCREENSHOT_DIR
+// set the pictures are written there for a person to look at.
+#include "screenfixture.h"
+
+#include "camerastatisticswidget.h"
+#include "fromtimetotime.h"
+#include "histogram.h"
+#include "mcustomplot.h"
+#include "statisticswidget.h"
+#include "systemparam.h"
+#include "temperaturechartwidget.h"
+
+#include <QDir>
+
+#include <cmath>
+
+namespace {
+
+// A working day: cycles every 10 minutes from 06:00 to 18:00 on two
+// cameras, NG now and then, and three temperature ROIs on camera 0 read at
+// every cycle over the last 15 minutes.
+QList<RoundRecord> workingDay()
+{
+    QList<RoundRecord> rows;
+    const QDate day = QDate::currentDate();
+    for (int i = 0; i < 72; ++i) {
+        const QDateTime start(day, QTime(6, 0).addSecs(i * 600));
+        rows << roundOf(0, 1, start, start.addSecs(2), {1, 1});
+        rows << roundOf(1, 1, start, start.addSecs(3), {i % 9 == 4 ? 0 : 1, 1});
+    }
+    return rows;
+}
+
+void addLiveReadings(TemperatureChartData &store)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = 840; s >= 0; s -= 20) {
+        RoundRecord r;
+        r.camera = 0;
+        r.detect = 0;
+        r.roundStart = r.detectStart = now.addSecs(-s);
+        r.result = 1;
+        for (int roi = 0; roi < 3; ++roi) {
+            r.roiDetail.append({9, int(45 + 10 * roi + 4 * std::sin((s + roi * 100) / 120.0)), 20, 80, 0});
+            r.roiResult.append(1);
+        }
+        store.setRoundRecord(r);
+        store.updateRealtimeSeries();
+    }
+}
+
+class ResultScreenshots : public ResultScreenTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void save(QWidget &screen, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        const QString suffix = QLatin1String(GetParam() == LangEnglish ? "en" : "zh");
+        EXPECT_TRUE(screen.grab().save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(name, suffix))));
+    }
+};
+
+TEST_P(ResultScreenshots, statisticsOfAWorkingDay)
+{
+    useLanguage(GetParam());
+    openStore(workingDay());
+    StatisticsWidget screen(store.get(), 2, 2);
+    screen.resetToToday();
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    EXPECT_EQ(screen.statisticsPage->histogram()->barCount(), 24);
+    save(screen, QStringLiteral("statistics"));
+    screen.closeClicked();
+}
+
+TEST_P(ResultScreenshots, temperatureChartLive)
+{
+    useLanguage(GetParam());
+    openStore({});
+    addLiveReadings(*store);
+    SystemParam record = makeDefaultSystemParam();
+    ChartScreenSettings settings{2, 2, &record, {}};
+    TemperatureChartWidget screen(store.get(), settings);
+    store->setChartMode(TemperatureChartData::ChartLive);
+    screen.startRealTime();
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    EXPECT_EQ(screen.plot->graphCount, 3);
+    save(screen, QStringLiteral("temperaturechart"));
+    screen.closeClicked();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ResultScreenshots, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == LangEnglish ? "english" : "chinese");
+                         });
+
+}  // namespace
