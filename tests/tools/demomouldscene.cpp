@@ -41,11 +41,18 @@ bool DemoMouldScene::prepare(QString *error)
         *error = QStringLiteral("mould-monitor-setup --demo failed: ") + QString::fromLocal8Bit(setup.readAll());
         return false;
     }
+    if (!prepareFrames()) {
+        *error = QStringLiteral("cannot fill the cameras' frames folders");
+        return false;
+    }
+    return true;
+}
+
+bool DemoMouldScene::prepareFrames()
+{
     for (int camera = 1; camera <= kCameras; ++camera) {
-        if (!QDir().mkpath(framesFolder(camera)) || !showEmptyMould(camera)) {
-            *error = QStringLiteral("cannot fill the frames folder of camera %1").arg(camera);
+        if (!QDir().mkpath(framesFolder(camera)) || !showEmptyMould(camera))
             return false;
-        }
     }
     return true;
 }

@@ -20,6 +20,9 @@ public:
     // Runs the setup tool with --demo on the folder and shows the empty
     // mould to every camera. False (with the reason in *error) on failure.
     bool prepare(QString *error);
+    // The frames folders of a folder the setup tool has prepared already:
+    // every camera shows the empty mould.
+    bool prepareFrames();
 
     // The environment that makes the monitor open the emulated cameras on
     // these frames folders (and search no network for others).

@@ -9,6 +9,7 @@
 // more before the next detection (a delay, a hold, a run of re-checks), so
 // the detection always judges the new picture.
 #include "cammersingleton.h"
+#include "demomouldscene.h"
 #include "endtoendtest.h"
 #include "ioframe.h"
 #include "modbusclients.h"
@@ -21,7 +22,6 @@
 #include <QJsonObject>
 #include <QMap>
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -37,7 +37,7 @@ constexpr int kDoorInput = 2;
 
 constexpr int kProductPosition = 0;
 constexpr int kCavityPosition = 1;
-constexpr int kCameras = 2;
+constexpr int kCameras = DemoMouldScene::kCameras;
 const QSize kFrame(1920, 1080);
 
 // From the edge on the board to the interlock frame on the board. On an
@@ -196,31 +196,17 @@ protected:
     // `firstScene`. True once the monitor talks to the board.
     bool startCycleMonitor(Scene firstScene = Scene::EmptyMould)
     {
-        QProcessEnvironment env;
-        QStringList cameras;
-        for (int c = 1; c <= kCameras; ++c) {
-            if (!QDir().mkpath(path(framesFolder(c))) || !showScene(c, c == 1 ? firstScene : Scene::EmptyMould))
-                return false;
-            cameras << QStringLiteral("mind:EMU-MIND-%1:mono").arg(c, 2, 10, QLatin1Char('0'));
-            env.insert(QStringLiteral("MOULD_CAMERA_FRAMES_%1").arg(c), path(framesFolder(c)));
-        }
-        env.insert(QStringLiteral("MOULD_EMULATED_CAMERAS"), cameras.join(QLatin1Char(',')));
-        env.insert(QStringLiteral("MOULD_CAMERA_SCAN"), QStringLiteral("off"));
-        return startSim() && startMonitor(env) && waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
+        if (!scene.prepareFrames() || !showScene(1, firstScene))
+            return false;
+        return startSim() && startMonitor(scene.cameraEnvironment())
+               && waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
                && waitForLogLine(QStringLiteral("EMU-MIND-02"), kStartTimeoutMs);
     }
 
-    // What camera n (from 1) sees from its next frame on: the picture is
-    // written beside and renamed into place, so no frame shows half of it.
-    bool showScene(int camera, Scene scene)
+    // What camera n (from 1) sees from its next frame on.
+    bool showScene(int camera, Scene shown)
     {
-        const QString picture = path(QStringLiteral("cammer%1/template%2.bmp")
-                                         .arg(camera * 10 + 5)
-                                         .arg(scene == Scene::PartLeft ? 1 : 0));
-        const QString next = path(framesFolder(camera) + QStringLiteral("/.next.bmp"));
-        const QString shown = path(framesFolder(camera) + QStringLiteral("/scene.bmp"));
-        QFile::remove(next);
-        return QFile::copy(picture, next) && std::rename(qPrintable(next), qPrintable(shown)) == 0;
+        return shown == Scene::PartLeft ? scene.showPartLeft(camera) : scene.showEmptyMould(camera);
     }
 
     // --- the board ---
@@ -402,7 +388,7 @@ protected:
         return waitForOutputOff(kMouldCloseBlocked, blocked);
     }
 
-    static QString framesFolder(int camera) { return QStringLiteral("frames/cam%1").arg(camera); }
+    DemoMouldScene scene{root()};
 
     quint16 idleWord = 0;
     std::unique_ptr<LibModbusClient> modbus;
