@@ -6,6 +6,7 @@
 #include "rollingtime.h"
 #include "texttable.h"
 #include "tipbox.h"
+#include "warnbox.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@
 
 namespace {
 
+constexpr int kOneButton = 1;
+constexpr int kCancelAndOk = 2;
 constexpr int kComboHeightPx = 40;
 constexpr int kComboItemHeightPx = 40;
 constexpr int kTitleHeightPx = 40;
@@ -122,4 +125,40 @@ void centreOver(QWidget *screen, const QWidget *mainWindow)
     if (!mainWindow)
         return;
     screen->move((mainWindow->width() - screen->width()) / 2, (mainWindow->height() - screen->height()) / 2);
+}
+
+ResultQuery filterQuery(const ComboBox *camera, const ComboBox *detect, const ComboBox *region,
+                        const FromTimeToTime *range)
+{
+    ResultQuery q;
+    q.camera = filterValue(camera);
+    q.detect = filterValue(detect);
+    q.region = filterValue(region);
+    q.start = range->startTime;
+    q.end = range->endTime;
+    return q;
+}
+
+bool rangeGiven(const ResultQuery &query)
+{
+    if (query.start.isValid() && query.end.isValid())
+        return true;
+    Warnbox warning;
+    warning.setText(QObject::tr("时间检索不能为空"));
+    warning.exec();
+    return false;
+}
+
+QString askExportFolder(QWidget *parent, const DirectoryChooser &choose)
+{
+    const QString directory = choose(parent);
+    if (directory.isEmpty()) {
+        tipbox missing(kOneButton, parent);
+        missing.setText(QObject::tr("请先选择导出路径"));
+        missing.exec();
+        return QString();
+    }
+    tipbox confirm(kCancelAndOk, parent);
+    confirm.setText(QObject::tr("确定是否导出"));
+    return confirm.exec() == QDialog::Accepted ? directory : QString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resultrecords.h"
+
 #include <QString>
 
 #include <functional>
@@ -42,11 +44,22 @@ void dismissPickersOnPress(FromTimeToTime *rangeField);
 // Closes any open range dialog and time picker when a screen closes.
 void closePickers(FromTimeToTime *rangeField);
 
+// The query the three filter combos and the range field give.
+ResultQuery filterQuery(const ComboBox *camera, const ComboBox *detect, const ComboBox *region,
+                        const FromTimeToTime *range);
+// True when the query has both ends of its range; otherwise tells the
+// operator "时间检索不能为空" and returns false.
+bool rangeGiven(const ResultQuery &query);
+
 // Picks the folder an export writes into; an empty text when none was
 // chosen. Tests install their own; the default is Qt's own (non-native)
 // folder dialog, which works the same on every panel.
 using DirectoryChooser = std::function<QString(QWidget *parent)>;
 QString chooseExportDirectory(QWidget *parent);
+// The export's prompts in order: the folder (refused with "请先选择导出路径"
+// when none was chosen), then "确定是否导出". The chosen folder, or an
+// empty text when the operator stopped on the way.
+QString askExportFolder(QWidget *parent, const DirectoryChooser &choose);
 
 // A one-button prompt shown without blocking, deleted when it closes.
 void showNotice(const QString &text);

@@ -9,7 +9,6 @@
 #include "resultexport.h"
 #include "temperaturechartdata.h"
 #include "tipbox.h"
-#include "warnbox.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,19 +31,6 @@ constexpr int kPageWidthPx = 1760;
 constexpr int kPageHeightPx = 800;
 constexpr int kBottomMarginPx = 20;
 constexpr int kOneButton = 1;
-constexpr int kCancelAndOk = 2;
-
-ResultQuery queryOf(const ComboBox *camera, const ComboBox *detect, const ComboBox *region,
-                    const FromTimeToTime *range)
-{
-    ResultQuery q;
-    q.camera = filterValue(camera);
-    q.detect = filterValue(detect);
-    q.region = filterValue(region);
-    q.start = range->startTime;
-    q.end = range->endTime;
-    return q;
-}
 
 }  // namespace
 
@@ -148,13 +134,9 @@ void StatisticsWidget::resetToToday()
 
 void StatisticsWidget::searchClicked()
 {
-    const ResultQuery q = queryOf(cameraCombo, detectCombo, regionCombo, rangeField);
-    if (!q.start.isValid() || !q.end.isValid()) {
-        Warnbox warning;
-        warning.setText(tr("时间检索不能为空"));
-        warning.exec();
+    const ResultQuery q = filterQuery(cameraCombo, detectCombo, regionCombo, rangeField);
+    if (!rangeGiven(q))
         return;
-    }
     loadingBox->show();
     store->setStatisticsMode(TemperatureChartData::StatisticsSearch);
     store->setQuery(q);
@@ -216,24 +198,12 @@ void StatisticsWidget::exportClicked()
         busy.exec();
         return;
     }
-    const ResultQuery q = queryOf(cameraCombo, detectCombo, regionCombo, rangeField);
+    const ResultQuery q = filterQuery(cameraCombo, detectCombo, regionCombo, rangeField);
     // The export tool needs both ends of the range.
-    if (!q.start.isValid() || !q.end.isValid()) {
-        Warnbox warning;
-        warning.setText(tr("时间检索不能为空"));
-        warning.exec();
+    if (!rangeGiven(q))
         return;
-    }
-    const QString directory = chooseDirectory(this);
-    if (directory.isEmpty()) {
-        tipbox missing(kOneButton, this);
-        missing.setText(tr("请先选择导出路径"));
-        missing.exec();
-        return;
-    }
-    tipbox confirm(kCancelAndOk, this);
-    confirm.setText(tr("确定是否导出"));
-    if (confirm.exec() != QDialog::Accepted)
+    const QString directory = askExportFolder(this, chooseDirectory);
+    if (directory.isEmpty())
         return;
     store->setQuery(q);
     // Set first: a tool that cannot start fails within the call.

@@ -10,7 +10,6 @@
 #include "systemparam.h"
 #include "temperaturechartdata.h"
 #include "tipbox.h"
-#include "warnbox.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -34,7 +33,6 @@ constexpr int kMinutesWidthPx = 80;
 constexpr int kMinutesMax = 100;
 constexpr int kBottomMarginPx = 20;
 constexpr int kOneButton = 1;
-constexpr int kCancelAndOk = 2;
 constexpr qint64 kSecondsPerDay = 24 * 3600;
 constexpr int kMinutesEditFlags = EditFlagIntValidator | EditFlagHostIsGrandparent;
 
@@ -159,18 +157,9 @@ void TemperatureChartWidget::showEvent(QShowEvent *event)
 
 void TemperatureChartWidget::searchClicked()
 {
-    ResultQuery q;
-    q.camera = filterValue(cameraCombo);
-    q.detect = filterValue(detectCombo);
-    q.region = filterValue(regionCombo);
-    q.start = rangeField->startTime;
-    q.end = rangeField->endTime;
-    if (!q.start.isValid() || !q.end.isValid()) {
-        Warnbox warning;
-        warning.setText(tr("时间检索不能为空"));
-        warning.exec();
+    const ResultQuery q = filterQuery(cameraCombo, detectCombo, regionCombo, rangeField);
+    if (!rangeGiven(q))
         return;
-    }
     loadingBox->show();
     plot->stopRefreshTimer();
     store->setChartMode(TemperatureChartData::ChartSearch);
@@ -213,29 +202,12 @@ void TemperatureChartWidget::exportClicked()
         busy.exec();
         return;
     }
-    ResultQuery q;
-    q.camera = filterValue(cameraCombo);
-    q.detect = filterValue(detectCombo);
-    q.region = filterValue(regionCombo);
-    q.start = rangeField->startTime;
-    q.end = rangeField->endTime;
+    const ResultQuery q = filterQuery(cameraCombo, detectCombo, regionCombo, rangeField);
     // The export tool needs both ends of the range.
-    if (!q.start.isValid() || !q.end.isValid()) {
-        Warnbox warning;
-        warning.setText(tr("时间检索不能为空"));
-        warning.exec();
+    if (!rangeGiven(q))
         return;
-    }
-    const QString directory = chooseDirectory(this);
-    if (directory.isEmpty()) {
-        tipbox missing(kOneButton, this);
-        missing.setText(tr("请先选择导出路径"));
-        missing.exec();
-        return;
-    }
-    tipbox confirm(kCancelAndOk, this);
-    confirm.setText(tr("确定是否导出"));
-    if (confirm.exec() != QDialog::Accepted)
+    const QString directory = askExportFolder(this, chooseDirectory);
+    if (directory.isEmpty())
         return;
     store->setQuery(q);
     const int kind = regularCheck->isChecked() ? ExportRegularRecordings : ExportAllRows;
