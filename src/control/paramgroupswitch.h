@@ -7,6 +7,9 @@
 
 struct SystemParam;
 
+// The folder of the parameter groups, one sub-folder per group.
+inline constexpr char kParamGroupsFolder[] = "./paraGroup";
+
 // Switching to another parameter group: the group's files (its PARAM.db,
 // template folders, ...) replace the working ones and the program restarts
 // on them. One road for the Modbus switch and the group restore of the
@@ -31,7 +34,7 @@ public:
 
     struct Settings {
         QString workFolder = QStringLiteral(".");
-        QString groupsFolder = QStringLiteral("./paraGroup");
+        QString groupsFolder = QString::fromLatin1(kParamGroupsFolder);
         int cameraCount = 0;    // template folders "cammer<c><d>" replaced by the group's
         int positionCount = 0;
         int settleMs = 3000;    // after the databases closed, before the restart

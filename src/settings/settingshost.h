@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class CommunicateManager;
 class QWidget;
 
 // A camera setting the settings can push to a camera view.
@@ -54,6 +55,29 @@ public:
     virtual void savePublishing() = 0;
     // The window dialogs centre on (null: none).
     virtual QWidget *mainWindow() = 0;
+
+    // The camera page and the camera order.
+    // The edit copy's value of one setting to a camera, for live preview.
+    virtual void pushEditedCameraSetting(int camera, CameraSetting setting) = 0;
+    virtual bool isThermalCamera(int camera) const = 0;
+    // The camera the camera area shows alone; cameraCount(): all of them.
+    virtual int shownCamera() const = 0;
+    virtual void showCamera(int camera) = 0;
+    // The camera's own automatic adjustment (exposure, calibration, focus).
+    virtual void autoAdjustCamera(int camera) = 0;
+    // The camera loads its defaults; they are read into the edit copy.
+    virtual void readCameraDefaults(int camera) = 0;
+    // Stores the serials of the cameras in the order of CameraOrder, where
+    // start-up reads the order from, with an operation-log line each.
+    virtual void saveCameraOrder() = 0;
+
+    // The advanced page: each detection also keeps its raw frame (not a
+    // stored setting: off at every start).
+    virtual bool saveOriginalImages() const = 0;
+    virtual void setSaveOriginalImages(bool on) = 0;
+
+    // The network page: the publishing link (null: none).
+    virtual CommunicateManager *publishing() = 0;
 };
 
 SettingsHost *settingsHost();

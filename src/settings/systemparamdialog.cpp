@@ -1,16 +1,21 @@
 #include "systemparamdialog.h"
 
+#include "advanceparamwidget.h"
 #include "applysystemparam.h"
+#include "cameraparamwidget.h"
 #include "edit.h"
 #include "globals.h"
 #include "inputoutputparamwidget.h"
+#include "networkparamwidget.h"
 #include "numberkeypad.h"
-#include "placeholderpages.h"
+#include "recordwidget.h"
 #include "rollingtime.h"
 #include "settingshost.h"
 #include "sharedstyles.h"
 #include "systemparam.h"
 #include "systemparamwidget.h"
+#include "texttable.h"
+#include "tipbox.h"
 #include "widgethost.h"
 
 #include <QEvent>
@@ -23,6 +28,7 @@
 namespace {
 
 constexpr int kVersionHeightPx = 60;
+constexpr int kPowerOffQuestionRow = 291;  // "确定要关闭电源？"
 constexpr int kTabsMarginPx = 8;
 constexpr int kTabsWidthAllowancePx = 20;
 // The shared sheet's tabs are wider than six fit; without scroll buttons
@@ -136,6 +142,10 @@ void SystemParamDialog::reject()
 
 void SystemParamDialog::PowerOffSystem()
 {
+    tipbox question(2, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
+    question.setText(textRow(kPowerOffQuestionRow));
+    if (question.exec() != QDialog::Accepted)
+        return;
     qInfo("SystemParamDialog: power off is not available in this build yet");
 }
 

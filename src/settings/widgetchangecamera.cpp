@@ -1,7 +1,116 @@
 #include "widgetchangecamera.h"
 
-WidgetChangeCamera::WidgetChangeCamera(QWidget *parent)
-    : QWidget(parent)
+#include "cameraserials.h"
+#include "colorbutton.h"
+#include "combobox.h"
+#include "settingshost.h"
+#include "settingsstartup.h"
+#include "systemparamdialog.h"
+#include "texttable.h"
+#include "warnbox.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRepeatedRow = 361;   // "%1号重复设置，请重新修改！"
+constexpr int kConfirmRow = 121;    // "确定"
+constexpr int kPositionItemRow = 394;  // "%1  号"
+constexpr int kPositionLabelRow = 395; // "屏幕%1号相机切换成："
+
+constexpr int kWidthPx = 550;
+constexpr int kJapaneseWidthPx = 750;
+constexpr int kHeightPx = 560;
+constexpr int kFontPx = 32;
+constexpr int kBoxWidthPx = 160;
+constexpr int kRowHeightPx = 50;
+constexpr int kRowSpacingPx = 10;
+// The confirm button sits over the lower part of the rows: it moves up by
+// one row pitch per camera.
+constexpr int kButtonMarginPx = 30;
+constexpr int kButtonBottomYPx = 490;
+constexpr int kButtonPitchPx = 60;
+
+int camerasInUse()
 {
-    hide();
+    const SettingsHost *host = settingsHost();
+    return host ? std::clamp(host->cameraCount(), 0, kSerialSlots) : 0;
+}
+
+}  // namespace
+
+WidgetChangeCamera::WidgetChangeCamera(QWidget *parent)
+    : CComp_DialogFrame(tr("相机排序"), parent)
+    , cameraCount(camerasInUse())
+{
+    const int width = Language == LangJapanese ? kJapaneseWidthPx : kWidthPx;
+    QFont font(QStringLiteral("SimHei"), kFontPx);
+    font.setPixelSize(kFontPx);
+
+    auto *rows = new QVBoxLayout(pWgtContent);
+    for (int c = 0; c < cameraCount; ++c) {
+        auto *label = new QLabel(textRow(kPositionLabelRow).arg(c + 1), pWgtContent);
+        auto *box = new ComboBox(pWgtContent);
+        for (int i = 0; i < cameraCount; ++i)
+            box->addItem(textRow(kPositionItemRow).arg(i + 1), i);
+        box->setFixedSize(kBoxWidthPx, kRowHeightPx);
+        box->setComboFont(font);
+        applyComboBoxStyle(box, kRowHeightPx);
+        box->setCurrentIndex(c);
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                [c](int index) { CameraOrder[c] = index; });
+        auto *row = new QHBoxLayout;
+        row->addWidget(label);
+        row->addWidget(box);
+        rows->addLayout(row);
+        boxes << box;
+    }
+    resetCameraOrder(cameraCount);
+    rows->setSpacing(kRowSpacingPx);
+    rows->addStretch();
+
+    pBtnConfirm = new ColorButton(textRow(kConfirmRow), this, ColorButton::kBlue);
+    pBtnConfirm->setObjectName(QStringLiteral("pCButtonConfirmOrder"));
+    pBtnConfirm->setGeometry(kButtonMarginPx, kButtonBottomYPx - kButtonPitchPx * cameraCount,
+                             width - 2 * kButtonMarginPx, kRowHeightPx);
+    connect(pBtnConfirm, &QPushButton::clicked, this, &WidgetChangeCamera::SaveCameraOrder);
+
+    setFixedSize(width, kHeightPx);
+    if (parent)
+        move(parent->width() / 2 - width / 2, parent->height() / 2 - kHeightPx / 2);
+}
+
+int WidgetChangeCamera::repeatedChoice(const int *order, int count)
+{
+    for (int i = 0; i + 1 < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            if (order[i] == order[j])
+                return order[i] + 1;
+        }
+    }
+    return 0;
+}
+
+void WidgetChangeCamera::SaveCameraOrder()
+{
+    if (const int repeated = repeatedChoice(CameraOrder, cameraCount)) {
+        Warnbox box(this);
+        box.setText(textRow(kRepeatedRow).arg(repeated));
+        box.exec();
+        return;
+    }
+    if (SettingsHost *host = settingsHost())
+        host->saveCameraOrder();
+    // The order takes effect at the next start: the settings dialog's
+    // power-off offers it. Opened from anywhere else, the order is stored
+    // and nothing more happens.
+    if (auto *dialog = qobject_cast<SystemParamDialog *>(parentWidget()))
+        dialog->PowerOffSystem();
+    else
+        qInfo("camera order stored; it takes effect at the next start");
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "loadedparamstest.h"
+#include "cameraserials.h"
 #include "settingshost.h"
+#include "systemparam.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -39,11 +41,75 @@ public:
     void insertRecord(const QString &text) override { events << QStringLiteral("record ") + text; }
     void savePublishing() override { events << QStringLiteral("publish"); }
     QWidget *mainWindow() override { return nullptr; }
+    void pushEditedCameraSetting(int camera, CameraSetting setting) override
+    {
+        events << QStringLiteral("edited %1 %2 %3").arg(camera).arg(settingName(setting)).arg(editedValue(camera, setting));
+    }
+    bool isThermalCamera(int camera) const override { return thermal.contains(camera); }
+    int shownCamera() const override { return shown; }
+    void showCamera(int camera) override
+    {
+        shown = camera;
+        shownCameras << camera;
+    }
+    void autoAdjustCamera(int camera) override { events << QStringLiteral("autoadjust %1").arg(camera); }
+    void readCameraDefaults(int camera) override
+    {
+        events << QStringLiteral("defaults %1").arg(camera);
+        gpSystemParamEdit->exposeTime[camera] = defaultExposure;
+    }
+    void saveCameraOrder() override
+    {
+        QStringList order;
+        for (int k = 0; k < cameras; ++k)
+            order << QString::number(CameraOrder[k]);
+        events << QStringLiteral("order ") + order.join(QLatin1Char(','));
+    }
+    bool saveOriginalImages() const override { return rawFrames; }
+    void setSaveOriginalImages(bool on) override { rawFrames = on; }
+    CommunicateManager *publishing() override { return manager; }
+
+    static QString settingName(CameraSetting setting)
+    {
+        static const char *const names[] = {"Exposure", "Gain",   "Sharpness", "Contrast",
+                                            "Gamma",    "AutoWDR", "Mirror",   "Trigger"};
+        return QLatin1String(names[int(setting)]);
+    }
+    // The edit copy's value a camera would be given.
+    static int editedValue(int camera, CameraSetting setting)
+    {
+        const SystemParam &p = *gpSystemParamEdit;
+        switch (setting) {
+        case CameraSetting::Exposure:
+            return p.exposeTime[camera];
+        case CameraSetting::Gain:
+            return p.adjustPlus[camera];
+        case CameraSetting::Sharpness:
+            return p.sharp[camera];
+        case CameraSetting::Contrast:
+            return p.contrast[camera];
+        case CameraSetting::Gamma:
+            return p.gamma[camera];
+        case CameraSetting::AutoWDR:
+            return p.autoWDR;
+        case CameraSetting::Mirror:
+            return p.mirrorH[camera] * 2 + p.mirrorV[camera];
+        case CameraSetting::Trigger:
+            break;
+        }
+        return 0;
+    }
 
     QStringList starting(const QString &prefix) const { return events.filter(QRegularExpression('^' + prefix)); }
 
     int cameras = 2;
     int stationValue = 0;
+    int shown = 0;
+    QList<int> shownCameras;  // every camera the camera area was asked to show
+    QList<int> thermal;  // cameras that are thermal
+    int defaultExposure = 0;
+    bool rawFrames = false;
+    CommunicateManager *manager = nullptr;
     QStringList events;
 };
 

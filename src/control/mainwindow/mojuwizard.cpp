@@ -16,6 +16,7 @@
 #include "drawroiwidget.h"
 #include "floatslider.h"
 #include "helpwidget.h"
+#include "settingsstartup.h"
 #include "imagepickform.h"
 #include "viewglobals.h"
 #include "iolinksettings.h"
@@ -37,7 +38,6 @@
 #include "texttable.h"
 #include "tipbox.h"
 #include "warnbox.h"
-#include "widgetchangecamera.h"
 #include "widgetresources.h"
 
 #include <QCoreApplication>
@@ -191,7 +191,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     connect(pModbusServer, &ModbusServer::sigWriteChange, this,
             [this](QList<int> written) { SlotModbusDataChange(written); });
     pHelpWidget = new HelpWidget(this);
-    pWidgetChangeCamera = new WidgetChangeCamera(this);
+    prepareSettingsScreens(OpenCameraCount);
     createZoomSlider();
     UpdateCameraLayout();
     createImageFolders();

@@ -32,7 +32,6 @@ class ImagePickForm;
 class MenuBtnWidget;
 class ModbusServer;
 class QTimer;
-class WidgetChangeCamera;
 class MoJuWizardHost;
 class MoJuWizardSettingsHost;
 class MoJuWizardDetectSink;
@@ -72,7 +71,6 @@ public:
     ImagePickForm *pImgForm = nullptr;
     ModbusServer *pModbusServer = nullptr;
     HelpWidget *pHelpWidget = nullptr;
-    WidgetChangeCamera *pWidgetChangeCamera = nullptr;
     FloatSlider *pZoomSlider = nullptr;
 
     int shownCamera = 0;  // OpenCameraCount: the grid of all cameras

@@ -29,7 +29,6 @@
 #include "tipbox.h"
 #include "viewglobals.h"
 #include "warnbox.h"
-#include "widgetchangecamera.h"
 
 #include <QTimer>
 
@@ -161,7 +160,7 @@ void MoJuWizard::SlotManualTrig(int detect)
 
 void MoJuWizard::SlotReTrain()
 {
-    if (pDrawROIWidget->isVisible() || pWidgetChangeCamera->isVisible() || CheckUserLevel() == UserNotLoggedIn)
+    if (pDrawROIWidget->isVisible() || CheckUserLevel() == UserNotLoggedIn)
         return;
     tipbox confirm(kTwoButtons);
     confirm.setText(textRow(kConfirmResampleRow));
@@ -261,7 +260,7 @@ void MoJuWizard::TimerShow()
 
 void MoJuWizard::SlotAdjustArea()
 {
-    if (pDrawROIWidget->isVisible() || pWidgetChangeCamera->isVisible() || screenMode == ScreenNgHold
+    if (pDrawROIWidget->isVisible() || screenMode == ScreenNgHold
         || CheckUserLevel() == UserNotLoggedIn)
         return;
     pImgForm->selectSource(SourceTemplate);
@@ -273,7 +272,7 @@ void MoJuWizard::SlotAdjustArea()
 
 void MoJuWizard::SlotSystemPara()
 {
-    if (pDrawROIWidget->isVisible() || pWidgetChangeCamera->isVisible() || !gpSystemParam || !gpSystemParamEdit)
+    if (pDrawROIWidget->isVisible() || !gpSystemParam || !gpSystemParamEdit)
         return;
     // The dialog always opens at primary level: an advanced login does not
     // carry over into it.

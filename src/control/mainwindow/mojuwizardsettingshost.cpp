@@ -1,6 +1,8 @@
 #include "mojuwizardsettingshost.h"
 
 #include "cameradiscovery.h"
+#include "camerainterface.h"
+#include "cameraserialsave.h"
 #include "cammersingleton.h"
 #include "cammerwidget.h"
 #include "communicatemanager.h"
@@ -29,36 +31,55 @@ int MoJuWizardSettingsHost::cameraCount() const
 
 void MoJuWizardSettingsHost::pushCameraSetting(int camera, CameraSetting setting)
 {
-    if (camera < 0 || camera >= cameraCount() || !main.cameras[camera])
-        return;
-    CammerWidget &view = *main.cameras[camera];
     constexpr bool kActiveValue = false;
+    push(camera, setting, kActiveValue);
+}
+
+void MoJuWizardSettingsHost::pushEditedCameraSetting(int camera, CameraSetting setting)
+{
+    constexpr bool kEditValue = true;
+    push(camera, setting, kEditValue);
+}
+
+CammerWidget *MoJuWizardSettingsHost::view(int camera) const
+{
+    if (camera < 0 || camera >= cameraCount())
+        return nullptr;
+    return main.cameras[camera];
+}
+
+void MoJuWizardSettingsHost::push(int camera, CameraSetting setting, bool fromEditCopy)
+{
+    CammerWidget *shown = view(camera);
+    if (!shown)
+        return;
+    CammerWidget &v = *shown;
     switch (setting) {
     case CameraSetting::Exposure:
-        view.SetExposure(kActiveValue);
+        v.SetExposure(fromEditCopy);
         break;
     case CameraSetting::Gain:
-        view.SetGain(kActiveValue);
+        v.SetGain(fromEditCopy);
         break;
     case CameraSetting::Sharpness:
-        view.SetSharpness(kActiveValue);
+        v.SetSharpness(fromEditCopy);
         break;
     case CameraSetting::Contrast:
-        view.SetContrast(kActiveValue);
+        v.SetContrast(fromEditCopy);
         break;
     case CameraSetting::Gamma:
-        view.SetGamma(kActiveValue);
+        v.SetGamma(fromEditCopy);
         break;
     case CameraSetting::AutoWDR:
-        view.SetAutoWDR(kActiveValue);
+        v.SetAutoWDR(fromEditCopy);
         break;
     case CameraSetting::Mirror:
-        view.SetMirror(kActiveValue);
+        v.SetMirror(fromEditCopy);
         break;
     case CameraSetting::Trigger:
         // The camera's own trigger stays off: the cycle reads the
         // external-trigger setting itself.
-        view.SetTrigger(false);
+        v.SetTrigger(false);
         break;
     }
 }
@@ -132,4 +153,58 @@ void MoJuWizardSettingsHost::savePublishing()
 QWidget *MoJuWizardSettingsHost::mainWindow()
 {
     return &main;
+}
+
+bool MoJuWizardSettingsHost::isThermalCamera(int camera) const
+{
+    const CammerWidget *shown = view(camera);
+    return shown && shown->thermal;
+}
+
+int MoJuWizardSettingsHost::shownCamera() const
+{
+    return main.shownCamera;
+}
+
+void MoJuWizardSettingsHost::showCamera(int camera)
+{
+    main.shownCamera = camera;
+    main.ChangeCammer();
+}
+
+void MoJuWizardSettingsHost::autoAdjustCamera(int camera)
+{
+    CammerWidget *shown = view(camera);
+    if (shown && shown->camera)
+        shown->camera->autoAdjust(true);
+}
+
+void MoJuWizardSettingsHost::readCameraDefaults(int camera)
+{
+    if (CammerWidget *shown = view(camera))
+        shown->ReadCameraDefaults();
+}
+
+void MoJuWizardSettingsHost::saveCameraOrder()
+{
+    QStringList serials;
+    for (int c = 0; c < cameraCount(); ++c)
+        serials.append(main.cameras[c] ? QString::fromLatin1(main.cameras[c]->serial) : QString());
+    if (!saveCameraSerials(false, serials, [this](const QString &line) { main.InsertRecord(line); }))
+        qWarning("camera order: the new order could not be stored");
+}
+
+bool MoJuWizardSettingsHost::saveOriginalImages() const
+{
+    return main.saveOriginalImages;
+}
+
+void MoJuWizardSettingsHost::setSaveOriginalImages(bool on)
+{
+    main.saveOriginalImages = on;
+}
+
+CommunicateManager *MoJuWizardSettingsHost::publishing()
+{
+    return CommunicateManager::GetInstance();
 }

@@ -2,6 +2,7 @@
 
 #include "settingshost.h"
 
+class CammerWidget;
 class MoJuWizard;
 
 // What the settings dialog and the apply step need of the main window, its
@@ -25,7 +26,20 @@ public:
     void insertRecord(const QString &text) override;
     void savePublishing() override;
     QWidget *mainWindow() override;
+    void pushEditedCameraSetting(int camera, CameraSetting setting) override;
+    bool isThermalCamera(int camera) const override;
+    int shownCamera() const override;
+    void showCamera(int camera) override;
+    void autoAdjustCamera(int camera) override;
+    void readCameraDefaults(int camera) override;
+    void saveCameraOrder() override;
+    bool saveOriginalImages() const override;
+    void setSaveOriginalImages(bool on) override;
+    CommunicateManager *publishing() override;
 
 private:
+    void push(int camera, CameraSetting setting, bool fromEditCopy);
+    CammerWidget *view(int camera) const;
+
     MoJuWizard &main;
 };
