@@ -401,6 +401,157 @@ ICONS = {
     "ProductManual.png": menu_product_manual,
 }
 
+# --- settings page button icons (white on the buttons' blue) ----------------
+
+BUTTON_ICON = 32
+
+
+def _arc(cx, cy, outer, inner, start, end):
+    """A ring segment from angle `start` to `end` (degrees, clockwise from +x)."""
+    def inside(x, y):
+        d = (x - cx) ** 2 + (y - cy) ** 2
+        if not (inner ** 2 <= d <= outer ** 2):
+            return False
+        a = math.degrees(math.atan2(y - cy, x - cx)) % 360
+        return (start <= a <= end) if start <= end else (a >= start or a <= end)
+    return inside
+
+
+def _circular_arrow(c, clockwise):
+    c.shape(_arc(16, 16, 13, 10, 40, 320) if clockwise else _arc(16, 16, 13, 10, 220, 140), WHITE)
+    if clockwise:
+        c.shape(polygon([(22, 1), (31, 9), (20, 12)]), WHITE)
+    else:
+        c.shape(polygon([(10, 1), (1, 9), (12, 12)]), WHITE)
+
+
+def button_resume(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    _circular_arrow(c, False)
+    c.save(path)
+
+
+def button_restore(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    _circular_arrow(c, False)
+    c.shape(rect(14, 9, 17, 17), WHITE)
+    c.shape(rect(14, 15, 22, 18), WHITE)
+    c.save(path)
+
+
+def button_reset(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    _circular_arrow(c, True)
+    c.shape(circle(16, 16, 3.5), WHITE)
+    c.save(path)
+
+
+def button_exposure(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    c.shape(circle(16, 16, 7), WHITE)
+    rays = [_rotated_rect(16 + 12 * math.cos(i * math.pi / 4), 16 + 12 * math.sin(i * math.pi / 4), 1.3, 3,
+                          i * math.pi / 4 + math.pi / 2) for i in range(8)]
+    c.shape(union(*rays), WHITE)
+    c.save(path)
+
+
+def button_display(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    frame = rounded_rect(2, 4, 30, 23, 2)
+    c.shape(lambda x, y: frame(x, y) and not rect(5, 7, 27, 20)(x, y), WHITE)
+    c.shape(union(rect(14, 23, 18, 27), rect(9, 27, 23, 30)), WHITE)
+    c.save(path)
+
+
+def button_camera_switch(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    c.shape(rounded_rect(2, 9, 30, 27, 3), WHITE)
+    c.shape(rounded_rect(10, 5, 22, 10, 2), WHITE)
+    c.shape(circle(16, 18, 6), BLUE)
+    c.shape(polygon([(13, 14), (13, 22), (20, 18)]), WHITE)
+    c.save(path)
+
+
+def button_backup(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    c.shape(union(rect(3, 20, 6, 29), rect(26, 20, 29, 29), rect(3, 26, 29, 29)), WHITE)
+    c.shape(union(rect(14, 8, 18, 23), polygon([(8, 10), (16, 2), (24, 10)])), WHITE)
+    c.save(path)
+
+
+def button_export(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    c.shape(union(rect(3, 4, 6, 29), rect(3, 4, 16, 7), rect(3, 26, 16, 29)), WHITE)
+    c.shape(union(rect(10, 14, 24, 18), polygon([(22, 8), (30, 16), (22, 24)])), WHITE)
+    c.save(path)
+
+
+def button_update(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    c.shape(union(rect(3, 20, 6, 29), rect(26, 20, 29, 29), rect(3, 26, 29, 29)), WHITE)
+    c.shape(union(rect(14, 2, 18, 16), polygon([(8, 14), (16, 22), (24, 14)])), WHITE)
+    c.save(path)
+
+
+def button_delete(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    c.shape(union(rect(4, 6, 28, 9), rect(12, 2, 20, 6)), WHITE)
+    body = polygon([(7, 11), (25, 11), (23, 30), (9, 30)])
+    c.shape(lambda x, y: body(x, y) and not (rect(12, 14, 14, 27)(x, y) or rect(18, 14, 20, 27)(x, y)), WHITE)
+    c.save(path)
+
+
+def button_shutoff(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    c.shape(_arc(16, 17, 13, 10, 300, 240), WHITE)
+    c.shape(rounded_rect(14.5, 1, 17.5, 16, 1.5), WHITE)
+    c.save(path)
+
+
+def button_modify_time(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    c.shape(ring(16, 16, 14, 11), WHITE)
+    c.shape(union(thick_line(16, 16, 16, 8, 1.5), thick_line(16, 16, 22, 19, 1.5)), WHITE)
+    c.save(path)
+
+
+def button_calibrate(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    # Narrower than the others: on the 150-pixel button it stands beside a
+    # two-line text.
+    c.shape(ring(13, 16, 8.5, 6.5), WHITE)
+    c.shape(union(rect(12, 3, 14, 11), rect(12, 21, 14, 29), rect(0, 15, 8, 17), rect(18, 15, 26, 17)), WHITE)
+    c.shape(circle(13, 16, 1.8), WHITE)
+    c.save(path)
+
+
+def button_version(path):
+    c = Canvas(BUTTON_ICON, BUTTON_ICON)
+    for top in (4, 12, 20):
+        c.shape(polygon([(16, top), (30, top + 5), (16, top + 10), (2, top + 5)]), WHITE)
+        c.shape(polygon([(16, top + 2.5), (25, top + 5), (16, top + 7.5), (7, top + 5)]), BLUE)
+    c.shape(polygon([(16, 22), (30, 27), (16, 32), (2, 27)]), WHITE)
+    c.save(path)
+
+
+SETTINGS_ICONS = {
+    "Resume.png": button_resume,
+    "Exposure.png": button_exposure,
+    "Display.png": button_display,
+    "CameraSwitch.png": button_camera_switch,
+    "Backup.png": button_backup,
+    "Restore.png": button_restore,
+    "Delete.png": button_delete,
+    "Export.png": button_export,
+    "Update.png": button_update,
+    "Shutoff.png": button_shutoff,
+    "ModifyTime.png": button_modify_time,
+    "Calibrate.png": button_calibrate,
+    "Reset.png": button_reset,
+    "Version.png": button_version,
+}
+
+
 WORKFOLDER = {
     "edit.png": edit_box,
     "left.png": arrow_left,
@@ -413,6 +564,8 @@ WORKFOLDER = {
 
 def main():
     for name, draw in ICONS.items():
+        draw(os.path.join(HERE, "icons", name))
+    for name, draw in SETTINGS_ICONS.items():
         draw(os.path.join(HERE, "icons", name))
     for name, draw in WORKFOLDER.items():
         draw(os.path.join(HERE, "workfolder", name))

@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,12 +79,14 @@ const SwitchRow kSwitchRows[] = {
     {579, &SystemParam::tempChart},
 };
 
+// The icon at the left, the text right-aligned beside it, so the two never
+// overlap.
 QString buttonSheet(const QString &objectName, const QString &icon)
 {
     return QStringLiteral("QPushButton#%1{background-image: url(%2);background-repeat: no-repeat;"
-                          "background-origin: content;background-position: left;background-color: #2687F2;"
-                          "font-size: 24px;text-align: bottom;color: #FFFFFF;font-weight: 400;padding-left: 20px;"
-                          "padding-right: 5px}")
+                          "background-origin: content;background-position: left center;background-color: #2687F2;"
+                          "font-size: 24px;text-align: right;color: #FFFFFF;font-weight: 400;padding-left: 6px;"
+                          "padding-right: 6px}")
         .arg(objectName, icon);
 }
 
@@ -131,7 +134,11 @@ AdvanceParamWidget::AdvanceParamWidget(QWidget *parent)
 
 ColorButton *AdvanceParamWidget::makeButton(int row, const QString &objectName, QWidget *parent)
 {
-    auto *button = new ColorButton(textRow(row), parent, ColorButton::kBlue);
+    // Blanks around a line break would only push the text onto the icon.
+    QStringList lines = textRow(row).split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    for (QString &line : lines)
+        line = line.trimmed();
+    auto *button = new ColorButton(lines.join(QLatin1Char('\n')), parent, ColorButton::kBlue);
     button->setFixedSize(kButtonWidthPx, kButtonHeightPx);
     button->setObjectName(objectName);
     return button;

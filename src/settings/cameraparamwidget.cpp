@@ -119,12 +119,14 @@ QString blueLabelSheet()
     return QStringLiteral("QLabel{color: #2687F2;background-color:transparent;}");
 }
 
+// The icon at the left, the text right-aligned beside it, so the two never
+// overlap.
 QString buttonSheet(const QString &objectName, const QString &icon)
 {
     return QStringLiteral("QPushButton#%1{background-image: url(%2);background-repeat: no-repeat;"
-                          "background-origin: content;background-position: left;background-color: #2687F2;"
-                          "font-size: 24px;text-align: bottom;color: #FFFFFF;font-weight: 400;padding-left: 40px;"
-                          "padding-right: 20px}")
+                          "background-origin: content;background-position: left center;background-color: #2687F2;"
+                          "font-size: 24px;text-align: right;color: #FFFFFF;font-weight: 400;padding-left: 10px;"
+                          "padding-right: 10px}")
         .arg(objectName, icon);
 }
 

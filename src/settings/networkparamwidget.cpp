@@ -48,7 +48,7 @@ QString lastStatus;
 QString listSheet()
 {
     return QStringLiteral("QListView{background: #353D45;border: 1px solid #707070;}"
-                          "QListView::item{height: 50px;padding-left: 20px;color: #FFFFFF;}"
+                          "QListView::item{height: 50px;padding-left: 20px;color: #FFFFFF;background-color: transparent;}"
                           "QListView::item:selected{background-color: #2687F2;color: #FFFFFF;}");
 }
 

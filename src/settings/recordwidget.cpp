@@ -45,7 +45,8 @@ RecordWidget::RecordWidget(QWidget *parent)
     pDayList->setFixedWidth(kDayListWidthPx);
     pDayList->setFont(font);
     pDayList->setStyleSheet(QStringLiteral("QListView{background: #353D45;border: 1px solid #707070;}"
-                                           "QListView::item{height: 40px;padding-left: 20px;}"));
+                                           "QListView::item{height: 40px;padding-left: 20px;color: #FFFFFF;background-color: transparent;}"
+                                           "QListView::item:selected{background-color: #2687F2;}"));
 
     const QString name = QString::fromLatin1(kArchiveConnection);
     if (QSqlDatabase::contains(name)) {

@@ -7,6 +7,7 @@
 static void registerIcons()
 {
     Q_INIT_RESOURCE(widgeticons);
+    Q_INIT_RESOURCE(settingsicons);
 }
 
 namespace {

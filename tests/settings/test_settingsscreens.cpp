@@ -1,16 +1,21 @@
-// The system and input/output pages as the operator sees them, in Chinese
+// Every settings page as the operator sees it, in Chinese
 // and English. With MOULD_SCREENSHOT_DIR set the pictures are written there
 // for a person to look at.
 #include "settingsfixture.h"
 
+#include "communicatemanager.h"
+#include "hostidentity.h"
+#include "operationlog.h"
 #include "sharedpixmaps.h"
 #include "systemparamdialog.h"
 #include "texttable.h"
+#include "widgetchangecamera.h"
 #include "widgetresources.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
@@ -70,6 +75,47 @@ public:
             {QStringLiteral(" 双色机"), QStringLiteral(" Two-colour")},
             {QStringLiteral(" 转盘机"), QStringLiteral(" Rotary")},
             {QStringLiteral("通讯端口"), QStringLiteral("IO port")},
+            // camera page
+            {QStringLiteral("启用"), QStringLiteral("Enable")},
+            {QStringLiteral("排序"), QStringLiteral("Order")},
+            {QStringLiteral("相机排序"), QStringLiteral("Camera order")},
+            {QStringLiteral("%1 号相机"), QStringLiteral("Camera %1")},
+            {QStringLiteral("曝光时间"), QStringLiteral("Exposure")},
+            {QStringLiteral("增益调节"), QStringLiteral("Gain")},
+            {QStringLiteral("清晰度"), QStringLiteral("Sharp")},
+            {QStringLiteral("真实度"), QStringLiteral("Contrast")},
+            {QStringLiteral("发射率"), QStringLiteral("Emissivity")},
+            {QStringLiteral("反射温度"), QStringLiteral("Reflected")},
+            {QStringLiteral("大气温度"), QStringLiteral("Ambient")},
+            {QStringLiteral("温度范围"), QStringLiteral("Range")},
+            {QStringLiteral("目标距离"), QStringLiteral("Distance")},
+            {QStringLiteral("水平镜像"), QStringLiteral("Mirror horizontally")},
+            {QStringLiteral("垂直镜像"), QStringLiteral("Mirror vertically")},
+            {QStringLiteral("连续采集定时检测"), QStringLiteral("Continuous capture")},
+            // network page
+            {QStringLiteral("IOT服务"), QStringLiteral("IoT service")},
+            {QStringLiteral("API服务"), QStringLiteral("API service")},
+            {QStringLiteral("启用IOT服务"), QStringLiteral("Enable the IoT service")},
+            {QStringLiteral("不上传图片"), QStringLiteral("No pictures")},
+            {QStringLiteral("上传NG图"), QStringLiteral("NG pictures")},
+            {QStringLiteral("未连接"), QStringLiteral("Not connected")},
+            {QStringLiteral("开启IOT模块"), QStringLiteral("IoT module")},
+            {QStringLiteral("设置"), QStringLiteral("Settings")},
+            {QStringLiteral("设备名称"), QStringLiteral("Device name")},
+            {QStringLiteral("连接状态"), QStringLiteral("Connection")},
+            {QStringLiteral("设备二维码"), QStringLiteral("Device QR code")},
+            {QStringLiteral("未启动"), QStringLiteral("Not started")},
+            {QStringLiteral("启动失败"), QStringLiteral("Start failed")},
+            {QStringLiteral("设备离线"), QStringLiteral("Device offline")},
+            {QStringLiteral("连接成功"), QStringLiteral("Connected")},
+            {QStringLiteral(", 已经绑定"), QStringLiteral(", bound")},
+            {QStringLiteral(", 未绑定"), QStringLiteral(", not bound")},
+            // advanced page
+            {QStringLiteral("参数组"), QStringLiteral("Parameter groups")},
+            {QStringLiteral("参数编辑"), QStringLiteral("Parameters")},
+            {QStringLiteral("图像放大缩小"), QStringLiteral("Image zoom")},
+            {QStringLiteral("新密码"), QStringLiteral("New PWD")},
+            {QStringLiteral("确认密码"), QStringLiteral("Confirm")},
         };
         return english.value(QString::fromUtf8(source));
     }
@@ -122,25 +168,53 @@ protected:
     SettingsEnglish english;
 };
 
-TEST_P(SettingsScreens, SystemAndInputOutputPagesShowTheirWholeTexts)
+TEST_P(SettingsScreens, EveryPageShowsItsWholeTexts)
 {
     edit().trigInDelay[0] = 25;
     edit().trigInDelay[1] = 30;
     edit().sysFunction = MachineTwoColour;
-    SystemParamDialog dialog;
-    dialog.show();
-    QTabWidget *tabs = dialog.tabWidget();
-    const QString language = Language == LangEnglish ? QStringLiteral("en") : QStringLiteral("zh");
-    for (int page : {0, 2}) {
-        tabs->setCurrentIndex(page);
-        QImage image(dialog.size(), QImage::Format_ARGB32);
-        image.fill(QColor(QStringLiteral("#101418")));
-        QPainter painter(&image);
-        painter.drawPixmap(0, 0, dialog.grab());
-        painter.end();
-        keep(image, QStringLiteral("settings-%1-%2.png").arg(page == 0 ? "system" : "io", language));
-        expectTextsFit(tabs->widget(page));
+    HostIdentity::setSourcesForTesting(HostIdentity::Sources{QStringLiteral("BFEBFBFF000906EA"),
+                                                             QStringLiteral("PM1234567")});
+    CommunicateManager publishing;
+    publishing.init({QStringLiteral("pelmora/config.json"), QString()});
+    host.manager = &publishing;
+    ASSERT_TRUE(OperationLog::createDatabase());
+    {
+        OperationLog log;
+        ASSERT_TRUE(log.append(QStringLiteral("09.15.00"), QStringLiteral("admin"), QStringLiteral("修改了系统参数")));
+        log.close();
     }
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("RECORD"))));
+    QFile(path(QStringLiteral("RECORD.db"))).copy(path(QStringLiteral("RECORD/2024-05-01.db")));
+    OperationLog live;
+    ASSERT_TRUE(live.open());
+
+    {
+        SystemParamDialog dialog;
+        dialog.show();
+        QTabWidget *tabs = dialog.tabWidget();
+        const QString language = Language == LangEnglish ? QStringLiteral("en") : QStringLiteral("zh");
+        const char *const names[] = {"system", "camera", "io", "network", "advanced", "records"};
+        for (int page = 0; page < tabs->count(); ++page) {
+            tabs->setCurrentIndex(page);
+            QImage image(dialog.size(), QImage::Format_ARGB32);
+            image.fill(QColor(QStringLiteral("#101418")));
+            QPainter painter(&image);
+            painter.drawPixmap(0, 0, dialog.grab());
+            painter.end();
+            keep(image, QStringLiteral("settings-%1-%2.png").arg(QLatin1String(names[page]), language));
+            expectTextsFit(tabs->widget(page));
+        }
+
+        host.cameras = 3;
+        WidgetChangeCamera order(&dialog);
+        order.show();
+        keep(order.grab().toImage(), QStringLiteral("settings-cameraorder-%1.png").arg(language));
+        expectTextsFit(&order);
+    }
+    live.close();
+    host.manager = nullptr;
+    HostIdentity::setSourcesForTesting(std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SettingsScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

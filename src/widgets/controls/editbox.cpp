@@ -25,6 +25,7 @@ constexpr int kRowHeightPx = 50;
 constexpr int kFieldWidthPx = 150;
 constexpr int kStepButtonWidthPx = 130;
 constexpr int kFontPointSize = 27;
+constexpr int kTwoLineCaptionPx = 18;
 constexpr int kSmallStep = 1;
 constexpr int kLargeStep = 5;
 constexpr int kDecimalDisplay = 2;
@@ -94,7 +95,8 @@ EditBox::EditBox(int minimum, int maximum, QWidget *parent, const QString &label
 {
     const QFont font(QStringLiteral("SimHei"), kFontPointSize);
 
-    pLabCaption = new QLabel(label, this);
+    pLabCaption = new QLabel(this);
+    showCaption(label);
     pLabCaption->setFixedSize(kCaptionWidthPx, kRowHeightPx);
     pLabCaption->setFont(font);
     QPalette captionPalette = pLabCaption->palette();
@@ -163,6 +165,16 @@ void EditBox::setValue(int value)
 void EditBox::setText(const QString &text)
 {
     caption = text;
+    showCaption(text);
+}
+
+void EditBox::showCaption(const QString &text)
+{
+    // Two lines of the pages' label size are taller than the row: a caption
+    // with a line break ("Temp \r\nnumber") gets a smaller face of its own.
+    const bool twoLines = text.contains(QLatin1Char('\n'));
+    pLabCaption->setStyleSheet(twoLines ? QStringLiteral("QLabel{font-size: %1px;}").arg(kTwoLineCaptionPx)
+                                        : QString());
     pLabCaption->setText(text);
 }
 

@@ -88,6 +88,7 @@ protected:
 private:
     void step(int delta);
     void applyFieldRange();
+    void showCaption(const QString &text);
 
     EditParam *pEditParam = nullptr;
     ColorButton *pBtnAddOne = nullptr;

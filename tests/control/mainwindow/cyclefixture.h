@@ -81,6 +81,9 @@ protected:
 
     // --- before start() ---
     void useCameras(int count) { cameraCount = count; }
+    // Camera n's serial is the prefix and n (start-up keeps a stored order
+    // only for serials of at least 9 characters).
+    void useSerialPrefix(const QByteArray &prefix) { serialPrefix = prefix; }
 
     // One white-spot ROI at each of `positions` of `camera`; an NG raises
     // the ROI output `outputIndex` in product pulse mode.
@@ -107,13 +110,14 @@ protected:
         if (!saveTaughtRois())
             return nullptr;
         const int count = cameraCount;
-        registerCameraDriver(kHikCameraIid, [count] {
+        const QByteArray prefix = serialPrefix;
+        registerCameraDriver(kHikCameraIid, [count, prefix] {
             TestCameraOptions options;
             options.iid = kHikCameraIid;
             auto *prototype = new TestCamera(options);
             QList<CameraInfo> devices;
             for (int i = 0; i < count; ++i)
-                devices << TestCamera::device(kHikCameraIid, "SN-" + QByteArray::number(i + 1), i);
+                devices << TestCamera::device(kHikCameraIid, prefix + QByteArray::number(i + 1), i);
             prototype->setDevices(devices);
             return prototype;
         });
@@ -274,6 +278,7 @@ private:
         int outputIndex;
     };
     int cameraCount = 1;
+    QByteArray serialPrefix = "SN-";
     QList<TaughtRoi> rois;
     QMap<QPair<int, int>, int> roiCounts;
     QList<TemperatureRoi> temperatureRois;

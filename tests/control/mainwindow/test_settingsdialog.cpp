@@ -3,12 +3,20 @@
 #include "cyclefixture.h"
 
 #include "applysystemparam.h"
+#include "cameradrivers.h"
+#include "cameraparamwidget.h"
+#include "cameraserials.h"
 #include "colorbutton.h"
+#include "combobox.h"
 #include "editbox.h"
 #include "systemparamdialog.h"
 #include "systemparamwidget.h"
+#include "texttable.h"
+#include "widgetchangecamera.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -194,6 +202,74 @@ TEST_F(SettingsDialogTest, CavitySameAsProductCopiesTheProductRoisIntoTheStoredR
     CammerSingleton stored(0);
     ASSERT_TRUE(stored.loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(64, 48), nullptr).tableReadable);
     EXPECT_EQ(stored.roiCount[1], 1);
+}
+
+// The camera page's values act while the operator adjusts them: the camera
+// gets the edited exposure at once, before anything is accepted.
+TEST_F(SettingsDialogTest, AnExposureStepOnTheCameraPageReachesTheCameraAtOnce)
+{
+    useCameras(2);
+    ASSERT_NE(start(), nullptr);
+    const int before = gpSystemParam->exposeTime[0] < 100 ? gpSystemParam->exposeTime[0] : 99;
+    gpSystemParam->exposeTime[0] = before;
+    QStringList pushed;
+    throughMenu([&](SystemParamDialog &d) {
+        auto *page = d.findChild<CameraParamWidget *>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->selectedCamera(), 0);
+        camera(0)->clearCalls();
+        clickStep(page->valueBox(0), QStringLiteral("+ 1"));
+        pushed = camera(0)->callTexts({QStringLiteral("setExposure")});
+    });
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("setExposure(%1)").arg(before + 1)});
+    EXPECT_EQ(gpSystemParam->exposeTime[0], before) << "dismissed: the active exposure is kept";
+}
+
+TEST_F(SettingsDialogTest, StartUpMakesTheGroupsFolderAndPutsEveryCameraInItsPlace)
+{
+    ASSERT_TRUE(QDir(path(QStringLiteral("paraGroup"))).removeRecursively());
+    CameraOrder[0] = 2;
+    CameraOrder[1] = 2;
+    CameraOrder[2] = 0;
+    useCameras(3);
+    ASSERT_NE(start(), nullptr);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("paraGroup"))).isDir());
+    EXPECT_EQ((std::vector<int>(CameraOrder, CameraOrder + 3)), (std::vector<int>{0, 1, 2}));
+}
+
+// The order chosen in the camera order dialog is stored where start-up
+// reads it: after the restart the views come up in that order.
+TEST_F(SettingsDialogTest, TheChosenCameraOrderHoldsAfterTheRestart)
+{
+    useCameras(3);
+    useSerialPrefix("CAMERA-SN-");
+    ASSERT_NE(start(), nullptr);
+    ASSERT_STREQ(view(0)->serial, "CAMERA-SN-1");
+    answer = ModalHook::kAnswerCancel;  // the power question: not now
+    throughMenu([&](SystemParamDialog &d) {
+        WidgetChangeCamera order(&d);
+        order.positionBox(0)->setCurrentIndex(2);
+        order.positionBox(2)->setCurrentIndex(0);
+        QTest::mouseClick(order.confirmButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(prompts.contains(QStringLiteral("tipbox: ") + textRow(291)));
+    EXPECT_TRUE(recorded(QStringLiteral("Save SN 1: CAMERA-SN-3")));
+    EXPECT_TRUE(recorded(QStringLiteral("Save SN 3: CAMERA-SN-1")));
+
+    // The restart: a new window on what start-up loads.
+    window.reset();
+    main = nullptr;
+    stopBoard();
+    resetCameraDiscovery();
+    clearCameraDrivers();
+    const CameraSerialLoad load =
+        SystemParam::LoadCameraSerials(gpSystemParam, ParameterManager::GetInstance()->paramQuery());
+    ASSERT_TRUE(load.readable);
+    std::memcpy(CameraSerials, load.serials.text, sizeof CameraSerials);
+    ASSERT_NE(start(), nullptr);
+    EXPECT_STREQ(view(0)->serial, "CAMERA-SN-3");
+    EXPECT_STREQ(view(1)->serial, "CAMERA-SN-2");
+    EXPECT_STREQ(view(2)->serial, "CAMERA-SN-1");
 }
 
 }  // namespace
