@@ -30,11 +30,9 @@ constexpr int kFontPx = 32;
 constexpr int kBoxWidthPx = 160;
 constexpr int kRowHeightPx = 50;
 constexpr int kRowSpacingPx = 10;
-// The confirm button sits over the lower part of the rows: it moves up by
-// one row pitch per camera.
 constexpr int kButtonMarginPx = 30;
-constexpr int kButtonBottomYPx = 490;
-constexpr int kButtonPitchPx = 60;
+constexpr int kButtonBottomMarginPx = 20;
+constexpr int kTitleHeightPx = 60;
 
 int camerasInUse()
 {
@@ -74,15 +72,23 @@ WidgetChangeCamera::WidgetChangeCamera(QWidget *parent)
     rows->setSpacing(kRowSpacingPx);
     rows->addStretch();
 
-    pBtnConfirm = new ColorButton(textRow(kConfirmRow), this, ColorButton::kBlue);
+    // The confirm button closes the column below the last row: placed at a
+    // fixed height it would cover the rows of a fifth camera and beyond, so
+    // their numbers could not be chosen.
+    pBtnConfirm = new ColorButton(textRow(kConfirmRow), pWgtContent, ColorButton::kBlue);
     pBtnConfirm->setObjectName(QStringLiteral("pCButtonConfirmOrder"));
-    pBtnConfirm->setGeometry(kButtonMarginPx, kButtonBottomYPx - kButtonPitchPx * cameraCount,
-                             width - 2 * kButtonMarginPx, kRowHeightPx);
+    pBtnConfirm->setFixedSize(width - 2 * kButtonMarginPx, kRowHeightPx);
+    auto *confirm = new QHBoxLayout;
+    confirm->setContentsMargins(0, 0, 0, kButtonBottomMarginPx);
+    confirm->addWidget(pBtnConfirm, 0, Qt::AlignHCenter);
+    rows->addLayout(confirm);
     connect(pBtnConfirm, &QPushButton::clicked, this, &WidgetChangeCamera::SaveCameraOrder);
 
-    setFixedSize(width, kHeightPx);
+    // Taller than the usual size only when eight rows need it.
+    const int height = std::max(kHeightPx, kTitleHeightPx + rows->sizeHint().height());
+    setFixedSize(width, height);
     if (parent)
-        move(parent->width() / 2 - width / 2, parent->height() / 2 - kHeightPx / 2);
+        move(parent->width() / 2 - width / 2, parent->height() / 2 - height / 2);
 }
 
 int WidgetChangeCamera::repeatedChoice(const int *order, int count)

@@ -294,13 +294,33 @@ TEST_F(CameraOrderTest, SitsInTheMiddleOfTheSettingsDialogAndWidensForJapanese)
         WidgetChangeCamera order(dialog.get());
         EXPECT_EQ(order.size(), QSize(550, 560));
         EXPECT_EQ(order.pos(), QPoint(625, 195));
-        EXPECT_EQ(order.confirmButton()->geometry(), QRect(30, 310, 490, 50));
+        EXPECT_EQ(order.confirmButton()->width(), 490);
     }
     Language = LangJapanese;
     WidgetChangeCamera order(dialog.get());
     EXPECT_EQ(order.size(), QSize(750, 560));
     EXPECT_EQ(order.pos(), QPoint(525, 195));
     EXPECT_EQ(order.confirmButton()->width(), 690);
+}
+
+// Every row stays in reach: the confirm button lies below the last one and
+// inside the dialog, however many cameras there are.
+TEST_F(CameraOrderTest, TheConfirmButtonNeverCoversARow)
+{
+    for (int cameras = 1; cameras <= kSerialSlots; ++cameras) {
+        host.cameras = cameras;
+        WidgetChangeCamera order;
+        order.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&order));
+        const QRect button(order.confirmButton()->mapTo(&order, QPoint(0, 0)), order.confirmButton()->size());
+        EXPECT_TRUE(order.rect().contains(button)) << cameras;
+        for (int c = 0; c < cameras; ++c) {
+            ComboBox *box = order.positionBox(c);
+            const QRect row(box->mapTo(&order, QPoint(0, 0)), box->size());
+            EXPECT_FALSE(row.intersects(button)) << cameras << " cameras, row " << c;
+            EXPECT_TRUE(order.rect().contains(row)) << cameras << " cameras, row " << c;
+        }
+    }
 }
 
 // --- start-up ---
