@@ -2,6 +2,7 @@
 
 #include "loadedparamstest.h"
 #include "cameraserials.h"
+#include "communicatemanager.h"
 #include "settingshost.h"
 #include "systemparam.h"
 
@@ -39,7 +40,12 @@ public:
         events << QStringLiteral("station %1").arg(station);
     }
     void insertRecord(const QString &text) override { events << QStringLiteral("record ") + text; }
-    void savePublishing() override { events << QStringLiteral("publish"); }
+    void savePublishing() override
+    {
+        events << QStringLiteral("publish");
+        if (manager)
+            manager->save();
+    }
     QWidget *mainWindow() override { return nullptr; }
     void pushEditedCameraSetting(int camera, CameraSetting setting) override
     {

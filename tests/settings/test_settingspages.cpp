@@ -47,6 +47,12 @@ constexpr int kRestoreQuestionRow = 527;
 constexpr int kRepeatedRow = 361;
 constexpr int kPowerOffQuestionRow = 291;
 
+QByteArray fileText(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class PagesTest : public SettingsTest
 {
 protected:
@@ -491,8 +497,7 @@ TEST_F(NetworkTest, AcceptingStoresTheNamePicturePolicyAndCameraCount)
     network->nameEdit()->setText(QStringLiteral("press-7"));
     network->ngPictureBox()->setChecked(true);
     EXPECT_FALSE(network->noPictureBox()->isChecked());
-    dialog->SaveAllPages();
-    manager->save();  // what the main window's publishing save does
+    clickOk();
 
     const QJsonObject section = storedSection();
     EXPECT_EQ(section.value(QStringLiteral("device_name")).toString(), QStringLiteral("press-7"));
@@ -519,10 +524,11 @@ TEST_F(PagesTest, WithoutABeanThePageShowsNotConnectedAndStoresNothing)
     EXPECT_FALSE(network->statusTimer()->isActive());
     EXPECT_TRUE(!network->qrLabel()->pixmap() || network->qrLabel()->pixmap()->isNull());
     network->nameEdit()->setText(QStringLiteral("nobody"));
-    network->SaveParam();
+    const QByteArray before = fileText(path(QStringLiteral("pelmora/config.json")));
+    clickOk();
+    EXPECT_EQ(fileText(path(QStringLiteral("pelmora/config.json"))), before);
     network->slotUpdateCntedLab();
     EXPECT_EQ(network->statusLabel()->text(), QStringLiteral("未连接"));
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("pelmora/config.json"))) && QFile(path(QStringLiteral("pelmora/config.json"))).readAll().contains("nobody"));
 }
 
 TEST(QrPixmap, HasTheQuietZoneAndNothingForAnEmptyScale)
