@@ -78,6 +78,7 @@ constexpr int kButtonWidthPx = 120;
 constexpr int kJapaneseButtonWidthPx = 180;
 constexpr int kSmallButtonWidthPx = 93;
 constexpr int kStepButtonPitchPx = 96;
+constexpr int kButtonTextPaddingPx = 16;
 constexpr int kMoveButtonsFromBottomPx = 95;
 constexpr int kMoveButtonWidthPx = 200;
 constexpr int kMoveButtonHeightPx = 75;
@@ -296,9 +297,6 @@ void CammerWidget::LayoutRoiPanel()
     pComboOut->setGeometry(609 + b, t, 55, kRowHeightPx);
     pBtnNextRoi->setGeometry(667 + b, t, b, kRowHeightPx);
     const int partLeft = 670 + 2 * b;
-    pBtnPart->setGeometry(partLeft, t, kSmallButtonWidthPx, kRowHeightPx);
-    for (int i = 0; i < 4; ++i)
-        pBtnStep[i]->setGeometry(partLeft + (i + 1) * kStepButtonPitchPx, t, kSmallButtonWidthPx, kRowHeightPx);
     pLabelNote->setGeometry(kSliderLeftPx, t + kRowStepPx, sliderWidth, kRowHeightPx);
     const int moveTop = DialogAreaHeight - kMoveButtonsFromBottomPx;
     for (int i = 0; i < 4; ++i)
@@ -361,6 +359,14 @@ void CammerWidget::LayoutRoiPanel()
         pBtnPart->setText(textRow(sizePart == 1 ? kBottomRightRow : kTopLeftRow));
         break;
     }
+    // Some languages name the part at length: the button grows with its
+    // text and the step buttons move along.
+    const int partWidth = qMax(kSmallButtonWidthPx, pBtnPart->fontMetrics().horizontalAdvance(pBtnPart->text())
+                                                        + kButtonTextPaddingPx);
+    pBtnPart->setGeometry(partLeft, t, partWidth, kRowHeightPx);
+    for (int i = 0; i < 4; ++i)
+        pBtnStep[i]->setGeometry(partLeft + partWidth - kSmallButtonWidthPx + (i + 1) * kStepButtonPitchPx, t,
+                                 kSmallButtonWidthPx, kRowHeightPx);
     update();
 }
 
