@@ -223,7 +223,10 @@ void CammerWidget::mouseMoveEvent(QMouseEvent *event)
         ProbePixel(event->pos().x(), event->pos().y());
     const QPoint p = framePoint(event->pos());
     if (ImageSource != SourceTemplate || !editParams) {
-        if (CameraViewHost *host = viewHost())
+        // Only a drag pans: the mouse is tracked for the probe, and a
+        // passing pointer must not move the picture.
+        CameraViewHost *host = viewHost();
+        if (host && (event->buttons() & Qt::LeftButton))
             host->panImage(event->pos());
         return;
     }
@@ -237,7 +240,9 @@ void CammerWidget::moveOnTemplate(QPoint p, QPoint widgetPoint)
     if (shapeEdit) {
         if (editState == EditPressed || editState == EditDrawing) {
             if (newShape) {
-                newShape->bounds.setBottomRight(editState == EditPressed ? p : inside);
+                // Spanned from the press either way round, so that a circle
+                // dragged towards the upper left shows as it will be kept.
+                newShape->bounds = QRect(pressPoint, editState == EditPressed ? p : inside).normalized();
                 newShape->updateBounds();
             }
             lastPoint = p;
@@ -476,7 +481,8 @@ void CammerWidget::SaveNewROI()
         newShape.reset();
         return;
     }
-    newShape->bounds = newShape->bounds.normalized();
+    const QPoint last(qBound(0, lastPoint.x(), qMax(0, frameWidth - 1)), qBound(0, lastPoint.y(), qMax(0, frameHeight - 1)));
+    newShape->bounds = QRect(pressPoint, last).normalized();
     newShape->updateBounds();
     appendEditRoi(d, newShape.release(), tool);
 }

@@ -100,6 +100,21 @@ TEST_F(RoiEditingTest, ARectangleDraggedTenPixelsIsDroppedElevenIsStoredWithTheT
     EXPECT_EQ(view->params->roiCount[0], 0) << "only the edit record changes";
 }
 
+TEST_F(RoiEditingTest, ShapesDraggedTowardsTheUpperLeftAreKeptTheRightWayRound)
+{
+    makeView();
+    drawRect({200, 200}, {150, 140});
+    ASSERT_EQ(count(), 1);
+    EXPECT_EQ(edit().roiShapes[0][0]->bounds, QRect(QPoint(150, 140), QPoint(200, 200)));
+    view->DeselectRoi();
+    host.state.drawMode = DrawCircle;
+    drag({300, 300}, {240, 240});
+    ASSERT_EQ(count(), 2);
+    EXPECT_EQ(edit().shapeType[0][1], RoiShapeCircle);
+    EXPECT_EQ(edit().roiShapes[0][1]->bounds.topLeft(), QPoint(240, 240));
+    EXPECT_GT(edit().roiShapes[0][1]->bounds.width(), 50);
+}
+
 TEST_F(RoiEditingTest, TheSecondRoiCopiesTheFirstOnesParametersWhateverItsTool)
 {
     gpSystemParam->defectAlgo = 1;
@@ -333,6 +348,19 @@ TEST_F(RoiEditingTest, CopyingWithNothingSelectedDuplicatesThePreviouslySelected
     EXPECT_EQ(edit().roiShapes[0][2]->bounds.size(), edit().roiShapes[0][0]->bounds.size());
     EXPECT_EQ(edit().roiShapes[0][2]->bounds.center(), QPoint(300, 100));
     EXPECT_EQ(view->selectedRoi, 2);
+}
+
+TEST_F(RoiEditingTest, OutsideTheTemplateOnlyADragPansThePicture)
+{
+    makeView();
+    ImageSource = SourceLive;
+    QMouseEvent hover(QEvent::MouseMove, QPoint(50, 50), view->mapToGlobal(QPoint(50, 50)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view.get(), &hover);
+    EXPECT_TRUE(host.pans.isEmpty());
+    drag({50, 50}, {80, 60});
+    EXPECT_EQ(host.pans, QList<QPoint>{QPoint(80, 60)});
+    EXPECT_EQ(count(), 0);
 }
 
 // --- rules without a widget ---
