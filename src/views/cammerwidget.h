@@ -278,7 +278,8 @@ private:
     bool cameraUsable() const { return camera && cameraOpen; }
     void copyPosition(int from, int to);
 
-    // ROI editing (cammerwidgetedit.cpp).
+    // ROI editing (the mouse in cammerwidgetedit.cpp, the ROI list in
+    // cammerwidgetrois.cpp).
     void pressOnTemplate(QPoint p);
     void moveOnTemplate(QPoint p, QPoint widgetPoint);
     void releaseOnTemplate();

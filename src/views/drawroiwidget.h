@@ -16,8 +16,9 @@ class QPushButton;
 // delete ROIs, add and delete template samples, save what was taught and
 // answer the hold.
 //
-// Construction, sources and browsing are in drawroiwidget.cpp, the
-// operations in drawroiwidgetops.cpp, the save in drawroiwidgetsave.cpp.
+// Construction, sources and the camera and position choice are in
+// drawroiwidget.cpp, browsing in drawroiwidgetbrowse.cpp, the operations in
+// drawroiwidgetops.cpp, the save in drawroiwidgetsave.cpp.
 class DrawROIWidget : public QWidget
 {
     Q_OBJECT
