@@ -153,8 +153,9 @@ TEST_P(MainWindowScreens, teachingPanelAndParameterPanelFitTheScreen)
             EXPECT_FALSE(other.intersects(child->geometry())) << child->metaObject()->className();
         placed << child->geometry();
     }
-    if (panelSized)
+    if (panelSized) {
         EXPECT_GE(placed.size(), 10);
+    }
 
     const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
