@@ -372,6 +372,129 @@ def menu_product_manual(path):
     c.save(path)
 
 
+# The teaching panel's buttons, in the menu's size and line weight.
+
+def _outline_rect(x0, y0, x1, y1, w):
+    return lambda x, y: rect(x0, y0, x1, y1)(x, y) and not rect(x0 + w, y0 + w, x1 - w, y1 - w)(x, y)
+
+
+def teach_rectangle(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(_outline_rect(6, 9, 34, 31, 2.5), WHITE)
+    c.save(path)
+
+
+def teach_circle(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(ring(20, 20, 14, 11.5), WHITE)
+    c.save(path)
+
+
+def teach_polygon(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    points = [(8, 30), (12, 9), (30, 6), (34, 24), (20, 34)]
+    c.shape(union(*[thick_line(a[0], a[1], b[0], b[1], 1.3) for a, b in zip(points, points[1:] + points[:1])]), WHITE)
+    for px, py in points:
+        c.shape(circle(px, py, 2.6), BLUE)
+    c.save(path)
+
+
+def teach_gesture(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    points = [(6 + i * 1.4, 20 + 9 * math.sin(i / 3.2)) for i in range(21)]
+    c.shape(union(*[thick_line(a[0], a[1], b[0], b[1], 1.4) for a, b in zip(points, points[1:])]), WHITE)
+    c.shape(circle(points[-1][0], points[-1][1], 3), BLUE)
+    c.save(path)
+
+
+def teach_copy(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(_outline_rect(5, 5, 24, 24, 2), GREY)
+    c.shape(rect(14, 14, 35, 35), (79, 89, 99, 255))
+    c.shape(_outline_rect(14, 14, 35, 35, 2.5), WHITE)
+    c.save(path)
+
+
+def _cross(cx, cy, half, w):
+    return union(thick_line(cx - half, cy - half, cx + half, cy + half, w),
+                 thick_line(cx - half, cy + half, cx + half, cy - half, w))
+
+
+def teach_delete_selected(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(_outline_rect(4, 6, 28, 28, 2), WHITE)
+    c.shape(_cross(29, 29, 6, 1.8), RED)
+    c.save(path)
+
+
+def teach_delete_all(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(_outline_rect(3, 3, 19, 17, 1.8), WHITE)
+    c.shape(_outline_rect(13, 11, 29, 25, 1.8), WHITE)
+    c.shape(_cross(29, 29, 6, 1.8), RED)
+    c.save(path)
+
+
+def teach_last_page(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(polygon([(27, 8), (27, 32), (11, 20)]), WHITE)
+    c.save(path)
+
+
+def teach_next_page(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(polygon([(13, 8), (13, 32), (29, 20)]), WHITE)
+    c.save(path)
+
+
+def _picture(c):
+    c.shape(_outline_rect(4, 7, 30, 29, 2), WHITE)
+    c.shape(polygon([(7, 26), (14, 16), (19, 22), (23, 18), (28, 26)]), WHITE)
+
+
+def teach_delete_template(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    _picture(c)
+    c.shape(_cross(31, 30, 5.5, 1.8), RED)
+    c.save(path)
+
+
+def teach_add_template(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    _picture(c)
+    c.shape(union(rect(29, 24, 32, 38), rect(23.5, 29.5, 37.5, 32.5)), GREEN)
+    c.save(path)
+
+
+def teach_skip_mould(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(ring(20, 20, 16, 13.5), WHITE)
+    c.shape(thick_line(9, 31, 31, 9, 1.6), WHITE)
+    c.save(path)
+
+
+def teach_live_template(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+    c.shape(union(thick_line(6, 13, 30, 13, 1.5), thick_line(10, 27, 34, 27, 1.5)), WHITE)
+    c.shape(polygon([(28, 7), (36, 13), (28, 19)]), WHITE)
+    c.shape(polygon([(12, 21), (4, 27), (12, 33)]), WHITE)
+    c.save(path)
+
+
+def teach_recheck(path):
+    c = Canvas(MENU_SIZE, MENU_SIZE)
+
+    def arc(x, y):
+        d = (x - 20) ** 2 + (y - 20) ** 2
+        if not (12 ** 2 <= d <= 15 ** 2):
+            return False
+        a = math.degrees(math.atan2(y - 20, x - 20)) % 360
+        return not (300 <= a <= 345)
+    c.shape(arc, WHITE)
+    c.shape(polygon([(29, 4), (37, 14), (25, 15)]), WHITE)
+    c.save(path)
+
+
 ICONS = {
     "Warn.png": warn,
     "Close.png": close,
@@ -399,6 +522,20 @@ ICONS = {
     "TemperatureChart.png": menu_temperature,
     "CavityManual.png": menu_cavity_manual,
     "ProductManual.png": menu_product_manual,
+    "Rectangle.png": teach_rectangle,
+    "Circle.png": teach_circle,
+    "Polygon.png": teach_polygon,
+    "DrawGestureArea.png": teach_gesture,
+    "CopyArea.png": teach_copy,
+    "DeleteSelect.png": teach_delete_selected,
+    "DeleteAll.png": teach_delete_all,
+    "LastPage.png": teach_last_page,
+    "NextPage.png": teach_next_page,
+    "DeleteTemp.png": teach_delete_template,
+    "AddTemplate.png": teach_add_template,
+    "DoNotDetectTemp.png": teach_skip_mould,
+    "RealTime2Temp.png": teach_live_template,
+    "Retest.png": teach_recheck,
 }
 
 # --- settings page button icons (white on the buttons' blue) ----------------

@@ -31,6 +31,11 @@ struct CameraViewState {
     double panY = 0;
     // The running detection was started by the safety door.
     bool doorDetectRunning = false;
+    // Teaching: the kind of the next shape (DrawMode), the next press copies
+    // the selected ROI, polygons are drawn free-hand.
+    int drawMode = 0;
+    bool copyAreaArmed = false;
+    bool freeHand = false;
 
     bool gridShown() const { return shownCamera == cameraCount; }
 };
@@ -63,7 +68,22 @@ public:
     // Where a detection's log lines, register values, publishing entry and
     // result row go (null: nowhere).
     virtual DetectHost *detectionSink() = 0;
+
+    // Teaching requests of the views' mouse editing; without a main window
+    // they go nowhere.
+    virtual void setDrawMode(int) {}
+    virtual void setCopyAreaArmed(bool) {}
+    virtual void setFreeHand(bool) {}
+    // The frame point under the finger, the zoom's fixed point.
+    virtual void setProbePoint(QPoint) {}
+    // A drag outside an edit pans a zoomed picture.
+    virtual void panImage(QPoint) {}
+    // A value changed on the parameter panel: the draw hint shows a while.
+    virtual void restartDrawHint() {}
 };
+
+// The kind of shape the next press on a view draws.
+enum DrawModeValue { DrawNone = 0, DrawRect = 1, DrawPolygon = 2, DrawCircle = 4 };
 
 CameraViewHost *cameraViewHost();
 // Null unregisters.

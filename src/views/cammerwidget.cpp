@@ -113,6 +113,7 @@ CammerWidget::CammerWidget(QWidget *parent, int index, CameraInterface *cameraOb
     fpsTimer->start(kFpsIntervalMs);
     panelMoveMode = 0;
     paramHalf = false;
+    createRoiPanel();
     show();
 }
 
@@ -261,19 +262,6 @@ void CammerWidget::resizeEvent(QResizeEvent *event)
         areaScaleY = float(height()) / float(DialogAreaHeight);
     }
     QWidget::resizeEvent(event);
-}
-
-void CammerWidget::mousePressEvent(QMouseEvent *event)
-{
-    const CameraViewState state = currentViewState();
-    CameraViewHost *host = cameraViewHost();
-    if (state.shownCamera == cameraIndex && host)
-        host->setLastMousePoint(event->pos());
-    if (state.gridShown()) {
-        emit click(cameraIndex);
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 void CammerWidget::TimerFPS()

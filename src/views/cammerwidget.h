@@ -7,14 +7,19 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonObject>
+#include <QVector>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 
 class CameraInterface;
+class ColorButton;
+class ComboBox;
 class DetectEngine;
+class QLabel;
 class QTimer;
+class Slider;
 
 // The last three NG frames of each detection position, for the teaching
 // panel to browse. A position's frames are allocated when its first NG is
@@ -102,6 +107,69 @@ public:
     // --- result overlay ---
     void PaintOverlay(QPainter &painter);
 
+    // --- ROI teaching: drawing and editing on the template source ---
+    // Edit states of the mouse.
+    enum EditState { EditIdle = 0, EditDrawing = 1, EditMoving = 2, EditResizing = 3, EditPressed = 5 };
+    // Points an outline keeps; a temperature polygon keeps fewer, as the
+    // thermal cameras measure at most that many corners.
+    static constexpr int kMaxOutlinePoints = 8095;
+    static constexpr int kMaxTemperaturePolygonPoints = 10;
+    // Smallest drawn rectangle or circle, and smallest free-hand outline.
+    static constexpr int kMinShapeSidePx = 11;
+    static constexpr int kMinFreeHandPoints = 6;
+    // The panel sits this far above the anchor of the ROI it edits.
+    static constexpr int kPanelAnchorLiftPx = 26;
+
+    // The frame point under a widget point (pan and zoom of the camera shown
+    // alone taken out).
+    QPoint framePoint(QPoint widgetPoint) const;
+    void ProbePixel(int x, int y);
+    // The rectangle or circle just drawn, or the captured outline, as a new
+    // ROI of the teaching position.
+    void SaveNewROI();
+    void SavePolygon();
+    // Duplicates the selected (else the previously selected, else the last)
+    // ROI centred on p, after the operator confirms.
+    void SlotCopyArea(QPoint p);
+    void DeleteSelectedRoi(int roi);
+    void DeselectRoi();
+    bool FindSelectedRoi();
+    bool PickRoiAt(QPoint p);
+    // The edit masks back to the committed ones (teaching start, after a
+    // save), and the committed ones taken from the edit (a save); a save
+    // also writes the ignore masks that a ROI deletion changed.
+    void ResetRoiMasks();
+    void CommitRoiMasks();
+    // The ignore mask of a position as the teaching shows it: the edited one
+    // when a deletion changed it, else the committed one.
+    const cv::Mat &ShownIgnoreMask(int detect) const;
+    // Every ROI of the teaching position's edit record is removed; the
+    // ignore mask under them is cleared with the next save.
+    void DeleteAllRois();
+    // Teaching position of the edit record, its ROIs and their shapes.
+    int teachPosition() const;
+    int editRoiCount() const;
+    ROIInterface *editShape(int roi) const;
+
+    // --- ROI teaching: the parameter panel ---
+    void LayoutRoiPanel();
+    int DefaultToolType() const;
+    bool thermalCapable() const { return thermal || simulated; }
+    // Which half of a packed parameter the sliders show; the shape part the
+    // step buttons act on; where the panel goes.
+    int sizePart = 0;
+    QPoint panelPos;
+    // Edit state, public for the teaching panel and the tests.
+    int editState = EditIdle;
+    int activeHandle = -1;
+    bool shapeEdit = false;
+    bool polygonEdit = false;
+    bool pressed = false;
+    QPoint pressPoint;
+    QPoint lastPoint;
+    QPoint panelAnchor;
+    QVector<QPoint> polygonPoints;
+
     // --- DetectHost ---
     std::optional<QJsonObject> queryTemperature(int detect, int roi) override;
     void insertRecord(const QString &text) override;
@@ -152,6 +220,27 @@ signals:
     void click(int cameraIndex);
 
 public slots:
+    // The parameter panel.
+    void SlotMinWH(int value);
+    void SlotSensitivity(int value);
+    void SlotArea(int value);
+    void SlotOutN(int index);
+    void SlotChangeFunc();
+    void SlotChangeParaShow();
+    void SlotChangeObject();
+    void SlotAdd10() { SlotSize(0); }
+    void SlotAdd1() { SlotSize(1); }
+    void SlotSub1() { SlotSize(2); }
+    void SlotSub10() { SlotSize(3); }
+    void SlotSize(int code);
+    void SlotNextROI();
+    void SlotMove(int dx, int dy);
+    void SlotMoveT() { SlotMove(0, -1); }
+    void SlotMoveB() { SlotMove(0, 1); }
+    void SlotMoveL() { SlotMove(-1, 0); }
+    void SlotMoveR() { SlotMove(1, 0); }
+    void SlotMoveAll();
+
     void SaveReTrainImage(int detect);
     void SaveFailImage(int detect, int ok);
     void UpdateFailImage(int detect, int ok);
@@ -162,6 +251,9 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -176,6 +268,7 @@ private:
     void markPixels(const CammerSingleton &record, int detect, int source, int screenMode);
     void drawRoiOutlines(QPainter &painter, const CammerSingleton &record, int detect, int source, int screenMode);
     void drawTemplateLegend(QPainter &painter);
+    void drawShapeInProgress(QPainter &painter);
     void drawDefectSizes(QPainter &painter, const CammerSingleton &record, int detect, int roi);
     // ROIs of a position that have a shape to draw (the count bounded by
     // the shapes loaded).
@@ -184,6 +277,48 @@ private:
     const CammerSingleton &shownRecord(int source, int *detect) const;
     bool cameraUsable() const { return camera && cameraOpen; }
     void copyPosition(int from, int to);
+
+    // ROI editing (the mouse in cammerwidgetedit.cpp, the ROI list in
+    // cammerwidgetrois.cpp).
+    void pressOnTemplate(QPoint p);
+    void moveOnTemplate(QPoint p, QPoint widgetPoint);
+    void releaseOnTemplate();
+    void hoverCursor(QPoint p, QPoint widgetPoint);
+    bool refuseFullPosition();
+    // A new ROI's tool, or -1 (with the refusal shown) when the tool is the
+    // temperature tool and the thermal cameras cannot measure ROI k.
+    int toolForNewRoi(int k);
+    // Tool values of new ROI k: its predecessor's, or the tool's defaults.
+    void setNewRoiValues(int d, int k, int tool);
+    void appendEditRoi(int d, ROIInterface *shape, int tool);
+    void storeEditMask(int d, int k);
+    void placePanelAt(ROIInterface *shape);
+    RoiShapeList &editShapeList(int d);
+
+    // The parameter panel (cammerwidgetpanel.cpp).
+    void createRoiPanel();
+    void setPanelSliders(int tool);
+    void previewSelected();
+    bool selectionValid() const { return selectedRoi >= 0 && selectedRoi < editRoiCount(); }
+
+    Slider *pSliderParam = nullptr;
+    Slider *pSliderLower = nullptr;
+    Slider *pSliderUpper = nullptr;
+    QLabel *pLabelFunc = nullptr;
+    QLabel *pLabelNote = nullptr;  // why the tool button refused a tool
+    ColorButton *pBtnFunc = nullptr;
+    ColorButton *pBtnHalf = nullptr;
+    ComboBox *pComboOut = nullptr;
+    ColorButton *pBtnPart = nullptr;
+    ColorButton *pBtnStep[4] = {};
+    ColorButton *pBtnNextRoi = nullptr;
+    ColorButton *pBtnMove[4] = {};
+    ColorButton *pBtnMoveMode = nullptr;
+    // The shape being drawn, before it joins the record.
+    std::unique_ptr<ROIInterface> newShape;
+    // Ignore masks as a ROI deletion changed them, written by the next save.
+    std::array<cv::Mat, kDetectPositions> editIgnoreMask;
+    std::array<bool, kDetectPositions> ignoreMaskEdited{};
 
     std::unique_ptr<CammerSingleton> committedRecord;
     std::unique_ptr<CammerSingleton> editRecord;

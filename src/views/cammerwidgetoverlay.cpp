@@ -76,7 +76,7 @@ void CammerWidget::markPixels(const CammerSingleton &record, int detect, int sou
 {
     const int count = drawableRois(record, detect);
     const bool blinkOn = screenMode == CameraViewState::NgHold && source == SourceLive && alarmBlink == 1;
-    const cv::Mat &ignore = ignoreMask[static_cast<size_t>(detect)];
+    const cv::Mat &ignore = source == SourceTemplate ? ShownIgnoreMask(detect) : ignoreMask[static_cast<size_t>(detect)];
     const bool showIgnore = source == SourceTemplate && ignore.size() == rgbFrame.size();
     const bool showPreview = previewActive && selectedRoi >= 0 && selectedRoi < count;
     const bool defectsFit = defectMap.size() == rgbFrame.size();
@@ -127,6 +127,8 @@ void CammerWidget::PaintOverlay(QPainter &painter)
         || (state.screenMode == CameraViewState::NgHold && source == SourceLive);
     if (outlines)
         drawRoiOutlines(painter, record, detect, source, state.screenMode);
+    if (source == SourceTemplate)
+        drawShapeInProgress(painter);
     painter.restore();
 
     if (source == SourceTemplate)
@@ -210,6 +212,25 @@ void CammerWidget::drawDefectSizes(QPainter &painter, const CammerSingleton &rec
     };
     square(centreX - quarter, filterSize, Qt::blue);
     square(centreX + quarter, areaSide, kAlarmAreaColour);
+}
+
+// The rectangle or circle being dragged open and the outline being captured.
+void CammerWidget::drawShapeInProgress(QPainter &painter)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::magenta, kCrossPenWidth));
+    painter.setBrush(Qt::NoBrush);
+    if (newShape && editState == EditDrawing)
+        newShape->drawScaled(&painter, viewScaleX, viewScaleY);
+    if (polygonEdit && editState == EditDrawing && !polygonPoints.isEmpty()) {
+        QPolygonF outline;
+        for (const QPoint &p : qAsConst(polygonPoints))
+            outline << QPointF(p.x() * viewScaleX, p.y() * viewScaleY);
+        painter.drawPolyline(outline);
+        for (const QPointF &p : qAsConst(outline))
+            painter.drawEllipse(p, kCrossHalfPx / 2.0, kCrossHalfPx / 2.0);
+    }
+    painter.restore();
 }
 
 void CammerWidget::drawTemplateLegend(QPainter &painter)

@@ -1,29 +1,41 @@
+// The teaching panel: its controls, entering teaching, the image sources
+// and the camera and position choice.
 #include "drawroiwidget.h"
 
 #include "cameraviewhost.h"
 #include "cammersingleton.h"
 #include "cammerwidget.h"
+#include "combobox.h"
 #include "sharedstyles.h"
 #include "systemparam.h"
 #include "teachinghost.h"
 #include "templatefiles.h"
 #include "texttable.h"
 #include "viewglobals.h"
+#include "viewsettings.h"
+#include "warnbox.h"
 
-#include <QDir>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kDeleteAllTemplatesRow = 71;  // "删除所有模板"
-constexpr int kMouldCloseOutput = 0;
-constexpr int kEjectorOutput = 1;
-constexpr int kBreakRecheck = 2;
+constexpr int kStandardNameRow = 263;    // "成品", "模腔"
+constexpr int kTwoStationNameRow = 372;  // "左成品" .. "右模腔"
+constexpr int kProductOffRow = 118;      // "警告：成品检测没有启用！"
+constexpr int kShareHintRow = 119;
+constexpr int kStationShareHintRow = 371;
+constexpr int kPolygonRow = 53;          // "画多边形"
+constexpr int kAlarmOutput = 2;  // output 3
 
-constexpr int kButtonMinHeightPx = 72;
-constexpr int kButtonSpacingPx = 4;
+constexpr int kControlMinHeightPx = 72;
+constexpr int kControlSpacingPx = 4;
 constexpr int kBottomMarginPx = 10;
+constexpr int kPageButtonWidthPx = 80;
+constexpr int kPageButtonSpacingPx = 5;
+constexpr int kComboFontPt = 16;
 constexpr char kPanelStyle[] = "QWidget{background-color:#353D45;outline:0px;border:none;}";
 // The icon on top, the text at the bottom; the re-check button is red.
 constexpr char kButtonStyle[] =
@@ -41,6 +53,23 @@ bool set(int32_t field)
     return field != 0;
 }
 
+bool twoStations(int machineType)
+{
+    return machineType == MachineTwoColour || machineType == MachineRotaryTable;
+}
+
+int positionsInUse()
+{
+    return qMin(DetectCount, int(kDetectPositions));
+}
+
+void warn(const QString &text)
+{
+    Warnbox box;
+    box.setText(text);
+    box.exec();
+}
+
 }  // namespace
 
 DrawROIWidget::DrawROIWidget(QWidget *parent)
@@ -51,42 +80,159 @@ DrawROIWidget::DrawROIWidget(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, kBottomMarginPx);
-    layout->setSpacing(kButtonSpacingPx);
+    layout->setSpacing(kControlSpacingPx);
+
+    const auto makeCombo = [&](const char *name) {
+        auto *combo = new ComboBox(this);
+        combo->setObjectName(QString::fromLatin1(name));
+        combo->setMinimumHeight(kControlMinHeightPx);
+        applyComboBoxStyle(combo, kControlMinHeightPx);
+        combo->setComboFont(QFont(QStringLiteral("SimHei"), kComboFontPt));
+        layout->addWidget(combo);
+        return combo;
+    };
+    pComboChangeSource = makeCombo("pComboChangeSource");
+    const QStringList sources{tr("模板"), tr("实时画面"), tr("最近NG图"), tr("OK图片记录"), tr("NG图片记录")};
+    for (int i = 0; i < sources.size(); ++i)
+        pComboChangeSource->addItem(sources.at(i), i);
+    pComboChangeCamera = makeCombo("pComboChangeCamera");
+    pComboChangeDetect = makeCombo("pComboChangeDetect");
+    const SystemParam &p = viewSettings();
+    if (p.machineType == MachineStandard) {
+        pComboChangeDetect->addItem(tr("成品") + tr("检测"), 0);
+        pComboChangeDetect->addItem(tr("模腔") + tr("检测"), 1);
+    } else if (twoStations(p.machineType)) {
+        const QStringList names{tr("左成品"), tr("左模腔"), tr("右成品"), tr("右模腔")};
+        for (int i = 0; i < names.size(); ++i)
+            pComboChangeDetect->addItem(names.at(i) + tr("检测"), i);
+    }
+
     QString sheet = QString::fromLatin1(kPanelStyle);
     const auto makeButton = [&](const char *name, const QString &text, const char *icon, const char *colour) {
         auto *button = new QPushButton(text, this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setMinimumHeight(kButtonMinHeightPx);
+        button->setMinimumHeight(kControlMinHeightPx);
         sheet += QString::fromLatin1(kButtonStyle)
                      .arg(button->objectName(), QString::fromLatin1(icon), QString::fromLatin1(colour));
         return button;
     };
     pCButtonReturn = makeButton("pCButtonReturn", tr("完成设定"), ":/SetSystem.png", kButtonColour);
+    pCButtonNoCheckCur = makeButton("pCButtonNoCheckCur", tr("不检测此模"), ":/DoNotDetectTemp.png", kButtonColour);
+    pCButtonAddTemp = makeButton("pCButtonAddTemp", tr("添加为模板"), ":/AddTemplate.png", kButtonColour);
+    pCButtonAutoChange = makeButton("pCButtonAutoChange", tr("实时↔模板"), ":/RealTime2Temp.png", kButtonColour);
+    pCButtonDrawRect = makeButton("pCButtonDrawRect", tr("画矩形"), ":/Rectangle.png", kButtonColour);
+    pCButtonDrawCircle = makeButton("pCButtonDrawCircle", tr("画圆形"), ":/Circle.png", kButtonColour);
+    pCButtonDrawPloygn = makeButton("pCButtonDrawPloygn", tr("画多边形"), ":/Polygon.png", kButtonColour);
+    pCButtonDrawHand = makeButton("pCButtonDrawHand", tr("画手势区域"), ":/DrawGestureArea.png", kButtonColour);
+    pCButtonCopyArea = makeButton("pCButtonCopyArea", tr("复制当前区域"), ":/CopyArea.png", kButtonColour);
+    pCButtonDeleteROI = makeButton("pCButtonDeleteROI", tr("删除选中区域"), ":/DeleteSelect.png", kButtonColour);
+    pCButtonDeleteAllROI = makeButton("pCButtonDeleteAllROI", tr("删除全部区域"), ":/DeleteAll.png", kButtonColour);
+    pCButtonTempLast = makeButton("pCButtonTempLast", tr("上一张"), ":/LastPage.png", kButtonColour);
+    pCButtonTempNext = makeButton("pCButtonTempNext", tr("下一张"), ":/NextPage.png", kButtonColour);
+    pCButtonTempDeleteCur = makeButton("pCButtonTempDeleteCur", tr("删除当前模板"), ":/DeleteTemp.png", kButtonColour);
     pCButtonReCheck = makeButton("pCButtonReCheck", tr("重新检测"), ":/Retest.png", kReCheckColour);
-    layout->addWidget(pCButtonReturn);
+
+    for (QPushButton *button : {pCButtonReturn, pCButtonNoCheckCur, pCButtonAddTemp, pCButtonAutoChange,
+                                pCButtonDrawRect, pCButtonDrawCircle, pCButtonDrawPloygn, pCButtonDrawHand,
+                                pCButtonCopyArea, pCButtonDeleteROI, pCButtonDeleteAllROI})
+        layout->addWidget(button);
+    auto *pages = new QHBoxLayout;
+    pages->setSpacing(kPageButtonSpacingPx);
+    pCButtonTempLast->setMinimumWidth(kPageButtonWidthPx);
+    pCButtonTempNext->setMinimumWidth(kPageButtonWidthPx);
+    pages->addWidget(pCButtonTempLast);
+    pages->addWidget(pCButtonTempNext);
+    layout->addLayout(pages);
+    layout->addWidget(pCButtonTempDeleteCur);
     layout->addStretch();
     layout->addWidget(pCButtonReCheck);
+
+    connect(pComboChangeSource, QOverload<int>::of(&ComboBox::currentIndexChanged), this,
+            &DrawROIWidget::SlotChangeSource);
+    connect(pComboChangeCamera, QOverload<int>::of(&ComboBox::currentIndexChanged), this,
+            &DrawROIWidget::SlotChangeCamera);
+    connect(pComboChangeDetect, QOverload<int>::of(&ComboBox::currentIndexChanged), this,
+            &DrawROIWidget::SlotChangeDetect);
     connect(pCButtonReturn, &QPushButton::clicked, this, &DrawROIWidget::SlotReturn);
+    connect(pCButtonNoCheckCur, &QPushButton::clicked, this, &DrawROIWidget::SlotNoCheckCur);
+    connect(pCButtonAddTemp, &QPushButton::clicked, this, &DrawROIWidget::SlotAddTemp);
+    connect(pCButtonAutoChange, &QPushButton::clicked, this, &DrawROIWidget::SlotAutoChange);
+    connect(pCButtonDrawRect, &QPushButton::clicked, this, &DrawROIWidget::SlotDrawRect);
+    connect(pCButtonDrawCircle, &QPushButton::clicked, this, &DrawROIWidget::SlotDrawCircle);
+    connect(pCButtonDrawPloygn, &QPushButton::clicked, this, &DrawROIWidget::SlotDrawPloygn);
+    connect(pCButtonDrawHand, &QPushButton::clicked, this, &DrawROIWidget::SlotDrawHand);
+    connect(pCButtonCopyArea, &QPushButton::clicked, this, &DrawROIWidget::SlotCopyArea);
+    connect(pCButtonDeleteROI, &QPushButton::clicked, this, &DrawROIWidget::SlotDeleteROI);
+    connect(pCButtonDeleteAllROI, &QPushButton::clicked, this, &DrawROIWidget::SlotDeleteAllROI);
+    connect(pCButtonTempLast, &QPushButton::clicked, this, &DrawROIWidget::SlotTempLast);
+    connect(pCButtonTempNext, &QPushButton::clicked, this, &DrawROIWidget::SlotTempNext);
+    connect(pCButtonTempDeleteCur, &QPushButton::clicked, this, &DrawROIWidget::SlotTempDeleteCur);
     connect(pCButtonReCheck, &QPushButton::clicked, this, &DrawROIWidget::SlotReCheck);
     applyDarkStyle(this, sheet);
-    showButtons();
+    SlotChangePage();
 }
 
-void DrawROIWidget::showButtons()
+void DrawROIWidget::setViews(const QList<CammerWidget *> &cameraViews)
 {
-    const bool heldLive =
-        currentViewState().screenMode == CameraViewState::NgHold && ImageSource == SourceLive;
-    // Held on the live picture the operator answers the NG; otherwise the
-    // page can be left.
-    pCButtonReturn->setVisible(ImageSource != SourceNone && !heldLive);
-    pCButtonReCheck->setVisible(heldLive);
+    views = cameraViews;
+    const QSignalBlocker blocker(pComboChangeCamera);
+    pComboChangeCamera->clear();
+    for (int i = 0; i < views.size(); ++i)
+        pComboChangeCamera->addItem(tr("%1 号相机").arg(i + 1), i);
+    if (views.size() >= 2)
+        pComboChangeCamera->addItem(tr("全部相机"), views.size());
+}
+
+CammerWidget *DrawROIWidget::shownView() const
+{
+    const int shown = currentViewState().shownCamera;
+    return shown >= 0 && shown < views.size() ? views.at(shown) : nullptr;
+}
+
+bool DrawROIWidget::oneCameraShown() const
+{
+    const CameraViewState state = currentViewState();
+    return state.shownCamera >= 0 && state.shownCamera < state.cameraCount && shownView();
+}
+
+void DrawROIWidget::setComboQuietly(ComboBox *combo, int index)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(index);
+}
+
+QString DrawROIWidget::positionName(int detect) const
+{
+    const bool stations = twoStations(viewSettings().machineType);
+    return textRow((stations ? kTwoStationNameRow : kStandardNameRow) + detect);
+}
+
+void DrawROIWidget::setPolygonText()
+{
+    pCButtonDrawPloygn->setText(textRow(kPolygonRow));
+}
+
+void DrawROIWidget::resetView(CammerWidget *view)
+{
+    if (!view)
+        return;
+    view->DeselectRoi();
+    view->LayoutRoiPanel();
+}
+
+void DrawROIWidget::resetEditRecords()
+{
+    for (CammerWidget *view : qAsConst(views)) {
+        if (!view || !view->params || !view->editParams)
+            continue;
+        view->editParams->copyFrom(*view->params);
+        view->ResetRoiMasks();
+    }
 }
 
 int DrawROIWidget::adjustedTeachDetect(int detect) const
 {
-    if (!gpSystemParam)
-        return detect;
-    const SystemParam &p = *gpSystemParam;
+    const SystemParam &p = viewSettings();
     if (p.machineType == MachineStandard) {
         if (!set(p.detectEnable[0]))
             return 1;
@@ -107,34 +253,32 @@ int DrawROIWidget::adjustedTeachDetect(int detect) const
 
 void DrawROIWidget::InitTeaching(bool)
 {
-    for (CammerWidget *view : qAsConst(views)) {
-        if (view && view->params && view->editParams)
-            view->editParams->copyFrom(*view->params);
-    }
+    resetPending = true;
+    resetEditRecords();
     const CameraViewState state = currentViewState();
     const bool ngHold = state.screenMode == CameraViewState::NgHold;
     const int teach = ngHold ? state.currentDetect : adjustedTeachDetect(state.currentDetect);
-    if (TeachingHost *host = teachingHost())
+    TeachingHost *host = teachingHost();
+    if (host)
         host->setTeachDetect(teach);
-    SlotChangeSource(ngHold ? SourceLive : SourceTemplate);
-}
-
-void DrawROIWidget::SlotChangeSource(int source)
-{
-    ImageSource = source;
-    showButtons();
-    for (CammerWidget *view : qAsConst(views)) {
-        if (view)
-            view->update();
-    }
+    setComboQuietly(pComboChangeDetect, teach);
+    if (host)
+        host->browserSelectDetect(teach);
+    const int target = ngHold ? SourceLive : SourceTemplate;
+    if (pComboChangeSource->currentIndex() == target)
+        SlotChangeSource(target);
+    else
+        pComboChangeSource->setCurrentIndex(target);
 }
 
 void DrawROIWidget::ExitTeaching()
 {
     if (TeachingHost *host = teachingHost())
         host->setScreenMode(CameraViewState::Normal);
+    for (CammerWidget *view : qAsConst(views))
+        resetView(view);
     ImageSource = SourceNone;
-    showButtons();
+    SlotChangePage();
     hide();
     for (CammerWidget *view : qAsConst(views)) {
         if (view)
@@ -142,122 +286,207 @@ void DrawROIWidget::ExitTeaching()
     }
 }
 
-void DrawROIWidget::SlotReCheck()
+void DrawROIWidget::setSource(int source)
 {
-    privateSlotReCheck();
-    const CameraViewState state = currentViewState();
-    if (TeachingHost *host = teachingHost())
-        host->alarmOperate(state.shownCamera, state.currentDetect, kBreakRecheck);
+    pComboChangeSource->setCurrentIndex(source);
 }
 
-// Re-runs the held position on the newest frames of the cameras the
-// operator did not release one by one, under the position's interlock.
-void DrawROIWidget::privateSlotReCheck()
+void DrawROIWidget::SlotChangeSource(int source)
 {
-    TeachingHost *host = teachingHost();
-    if (!host || !gpSystemParam)
-        return;
-    const SystemParam &p = *gpSystemParam;
     const CameraViewState before = currentViewState();
-    const int shownAtStart = before.shownCamera;
-    SlotSaveData();
-    host->resetRun();
-
-    const int detect = before.currentDetect;
-    if (detect < 0 || detect >= kDetectPositions)
-        return;
-    const int kind = p.machineType == MachineStandard ? detect : detect % 2;
-    if (kind != 0 && kind != 1)
-        return;
-    host->setPendingCameras(kind, 0);
-    if (kind == 1) {
-        if (!set(p.cutCloseOnCavityAlarm))
-            host->setOutput(kMouldCloseOutput, true);
-    } else if (!set(p.productNoEjectorCtrl) && !set(p.productNgPulse) && !set(p.cutEjectorOnProductAlarm)) {
-        host->setOutput(kEjectorOutput, true);
-    }
-    host->publishOutputs();
-
-    QList<CammerWidget *> rerun;
-    int mask = 0;
-    for (CammerWidget *view : qAsConst(views)) {
-        if (!view || view->positionMark[detect] || !set(p.detectEnable[detect]))
-            continue;
-        rerun.append(view);
-        mask |= 1 << view->cameraIndex;
-        if (CameraViewHost *viewHost = cameraViewHost()) {
-            if (viewHost->failImageState(view->cameraIndex, detect) == FailImageHeld)
-                viewHost->setFailImageState(view->cameraIndex, detect, FailImageRecheck);
-        }
-    }
-    host->setPendingCameras(kind, mask);
-    for (CammerWidget *view : qAsConst(rerun))
-        host->runAlgorithm(view->cameraIndex, detect);
-    host->checkNg(true);
-
-    const CameraViewState after = currentViewState();
-    const bool stillHeld = after.screenMode == CameraViewState::NgHold;
-    if (shownAtStart != before.cameraCount && stillHeld && ImageSource == SourceLive && !views.isEmpty()) {
-        // The view moves on to the next camera that is still NG.
-        const int count = views.size();
-        int next = shownAtStart;
-        for (int step = 0; step < count; ++step) {
-            const int candidate = (shownAtStart + step) % count;
-            if (views.at(candidate) && !views.at(candidate)->resultOk) {
-                next = candidate;
-                break;
-            }
-        }
-        host->setShownCamera(next);
-        host->changeCamera();
-    }
-    if (!stillHeld)
-        ImageSource = SourceNone;
-}
-
-void DrawROIWidget::SlotReturn()
-{
-    SlotSaveData();
+    const int previous = ImageSource;
     TeachingHost *host = teachingHost();
-    if (currentViewState().screenMode == CameraViewState::NgHold) {
-        // The hold goes on: the panel stays, on the live picture.
-        SlotChangeSource(SourceLive);
-    } else {
-        ImageSource = SourceNone;
-        showButtons();
-        if (host)
-            host->setScreenMode(CameraViewState::Normal);
-        hide();
-        if (RoiPageLock) {
-            RoiPageLock = 0;
-            if (host)
-                host->backTrain();
+    CameraViewHost *viewHost = cameraViewHost();
+    ImageSource = source;
+    if (viewHost)
+        viewHost->setCopyAreaArmed(false);
+
+    if (before.screenMode == CameraViewState::NgHold) {
+        if (source == SourceTemplate && host && host->checkUserLevel() == 0) {
+            // A refused login leaves the picture the operator had.
+            ImageSource = previous;
+            if (previous >= 0 && previous < pComboChangeSource->count())
+                setComboQuietly(pComboChangeSource, previous);
+            return;
+        }
+        if (source != SourceLive && host) {
+            host->setOutput(kAlarmOutput, false);
+            host->publishOutputs();
         }
     }
-    // The menu and the status bar follow the screen mode now reached.
-    if (host)
-        host->applyScreenMode(currentViewState().screenMode);
-}
 
-void DrawROIWidget::SlotTempDeleteAll()
-{
-    const QStringList templateFiles{QStringLiteral("template*")};
     for (CammerWidget *view : qAsConst(views)) {
         if (!view)
             continue;
-        for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
-            TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(d)];
-            set.count = 1;
-            set.shown = 0;
-            for (size_t slot = 1; slot < set.present.size(); ++slot)
-                set.present[slot] = false;
-            QDir folder(cameraFolder(view->cameraIndex, d));
-            for (const QString &file : folder.entryList(templateFiles, QDir::Files)) {
-                if (!folder.remove(file))
-                    qWarning("cannot delete template file %s", qUtf8Printable(folder.filePath(file)));
-            }
+        for (TemplateSampleSet &samples : view->templateSamples)
+            samples.shown = 0;
+        resetView(view);
+    }
+
+    const int cameras = before.cameraCount;
+    const int highest = source == SourceLive ? cameras : cameras - 1;
+    if (before.shownCamera < 0 || before.shownCamera > highest) {
+        if (host) {
+            host->setShownCamera(0);
+            host->changeCamera();
         }
     }
+    const CameraViewState state = currentViewState();
+    setComboQuietly(pComboChangeCamera, state.shownCamera);
+    if (host) {
+        host->scaleToMin();
+        host->setZoomSliderVisible(viewSettings().imageZoom != 0 && source != SourceLive
+                                   && state.shownCamera >= 0 && state.shownCamera < cameras);
+    }
+
+    CammerWidget *view = shownView();
+    const int d = qBound(0, before.teachDetect, kDetectPositions - 1);
+    switch (source) {
+    case SourceTemplate:
+        setPolygonText();
+        if (viewHost)
+            viewHost->setDrawMode(DrawNone);
+        if (resetPending) {
+            resetPending = false;
+            resetEditRecords();
+        }
+        if (view)
+            showTemplateSample(view, d);
+        break;
+    case SourceLive:
+        if (state.screenMode == CameraViewState::NgHold) {
+            for (CammerWidget *v : qAsConst(views)) {
+                if (v)
+                    v->alarmBlink = 0;
+            }
+        }
+        emit recentNgImg(tr("实时画面"));
+        break;
+    case SourceRecentNg:
+        if (view) {
+            view->recentNg.shown = 0;
+            showRecentNg(view, d, true);
+        }
+        break;
+    case SourceOkRecords:
+    case SourceNgRecords:
+        recordIsOk = source == SourceOkRecords ? 1 : 0;
+        recordIndex = 0;
+        LoadPic();
+        sendRecordText();
+        if (view)
+            view->update();
+        break;
+    default:
+        break;
+    }
+    SlotChangePage();
+}
+
+void DrawROIWidget::SlotChangeCamera(int index)
+{
+    const CameraViewState state = currentViewState();
+    TeachingHost *host = teachingHost();
+    const int cameras = state.cameraCount;
+    const bool all = index == cameras;
+    if (ImageSource == SourceTemplate && all) {
+        setComboQuietly(pComboChangeCamera, state.shownCamera);
+        return;
+    }
+    if (!host)
+        return;
+    if (!all) {
+        if (index < 0 || index >= cameras || !host->cameraEnabled(index)) {
+            setComboQuietly(pComboChangeCamera, state.shownCamera);
+            warn(tr("此相机未启用"));
+            return;
+        }
+        host->setShownCamera(index);
+    } else if (ImageSource == SourceLive) {
+        host->setShownCamera(cameras == 1 ? 0 : cameras);
+    } else {
+        host->setShownCamera(cameras - 1);
+    }
+    host->changeCamera();
+    SlotChangeSource(ImageSource);
+}
+
+void DrawROIWidget::SlotChangeDetect(int d)
+{
+    if (!oneCameraShown() || ImageSource == SourceNone || ImageSource == SourceLive)
+        return;
+    if (d < 0 || d >= positionsInUse())
+        return;
+    if (CameraViewHost *viewHost = cameraViewHost())
+        viewHost->setCopyAreaArmed(false);
+    const SystemParam &p = viewSettings();
+    const bool stations = twoStations(p.machineType);
+    const int e = stations ? d % 2 : d;
+    if (e == 0 && !set(p.productDetect)) {
+        warn(textRow(kProductOffRow));
+        // The cavity of the same station: on a two-station machine the
+        // right product moves to the right cavity, not the left one.
+        pComboChangeDetect->setCurrentIndex(stations ? d + 1 : 1);
+        return;
+    }
+    if (e == 1 && set(p.cavitySameAsProduct) && p.machineType == MachineStandard && set(p.detectEnable[0])
+        && ImageSource == SourceTemplate && ShareHintPending == 1) {
+        ShareHintPending = 0;
+        warn(textRow(kShareHintRow));
+    }
+    if (set(p.cavitySameAsProduct) && ImageSource == SourceTemplate && ShareHintPending == 1 && stations && d > 1) {
+        ShareHintPending = 0;
+        warn(textRow(kStationShareHintRow));
+    }
+    resetView(shownView());
     if (TeachingHost *host = teachingHost())
-        host->insertRecord(textRow(kDeleteAllTemplatesRow));
+        host->setTeachDetect(d);
+    SlotChangeSource(ImageSource);
+}
+
+void DrawROIWidget::SlotChangePage()
+{
+    QWidget *const all[] = {pComboChangeSource,   pComboChangeCamera, pComboChangeDetect, pCButtonReturn,
+                            pCButtonNoCheckCur,   pCButtonAddTemp,    pCButtonAutoChange, pCButtonDrawRect,
+                            pCButtonDrawCircle,   pCButtonDrawPloygn, pCButtonDrawHand,   pCButtonCopyArea,
+                            pCButtonDeleteROI,    pCButtonDeleteAllROI, pCButtonTempLast, pCButtonTempNext,
+                            pCButtonTempDeleteCur, pCButtonReCheck};
+    for (QWidget *w : all)
+        w->hide();
+    const CameraViewState state = currentViewState();
+    const bool ngHold = state.screenMode == CameraViewState::NgHold;
+    QList<QWidget *> shown;
+    switch (ImageSource) {
+    case SourceTemplate:
+        shown = {pComboChangeCamera, pComboChangeDetect, pCButtonReturn,    pComboChangeSource,
+                 pCButtonDrawRect,   pCButtonDrawCircle, pCButtonDrawPloygn, pCButtonDrawHand,
+                 pCButtonCopyArea,   pCButtonDeleteROI,  pCButtonDeleteAllROI, pCButtonTempLast,
+                 pCButtonTempNext,   pCButtonTempDeleteCur};
+        if (ngHold)
+            shown << pCButtonAutoChange;
+        break;
+    case SourceLive:
+        if (ngHold)
+            shown = {pComboChangeSource, pComboChangeCamera, pCButtonAddTemp, pCButtonNoCheckCur, pCButtonAutoChange,
+                     pCButtonReCheck};
+        else
+            shown = {pComboChangeSource, pComboChangeCamera, pCButtonReturn};
+        break;
+    case SourceRecentNg:
+        shown = {pComboChangeSource, pComboChangeCamera, pComboChangeDetect, pCButtonReturn,
+                 pCButtonTempLast,   pCButtonTempNext,   pCButtonAddTemp};
+        break;
+    case SourceOkRecords:
+    case SourceNgRecords:
+        shown = {pComboChangeSource, pComboChangeCamera, pComboChangeDetect,
+                 pCButtonReturn,     pCButtonTempLast,   pCButtonTempNext};
+        break;
+    default:
+        break;
+    }
+    for (QWidget *w : qAsConst(shown)) {
+        if (w != pComboChangeCamera || state.cameraCount > 1)
+            w->show();
+    }
+    update();
 }

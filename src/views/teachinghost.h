@@ -36,6 +36,31 @@ public:
     // all cameras; method 0 skip, 1 add as template, 2 re-check).
     virtual void alarmOperate(int camera, int detect, int breakMethod) = 0;
     virtual void insertRecord(const QString &text) = 0;
+
+    // --- the teaching page ---
+    // The folder of a camera's OK or NG alarm images of a position; empty
+    // when there is none.
+    virtual QString alarmFolder(int camera, int detect, bool ok) const = 0;
+    // The login of an operation: the user level reached (0 refused).
+    virtual int checkUserLevel() = 0;
+    // The login box of an operation with its own password switch: true when
+    // a user is logged in afterwards.
+    virtual bool loginForOperation() = 0;
+    virtual int userLevel() const = 0;
+    virtual bool cameraEnabled(int camera) const = 0;
+    // Zoom back to the whole image; the zoom bar shown or hidden.
+    virtual void scaleToMin() = 0;
+    virtual void setZoomSliderVisible(bool visible) = 0;
+    // The on-screen keyboard and the image browser hidden.
+    virtual void hideKeyboard() = 0;
+    virtual void hideImageBrowser() = 0;
+    // Some camera is NG in the current hold; the safety door was opened
+    // since the cycle started.
+    virtual bool anyCameraNg() const = 0;
+    virtual bool safetyDoorOpened() const = 0;
+    // The browser follows the position the panel teaches.
+    virtual void browserSelectDetect(int detect) = 0;
+    virtual void repaintMain() = 0;
 };
 
 TeachingHost *teachingHost();

@@ -1,6 +1,7 @@
 #include "templatefiles.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -77,6 +78,13 @@ QString cameraFolder(int camera, int detect)
 QString templatePath(int camera, int detect, int sample)
 {
     return QStringLiteral("%1/template%2.bmp").arg(cameraFolder(camera, detect)).arg(sample);
+}
+
+int templateIndexFromName(const QString &fileName)
+{
+    static const QRegularExpression pattern(QStringLiteral("^template(\\d{1,6})\\.bmp$"));
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 QString ignoreMaskPath(int camera, int detect)

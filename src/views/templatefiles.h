@@ -19,6 +19,9 @@
 QString cameraFolder(int camera, int detect);
 QString templatePath(int camera, int detect, int sample);
 QString ignoreMaskPath(int camera, int detect);
+// The sample number of a template file name ("template12.bmp" gives 12);
+// -1 for any other name.
+int templateIndexFromName(const QString &fileName);
 
 // The frame layout of one camera.
 struct FrameFormat {

@@ -27,6 +27,9 @@ extern QString TemplateTime;
 // ignored until the page is left, which resumes detection.
 extern int RoiPageLock;
 
+// The parameter-sharing hints of the teaching panel are shown once per run.
+extern int ShareHintPending;
+
 // What happens to the annotated result image of a camera and position
 // (MoJuWizard::failImageState): the verdict marks it due, decides it, and
 // the operator's answer to a held NG moves it on; the ready states hand it

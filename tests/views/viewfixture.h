@@ -35,6 +35,15 @@ public:
     QWidget *imageBrowser() override { return browser; }
     QImage recordImage() const override { return record; }
     DetectHost *detectionSink() override { return nullptr; }
+    void setDrawMode(int mode) override { state.drawMode = mode; }
+    void setCopyAreaArmed(bool armed) override { state.copyAreaArmed = armed; }
+    void setProbePoint(QPoint point) override { probe = point; }
+    void panImage(QPoint point) override { pans << point; }
+    void restartDrawHint() override { ++drawHints; }
+
+    QPoint probe{-1, -1};
+    QList<QPoint> pans;
+    int drawHints = 0;
 };
 
 // The loaded working folder with a registered fake main window.

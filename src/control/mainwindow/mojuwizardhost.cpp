@@ -4,13 +4,26 @@
 #include "camerawgtdatawidget.h"
 #include "camerawgttitle.h"
 #include "cameradiscovery.h"
+#include "cammerwidget.h"
 #include "communicatemanager.h"
+#include "controlport.h"
+#include "drawroiwidget.h"
+#include "inputbox.h"
+#include "numcharinput.h"
 #include "imagepickform.h"
 #include "productioncounters.h"
 #include "mojuwizard.h"
 #include "systemparam.h"
 
 #include <QTimer>
+
+namespace {
+
+// How long a changed panel value keeps the draw hint on the screen.
+constexpr int kDrawHintMs = 3000;
+constexpr int kLoginEditFlags = 1;
+
+}  // namespace
 
 MoJuWizardHost::MoJuWizardHost(MoJuWizard &window)
     : main(window)
@@ -132,6 +145,9 @@ CameraViewState MoJuWizardHost::viewState() const
     state.panX = main.viewZoom.panX;
     state.panY = main.viewZoom.panY;
     state.doorDetectRunning = main.doorTriggered != 0;
+    state.drawMode = main.drawMode;
+    state.copyAreaArmed = main.copyAreaArmed;
+    state.freeHand = main.freeHandDraw;
     return state;
 }
 
@@ -174,13 +190,40 @@ QWidget *MoJuWizardHost::imageBrowser()
 
 QImage MoJuWizardHost::recordImage() const
 {
-    // The teaching panel's record pictures come with the teaching page.
-    return QImage();
+    if (!main.pDrawROIWidget || main.pDrawROIWidget->recordCount == 0)
+        return QImage();
+    return main.pDrawROIWidget->recordImage;
 }
 
 DetectHost *MoJuWizardHost::detectionSink()
 {
     return main.detectionSink();
+}
+
+void MoJuWizardHost::setDrawMode(int mode)
+{
+    main.drawMode = mode;
+}
+
+void MoJuWizardHost::setCopyAreaArmed(bool armed)
+{
+    main.copyAreaArmed = armed;
+}
+
+void MoJuWizardHost::setProbePoint(QPoint point)
+{
+    main.viewZoom.probeX = point.x();
+    main.viewZoom.probeY = point.y();
+}
+
+void MoJuWizardHost::panImage(QPoint point)
+{
+    main.PanImage(point.x(), point.y());
+}
+
+void MoJuWizardHost::restartDrawHint()
+{
+    main.pTimerDrawHint->start(kDrawHintMs);
 }
 
 void MoJuWizardHost::resetRun()
@@ -255,4 +298,79 @@ void MoJuWizardHost::alarmOperate(int camera, int detect, int breakMethod)
     const int published = camera >= OpenCameraCount ? -1 : camera;
     CommunicateManager::GetInstance()->alarmOperate(published, detect, breakMethod,
                                                     MoJuWizard::userLevelName(main.userLevel));
+}
+
+QString MoJuWizardHost::alarmFolder(int camera, int detect, bool ok) const
+{
+    if (!cameraInRange(camera, detect) || camera >= OpenCameraCount)
+        return QString();
+    return main.alarmDirs[camera][detect][ok ? 1 : 0].path();
+}
+
+int MoJuWizardHost::checkUserLevel()
+{
+    return main.CheckUserLevel();
+}
+
+bool MoJuWizardHost::loginForOperation()
+{
+    inputbox login(kLoginEditFlags);
+    return login.exec() != 0 && main.userLevel != UserNotLoggedIn;
+}
+
+bool MoJuWizardHost::cameraEnabled(int camera) const
+{
+    return main.pCameraBox && main.pCameraBox->isCameraEnabled(camera);
+}
+
+void MoJuWizardHost::scaleToMin()
+{
+    main.MScaleSetToMin();
+}
+
+void MoJuWizardHost::setZoomSliderVisible(bool visible)
+{
+    main.SetZoomSliderVisible(visible);
+}
+
+void MoJuWizardHost::hideKeyboard()
+{
+    if (gpNumCharInput)
+        gpNumCharInput->HideUpdate();
+}
+
+void MoJuWizardHost::hideImageBrowser()
+{
+    if (main.pImgForm && main.pImgForm->isVisible())
+        main.pImgForm->hide();
+}
+
+bool MoJuWizardHost::anyCameraNg() const
+{
+    for (const CammerWidget *view : main.cameras) {
+        if (view && !view->resultOk)
+            return true;
+    }
+    return false;
+}
+
+bool MoJuWizardHost::safetyDoorOpened() const
+{
+    return SafetyDoorOpened;
+}
+
+void MoJuWizardHost::browserSelectDetect(int detect)
+{
+    if (main.pImgForm)
+        main.pImgForm->selectDetect(detect);
+}
+
+void MoJuWizardHost::repaintMain()
+{
+    main.update();
+}
+
+void MoJuWizardHost::setFreeHand(bool freeHand)
+{
+    main.freeHandDraw = freeHand;
 }

@@ -43,6 +43,11 @@ public:
     QWidget *imageBrowser() override;
     QImage recordImage() const override;
     DetectHost *detectionSink() override;
+    void setDrawMode(int mode) override;
+    void setCopyAreaArmed(bool armed) override;
+    void setProbePoint(QPoint point) override;
+    void panImage(QPoint point) override;
+    void restartDrawHint() override;
 
     // TeachingHost
     void resetRun() override;
@@ -59,6 +64,20 @@ public:
     void setShownCamera(int camera) override;
     void changeCamera() override;
     void alarmOperate(int camera, int detect, int breakMethod) override;
+    // TeachingHost: the teaching page
+    QString alarmFolder(int camera, int detect, bool ok) const override;
+    int checkUserLevel() override;
+    bool loginForOperation() override;
+    bool cameraEnabled(int camera) const override;
+    void scaleToMin() override;
+    void setZoomSliderVisible(bool visible) override;
+    void hideKeyboard() override;
+    void hideImageBrowser() override;
+    bool anyCameraNg() const override;
+    bool safetyDoorOpened() const override;
+    void browserSelectDetect(int detect) override;
+    void repaintMain() override;
+    void setFreeHand(bool freeHand) override;
 
 private:
     MoJuWizard &main;

@@ -15,6 +15,10 @@
 #include "detectengine.h"
 #include "drawroiwidget.h"
 #include "imagepickform.h"
+#include "cameradiscovery.h"
+#include "camerawgtbox.h"
+#include "camerawgtdatawidget.h"
+#include "camerawgttitle.h"
 #include "inputbox.h"
 #include "mainwindowtexts.h"
 #include "modbusserver.h"
@@ -382,8 +386,17 @@ void MoJuWizard::ClearRecord()
 {
 }
 
-void MoJuWizard::onRecentNgImg(QString)
+// The teaching panel's line on the picture it shows goes to the teaching
+// title of the camera shown, or of every camera in the grid.
+void MoJuWizard::onRecentNgImg(QString imgInfo)
 {
+    const bool all = shownCamera == OpenCameraCount;
+    for (int k = 0; k < pCameraBox->panelCount(); ++k) {
+        if (!all && k != shownCamera)
+            continue;
+        if (CameraWgt_DataWidget_Title_SetROI *title = pCameraBox->dataWidget(k)->showSetRoiTitle())
+            title->setImageInfo(imgInfo);
+    }
 }
 
 void MoJuWizard::SlotLinkState(bool open)

@@ -1,11 +1,15 @@
 #include "mainwindowfixture.h"
 
 #include "cammerwidget.h"
+#include "drawroiwidget.h"
 #include "dottomdockwidget.h"
 #include "iostatuswidget.h"
 #include "menubtnwidget.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -91,6 +95,74 @@ TEST_P(MainWindowScreens, fillTheScreenWithGridMenuAndStatusBar)
         EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("mainwindow-%1.png").arg(suffix))));
         EXPECT_TRUE(main.pWgtDottomDock->grab().save(QDir(dir).filePath(QStringLiteral("statusbar-%1.png").arg(suffix))));
         EXPECT_TRUE(main.pMenuBtnWidget->grab().save(QDir(dir).filePath(QStringLiteral("menu-%1.png").arg(suffix))));
+    }
+}
+
+// The teaching page with a ROI drawn over a cavity and its parameter panel.
+TEST_P(MainWindowScreens, teachingPanelAndParameterPanelFitTheScreen)
+{
+    const int language = GetParam();
+    Language = language;
+    setIoLabels(language);
+    gpSystemParam->showAlgoDetail = 1;
+    gpSystemParam->productNgPulse = 1;
+    for (int camera = 0; camera < 2; ++camera) {
+        // The simulated camera's picture and the taught cavity's template.
+        for (int folder : {camera * 10 + 12, camera * 10 + 15}) {
+            ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("cammer%1").arg(folder))));
+            ASSERT_TRUE(mouldPicture(camera).save(
+                path(QStringLiteral("cammer%1/template0.bmp").arg(folder))));
+        }
+    }
+    ASSERT_NE(buildOnBoard(), nullptr);
+    MoJuWizard &main = *window;
+    main.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    main.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.SlotAdjustArea();
+    ASSERT_TRUE(main.pDrawROIWidget->isVisible());
+    ASSERT_EQ(main.shownCamera, 0);
+    CammerWidget *view = main.cameras[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->width() > main.width() / 2; }, kWaitMs));
+
+    QTest::mouseClick(main.pDrawROIWidget->findChild<QPushButton *>(QStringLiteral("pCButtonDrawRect")), Qt::LeftButton);
+    const auto touch = [&](QEvent::Type type, QPoint frame) {
+        const QPoint at(int(frame.x() * view->viewScaleX), int(frame.y() * view->viewScaleY));
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    touch(QEvent::MouseButtonPress, QPoint(680, 300));
+    touch(QEvent::MouseMove, QPoint(920, 560));
+    touch(QEvent::MouseButtonRelease, QPoint(920, 560));
+    ASSERT_EQ(view->selectedRoi, 0);
+    main.repaint();
+
+    // Every visible control of the parameter panel lies inside the view and
+    // none overlaps another; the panel is laid out for the panel PC's
+    // screen, so this holds on a screen of that size (Xvfb at 1920 x 1080;
+    // the offscreen platform's screen is smaller).
+    const QSize panelScreen(kFrameWidth, kFrameHeight);
+    const bool panelSized = QGuiApplication::primaryScreen()->geometry().size() == panelScreen;
+    QList<QRect> placed;
+    for (QWidget *child : view->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible() || !panelSized)
+            continue;
+        EXPECT_TRUE(view->rect().contains(child->geometry())) << child->metaObject()->className();
+        for (const QRect &other : qAsConst(placed))
+            EXPECT_FALSE(other.intersects(child->geometry())) << child->metaObject()->className();
+        placed << child->geometry();
+    }
+    if (panelSized) {
+        EXPECT_GE(placed.size(), 10);
+    }
+
+    const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
+        EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("teaching-%1.png").arg(suffix))));
+        EXPECT_TRUE(main.pDrawROIWidget->grab().save(QDir(dir).filePath(QStringLiteral("teachingpanel-%1.png").arg(suffix))));
     }
 }
 

@@ -1,0 +1,199 @@
+// The teaching panel's browsing: template samples, the recent NG images
+// and the stored OK and NG pictures, with the line on what is shown.
+#include "drawroiwidget.h"
+
+#include "cameraviewhost.h"
+#include "cammerwidget.h"
+#include "imageconvert.h"
+#include "systemparam.h"
+#include "teachinghost.h"
+#include "templatefiles.h"
+#include "texttable.h"
+#include "viewglobals.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kRecentNgRow = 314;  // "%1最近NG %2 / %3"
+constexpr char kTemplateTimeFormat[] = "yyyy-MM-dd hh.mm.ss";
+
+int positionsInUse()
+{
+    return qMin(DetectCount, int(kDetectPositions));
+}
+
+}  // namespace
+
+void DrawROIWidget::GetTempTIme(int c, int d, int n)
+{
+    const QFileInfo file(templatePath(c, d, n));
+    TemplateTime = file.exists() ? file.lastModified().toString(QString::fromLatin1(kTemplateTimeFormat)) : QString();
+}
+
+void DrawROIWidget::showTemplateSample(CammerWidget *view, int detect)
+{
+    TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(detect)];
+    const int shown = set.shown;
+    if (shown >= 0 && shown < int(set.samples.size()) && !set.samples[static_cast<size_t>(shown)].empty()) {
+        const cv::Mat &sample = set.samples[static_cast<size_t>(shown)];
+        sample.copyTo(view->displayFrame);
+        if (view->colorFrames && !view->greyFrame.empty() && sample.type() == CV_8UC4) {
+            if (view->greyChannel)
+                rgb32ToGray(view->greyFrame.data, sample.data, view->frameWidth, view->frameHeight);
+            else
+                rgb32ToHue(view->greyFrame.data, sample.data, view->frameWidth, view->frameHeight);
+        }
+    }
+    GetTempTIme(view->cameraIndex, detect, shown);
+    emit recentNgImg(QStringLiteral("模板数 %1 / %2   %3").arg(shown + 1).arg(set.count).arg(TemplateTime));
+    view->update();
+}
+
+void DrawROIWidget::showRecentNg(CammerWidget *view, int detect, bool sendText)
+{
+    RecentNgRing &ring = view->recentNg;
+    const int entries = qMin(ring.counter[detect], int(RecentNgRing::kEntries));
+    if (ring.shown < 0 || ring.shown >= qMax(1, entries))
+        ring.shown = 0;
+    const cv::Mat &frame = ring.frames[static_cast<size_t>(detect)][static_cast<size_t>(ring.shown)];
+    if (!frame.empty())
+        frame.copyTo(view->displayFrame);
+    if (sendText) {
+        emit recentNgImg(textRow(kRecentNgRow).arg(positionName(detect)).arg(ring.shown + 1).arg(entries));
+    }
+    view->update();
+}
+
+void DrawROIWidget::sendRecordText()
+{
+    const QString kind = recordIsOk ? QStringLiteral("OK") : QStringLiteral("NG");
+    if (recordCount == 0)
+        emit recentNgImg(QStringLiteral("%1记录共0张图片").arg(kind));
+    else
+        emit recentNgImg(QStringLiteral("%1记录共%2张图片 当前为第%3张 %4")
+                             .arg(kind)
+                             .arg(recordCount)
+                             .arg(recordIndex + 1)
+                             .arg(recordName));
+}
+
+void DrawROIWidget::LoadPic()
+{
+    const CameraViewState state = currentViewState();
+    recordCamera = state.shownCamera >= 0 && state.shownCamera < state.cameraCount ? state.shownCamera : 0;
+    recordDetect = state.teachDetect >= 0 && state.teachDetect < DetectCount ? state.teachDetect : 0;
+    TeachingHost *host = teachingHost();
+    const QString path = host ? host->alarmFolder(recordCamera, recordDetect, recordIsOk == 1) : QString();
+    QFileInfoList files;
+    if (!path.isEmpty())
+        files = QDir(path).entryInfoList({QStringLiteral("*.jpg")}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Time);
+    recordCount = files.size();
+    if (recordCount > 0) {
+        recordIndex = qBound(0, recordIndex, recordCount - 1);
+        const QFileInfo &file = files.at(recordIndex);
+        recordName = file.fileName();
+        if (recordName.endsWith(QLatin1String(".jpg")))
+            recordName.chop(4);
+        recordImage = QImage(file.absoluteFilePath());
+    } else {
+        recordIndex = 0;
+        recordName.clear();
+    }
+}
+
+void DrawROIWidget::SlotTempLast()
+{
+    CammerWidget *view = shownView();
+    if (!oneCameraShown())
+        return;
+    const int d = currentViewState().teachDetect;
+    if (d < 0 || d >= positionsInUse())
+        return;
+    if (ImageSource == SourceTemplate) {
+        TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(d)];
+        const int slotCount = int(set.present.size());
+        if (slotCount == 0 || set.shown < 0 || set.shown >= slotCount)
+            return;
+        do {
+            set.shown = set.shown == 0 ? slotCount - 1 : set.shown - 1;
+        } while (!set.present[static_cast<size_t>(set.shown)] && set.shown != 0);
+        showTemplateSample(view, d);
+    } else if (ImageSource == SourceLive) {
+        view->update();
+    } else if (ImageSource == SourceRecentNg) {
+        const int c = qMin(view->recentNg.counter[d], int(RecentNgRing::kEntries));
+        view->recentNg.shown = c == 0 ? 0 : (view->recentNg.shown == 0 ? c - 1 : view->recentNg.shown - 1);
+        showRecentNg(view, d, false);
+    } else {
+        if (recordCount == 0)
+            return;
+        recordIndex = recordIndex == 0 ? recordCount - 1 : recordIndex - 1;
+        LoadPic();
+        sendRecordText();
+        view->update();
+    }
+}
+
+void DrawROIWidget::SlotTempNext()
+{
+    CammerWidget *view = shownView();
+    if (!oneCameraShown())
+        return;
+    const int d = currentViewState().teachDetect;
+    if (d < 0 || d >= positionsInUse())
+        return;
+    if (ImageSource == SourceTemplate) {
+        TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(d)];
+        const int slotCount = int(set.present.size());
+        if (slotCount == 0 || set.shown < 0 || set.shown >= slotCount)
+            return;
+        do {
+            set.shown = set.shown + 1 >= slotCount ? 0 : set.shown + 1;
+        } while (!set.present[static_cast<size_t>(set.shown)] && set.shown != 0);
+        showTemplateSample(view, d);
+    } else if (ImageSource == SourceLive) {
+        view->update();
+    } else if (ImageSource == SourceRecentNg) {
+        const int c = qMin(view->recentNg.counter[d], int(RecentNgRing::kEntries));
+        view->recentNg.shown = c == 0 ? 0 : (view->recentNg.shown + 1 >= c ? 0 : view->recentNg.shown + 1);
+        showRecentNg(view, d, false);
+    } else {
+        if (recordCount == 0)
+            return;
+        recordIndex = recordIndex + 1 >= recordCount ? 0 : recordIndex + 1;
+        LoadPic();
+        sendRecordText();
+        view->update();
+    }
+}
+
+void DrawROIWidget::SlotTempList(int n)
+{
+    CammerWidget *view = shownView();
+    if (!oneCameraShown())
+        return;
+    const int d = currentViewState().teachDetect;
+    if (d < 0 || d >= positionsInUse())
+        return;
+    if (ImageSource == SourceTemplate) {
+        TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(d)];
+        // The browser lists files; a file whose number is no slot of this
+        // start (the slot count changed) is not shown.
+        if (n < 0 || n >= int(set.samples.size()) || set.samples[static_cast<size_t>(n)].empty())
+            return;
+        set.shown = n;
+        showTemplateSample(view, d);
+    } else if (ImageSource == SourceLive || ImageSource == SourceRecentNg) {
+        view->update();
+    } else {
+        if (recordCount == 0 || n < 0)
+            return;
+        recordIndex = n;
+        LoadPic();
+        sendRecordText();
+        view->update();
+    }
+}

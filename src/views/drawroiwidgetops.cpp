@@ -1,0 +1,571 @@
+// The teaching panel's operations: drawing tools, ROI deletion, template
+// samples, leaving the panel and the answers to an NG hold.
+#include "drawroiwidget.h"
+
+#include "cameraviewhost.h"
+#include "cammersingleton.h"
+#include "cammerwidget.h"
+#include "combobox.h"
+#include "detectengine.h"
+#include "systemparam.h"
+#include "teachinghost.h"
+#include "templatefiles.h"
+#include "texttable.h"
+#include "tipbox.h"
+#include "viewglobals.h"
+#include "viewsettings.h"
+#include "warnbox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr int kEndPolygonRow = 33;        // "结束多边形"
+constexpr int kNoRoiSelectedRow = 65;
+constexpr int kConfirmDeleteRoiRow = 66;
+constexpr int kConfirmDeleteAllRow = 67;
+constexpr int kFirstSampleRow = 68;
+constexpr int kConfirmDeleteSampleRow = 69;
+constexpr int kSampleDeletedRow = 70;     // "%1号相机删除第%2张模板"
+constexpr int kDeleteAllTemplatesRow = 71;
+constexpr int kConfirmSkipAllRow = 102;
+constexpr int kSkipAllRow = 103;
+constexpr int kConfirmSkipRow = 105;
+constexpr int kSkipRow = 106;
+constexpr int kSwitchToAlarmCameraRow = 107;
+constexpr int kConfirmAddSampleRow = 108;
+constexpr int kSampleAddedRow = 109;
+constexpr int kOpenDoorFirstRow = 195;
+constexpr int kOneSampleOnlyRow = 258;
+
+constexpr int kMouldCloseOutput = 0;
+constexpr int kEjectorOutput = 1;
+constexpr int kBreakSkip = 0;
+constexpr int kBreakAddTemplate = 1;
+constexpr int kBreakRecheck = 2;
+constexpr int kAlarmBlinkMs = 1000;
+constexpr int kTemplateNamePrefix = 8;  // "template"
+
+bool set(int32_t field)
+{
+    return field != 0;
+}
+
+void warn(const QString &text)
+{
+    Warnbox box;
+    box.setText(text);
+    box.exec();
+}
+
+bool confirmed(const QString &text)
+{
+    tipbox box(2);
+    box.setText(text);
+    return box.exec() == 1;
+}
+
+// The login of an operation with its own password switch: with the switch
+// on and passwords off, the login box must leave a user logged in;
+// otherwise the ordinary login rule.
+bool loggedInFor(int32_t passwordSwitch)
+{
+    TeachingHost *host = teachingHost();
+    if (!host)
+        return false;
+    if (set(passwordSwitch) && viewSettings().isPswUsed == 0)
+        return host->loginForOperation();
+    return host->checkUserLevel() != 0;
+}
+
+bool drawingAllowed(const CameraViewState &state)
+{
+    return state.shownCamera >= 0 && state.shownCamera < state.cameraCount && ImageSource == SourceTemplate;
+}
+
+}  // namespace
+
+// --- drawing tools ---
+
+void DrawROIWidget::SlotDrawRect()
+{
+    CameraViewHost *host = cameraViewHost();
+    if (!drawingAllowed(currentViewState()) || !host)
+        return;
+    host->setCopyAreaArmed(false);
+    resetView(shownView());
+    host->setDrawMode(DrawRect);
+    setPolygonText();
+}
+
+void DrawROIWidget::SlotDrawCircle()
+{
+    CameraViewHost *host = cameraViewHost();
+    if (!drawingAllowed(currentViewState()) || !host)
+        return;
+    host->setCopyAreaArmed(false);
+    resetView(shownView());
+    host->setDrawMode(DrawCircle);
+    setPolygonText();
+}
+
+void DrawROIWidget::SlotDrawHand()
+{
+    CameraViewHost *host = cameraViewHost();
+    if (!drawingAllowed(currentViewState()) || !host)
+        return;
+    host->setFreeHand(true);
+    host->setCopyAreaArmed(false);
+    resetView(shownView());
+    host->setDrawMode(DrawPolygon);
+    setPolygonText();
+}
+
+void DrawROIWidget::SlotDrawPloygn()
+{
+    CameraViewHost *host = cameraViewHost();
+    const CameraViewState state = currentViewState();
+    if (!drawingAllowed(state) || !host)
+        return;
+    host->setFreeHand(false);
+    host->setCopyAreaArmed(false);
+    CammerWidget *view = shownView();
+    if (state.drawMode == DrawPolygon) {
+        // The second press ends the polygon drawn point by point.
+        if (view) {
+            view->SavePolygon();
+            view->update();
+        }
+        if (currentViewState().drawMode == DrawNone)
+            setPolygonText();
+        return;
+    }
+    resetView(view);
+    host->setDrawMode(DrawPolygon);
+    pCButtonDrawPloygn->setText(textRow(kEndPolygonRow));
+}
+
+void DrawROIWidget::SlotCopyArea()
+{
+    CameraViewHost *host = cameraViewHost();
+    if (!drawingAllowed(currentViewState()) || !host)
+        return;
+    host->setCopyAreaArmed(true);
+    host->setDrawMode(DrawNone);
+    setPolygonText();
+}
+
+// --- ROI deletion ---
+
+void DrawROIWidget::SlotDeleteROI()
+{
+    if (!drawingAllowed(currentViewState()))
+        return;
+    if (CameraViewHost *host = cameraViewHost())
+        host->setCopyAreaArmed(false);
+    CammerWidget *view = shownView();
+    if (!view)
+        return;
+    if (view->selectedRoi == -1) {
+        warn(textRow(kNoRoiSelectedRow));
+    } else if (confirmed(textRow(kConfirmDeleteRoiRow))) {
+        view = shownView();
+        if (view && oneCameraShown() && ImageSource != SourceNone && ImageSource != SourceLive) {
+            view->DeleteSelectedRoi(view->selectedRoi);
+            view->selectedRoi = -1;
+            view->LayoutRoiPanel();
+        }
+    }
+    if (TeachingHost *teaching = teachingHost())
+        teaching->repaintMain();
+}
+
+void DrawROIWidget::SlotDeleteAllROI()
+{
+    if (!drawingAllowed(currentViewState()))
+        return;
+    if (CameraViewHost *host = cameraViewHost())
+        host->setCopyAreaArmed(false);
+    if (confirmed(textRow(kConfirmDeleteAllRow)) && oneCameraShown() && ImageSource == SourceTemplate) {
+        // Like every ROI edit, the removal and the cleared ignore mask take
+        // effect with the save.
+        CammerWidget *view = shownView();
+        view->DeleteAllRois();
+        view->LayoutRoiPanel();
+        view->update();
+    }
+    if (TeachingHost *teaching = teachingHost())
+        teaching->repaintMain();
+}
+
+// --- template samples ---
+
+void DrawROIWidget::SlotAddTemp()
+{
+    TeachingHost *host = teachingHost();
+    CameraViewHost *viewHost = cameraViewHost();
+    if (!host)
+        return;
+    host->hideImageBrowser();
+    const SystemParam &p = viewSettings();
+    CameraViewState state = currentViewState();
+    const bool ngHold = state.screenMode == CameraViewState::NgHold;
+    if (ngHold && ImageSource == SourceLive) {
+        CammerWidget *view = shownView();
+        if (state.gridShown() || !view || view->resultOk) {
+            warn(textRow(kSwitchToAlarmCameraRow));
+            return;
+        }
+        if (!host->safetyDoorOpened() && set(p.doorClearsAlarm)) {
+            warn(textRow(kOpenDoorFirstRow));
+            return;
+        }
+    }
+    if (TemplateCount <= 1) {
+        warn(textRow(kOneSampleOnlyRow));
+        return;
+    }
+    if (!loggedInFor(p.pswAddTemplate))
+        return;
+    const bool fromLive = ngHold && ImageSource == SourceLive;
+    const int d = fromLive ? state.currentDetect : state.teachDetect;
+    if (!confirmed(textRow(kConfirmAddSampleRow)))
+        return;
+    state = currentViewState();
+    const bool sourceFits = state.screenMode == CameraViewState::NgHold
+        ? (ImageSource == SourceLive || ImageSource == SourceRecentNg)
+        : state.screenMode == CameraViewState::EditPage ? ImageSource == SourceRecentNg : true;
+    CammerWidget *view = shownView();
+    if (!oneCameraShown() || !sourceFits || d < 0 || d >= kDetectPositions)
+        return;
+    const int camera = state.shownCamera;
+    host->insertRecord(textRow(kSampleAddedRow).arg(camera + 1));
+    host->alarmOperate(camera, d, kBreakAddTemplate);
+
+    TemplateSampleSet &samples = view->templateSamples[static_cast<size_t>(d)];
+    const int slotCount = int(samples.present.size());
+    int n = -1;
+    if (samples.count < slotCount) {
+        for (int i = 0; i < slotCount; ++i) {
+            if (!samples.present[static_cast<size_t>(i)]) {
+                n = i;
+                samples.present[static_cast<size_t>(i)] = true;
+                ++samples.count;
+                break;
+            }
+        }
+    } else {
+        // Every slot is in use: the oldest file other than sample 0 gives
+        // its slot. A folder without such a file (files deleted behind the
+        // program's back) takes the last slot.
+        const QDir folder(cameraFolder(view->cameraIndex, d));
+        const QFileInfoList files = folder.entryInfoList({QStringLiteral("template*.bmp")},
+                                                         QDir::AllEntries | QDir::NoDotAndDotDot,
+                                                         QDir::Time | QDir::Reversed);
+        for (const QFileInfo &file : files) {
+            if (file.fileName() == QLatin1String("template0.bmp"))
+                continue;
+            QString number = file.fileName().mid(kTemplateNamePrefix);
+            number.chop(4);
+            bool ok = false;
+            n = number.toInt(&ok);
+            if (!ok || n <= 0) {
+                n = -1;
+                continue;
+            }
+            if (n >= slotCount) {
+                QFile::remove(templatePath(view->cameraIndex, d, n));
+                n = slotCount - 1;
+            }
+            break;
+        }
+        if (n < 0)
+            n = slotCount - 1;
+    }
+    if (n < 1 || n >= slotCount) {
+        qWarning("camera %d position %d: no template slot for the new sample", camera + 1, d + 1);
+        return;
+    }
+    const cv::Mat &image = ImageSource == SourceLive
+        ? view->detectFrame
+        : view->recentNg.frames[static_cast<size_t>(qBound(0, state.teachDetect, kDetectPositions - 1))]
+                               [static_cast<size_t>(qBound(0, view->recentNg.shown, RecentNgRing::kEntries - 1))];
+    if (image.empty())
+        return;
+    samples.samples[static_cast<size_t>(n)] = image.clone();
+    QDir().mkpath(cameraFolder(view->cameraIndex, d));
+    if (!writeFrameFile(templatePath(view->cameraIndex, d, n), samples.samples[static_cast<size_t>(n)]))
+        qWarning("cannot write %s", qUtf8Printable(templatePath(view->cameraIndex, d, n)));
+
+    if (ImageSource == SourceLive) {
+        const int current = state.currentDetect;
+        if (view->engine)
+            view->engine->trainRoiModels(current);
+        view->positionMark[current] = true;
+        if (viewHost && viewHost->failImageState(camera, current) == FailImageHeld)
+            viewHost->setFailImageState(camera, current, FailImageAddAsTemplate);
+        privateSlotReCheck();
+    } else if (camera >= 0 && camera < 8) {
+        retrainPending[camera] = true;
+    }
+}
+
+void DrawROIWidget::SlotTempDeleteCur()
+{
+    CammerWidget *view = shownView();
+    TeachingHost *host = teachingHost();
+    if (!oneCameraShown() || !host)
+        return;
+    const int d = currentViewState().teachDetect;
+    if (d < 0 || d >= kDetectPositions)
+        return;
+    TemplateSampleSet &samples = view->templateSamples[static_cast<size_t>(d)];
+    if (samples.shown == 0) {
+        warn(textRow(kFirstSampleRow));
+        return;
+    }
+    if (!confirmed(textRow(kConfirmDeleteSampleRow)) || !oneCameraShown())
+        return;
+    const int m = samples.shown;
+    if (m < 0 || m >= int(samples.present.size()))
+        return;
+    if (samples.present[static_cast<size_t>(m)]) {
+        samples.present[static_cast<size_t>(m)] = false;
+        samples.samples[static_cast<size_t>(m)].release();
+        --samples.count;
+    }
+    const int camera = currentViewState().shownCamera;
+    retrainPending[camera] = true;
+    QFile::remove(templatePath(view->cameraIndex, d, m));
+    SlotTempNext();
+    host->insertRecord(textRow(kSampleDeletedRow).arg(camera + 1).arg(m + 1));
+}
+
+void DrawROIWidget::SlotTempDeleteAll()
+{
+    const QStringList templateFiles{QStringLiteral("template*")};
+    for (int i = 0; i < views.size(); ++i) {
+        CammerWidget *view = views.at(i);
+        if (!view)
+            continue;
+        for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
+            TemplateSampleSet &samples = view->templateSamples[static_cast<size_t>(d)];
+            samples.count = 1;
+            samples.shown = 0;
+            for (size_t slot = 1; slot < samples.present.size(); ++slot)
+                samples.present[slot] = false;
+            QDir folder(cameraFolder(view->cameraIndex, d));
+            for (const QString &file : folder.entryList(templateFiles, QDir::Files)) {
+                if (!folder.remove(file))
+                    qWarning("cannot delete template file %s", qUtf8Printable(folder.filePath(file)));
+            }
+        }
+        if (i < 8)
+            retrainPending[i] = true;
+    }
+    if (TeachingHost *host = teachingHost())
+        host->insertRecord(textRow(kDeleteAllTemplatesRow));
+}
+
+// --- leaving and the NG hold ---
+
+void DrawROIWidget::SlotReturn()
+{
+    TeachingHost *host = teachingHost();
+    if (host) {
+        host->hideKeyboard();
+        host->hideImageBrowser();
+    }
+    for (CammerWidget *view : qAsConst(views)) {
+        if (!view)
+            continue;
+        for (TemplateSampleSet &samples : view->templateSamples)
+            samples.shown = 0;
+        resetView(view);
+    }
+    if (host)
+        host->scaleToMin();
+    SlotSaveData();
+    if (currentViewState().screenMode == CameraViewState::NgHold) {
+        // The hold goes on: the panel stays, on the live picture.
+        setSource(SourceLive);
+    } else {
+        if (CameraViewHost *viewHost = cameraViewHost())
+            viewHost->setCopyAreaArmed(false);
+        ImageSource = SourceNone;
+        if (host)
+            host->setScreenMode(CameraViewState::Normal);
+        for (CammerWidget *view : qAsConst(views))
+            resetView(view);
+        SlotChangePage();
+        hide();
+        for (CammerWidget *view : qAsConst(views)) {
+            if (view)
+                view->update();
+        }
+        if (RoiPageLock) {
+            RoiPageLock = 0;
+            if (host)
+                host->backTrain();
+        }
+    }
+    for (CammerWidget *view : qAsConst(views)) {
+        if (view)
+            view->PushMeasureConfig();
+    }
+    // The menu and the status bar follow the screen mode now reached.
+    if (host) {
+        host->setZoomSliderVisible(false);
+        host->applyScreenMode(currentViewState().screenMode);
+    }
+}
+
+void DrawROIWidget::SlotNoCheckCur()
+{
+    TeachingHost *host = teachingHost();
+    CameraViewHost *viewHost = cameraViewHost();
+    if (!host)
+        return;
+    const CameraViewState state = currentViewState();
+    const int c = state.shownCamera;
+    const int p = state.currentDetect;
+    host->hideImageBrowser();
+    const SystemParam &settings = viewSettings();
+    if (!loggedInFor(settings.pswSkipMould))
+        return;
+    if (!host->safetyDoorOpened() && set(settings.doorClearsAlarm)) {
+        warn(textRow(kOpenDoorFirstRow));
+        return;
+    }
+    if (p < 0 || p >= kDetectPositions)
+        return;
+    if (c == state.cameraCount) {
+        if (!confirmed(textRow(kConfirmSkipAllRow)))
+            return;
+        SlotSaveData();
+        ImageSource = SourceNone;
+        host->resetRun();
+        if (viewHost) {
+            for (int i = 0; i < views.size(); ++i) {
+                if (viewHost->failImageState(i, p) == FailImageHeld)
+                    viewHost->setFailImageState(i, p, FailImageDontDetect);
+            }
+        }
+        host->checkNg(true);
+        host->insertRecord(textRow(kSkipAllRow));
+        host->alarmOperate(-1, p, kBreakSkip);
+        return;
+    }
+    CammerWidget *view = shownView();
+    if (!view)
+        return;
+    if (view->resultOk && host->anyCameraNg()) {
+        warn(textRow(kSwitchToAlarmCameraRow));
+        return;
+    }
+    if (!confirmed(textRow(kConfirmSkipRow).arg(c + 1)))
+        return;
+    view->positionMark[p] = true;
+    if (viewHost && viewHost->failImageState(c, p) == FailImageHeld)
+        viewHost->setFailImageState(c, p, FailImageDontDetect);
+    host->insertRecord(textRow(kSkipRow).arg(c + 1));
+    host->alarmOperate(c, p, kBreakSkip);
+    privateSlotReCheck();
+}
+
+void DrawROIWidget::SlotReCheck()
+{
+    privateSlotReCheck();
+    const CameraViewState state = currentViewState();
+    if (TeachingHost *host = teachingHost())
+        host->alarmOperate(state.shownCamera, state.currentDetect, kBreakRecheck);
+}
+
+// Re-runs the held position on the newest frames of the cameras the
+// operator did not release one by one, under the position's interlock.
+void DrawROIWidget::privateSlotReCheck()
+{
+    TeachingHost *host = teachingHost();
+    if (!host)
+        return;
+    const SystemParam &p = viewSettings();
+    const CameraViewState before = currentViewState();
+    const int shownAtStart = before.shownCamera;
+    SlotSaveData();
+    host->resetRun();
+
+    const int detect = before.currentDetect;
+    if (detect < 0 || detect >= kDetectPositions)
+        return;
+    const int kind = p.machineType == MachineStandard ? detect : detect % 2;
+    if (kind != 0 && kind != 1)
+        return;
+    host->setPendingCameras(kind, 0);
+    if (kind == 1) {
+        if (!set(p.cutCloseOnCavityAlarm))
+            host->setOutput(kMouldCloseOutput, true);
+    } else if (!set(p.productNoEjectorCtrl) && !set(p.productNgPulse) && !set(p.cutEjectorOnProductAlarm)) {
+        host->setOutput(kEjectorOutput, true);
+    }
+    host->publishOutputs();
+
+    QList<CammerWidget *> rerun;
+    int mask = 0;
+    for (CammerWidget *view : qAsConst(views)) {
+        if (!view || view->positionMark[detect] || !set(p.detectEnable[detect]))
+            continue;
+        rerun.append(view);
+        mask |= 1 << view->cameraIndex;
+        if (CameraViewHost *viewHost = cameraViewHost()) {
+            if (viewHost->failImageState(view->cameraIndex, detect) == FailImageHeld)
+                viewHost->setFailImageState(view->cameraIndex, detect, FailImageRecheck);
+        }
+    }
+    host->setPendingCameras(kind, mask);
+    for (CammerWidget *view : qAsConst(rerun))
+        host->runAlgorithm(view->cameraIndex, detect);
+    host->checkNg(true);
+
+    const CameraViewState after = currentViewState();
+    const bool stillHeld = after.screenMode == CameraViewState::NgHold;
+    if (shownAtStart != before.cameraCount) {
+        if (stillHeld && ImageSource == SourceLive && !views.isEmpty()) {
+            // The view moves on to the next camera that is still NG.
+            const int count = views.size();
+            int next = shownAtStart;
+            for (int step = 0; step < count; ++step) {
+                const int candidate = (shownAtStart + step) % count;
+                if (views.at(candidate) && !views.at(candidate)->resultOk) {
+                    next = candidate;
+                    break;
+                }
+            }
+            host->setShownCamera(next);
+            host->changeCamera();
+            setComboQuietly(pComboChangeCamera, next);
+        }
+    }
+    if (!stillHeld)
+        ImageSource = SourceNone;
+}
+
+void DrawROIWidget::SlotAutoChange()
+{
+    const CameraViewState state = currentViewState();
+    if (state.screenMode != CameraViewState::NgHold || !oneCameraShown())
+        return;
+    if (ImageSource == SourceLive) {
+        setSource(SourceTemplate);
+    } else if (ImageSource == SourceTemplate) {
+        setSource(SourceLive);
+        for (CammerWidget *view : qAsConst(views)) {
+            if (view && !view->resultOk) {
+                view->alarmBlink = 0;
+                view->alarmTimer->start(kAlarmBlinkMs);
+            }
+        }
+    }
+}

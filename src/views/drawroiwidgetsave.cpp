@@ -1,0 +1,94 @@
+// Saving what was taught: the question, the change log, the commit and
+// store of every changed camera's record, and the retraining it needs.
+#include "drawroiwidget.h"
+
+#include "cammersingleton.h"
+#include "cammerwidget.h"
+#include "detectengine.h"
+#include "parametermanager.h"
+#include "roichangelog.h"
+#include "systemparam.h"
+#include "teachinghost.h"
+#include "tipbox.h"
+#include "viewsettings.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+bool enabled(int d)
+{
+    return viewSettings().detectEnable[d] != 0;
+}
+
+bool copiesToPartner(const SystemParam &p)
+{
+    if (p.cavitySameAsProduct == 0)
+        return false;
+    if (p.machineType == MachineStandard)
+        return p.detectEnable[0] != 0;
+    return p.machineType == MachineTwoColour || p.machineType == MachineRotaryTable;
+}
+
+}  // namespace
+
+void DrawROIWidget::SlotSaveData()
+{
+    const SystemParam &p = viewSettings();
+    const int positions = qMin(DetectCount, int(kDetectPositions));
+    QList<int> changedCameras;
+    for (int i = 0; i < views.size(); ++i) {
+        CammerWidget *view = views.at(i);
+        if (view && view->params && view->editParams && !view->params->equals(*view->editParams))
+            changedCameras << i;
+    }
+    bool save = false;
+    if (!changedCameras.isEmpty()) {
+        tipbox question(2);
+        question.setText(tr("是否保存参数的修改？"));
+        save = question.exec() == 1;
+    }
+    if (save) {
+        TeachingHost *host = teachingHost();
+        for (int i : qAsConst(changedCameras)) {
+            CammerWidget *view = views.at(i);
+            const RoiChangeLog log = roiChangeLog(*view->params, *view->editParams, i, p.machineType, positions);
+            for (const QString &line : log.lines) {
+                if (host)
+                    host->insertRecord(line);
+            }
+            view->params->copyFrom(*view->editParams);
+            view->CommitRoiMasks();
+            if (copiesToPartner(p)) {
+                view->CopyPara();
+                view->editParams->copyFrom(*view->params);
+                view->ResetRoiMasks();
+            }
+            QSqlQuery query = ParameterManager::GetInstance()->paramQuery();
+            if (!view->params->saveToDb(query))
+                qWarning("camera %d: the taught ROIs could not be stored", i + 1);
+            if (i < 8)
+                retrainPending[i] = true;
+            if (log.locationChanged && view->engine) {
+                for (int d = 0; d < positions; ++d) {
+                    if (!enabled(d))
+                        continue;
+                    view->engine->trainAngleModel(d);
+                    view->engine->trainLocateModel(d);
+                }
+            }
+        }
+    }
+    for (int i = 0; i < views.size() && i < 8; ++i) {
+        CammerWidget *view = views.at(i);
+        if (!retrainPending[i] || !view)
+            continue;
+        retrainPending[i] = false;
+        if (!view->engine)
+            continue;
+        for (int d = 0; d < positions; ++d) {
+            if (enabled(d))
+                view->engine->trainRoiModels(d);
+        }
+    }
+}

@@ -1,0 +1,220 @@
+#include "roichangelog.h"
+
+#include "cammersingleton.h"
+#include "detecttool.h"
+#include "roiteach.h"
+#include "systemparam.h"
+#include "texttable.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+enum LogRow {
+    kPrefixRow = 73,         // "%1号相机%2检测"
+    kSpotAddedRow = 77,
+    kDefectAddedRow = 78,
+    kLocationAddedRow = 79,
+    kAddedRow = 80,          // "增加了%1区域%2，功能是%3"
+    kDeletedRow = 81,        // "删除了%1区域%2，功能是%3"
+    kToolFromRow = 82,       // "功能从"
+    kToolToRow = 83,         // "改为"
+    kToolIsRow = 84,         // "功能是"
+    kMinGreyFromRow = 85,
+    kMaxGreyFromRow = 86,
+    kMinAreaFromRow = 87,
+    kMaxAreaFromRow = 88,
+    kSpotSummaryRow = 89,
+    kAccuracyFromRow = 90,
+    kLeastMatchFromRow = 91,
+    kSpeedFromRow = 92,
+    kLocationSummaryRow = 93,
+    kSensitivityFromRow = 94,
+    kAreaFromRow = 95,
+    kMinSizeFromRow = 96,
+    kDefectSummaryRow = 97,
+    kPositionChangedRow = 98,
+    kChangedRow = 99,        // "修改了%1区域%2，%3%4%5"
+    kSpotNameRow = 15,
+    kIgnoreNameRow = 17,
+    kLocationNameRow = 21,
+    kStandardNameRow = 263,
+    kTwoStationNameRow = 372,
+    kTemperatureNameRow = 570,
+    kTemperatureAddedRow = 618,
+    kTemperatureSummaryRow = 619,
+    kLowAlarmFromRow = 620,  // .. 625: high alarm, emissivity, type, reflected, compensation
+};
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("DrawROIWidget", text);
+}
+
+QString angleName()
+{
+    return tr("角度矫正");
+}
+
+// Tool names of a deleted ROI and of the tool a kept ROI changed from.
+QString toolName(int tool, bool changedFrom)
+{
+    switch (tool) {
+    case ToolDefect:
+        return tr("缺陷检测");
+    case ToolSpot:
+        return textRow(kSpotNameRow);
+    case ToolIgnoreArea:
+        return textRow(kIgnoreNameRow);
+    case ToolTargetLocation:
+        return textRow(kLocationNameRow);
+    case ToolTemperature:
+        return textRow(kTemperatureNameRow);
+    case ToolAngleCorrection:
+        return changedFrom ? textRow(kLocationNameRow) : angleName();
+    default:
+        return QString();
+    }
+}
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+
+// The description of an added ROI. The blob's grey range is byte 0 (the
+// minimum) and byte 1 (the maximum) of the tool parameter; the defect
+// tool's filter size is its tool parameter and its alarm area the upper
+// limit, as the parameter panel edits them.
+QString addedDescription(const CammerSingleton &r, int d, int k)
+{
+    const int param = r.toolParam[d][k];
+    const int lower = r.lowerLimit[d][k];
+    const int upper = r.upperLimit[d][k];
+    switch (r.toolType[d][k]) {
+    case ToolDefect:
+        return textRow(kDefectAddedRow).arg(number(lower), number(param), number(upper));
+    case ToolSpot:
+        return textRow(kSpotAddedRow).arg(number(byteOf(param, 0)), number(byteOf(param, 1)), number(lower), number(upper));
+    case ToolIgnoreArea:
+        return textRow(kIgnoreNameRow);
+    case ToolTargetLocation:
+        return textRow(kLocationAddedRow).arg(number(lower), number(upper), number(param));
+    case ToolTemperature:
+        return textRow(kTemperatureAddedRow)
+            .arg(number(lowHalf(lower)), number(lowHalf(upper)), number(lowHalf(param)), number(highHalf(lower)),
+                 number(highHalf(upper)), number(highHalf(param)));
+    case ToolAngleCorrection:
+        return angleName();
+    default:
+        return QString();
+    }
+}
+
+// One "from %1 to %2" part: empty when the value is the same.
+QString fromTo(int row, int before, int after, bool *changed)
+{
+    if (before == after)
+        return QString();
+    *changed = true;
+    return textRow(row).arg(number(before), number(after));
+}
+
+// The parameter part of a kept ROI, by its new tool.
+QString parameterPart(const CammerSingleton &o, const CammerSingleton &n, int d, int k, bool *changed)
+{
+    const int op = o.toolParam[d][k], np = n.toolParam[d][k];
+    const int ol = o.lowerLimit[d][k], nl = n.lowerLimit[d][k];
+    const int ou = o.upperLimit[d][k], nu = n.upperLimit[d][k];
+    switch (n.toolType[d][k]) {
+    case ToolDefect:
+        return textRow(kDefectSummaryRow)
+            .arg(fromTo(kSensitivityFromRow, ol, nl, changed), fromTo(kAreaFromRow, ou, nu, changed),
+                 fromTo(kMinSizeFromRow, op, np, changed));
+    case ToolSpot:
+        return textRow(kSpotSummaryRow)
+            .arg(fromTo(kMinGreyFromRow, byteOf(op, 0), byteOf(np, 0), changed),
+                 fromTo(kMaxGreyFromRow, byteOf(op, 1), byteOf(np, 1), changed),
+                 fromTo(kMinAreaFromRow, ol, nl, changed), fromTo(kMaxAreaFromRow, ou, nu, changed));
+    case ToolIgnoreArea:
+        return textRow(kIgnoreNameRow);
+    case ToolTargetLocation:
+        // The same values as an added location ROI names them: the lower
+        // limit the search speed, the upper the accuracy, the tool
+        // parameter the least match.
+        return textRow(kLocationSummaryRow)
+            .arg(fromTo(kSpeedFromRow, ol, nl, changed), fromTo(kAccuracyFromRow, ou, nu, changed),
+                 fromTo(kLeastMatchFromRow, op, np, changed));
+    case ToolTemperature:
+        return textRow(kTemperatureSummaryRow)
+            .arg(fromTo(kLowAlarmFromRow, lowHalf(ol), lowHalf(nl), changed),
+                 fromTo(kLowAlarmFromRow + 1, lowHalf(ou), lowHalf(nu), changed),
+                 fromTo(kLowAlarmFromRow + 2, lowHalf(op), lowHalf(np), changed),
+                 fromTo(kLowAlarmFromRow + 3, highHalf(ol), highHalf(nl), changed),
+                 fromTo(kLowAlarmFromRow + 4, highHalf(ou), highHalf(nu), changed),
+                 fromTo(kLowAlarmFromRow + 5, highHalf(op), highHalf(np), changed));
+    case ToolAngleCorrection:
+        return angleName();
+    default:
+        return QString();
+    }
+}
+
+int roisOf(const CammerSingleton &r, int d)
+{
+    const int shapes = d < r.roiShapes.size() ? r.roiShapes[d].size() : 0;
+    return qMin(qBound(0, r.roiCount[d], kMaxRois), shapes);
+}
+
+}  // namespace
+
+RoiChangeLog roiChangeLog(const CammerSingleton &before, const CammerSingleton &after, int camera, int machineType,
+                          int positionCount)
+{
+    RoiChangeLog log;
+    const bool stations = machineType == MachineTwoColour || machineType == MachineRotaryTable;
+    for (int d = 0; d < qMin(positionCount, int(kDetectPositions)); ++d) {
+        const QString prefix =
+            textRow(kPrefixRow).arg(number(camera + 1), textRow((stations ? kTwoStationNameRow : kStandardNameRow) + d));
+        const int oldCount = roisOf(before, d);
+        const int newCount = roisOf(after, d);
+        for (int k = 0; k < qMax(oldCount, newCount); ++k) {
+            if (k >= newCount) {
+                const int tool = before.toolType[d][k];
+                log.lines << prefix
+                        + textRow(kDeletedRow)
+                              .arg(before.roiShapes[d][k]->displayName(), number(k + 1), toolName(tool, false));
+                log.locationChanged |= tool == ToolAngleCorrection;
+                continue;
+            }
+            if (k >= oldCount) {
+                ROIInterface *shape = after.roiShapes[d][k];
+                log.lines << prefix
+                        + textRow(kAddedRow).arg(shape->displayName(), number(k + 1), addedDescription(after, d, k));
+                log.locationChanged |= after.toolType[d][k] == ToolAngleCorrection;
+                continue;
+            }
+            ROIInterface *oldShape = before.roiShapes[d][k];
+            ROIInterface *newShape = after.roiShapes[d][k];
+            const bool shapeChanged = !oldShape->equals(newShape);
+            const int oldTool = before.toolType[d][k];
+            const int newTool = after.toolType[d][k];
+            QString toolPart;
+            if (oldTool == newTool) {
+                toolPart = textRow(kToolIsRow);
+            } else {
+                toolPart = textRow(kToolFromRow) + toolName(oldTool, true) + textRow(kToolToRow);
+                log.locationChanged |= oldTool == ToolTargetLocation || oldTool == ToolAngleCorrection;
+            }
+            bool changed = false;
+            const QString params = parameterPart(before, after, d, k, &changed);
+            log.locationChanged |= newTool == ToolTargetLocation;
+            if (!shapeChanged && !changed)
+                continue;
+            const QString position = shapeChanged ? textRow(kPositionChangedRow) : QString();
+            log.lines << prefix
+                    + textRow(kChangedRow).arg(newShape->displayName(), number(k + 1), toolPart, params, position);
+        }
+    }
+    return log;
+}

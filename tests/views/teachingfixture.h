@@ -1,0 +1,139 @@
+#pragma once
+
+#include "viewfixture.h"
+
+#include "cammerwidget.h"
+#include "clustomrect.h"
+#include "drawroiwidget.h"
+#include "teachinghost.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// The main window as the teaching panel sees it: it answers from the view
+// host's state and records what the panel asked for.
+class FakeTeachingHost : public TeachingHost
+{
+public:
+    explicit FakeTeachingHost(FakeViewHost &viewHost) : views(viewHost) {}
+
+    void resetRun() override { ++resets; }
+    int pendingCameras(int kind) const override { return pending[kind]; }
+    void setPendingCameras(int kind, int mask) override { pending[kind] = mask; }
+    void setOutput(int n, bool on) override { outputs << QStringLiteral("%1=%2").arg(n).arg(on ? 1 : 0); }
+    void publishOutputs() override { outputs << QStringLiteral("publish"); }
+    void runAlgorithm(int camera, int detect) override { runs << QStringLiteral("%1/%2").arg(camera).arg(detect); }
+    void checkNg(bool) override { ++checks; }
+    void backTrain() override { ++backTrains; }
+    void setScreenMode(int mode) override { views.state.screenMode = mode; }
+    void applyScreenMode(int) override {}
+    void setTeachDetect(int detect) override { views.state.teachDetect = detect; }
+    void setShownCamera(int camera) override { views.state.shownCamera = camera; }
+    void changeCamera() override {}
+    void alarmOperate(int camera, int detect, int method) override
+    {
+        operations << QStringLiteral("%1/%2/%3").arg(camera).arg(detect).arg(method);
+    }
+    void insertRecord(const QString &text) override { records << text; }
+    QString alarmFolder(int camera, int detect, bool ok) const override
+    {
+        return QStringLiteral("./alarmimage/camera%1/detect%2/%3").arg(camera + 1).arg(detect + 1).arg(ok ? "OK" : "NG");
+    }
+    int checkUserLevel() override { return loginLevel; }
+    bool loginForOperation() override { return loginLevel != 0; }
+    int userLevel() const override { return loginLevel; }
+    bool cameraEnabled(int camera) const override { return camera != disabledCamera; }
+    void scaleToMin() override {}
+    void setZoomSliderVisible(bool) override {}
+    void hideKeyboard() override {}
+    void hideImageBrowser() override {}
+    bool anyCameraNg() const override { return anyNg; }
+    bool safetyDoorOpened() const override { return doorOpened; }
+    void browserSelectDetect(int) override {}
+    void repaintMain() override {}
+
+    FakeViewHost &views;
+    int pending[2] = {};
+    QStringList outputs;
+    QStringList runs;
+    QStringList operations;
+    QStringList records;
+    int resets = 0;
+    int checks = 0;
+    int backTrains = 0;
+    int loginLevel = 1;
+    int disabledCamera = -1;
+    bool anyNg = false;
+    bool doorOpened = true;
+};
+
+// Views of test cameras, a teaching panel over them and a fake main window.
+class TeachingTest : public ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        setTeachingHost(&teaching);
+        TemplateCount = 5;
+        host.state.screenMode = CameraViewState::EditPage;
+        // A standard machine teaching both positions on their own.
+        SystemParam &p = *gpSystemParam;
+        p.machineType = MachineStandard;
+        p.detectEnable[0] = p.detectEnable[1] = 1;
+        p.productDetect = 1;
+        p.cavitySameAsProduct = 0;
+        p.isPswUsed = 0;
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        viewObjects.clear();
+        setTeachingHost(nullptr);
+        ViewTest::TearDown();
+    }
+
+    void makeViews(int count, int width = 64, int height = 48)
+    {
+        host.state.cameraCount = count;
+        host.state.shownCamera = 0;
+        QList<CammerWidget *> list;
+        for (int i = 0; i < count; ++i) {
+            TestCamera::Options options;
+            options.width = width;
+            options.height = height;
+            viewObjects.push_back(std::make_unique<CammerWidget>(nullptr, i, openCamera(options)));
+            list << viewObjects.back().get();
+        }
+        panel = std::make_unique<DrawROIWidget>();
+        panel->setViews(list);
+        QObject::connect(panel.get(), &DrawROIWidget::recentNgImg, [this](const QString &text) { infos << text; });
+    }
+
+    CammerWidget &view(int i = 0) { return *viewObjects.at(static_cast<size_t>(i)); }
+
+    // A rectangle ROI of position d in a record.
+    static void addRect(CammerSingleton &record, int d, const QRect &r, int tool, int lower, int upper, int param)
+    {
+        auto *shape = new ClustomRect;
+        shape->bounds = r;
+        while (record.roiShapes.size() <= d)
+            record.roiShapes.append(RoiShapeList());
+        record.roiShapes[d].append(shape);
+        const int k = record.roiCount[d]++;
+        record.toolType[d][k] = tool;
+        record.shapeType[d][k] = RoiShapeRect;
+        record.lowerLimit[d][k] = lower;
+        record.upperLimit[d][k] = upper;
+        record.toolParam[d][k] = param;
+    }
+
+    FakeTeachingHost teaching{host};
+    std::vector<std::unique_ptr<CammerWidget>> viewObjects;
+    std::unique_ptr<DrawROIWidget> panel;
+    QStringList infos;
+};
