@@ -148,6 +148,7 @@ int camerasInUse()
 
 CameraParamWidget::CameraParamWidget(QWidget *parent)
     : TabParamWidget(parent)
+    , dialog(parent)
 {
     if (SettingsHost *host = settingsHost()) {
         // The camera area shows the selected camera alone while the dialog
@@ -423,7 +424,7 @@ void CameraParamWidget::SlotRestoreDefaultSettings()
 
 void CameraParamWidget::SlotTuneCamera()
 {
-    WidgetChangeCamera order(parentWidget());
+    WidgetChangeCamera order(dialog);
     order.exec();
 }
 

@@ -76,6 +76,7 @@ private:
     QLabel *pLabTitle = nullptr;
     QLabel *pLabSwitches = nullptr;
     QLabel *pLabOrder = nullptr;
+    QWidget *dialog = nullptr;  // the settings dialog (the tab widget reparents the page)
     int camera = 0;
     bool simpleDisplay = true;
 };

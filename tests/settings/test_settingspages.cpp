@@ -22,6 +22,7 @@
 #include "texttable.h"
 #include "widgetchangecamera.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -283,6 +284,23 @@ TEST_F(CameraOrderTest, ConfirmingStoresTheNewOrderAndAsksThePowerQuestion)
     QTest::mouseClick(order.confirmButton(), Qt::LeftButton);
     EXPECT_EQ(host.events, (QStringList{QStringLiteral("order 2,1,0"),
                                         QStringLiteral("tipbox: ") + textRow(kPowerOffQuestionRow)}));
+}
+
+// The camera page's order button opens the dialog on the settings dialog,
+// whose power-off follows a stored order.
+TEST_F(CameraOrderTest, TheCameraPageOpensItOnTheSettingsDialog)
+{
+    open();
+    QWidget *orderParent = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (auto *order = qobject_cast<WidgetChangeCamera *>(QApplication::activeModalWidget())) {
+            orderParent = order->parentWidget();
+            order->reject();
+        }
+    });
+    QTest::mouseClick(page<CameraParamWidget>()->findChild<QPushButton *>(QStringLiteral("pCButtonOrder")),
+                      Qt::LeftButton);
+    EXPECT_EQ(orderParent, dialog.get());
 }
 
 TEST_F(CameraOrderTest, OpenedOutsideTheSettingsDialogItOnlyStoresTheOrder)
