@@ -87,6 +87,7 @@ bool MoJuWizard::SwitchParamGroup(int index)
         CloseCameras();
         if (gpControlPort && gpControlPort->ioThread())
             gpControlPort->ioThread()->stop();
+        qInfo("parameter group: cameras, IO link and Modbus port closed for the new instance");
     };
     steps.quit = [] { exitProgram(0); };
     return ParamGroupSwitch::switchTo(index, *gpSystemParam, settings, steps) == ParamGroupSwitch::Result::Switched;
