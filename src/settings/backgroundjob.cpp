@@ -7,13 +7,8 @@
 
 #include <memory>
 
-void runWithProgress(QWidget *parent, const QString &text, const std::function<void()> &job)
+void runInWorker(const std::function<void()> &job)
 {
-    tipbox progress(0, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-    progress.setText(text);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.show();
-
     std::unique_ptr<QThread> worker(QThread::create(job));
     QEventLoop loop;
     // Connected before the start: a job that ends at once still ends the loop.
@@ -21,5 +16,14 @@ void runWithProgress(QWidget *parent, const QString &text, const std::function<v
     worker->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
+}
+
+void runWithProgress(QWidget *parent, const QString &text, const std::function<void()> &job)
+{
+    tipbox progress(0, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
+    progress.setText(text);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.show();
+    runInWorker(job);
     progress.close();
 }

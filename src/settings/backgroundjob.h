@@ -6,9 +6,12 @@
 
 class QWidget;
 
-// Runs `job` on a worker thread while a progress box without buttons shows
-// `text` and keeps the operator's hands off the screen. The interface
-// thread goes on serving its event loop meanwhile, so the mould cycle's
-// timers and the IO link keep running; returns once the job has ended.
-// `job` must not touch widgets.
+// Runs `job` on a worker thread and returns once it has ended. The calling
+// (interface) thread goes on serving its event loop meanwhile, so the
+// mould cycle's timers and the IO link keep running. `job` must not touch
+// widgets. User input is held back until it ends.
+void runInWorker(const std::function<void()> &job);
+
+// The same while a progress box without buttons shows `text` and keeps the
+// operator's hands off the screen.
 void runWithProgress(QWidget *parent, const QString &text, const std::function<void()> &job);
