@@ -6,8 +6,11 @@
 #include "sharedpixmaps.h"
 #include "systemparamdialog.h"
 #include "texttable.h"
+#include "updateserver.h"
+#include "versiondownloaddialog.h"
 #include "widgetresources.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -140,6 +143,34 @@ TEST_P(SettingsScreens, SystemAndInputOutputPagesShowTheirWholeTexts)
         painter.end();
         keep(image, QStringLiteral("settings-%1-%2.png").arg(page == 0 ? "system" : "io", language));
         expectTextsFit(tabs->widget(page));
+    }
+}
+
+TEST_P(SettingsScreens, TheVersionLibraryShowsWholePackageNames)
+{
+    UpdateServer server;
+    ASSERT_TRUE(server.start());
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("R83_2.%1.13.tar.gz").arg(i);
+    server.put("/monitor/", UpdateServer::listing("/monitor/", {"ProductA/", "ProductB/"}));
+    server.put("/monitor/ProductA/", UpdateServer::listing("/monitor/ProductA/", {"R83/"}));
+    server.put("/monitor/ProductA/R83/", UpdateServer::listing("/monitor/ProductA/R83/", names));
+    server.put("/monitor/ProductB/", UpdateServer::listing("/monitor/ProductB/", {"R83/"}));
+    server.put("/monitor/ProductB/R83/", UpdateServer::listing("/monitor/ProductB/R83/", {"r83-beta.rar"}));
+    UpdateLibrary library(server.rootUrl());
+    library.read();
+    VersionDownloadDialog dialog(library);
+    dialog.show();
+    QImage image(dialog.size(), QImage::Format_ARGB32);
+    image.fill(QColor(QStringLiteral("#101418")));
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, dialog.grab());
+    painter.end();
+    keep(image, QStringLiteral("version-library-%1.png").arg(Language == LangEnglish ? "en" : "zh"));
+    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+        if (button->isVisible())
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width()) << qPrintable(button->text());
     }
 }
 

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kCountClearedRow = 255;
+constexpr int kWaitMs = 10000;
 
 using MainWindowMaintenanceTest = MainWindowTest;
 
@@ -63,6 +64,65 @@ TEST_F(MainWindowMaintenanceTest, ABrokenGroupIsNotRestoredAndTheWindowGoesOn)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), params);
     EXPECT_FALSE(readFile("host-commands.log").contains(QStringLiteral("(detached)")));
+}
+
+}  // namespace
+
+#include "../../settings/updateserver.h"
+#include "maintenancepaths.h"
+#include "versiondownloaddialog.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace {
+
+TEST_F(MainWindowMaintenanceTest, TheLinkKeepsPollingWhileAPackageDownloads)
+{
+    MoJuWizard *main = buildOnBoard();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board.requests().size() >= 10; }, kWaitMs)) << "the link polls";
+
+    UpdateServer server;
+    ASSERT_TRUE(server.start());
+    server.put("/monitor/", UpdateServer::listing("/monitor/", {"ProductA/"}));
+    server.put("/monitor/ProductA/", UpdateServer::listing("/monitor/ProductA/", {"R83/"}));
+    server.put("/monitor/ProductA/R83/", UpdateServer::listing("/monitor/ProductA/R83/", {"R83_1.0.tar.gz"}));
+    server.put("/monitor/ProductA/R83/R83_1.0.tar.gz", QByteArray(8 * 1024 * 1024, 'p'));
+    writeFile("install/PARAM.db", "params");
+    setMaintenancePaths(MaintenancePaths{path("install")});
+    UpdateLibrary library(server.rootUrl());
+    library.read();
+    VersionDownloadDialog dialog(library, main);
+
+    const int mark = board.lines().size();
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+    tick.start(10);
+    sinceTick.start();
+    QTest::mouseClick(dialog.packageButton(QStringLiteral("R83_1.0.tar.gz")), Qt::LeftButton);
+    tick.stop();
+    setMaintenancePaths({});
+    // The simulator's lines of the download's time arrive a moment later.
+    const int end = board.lines().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board.lines().size() > end + 5; }, kWaitMs));
+
+    EXPECT_TRUE(prompts.contains(QStringLiteral("tipbox: 下载成功\n重启后自动更新"))) << prompts.join('\n').toStdString();
+    EXPECT_LT(longestGapMs, 100) << "the interface thread kept serving its timers";
+    qint64 longestPollGapMs = 0;
+    QDateTime previous;
+    for (int i = mark; i < end; ++i) {
+        if (!board.lines().at(i).contains(QStringLiteral(" RX ")))
+            continue;
+        if (previous.isValid())
+            longestPollGapMs = std::max(longestPollGapMs, previous.msecsTo(board.stamp(i)));
+        previous = board.stamp(i);
+    }
+    EXPECT_TRUE(previous.isValid()) << "polls arrived during the download";
+    EXPECT_LT(longestPollGapMs, 100);
 }
 
 }  // namespace
