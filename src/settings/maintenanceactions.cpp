@@ -1,6 +1,7 @@
 #include "maintenanceactions.h"
 
 #include "applysystemparam.h"
+#include "backgroundjob.h"
 #include "maintenancehost.h"
 #include "modifytimewidget.h"
 #include "parametermanager.h"
@@ -171,8 +172,11 @@ bool setClock(QWidget *parent, const QDateTime &time)
 
 void calibrateTouch()
 {
-    SystemCommand::run(QString::fromLatin1(kCalibrationTool), {}, SystemCommand::Effect::ChangesHost,
-                       kCalibrationTimeoutMs);
+    // The tool waits for the operator's touches; the cycle runs on meanwhile.
+    runInWorker([] {
+        SystemCommand::run(QString::fromLatin1(kCalibrationTool), {}, SystemCommand::Effect::ChangesHost,
+                           kCalibrationTimeoutMs);
+    });
     QThread::msleep(kCalibrationSettleMs);
     if (MaintenanceHost *host = maintenanceHost())
         host->flushAll();

@@ -28,6 +28,7 @@ public:
     // program on them; false when the group could not be put in place.
     virtual bool switchParamGroup(int index) = 0;
     // Mounts the USB disk; its mount point, or empty when there is none.
+    // Called on a worker thread: it waits for the disk.
     virtual QString mountUsbDisk() = 0;
 };
 

@@ -47,7 +47,11 @@ PackageDownload::Outcome PackageDownload::run(const QUrl &url, const QString &su
         outcome.failure = QStringLiteral("no package ending in %1").arg(url.toString());
         return outcome;
     }
-    if (!fetchInto(url, partial, &outcome.failure)) {
+    // Network, parsing and disk writes all on a worker thread: a slow disk
+    // or a large body never holds up the interface thread.
+    bool fetched = false;
+    runInWorker([&] { fetched = fetchInto(url, partial, &outcome.failure); });
+    if (!fetched) {
         QFile::remove(partial);
         return outcome;
     }
@@ -91,7 +95,7 @@ bool PackageDownload::fetchInto(const QUrl &url, const QString &partial, QString
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&stall, &QTimer::timeout, &loop, &QEventLoop::quit);
     stall.start(kStallTimeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
 
     if (!reply->isFinished()) {
         reply->abort();

@@ -11,11 +11,12 @@
 //
 // The body goes into a hidden partial file and is checked against the
 // announced length; only a whole package goes on. Then one backup archive
-// of the installation is made beside it (tar, an argument list, on a worker
-// thread); older backups go only once the new one exists; older packages
-// are removed and the new one is renamed into place. A failure at any step
-// leaves no partial package and the old backup. The interface thread waits
-// in local event loops and keeps serving the mould cycle.
+// of the installation is made beside it (tar, an argument list); older
+// backups go only once the new one exists; older packages are removed and
+// the new one is renamed into place. A failure at any step leaves no
+// partial package and the old backup. The download and the archive run on
+// worker threads; the interface thread waits in a local event loop and
+// keeps serving the mould cycle.
 class PackageDownload
 {
 public:
@@ -40,7 +41,8 @@ public:
     QString backupName(const QDateTime &time) const;
 
 private:
-    bool fetchInto(const QUrl &url, const QString &partial, QString *failure);
+    // Runs on a worker thread with its own event loop.
+    static bool fetchInto(const QUrl &url, const QString &partial, QString *failure);
     bool makeBackup(const QString &archive, QString *failure);
     void removeOldBackups(const QString &keep);
     void removeOldPackages();

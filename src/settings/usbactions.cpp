@@ -71,7 +71,9 @@ QString waitForUsbDisk(QWidget *page)
     if (!host)
         return QString();
     for (;;) {
-        const QString mountPoint = host->mountUsbDisk();
+        // Mounting a slow stick takes seconds: the cycle runs on meanwhile.
+        QString mountPoint;
+        runInWorker([&] { mountPoint = host->mountUsbDisk(); });
         if (!mountPoint.isEmpty())
             return mountPoint;
         if (!confirmed(page, textRow(kNoDiskRow)))
@@ -81,9 +83,12 @@ QString waitForUsbDisk(QWidget *page)
 
 void unmount(const QString &mountPoint)
 {
-    SystemCommand::sync();
-    const SystemCommand::Result r = SystemCommand::run(QStringLiteral("umount"), {mountPoint},
-                                                       SystemCommand::Effect::ChangesHost);
+    // Both wait until the stick has taken every cached block.
+    SystemCommand::Result r;
+    runInWorker([&] {
+        SystemCommand::sync();
+        r = SystemCommand::run(QStringLiteral("umount"), {mountPoint}, SystemCommand::Effect::ChangesHost);
+    });
     if (!r.ok())
         qWarning("the USB disk at %s could not be unmounted (exit %d)", qUtf8Printable(mountPoint), r.exitCode);
 }

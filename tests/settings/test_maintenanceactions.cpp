@@ -5,10 +5,12 @@
 #include "colorbutton.h"
 #include "combobox.h"
 #include "maintenanceactions.h"
+#include "modifytimewidget.h"
 #include "systemparamdialog.h"
 #include "systemparamwidget.h"
 #include "texttable.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -129,6 +131,23 @@ TEST_F(MaintenanceActionsTest, ClockIsSetThroughTheCommandLayerThenThePanelResta
                                            QStringLiteral("hwclock --systohc"), QStringLiteral("reboot")}));
     EXPECT_EQ(eventsFrom(QStringLiteral("tipbox")),
               (QStringList{QStringLiteral("tipbox: ") + textRow(402), QStringLiteral("prepare"), QStringLiteral("flush")}));
+}
+
+TEST_F(MaintenanceActionsTest, TheClockDialogsChoiceSetsTheClock)
+{
+    open();
+    Maintenance::openClockDialog(dialog.get());
+    modifyTimeWidget *clock = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<modifyTimeWidget *>(w); found && found->isVisible())
+                clock = found;
+        }
+        return clock != nullptr;
+    }));
+    emit clock->sendModifyTime(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    EXPECT_EQ(hostCommands().value(0), QStringLiteral("date -s \"2026-03-04 05:06:07\""));
+    clock->close();
 }
 
 TEST_F(MaintenanceActionsTest, ClockDeclinedOrInvalidSetsNothing)

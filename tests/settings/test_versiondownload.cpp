@@ -8,19 +8,20 @@
 #include "updateindex.h"
 #include "updatelibrary.h"
 #include "updateserver.h"
+#include "timergap.h"
 #include "versiondownloaddialog.h"
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
 const QString kNetworkDown = QStringLiteral("网络异常无法访问");
+// Longer than this, the mould cycle would have been held up.
+constexpr qint64 kHeldUpMs = 100;
 
 QStringList packageNames(int count)
 {
@@ -155,16 +156,10 @@ TEST_F(VersionDownloadTest, ThePackageArrivesWholeAndOneBackupRemains)
 
     // The interface thread keeps serving its timers (the mould cycle's)
     // while the package arrives and the backup is made.
-    QElapsedTimer sinceTick;
-    qint64 longestGapMs = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, sinceTick.restart());
-    });
-    tick.start(10);
-    sinceTick.start();
+    TimerGapProbe probe;
+    probe.start();
     QTest::mouseClick(dialog.packageButton(QStringLiteral("R83_1.0.tar.gz")), Qt::LeftButton);
-    tick.stop();
+    probe.stop();
 
     EXPECT_EQ(prompts, (QStringList{"tipbox: 是否开始下载该版本?", "tipbox: 下载成功\n重启后自动更新"}));
     QFile placed(path("install/newupdate.tar.gz"));
@@ -175,7 +170,7 @@ TEST_F(VersionDownloadTest, ThePackageArrivesWholeAndOneBackupRemains)
     ASSERT_EQ(made.size(), 2) << made.join(' ').toStdString();
     EXPECT_TRUE(made.contains(QStringLiteral("install-notes.tar.gz"))) << "only our own backups are removed";
     EXPECT_TRUE(QFileInfo(path(made.first())).size() > 0);
-    EXPECT_LT(longestGapMs, 100);
+    EXPECT_LT(probe.longestGapMs(), TimerGapProbe::idleGapMs(probe.ticks()) + kHeldUpMs);
     EXPECT_TRUE(dialog.exitButton()->isEnabled());
 }
 

@@ -3,32 +3,66 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMap>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
 
 // A small HTTP server on the loopback address serving fixed pages and
-// files, in the test's own thread (the code under test waits in local
-// event loops, which serve it). A path marked cut announces its whole
-// length but sends half and hangs up.
-class UpdateServer : public QObject
+// files from a thread of its own, as a server on another machine would: the
+// test's interface thread does none of its work. A path marked cut
+// announces its whole length but sends half and hangs up.
+class UpdateServer
 {
 public:
     UpdateServer()
     {
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = server.nextPendingConnection()) {
-                socket->setParent(this);
-                QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-            }
+        thread.start();
+        listener.moveToThread(&thread);
+        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this] {
+            while (QTcpSocket *socket = listener.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
         });
     }
+    ~UpdateServer()
+    {
+        stop();
+        QMetaObject::invokeMethod(&listener, [this] { listener.moveToThread(QThread::currentThread()->thread()); },
+                                  Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    UpdateServer(const UpdateServer &) = delete;
+    UpdateServer &operator=(const UpdateServer &) = delete;
 
-    bool start() { return server.listen(QHostAddress::LocalHost); }
-    void stop() { server.close(); }
-    QString rootUrl() const { return QStringLiteral("http://127.0.0.1:%1/monitor/").arg(server.serverPort()); }
+    bool start()
+    {
+        bool listening = false;
+        QMetaObject::invokeMethod(&listener, [&] { listening = listener.listen(QHostAddress::LocalHost); },
+                                  Qt::BlockingQueuedConnection);
+        port = listener.serverPort();
+        return listening;
+    }
+    void stop()
+    {
+        QMetaObject::invokeMethod(&listener, [this] { listener.close(); }, Qt::BlockingQueuedConnection);
+    }
+    QString rootUrl() const { return QStringLiteral("http://127.0.0.1:%1/monitor/").arg(port); }
 
-    void put(const QString &path, const QByteArray &body) { files.insert(path, body); }
-    void cut(const QString &path) { cutPaths << path; }
+    void put(const QString &path, const QByteArray &body)
+    {
+        QMutexLocker lock(&mutex);
+        files.insert(path, body);
+    }
+    void cut(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        cutPaths << path;
+    }
 
     // A directory page as the update server lists it: "name/" for folders,
     // "name" followed by its date and size for files.
@@ -47,23 +81,35 @@ public:
     }
 
 private:
+    // In the server's thread.
     void answer(QTcpSocket *socket)
     {
         const QByteArray request = socket->readAll();
         const QString path = QString::fromUtf8(request.split(' ').value(1));
-        if (!files.contains(path)) {
-            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-            return;
+        QByteArray body;
+        bool found = false;
+        bool cutShort = false;
+        {
+            QMutexLocker lock(&mutex);
+            found = files.contains(path);
+            body = files.value(path);
+            cutShort = cutPaths.contains(path);
         }
-        const QByteArray body = files.value(path);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
-                      + "\r\nConnection: close\r\n\r\n");
-        socket->write(cutPaths.contains(path) ? body.left(body.size() / 2) : body);
+        if (!found) {
+            socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        } else {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n");
+            socket->write(cutShort ? body.left(body.size() / 2) : body);
+        }
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->disconnectFromHost();
     }
 
-    QTcpServer server;
+    QThread thread;
+    QTcpServer listener;
+    QMutex mutex;
     QMap<QString, QByteArray> files;
     QStringList cutPaths;
+    quint16 port = 0;
 };

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kCountClearedRow = 255;
 constexpr int kWaitMs = 10000;
+constexpr qint64 kHeldUpMs = 100;
 
 using MainWindowMaintenanceTest = MainWindowTest;
 
@@ -72,9 +73,9 @@ TEST_F(MainWindowMaintenanceTest, ABrokenGroupIsNotRestoredAndTheWindowGoesOn)
 #include "maintenancepaths.h"
 #include "versiondownloaddialog.h"
 
+#include "timergap.h"
+
 #include <QAbstractButton>
-#include <QElapsedTimer>
-#include <QTimer>
 
 namespace {
 
@@ -97,21 +98,18 @@ TEST_F(MainWindowMaintenanceTest, TheLinkKeepsPollingWhileAPackageDownloads)
     VersionDownloadDialog dialog(library, main);
 
     const int mark = board.lines().size();
-    QElapsedTimer sinceTick;
-    qint64 longestGapMs = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
-    tick.start(10);
-    sinceTick.start();
+    TimerGapProbe probe;
+    probe.start();
     QTest::mouseClick(dialog.packageButton(QStringLiteral("R83_1.0.tar.gz")), Qt::LeftButton);
-    tick.stop();
+    probe.stop();
     setMaintenancePaths({});
     // The simulator's lines of the download's time arrive a moment later.
     const int end = board.lines().size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return board.lines().size() > end + 5; }, kWaitMs));
 
     EXPECT_TRUE(prompts.contains(QStringLiteral("tipbox: 下载成功\n重启后自动更新"))) << prompts.join('\n').toStdString();
-    EXPECT_LT(longestGapMs, 100) << "the interface thread kept serving its timers";
+    EXPECT_LT(probe.longestGapMs(), TimerGapProbe::idleGapMs(probe.ticks()) + kHeldUpMs)
+        << "the interface thread kept serving its timers";
     qint64 longestPollGapMs = 0;
     QDateTime previous;
     for (int i = mark; i < end; ++i) {
@@ -122,7 +120,7 @@ TEST_F(MainWindowMaintenanceTest, TheLinkKeepsPollingWhileAPackageDownloads)
         previous = board.stamp(i);
     }
     EXPECT_TRUE(previous.isValid()) << "polls arrived during the download";
-    EXPECT_LT(longestPollGapMs, 100);
+    EXPECT_LT(longestPollGapMs, kHeldUpMs);
 }
 
 }  // namespace
