@@ -151,7 +151,10 @@ void openClockDialog(QWidget *parent)
     if (SettingsHost *host = settingsHost(); host && host->mainWindow())
         window = host->mainWindow();
     modifyTimeWidget *clock = modifyTimeWidget::openOver(window);
-    QObject::connect(clock, &modifyTimeWidget::sendModifyTime, parent,
+    // The clock dialog deletes itself once closed; the answer needs a context
+    // that lives as long as the dialog does.
+    QObject *context = parent ? static_cast<QObject *>(parent) : clock;
+    QObject::connect(clock, &modifyTimeWidget::sendModifyTime, context,
                      [parent](const QDateTime &time) { setClock(parent, time); });
 }
 

@@ -15,7 +15,11 @@ MaintenancePaths &currentPaths()
 
 QString MaintenancePaths::installDir() const
 {
-    const QString folder = installFolder.isEmpty() ? QDir::currentPath() : installFolder;
+    QString folder = installFolder;
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable(kInstallDirVariable);
+    if (folder.isEmpty())
+        folder = QDir::currentPath();
     return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 

@@ -3,6 +3,7 @@
 #include "maintenancefixture.h"
 
 #include "texttable.h"
+#include "maintenancepaths.h"
 #include "usbactions.h"
 #include "usbtransfer.h"
 
@@ -145,6 +146,21 @@ TEST_F(UsbActionsTest, AFactoryResetWithoutItsPackageIsReported)
     EXPECT_FALSE(UsbActions::factoryReset(nullptr));
     EXPECT_TRUE(prompts.last().startsWith(QStringLiteral("Warnbox: ")));
     EXPECT_FALSE(QFileInfo::exists(path("newupdate.tar.gz")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MaintenancePathsTest, TheInstallationIsTheWorkingFolderUnlessNamed)
+{
+    qunsetenv(kInstallDirVariable);
+    EXPECT_EQ(MaintenancePaths().installDir(), QDir::currentPath());
+    qputenv(kInstallDirVariable, "/opt/monitor/bin-KZR");
+    EXPECT_EQ(MaintenancePaths().installDir(), QStringLiteral("/opt/monitor/bin-KZR"));
+    EXPECT_EQ(MaintenancePaths().backupDir(), QStringLiteral("/opt/monitor"));
+    EXPECT_EQ(MaintenancePaths{QStringLiteral("/srv/x/")}.installDir(), QStringLiteral("/srv/x")) << "a setting wins";
+    qunsetenv(kInstallDirVariable);
 }
 
 }  // namespace
