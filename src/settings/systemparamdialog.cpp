@@ -4,6 +4,7 @@
 #include "edit.h"
 #include "globals.h"
 #include "inputoutputparamwidget.h"
+#include "maintenanceactions.h"
 #include "numberkeypad.h"
 #include "placeholderpages.h"
 #include "rollingtime.h"
@@ -136,7 +137,7 @@ void SystemParamDialog::reject()
 
 void SystemParamDialog::PowerOffSystem()
 {
-    qInfo("SystemParamDialog: power off is not available in this build yet");
+    Maintenance::powerOff(*this);
 }
 
 void SystemParamDialog::closeKeypad()

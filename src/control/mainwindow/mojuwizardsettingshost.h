@@ -1,13 +1,15 @@
 #pragma once
 
+#include "maintenancehost.h"
 #include "settingshost.h"
 
 class MoJuWizard;
 
 // What the settings dialog and the apply step need of the main window, its
-// camera views and the publishing link. Registered for as long as the
+// camera views and the publishing link, and what the maintenance
+// operations need of the window and the application. Registered for as long as the
 // window lives.
-class MoJuWizardSettingsHost : public SettingsHost
+class MoJuWizardSettingsHost : public SettingsHost, public MaintenanceHost
 {
 public:
     explicit MoJuWizardSettingsHost(MoJuWizard &window);
@@ -25,6 +27,14 @@ public:
     void insertRecord(const QString &text) override;
     void savePublishing() override;
     QWidget *mainWindow() override;
+
+    void clearCounters() override;
+    void flushAll() override;
+    void prepareShutdown() override;
+    void closeCameras() override;
+    void exitProgram(int status) override;
+    bool switchParamGroup(int index) override;
+    QString mountUsbDisk() override;
 
 private:
     MoJuWizard &main;
