@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kRestoredRow = 286;  // "参数组还原为%1"
+constexpr char kGroupDatabase[] = "PARAM.db";
 constexpr char kStagingFolder[] = ".paraGroup-staging";
 constexpr char kPreviousFolder[] = ".paraGroup-previous";
 
@@ -110,6 +111,12 @@ ParamGroupSwitch::Result ParamGroupSwitch::switchTo(int index, SystemParam &reco
     }
     const QString name = names.at(index);
     qInfo("paramgroup change to %s, index is %d", qUtf8Printable(name), index);
+    // A group without its parameter database would leave the new instance
+    // on the start-up defaults; such a group is refused before anything moves.
+    if (!QFileInfo(QDir(QDir(settings.groupsFolder).filePath(name)), QString::fromLatin1(kGroupDatabase)).isFile()) {
+        qWarning("parameter group %s holds no %s; nothing changed", qUtf8Printable(name), kGroupDatabase);
+        return Result::BrokenGroup;
+    }
 
     const QDir work(settings.workFolder);
     const QDir staging(work.filePath(QString::fromLatin1(kStagingFolder)));

@@ -45,6 +45,7 @@ public:
     enum class Result {
         Switched,    // the group is in place and the restart was asked for
         NoSuchGroup, // the index names no group: nothing changed
+        BrokenGroup, // the group holds no PARAM.db: nothing changed
         CopyFailed,  // the group could not be copied: nothing changed
         SwapFailed,  // a working file could not be replaced: rolled back
     };

@@ -1,68 +1,78 @@
-// The maintenance operations of the advanced page. Each runs when its
-// button is pressed; none is available in this build yet, so each only
-// says so in the log.
+// The maintenance buttons of the advanced page: each hands over to the
+// operation it names, which asks, acts and reports itself.
 #include "advanceparamwidget.h"
 
-namespace {
-
-void notAvailable(const char *operation)
-{
-    qInfo("AdvanceParamWidget: %s is not available in this build yet", operation);
-}
-
-}  // namespace
+#include "colorbutton.h"
+#include "combobox.h"
+#include "edit.h"
+#include "maintenanceactions.h"
+#include "paramgroupactions.h"
+#include "systemparam.h"
+#include "systemparamdialog.h"
+#include "usbactions.h"
+#include "versiondownloaddialog.h"
 
 void AdvanceParamWidget::SlotParaGroupBackup()
 {
-    notAvailable("the parameter group backup");
+    const int index = ParamGroupActions::backup(this, settingsDialog(), pEditGroupName->text());
+    if (index < 0)
+        return;
+    ParaGroupUpdateList();
+    // The list shows the group just made; the name field keeps its text.
+    const QSignalBlocker quiet(pComboGroup);
+    pComboGroup->setCurrentIndex(index);
 }
 
 void AdvanceParamWidget::SlotParaGroupRestore()
 {
-    notAvailable("the parameter group restore");
+    ParamGroupActions::restore(this, pComboGroup->currentText());
 }
 
 void AdvanceParamWidget::SlotParaGroupDelete()
 {
-    notAvailable("the parameter group delete");
+    if (ParamGroupActions::remove(this, pComboGroup->currentText()))
+        ParaGroupUpdateList();
 }
 
 void AdvanceParamWidget::SlotExportData()
 {
-    notAvailable("the export to a USB disk");
+    UsbActions::exportData(this);
 }
 
 void AdvanceParamWidget::SlotUpdateApp()
 {
-    notAvailable("the update from a USB disk");
+    UsbActions::updateFromUsb(this);
 }
 
 void AdvanceParamWidget::SlotExit()
 {
-    notAvailable("the exit");
+    if (SystemParamDialog *owner = settingsDialog())
+        Maintenance::exitMonitor(*owner);
 }
 
 void AdvanceParamWidget::SlotModifyTime()
 {
-    notAvailable("the clock change");
+    Maintenance::openClockDialog(this);
 }
 
 void AdvanceParamWidget::SlotCalibration()
 {
-    notAvailable("the touch calibration");
+    Maintenance::calibrateTouch();
 }
 
 void AdvanceParamWidget::ChangePwd()
 {
-    notAvailable("the password change");
+    if (!gpSystemParamEdit)
+        return;
+    Maintenance::changePassword(this, pEditNewPassword->text(), pEditConfirmPassword->text(), *gpSystemParamEdit);
 }
 
 void AdvanceParamWidget::SlotRestoreFactorySet()
 {
-    notAvailable("the factory reset");
+    UsbActions::factoryReset(this);
 }
 
 void AdvanceParamWidget::SlotToVerion()
 {
-    notAvailable("the program versions");
+    VersionDownloadDialog::openLibrary(this, pBtnVersion);
 }

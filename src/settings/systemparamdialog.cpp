@@ -6,6 +6,7 @@
 #include "edit.h"
 #include "globals.h"
 #include "inputoutputparamwidget.h"
+#include "maintenanceactions.h"
 #include "networkparamwidget.h"
 #include "numberkeypad.h"
 #include "recordwidget.h"
@@ -14,8 +15,6 @@
 #include "sharedstyles.h"
 #include "systemparam.h"
 #include "systemparamwidget.h"
-#include "texttable.h"
-#include "tipbox.h"
 #include "widgethost.h"
 
 #include <QEvent>
@@ -28,7 +27,6 @@
 namespace {
 
 constexpr int kVersionHeightPx = 60;
-constexpr int kPowerOffQuestionRow = 291;  // "确定要关闭电源？"
 constexpr int kTabsMarginPx = 8;
 constexpr int kTabsWidthAllowancePx = 20;
 // The shared sheet's tabs are wider than six fit; without scroll buttons
@@ -142,11 +140,7 @@ void SystemParamDialog::reject()
 
 void SystemParamDialog::PowerOffSystem()
 {
-    tipbox question(2, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-    question.setText(textRow(kPowerOffQuestionRow));
-    if (question.exec() != QDialog::Accepted)
-        return;
-    qInfo("SystemParamDialog: power off is not available in this build yet");
+    Maintenance::powerOff(*this);
 }
 
 void SystemParamDialog::closeKeypad()

@@ -4,6 +4,7 @@
 #include "colorbutton.h"
 #include "combobox.h"
 #include "editbox.h"
+#include "maintenanceactions.h"
 #include "pageheading.h"
 #include "systemparam.h"
 #include "systemparamdialog.h"
@@ -193,10 +194,15 @@ void SystemParamWidget::SaveParam()
 
 void SystemParamWidget::ResetTotal()
 {
-    qInfo("SystemParamWidget: the counter reset is not available in this build yet");
+    Maintenance::resetCounters(this);
 }
 
 void SystemParamWidget::SlotChangeLan(int index)
 {
-    qInfo("SystemParamWidget: the language change to %d is not available in this build yet", index);
+    auto *dialog = qobject_cast<SystemParamDialog *>(window());
+    if (dialog && Maintenance::changeLanguage(*dialog, index))
+        return;
+    // Declined: the selector shows the language still in use.
+    const QSignalBlocker quiet(pComboLanguage);
+    pComboLanguage->setCurrentIndex(Language);
 }

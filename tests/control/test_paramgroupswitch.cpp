@@ -65,6 +65,16 @@ TEST_F(ParamGroupSwitchTest, AnIndexBeyondTheGroupsChangesNothing)
     EXPECT_EQ(record.paramGroup, 0);
 }
 
+TEST_F(ParamGroupSwitchTest, AGroupWithoutItsParameterDatabaseChangesNothing)
+{
+    QFile::remove(path("paraGroup/beta/PARAM.db"));
+    const auto before = folderSnapshot(root());
+    EXPECT_EQ(switchTo(2), ParamGroupSwitch::Result::BrokenGroup);
+    EXPECT_EQ(folderSnapshot(root()), before);
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
+    EXPECT_EQ(record.paramGroup, 0);
+}
+
 TEST_F(ParamGroupSwitchTest, TheGroupReplacesTheWorkingFilesAfterTheDatabasesClosed)
 {
     ASSERT_EQ(switchTo(2), ParamGroupSwitch::Result::Switched);  // "beta"

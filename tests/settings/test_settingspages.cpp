@@ -26,6 +26,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -404,6 +405,23 @@ TEST_F(PagesTest, PickingAGroupFillsTheNameAndARefillKeepsIt)
     advanced->groupNameEdit()->setText(QStringLiteral("typed"));
     advanced->ParaGroupUpdateList();
     EXPECT_EQ(advanced->groupNameEdit()->text(), QStringLiteral("typed"));
+}
+
+// The group buttons hand over to the group operations and show the list
+// they leave.
+TEST_F(PagesTest, BackupAndDeleteButtonsChangeTheListedGroups)
+{
+    open();
+    AdvanceParamWidget *advanced = page<AdvanceParamWidget>();
+    advanced->groupNameEdit()->setText(QStringLiteral("mouldC"));
+    QTest::mouseClick(advanced->findChild<QPushButton *>(QStringLiteral("pCButtonBackup")), Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("paraGroup/mouldC/PARAM.db"))).isFile());
+    EXPECT_EQ(advanced->groupBox()->currentText(), QStringLiteral("mouldC"));
+    EXPECT_EQ(advanced->groupNameEdit()->text(), QStringLiteral("mouldC"));
+
+    QTest::mouseClick(advanced->findChild<QPushButton *>(QStringLiteral("pCButtonDelete")), Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("paraGroup/mouldC"))));
+    EXPECT_EQ(advanced->groupBox()->findText(QStringLiteral("mouldC")), -1);
 }
 
 TEST_F(PagesTest, OpeningWithoutAGroupsFolderMakesAnEmptyOne)

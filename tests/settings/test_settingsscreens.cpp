@@ -9,9 +9,14 @@
 #include "sharedpixmaps.h"
 #include "systemparamdialog.h"
 #include "texttable.h"
+#include "tipbox.h"
+#include "updateserver.h"
+#include "versiondownloaddialog.h"
+#include "warnbox.h"
 #include "widgetchangecamera.h"
 #include "widgetresources.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -116,6 +121,15 @@ public:
             {QStringLiteral("图像放大缩小"), QStringLiteral("Image zoom")},
             {QStringLiteral("新密码"), QStringLiteral("New PWD")},
             {QStringLiteral("确认密码"), QStringLiteral("Confirm")},
+            {QStringLiteral("参数组名称只能包含字母、数字、“_”、“-”和“.”，且不能以“.”开头！"),
+             QStringLiteral("A group name holds letters, digits, \"_\", \"-\" and \".\" only, and does not begin with \".\"!")},
+            {QStringLiteral("参数组无法还原，参数未改变！"),
+             QStringLiteral("The parameter group cannot be restored; the parameters are unchanged!")},
+            {QStringLiteral("不是更新包（.tar.gz、.tar.xz 或 .rar）！"),
+             QStringLiteral("Not an update package (.tar.gz, .tar.xz or .rar)!")},
+            {QStringLiteral("已替换等待安装的更新包，重启后恢复出厂设置"),
+             QStringLiteral("The waiting update package was replaced; the factory set is restored at the next start")},
+            {QStringLiteral("正在导出数据，请稍候..."), QStringLiteral("Exporting the data, please wait...")},
         };
         return english.value(QString::fromUtf8(source));
     }
@@ -215,6 +229,66 @@ TEST_P(SettingsScreens, EveryPageShowsItsWholeTexts)
     live.close();
     host.manager = nullptr;
     HostIdentity::setSourcesForTesting(std::nullopt);
+}
+
+TEST_P(SettingsScreens, TheVersionLibraryShowsWholePackageNames)
+{
+    UpdateServer server;
+    ASSERT_TRUE(server.start());
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("R83_2.%1.13.tar.gz").arg(i);
+    server.put("/monitor/", UpdateServer::listing("/monitor/", {"ProductA/", "ProductB/"}));
+    server.put("/monitor/ProductA/", UpdateServer::listing("/monitor/ProductA/", {"R83/"}));
+    server.put("/monitor/ProductA/R83/", UpdateServer::listing("/monitor/ProductA/R83/", names));
+    server.put("/monitor/ProductB/", UpdateServer::listing("/monitor/ProductB/", {"R83/"}));
+    server.put("/monitor/ProductB/R83/", UpdateServer::listing("/monitor/ProductB/R83/", {"r83-beta.rar"}));
+    UpdateLibrary library(server.rootUrl());
+    library.read();
+    VersionDownloadDialog dialog(library);
+    dialog.show();
+    QImage image(dialog.size(), QImage::Format_ARGB32);
+    image.fill(QColor(QStringLiteral("#101418")));
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, dialog.grab());
+    painter.end();
+    keep(image, QStringLiteral("version-library-%1.png").arg(Language == LangEnglish ? "en" : "zh"));
+    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+        if (button->isVisible())
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width()) << qPrintable(button->text());
+    }
+}
+
+// The maintenance operations' own messages in the boxes that show them.
+TEST_P(SettingsScreens, MaintenanceMessagesInTheirBoxes)
+{
+    const QStringList warnings = {
+        QCoreApplication::translate("ParamGroupActions", "参数组名称只能包含字母、数字、“_”、“-”和“.”，且不能以“.”开头！"),
+        QCoreApplication::translate("ParamGroupActions", "参数组无法还原，参数未改变！"),
+        QCoreApplication::translate("UsbActions", "不是更新包（.tar.gz、.tar.xz 或 .rar）！"),
+    };
+    const QStringList notices = {
+        QCoreApplication::translate("UsbActions", "已替换等待安装的更新包，重启后恢复出厂设置"),
+        QCoreApplication::translate("UsbActions", "正在导出数据，请稍候..."),
+        QStringLiteral("下载成功\n重启后自动更新"),
+    };
+    QImage image(3 * 620, 2 * 440, QImage::Format_ARGB32);
+    image.fill(QColor(QStringLiteral("#101418")));
+    QPainter painter(&image);
+    for (int i = 0; i < warnings.size(); ++i) {
+        Warnbox box;
+        box.setText(warnings.at(i));
+        box.show();
+        painter.drawPixmap(i * 620, 0, box.grab());
+    }
+    for (int i = 0; i < notices.size(); ++i) {
+        tipbox box(1);
+        box.setText(notices.at(i));
+        box.show();
+        painter.drawPixmap(i * 620, 440, box.grab());
+    }
+    painter.end();
+    keep(image, QStringLiteral("maintenance-boxes-%1.png").arg(Language == LangEnglish ? "en" : "zh"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SettingsScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

@@ -163,6 +163,12 @@ public:
     // Modbus registers: the production counters, and the temperatures of
     // the current detection position (collected by AppendRegisterValue).
     void WriteCountRegisters();
+    // Every counter 0 on screen, in the registers and in "count.txt", with
+    // its operation-log line; the Modbus master and the settings share it.
+    void ClearCounters();
+    // Restarts the program on parameter group `index`; false (nothing
+    // changed) when the group cannot be put in place.
+    bool SwitchParamGroup(int index);
     void WriteListRegisters();
     void AppendRegisterValue(int value);
 
@@ -252,7 +258,6 @@ private:
     void createImageFolders();
     void startOperationLog();
     void createResultImages();
-    void switchParamGroup(int index);
     void checkInput(int n);
     // False, after telling the operator, while a result screen is switched
     // off or the result store has not loaded today's results.

@@ -3,6 +3,7 @@
 #include "mojuwizard.h"
 
 #include "cameradiscovery.h"
+#include "controlport.h"
 #include "modbusserver.h"
 #include "paramgroupswitch.h"
 #include "parametermanager.h"
@@ -39,10 +40,7 @@ void MoJuWizard::SlotModbusDataChange(QList<int> chg_WriteData_index)
     for (const int address : qAsConst(chg_WriteData_index)) {
         if (address == ModbusRegisterMap::kClearCountersRegister) {
             qInfo("clear count");
-            Counters = ProductionCounters{};
-            WriteCountRegisters();
-            InsertRecord(textRow(kCountClearedRow));
-            CountWrite();
+            ClearCounters();
         } else if (address == ModbusRegisterMap::kSwitchGroupRegister) {
             qInfo("change paramgroup");
             quint16 group = 0;
@@ -51,17 +49,25 @@ void MoJuWizard::SlotModbusDataChange(QList<int> chg_WriteData_index)
                 qInfo("paramgroup index is same, index is %d", int(group));
                 continue;
             }
-            switchParamGroup(group);
+            SwitchParamGroup(group);
         }
     }
 }
 
+void MoJuWizard::ClearCounters()
+{
+    Counters = ProductionCounters{};
+    WriteCountRegisters();
+    InsertRecord(textRow(kCountClearedRow));
+    CountWrite();
+}
+
 // The program restarts on the new group; when the switch cannot be made,
 // the monitor goes on with the group it has.
-void MoJuWizard::switchParamGroup(int index)
+bool MoJuWizard::SwitchParamGroup(int index)
 {
     if (!gpSystemParam)
-        return;
+        return false;
     ParamGroupSwitch::Settings settings;
     settings.cameraCount = OpenCameraCount;
     settings.positionCount = DetectCount;
@@ -74,7 +80,15 @@ void MoJuWizard::switchParamGroup(int index)
     };
     steps.reopenDatabases = [] { ParameterManager::GetInstance()->OpenDatabase(); };
     steps.record = [this](const QString &line) { InsertRecord(line); };
-    steps.beforeRestart = [this] { pModbusServer->close(); };
+    // The new instance opens the same cameras, serial port and Modbus port:
+    // each is free before it starts.
+    steps.beforeRestart = [this] {
+        pModbusServer->close();
+        CloseCameras();
+        if (gpControlPort && gpControlPort->ioThread())
+            gpControlPort->ioThread()->stop();
+        qInfo("parameter group: cameras, IO link and Modbus port closed for the new instance");
+    };
     steps.quit = [] { exitProgram(0); };
-    ParamGroupSwitch::switchTo(index, *gpSystemParam, settings, steps);
+    return ParamGroupSwitch::switchTo(index, *gpSystemParam, settings, steps) == ParamGroupSwitch::Result::Switched;
 }

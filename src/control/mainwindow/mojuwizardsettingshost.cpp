@@ -9,6 +9,7 @@
 #include "detectengine.h"
 #include "mojuwizard.h"
 #include "parametermanager.h"
+#include "systemfunctions.h"
 
 #include <algorithm>
 
@@ -16,12 +17,15 @@ MoJuWizardSettingsHost::MoJuWizardSettingsHost(MoJuWizard &window)
     : main(window)
 {
     setSettingsHost(this);
+    setMaintenanceHost(this);
 }
 
 MoJuWizardSettingsHost::~MoJuWizardSettingsHost()
 {
     if (settingsHost() == this)
         setSettingsHost(nullptr);
+    if (maintenanceHost() == this)
+        setMaintenanceHost(nullptr);
 }
 
 int MoJuWizardSettingsHost::cameraCount() const
@@ -207,4 +211,40 @@ void MoJuWizardSettingsHost::setSaveOriginalImages(bool on)
 CommunicateManager *MoJuWizardSettingsHost::publishing()
 {
     return CommunicateManager::GetInstance();
+}
+
+void MoJuWizardSettingsHost::clearCounters()
+{
+    main.ClearCounters();
+}
+
+void MoJuWizardSettingsHost::flushAll()
+{
+    main.CountWrite();
+    main.FLushAll();
+}
+
+void MoJuWizardSettingsHost::prepareShutdown()
+{
+    ::prepareShutdown();
+}
+
+void MoJuWizardSettingsHost::closeCameras()
+{
+    main.CloseCameras();
+}
+
+void MoJuWizardSettingsHost::exitProgram(int status)
+{
+    ::exitProgram(status);
+}
+
+bool MoJuWizardSettingsHost::switchParamGroup(int index)
+{
+    return main.SwitchParamGroup(index);
+}
+
+QString MoJuWizardSettingsHost::mountUsbDisk()
+{
+    return ::mountUsbDisk();
 }

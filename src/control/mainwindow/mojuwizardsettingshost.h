@@ -1,14 +1,16 @@
 #pragma once
 
+#include "maintenancehost.h"
 #include "settingshost.h"
 
 class CammerWidget;
 class MoJuWizard;
 
 // What the settings dialog and the apply step need of the main window, its
-// camera views and the publishing link. Registered for as long as the
+// camera views and the publishing link, and what the maintenance
+// operations need of the window and the application. Registered for as long as the
 // window lives.
-class MoJuWizardSettingsHost : public SettingsHost
+class MoJuWizardSettingsHost : public SettingsHost, public MaintenanceHost
 {
 public:
     explicit MoJuWizardSettingsHost(MoJuWizard &window);
@@ -36,6 +38,14 @@ public:
     bool saveOriginalImages() const override;
     void setSaveOriginalImages(bool on) override;
     CommunicateManager *publishing() override;
+
+    void clearCounters() override;
+    void flushAll() override;
+    void prepareShutdown() override;
+    void closeCameras() override;
+    void exitProgram(int status) override;
+    bool switchParamGroup(int index) override;
+    QString mountUsbDisk() override;
 
 private:
     void push(int camera, CameraSetting setting, bool fromEditCopy);

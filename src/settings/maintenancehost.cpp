@@ -1,0 +1,17 @@
+#include "maintenancehost.h"
+
+namespace {
+
+MaintenanceHost *registeredHost = nullptr;
+
+}  // namespace
+
+MaintenanceHost *maintenanceHost()
+{
+    return registeredHost;
+}
+
+void setMaintenanceHost(MaintenanceHost *host)
+{
+    registeredHost = host;
+}

@@ -1,0 +1,142 @@
+#include "paramgroupactions.h"
+
+#include "applysystemparam.h"
+#include "maintenancehost.h"
+#include "numcharinput.h"
+#include "settingshost.h"
+#include "systemparam.h"
+#include "systemparamdialog.h"
+#include "texttable.h"
+#include "tipbox.h"
+#include "warnbox.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+namespace ParamGroupActions {
+namespace {
+
+constexpr int kNameEmptyRow = 282;        // "参数组名称为空，请确认输入！"
+constexpr int kBackupQuestionRow = 283;   // "确定要进行参数组备份？"
+constexpr int kOverwriteQuestionRow = 284;
+constexpr int kRestoreQuestionRow = 285;  // "确定要还原此参数组并重启？"
+constexpr int kDeleteQuestionRow = 287;   // "确定要删除此参数组？"
+constexpr char kContext[] = "ParamGroupActions";
+constexpr char kNameInvalidText[] =
+    QT_TRANSLATE_NOOP("ParamGroupActions", "参数组名称只能包含字母、数字、“_”、“-”和“.”，且不能以“.”开头！");
+constexpr char kDefaultKeptText[] = QT_TRANSLATE_NOOP("ParamGroupActions", "默认参数组不能覆盖或删除！");
+constexpr char kBackupFailedText[] = QT_TRANSLATE_NOOP("ParamGroupActions", "参数组备份失败！");
+constexpr char kRestoreFailedText[] = QT_TRANSLATE_NOOP("ParamGroupActions", "参数组无法还原，参数未改变！");
+constexpr char kDeleteFailedText[] = QT_TRANSLATE_NOOP("ParamGroupActions", "参数组删除失败！");
+
+QString text(const char *literal)
+{
+    return QCoreApplication::translate(kContext, literal);
+}
+
+bool confirmed(QWidget *parent, const QString &question)
+{
+    tipbox box(2, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
+    box.setText(question);
+    return box.exec() == QDialog::Accepted;
+}
+
+void warn(QWidget *parent, const QString &message)
+{
+    Warnbox box(parent);
+    box.setText(message);
+    box.exec();
+}
+
+// False, after telling the operator, for a name that may not be written.
+bool acceptableName(QWidget *page, const QString &name)
+{
+    switch (ParamGroups::checkName(name)) {
+    case ParamGroups::NameCheck::Ok:
+        return true;
+    case ParamGroups::NameCheck::Empty:
+        warn(page, textRow(kNameEmptyRow));
+        return false;
+    case ParamGroups::NameCheck::Invalid:
+        warn(page, text(kNameInvalidText));
+        return false;
+    case ParamGroups::NameCheck::Reserved:
+        warn(page, text(kDefaultKeptText));
+        return false;
+    }
+    return false;
+}
+
+int cameraCount()
+{
+    SettingsHost *host = settingsHost();
+    return host ? host->cameraCount() : 0;
+}
+
+}  // namespace
+
+int backup(QWidget *page, SystemParamDialog *dialog, const QString &name, const ParamGroups::Folders &folders)
+{
+    if (gpNumCharInput)
+        gpNumCharInput->HideUpdate();
+    if (!acceptableName(page, name))
+        return -1;
+    if (!confirmed(page, textRow(kBackupQuestionRow)))
+        return -1;
+    // PARAM.db is to hold what the pages show.
+    if (dialog) {
+        dialog->SaveAllPages();
+        ApplySystemParam(dialog);
+    }
+    const ParamGroups groups(folders);
+    if (groups.indexOf(name) >= 0 && !confirmed(page, textRow(kOverwriteQuestionRow)))
+        return -1;
+    if (groups.backup(name, cameraCount(), DetectCount) != ParamGroups::BackupResult::Done) {
+        warn(page, text(kBackupFailedText));
+        return -1;
+    }
+    const int index = groups.indexOf(name);
+    if (gpSystemParam && index >= 0) {
+        gpSystemParam->paramGroup = index;
+        if (!SystemParam::SaveGroupIndex(gpSystemParam))
+            qWarning("the parameter group index could not be saved");
+    }
+    return index;
+}
+
+bool restore(QWidget *page, const QString &name, const ParamGroups::Folders &folders)
+{
+    const int index = ParamGroups(folders).indexOf(name);
+    if (index < 0) {
+        qWarning("parameter group \"%s\" does not exist; nothing restored", qUtf8Printable(name));
+        return false;
+    }
+    if (!confirmed(page, textRow(kRestoreQuestionRow)))
+        return false;
+    MaintenanceHost *host = maintenanceHost();
+    if (!host || !host->switchParamGroup(index)) {
+        warn(page, text(kRestoreFailedText));
+        return false;
+    }
+    return true;
+}
+
+bool remove(QWidget *page, const QString &name, const ParamGroups::Folders &folders)
+{
+    const ParamGroups groups(folders);
+    if (groups.indexOf(name) < 0)
+        return false;
+    if (ParamGroups::checkName(name) == ParamGroups::NameCheck::Reserved) {
+        warn(page, text(kDefaultKeptText));
+        return false;
+    }
+    if (!confirmed(page, textRow(kDeleteQuestionRow)))
+        return false;
+    if (!groups.remove(name)) {
+        warn(page, text(kDeleteFailedText));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ParamGroupActions

@@ -1,0 +1,214 @@
+#include "usbactions.h"
+
+#include "backgroundjob.h"
+#include "maintenancehost.h"
+#include "maintenancepaths.h"
+#include "settingshost.h"
+#include "systemcommand.h"
+#include "systemparam.h"
+#include "texttable.h"
+#include "tipbox.h"
+#include "usbtransfer.h"
+#include "warnbox.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace UsbActions {
+namespace {
+
+constexpr int kExportDoneRow = 147;       // "导出成功！"
+constexpr int kNoDiskRow = 320;           // "找不到U盘，是否插入U盘重试？"
+constexpr int kUpdateQuestionRow = 323;   // "确定要更新程序？"
+constexpr int kExportQuestionRow = 324;   // "确定要导出数据？"
+constexpr int kFactoryResetRow = 551;     // "重置参数"
+constexpr char kContext[] = "UsbActions";
+constexpr char kExportingText[] = QT_TRANSLATE_NOOP("UsbActions", "正在导出数据，请稍候...");
+constexpr char kExportFailedText[] = QT_TRANSLATE_NOOP("UsbActions", "导出失败！");
+constexpr char kCopyingText[] = QT_TRANSLATE_NOOP("UsbActions", "正在复制更新包，请稍候...");
+constexpr char kUnknownPackageText[] = QT_TRANSLATE_NOOP("UsbActions", "不是更新包（.tar.gz、.tar.xz 或 .rar）！");
+constexpr char kUpdateFailedText[] = QT_TRANSLATE_NOOP("UsbActions", "更新包复制失败！");
+constexpr char kNoFactoryPackageText[] = QT_TRANSLATE_NOOP("UsbActions", "找不到出厂设置包！");
+constexpr char kFactoryReplacedText[] = QT_TRANSLATE_NOOP("UsbActions", "已替换等待安装的更新包，重启后恢复出厂设置");
+constexpr char kFileDialogCaption[] = QT_TRANSLATE_NOOP("UsbActions", "选择投影数据文件目录");
+constexpr char kStampFormat[] = "yyyy-MM-dd_hh.mm.ss";
+constexpr int kFileDialogMarginW = 50;
+constexpr int kFileDialogMarginH = 100;
+constexpr int kFileDialogFontPt = 20;
+
+QString text(const char *literal)
+{
+    return QCoreApplication::translate(kContext, literal);
+}
+
+int ask(QWidget *parent, int buttons, const QString &message)
+{
+    tipbox box(buttons, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
+    box.setText(message);
+    return box.exec();
+}
+
+bool confirmed(QWidget *parent, const QString &question)
+{
+    return ask(parent, 2, question) == QDialog::Accepted;
+}
+
+void warn(QWidget *parent, const QString &message)
+{
+    Warnbox box(parent);
+    box.setText(message);
+    box.exec();
+}
+
+// The mount point, asking to insert the disk until it is there or the
+// operator gives up (empty).
+QString waitForUsbDisk(QWidget *page)
+{
+    MaintenanceHost *host = maintenanceHost();
+    if (!host)
+        return QString();
+    for (;;) {
+        // Mounting a slow stick takes seconds: the cycle runs on meanwhile.
+        QString mountPoint;
+        runInWorker([&] { mountPoint = host->mountUsbDisk(); });
+        if (!mountPoint.isEmpty())
+            return mountPoint;
+        if (!confirmed(page, textRow(kNoDiskRow)))
+            return QString();
+    }
+}
+
+void unmount(const QString &mountPoint)
+{
+    // Both wait until the stick has taken every cached block.
+    SystemCommand::Result r;
+    runInWorker([&] {
+        SystemCommand::sync();
+        r = SystemCommand::run(QStringLiteral("umount"), {mountPoint}, SystemCommand::Effect::ChangesHost);
+    });
+    if (!r.ok())
+        qWarning("the USB disk at %s could not be unmounted (exit %d)", qUtf8Printable(mountPoint), r.exitCode);
+}
+
+QString chooseWithDialog(QWidget *parent, const QString &folder)
+{
+    QFileDialog dialog(parent, text(kFileDialogCaption), folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::List);
+    dialog.setNameFilter(QStringLiteral("*.[rt]ar*"));
+    dialog.setFont(QFont(QStringLiteral("SimHei"), kFileDialogFontPt));
+    if (const QWidget *window = parent ? parent->window() : nullptr)
+        dialog.resize(window->width() - kFileDialogMarginW, window->height() - kFileDialogMarginH);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+FileChooser &fileChooser()
+{
+    static FileChooser chooser;
+    return chooser;
+}
+
+int cameraCount()
+{
+    SettingsHost *host = settingsHost();
+    return host ? host->cameraCount() : 0;
+}
+
+}  // namespace
+
+void setFileChooserForTesting(FileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+bool exportData(QWidget *page)
+{
+    if (!confirmed(page, textRow(kExportQuestionRow)))
+        return false;
+    const QString mountPoint = waitForUsbDisk(page);
+    if (mountPoint.isEmpty())
+        return false;
+    const QString stamp = QDateTime::currentDateTime().toString(QString::fromLatin1(kStampFormat));
+    const QString install = maintenancePaths().installDir();
+    const int cameras = cameraCount();
+    const int positions = DetectCount;
+    UsbTransfer::ExportResult result;
+    runWithProgress(page, text(kExportingText), [&] {
+        result = UsbTransfer::exportInstallation(install, mountPoint, stamp, cameras, positions);
+    });
+    unmount(mountPoint);
+    if (!result.ok) {
+        qWarning("export to the USB disk failed: %s", qUtf8Printable(result.failure));
+        warn(page, text(kExportFailedText));
+        return false;
+    }
+    qInfo("exported to %s", qUtf8Printable(result.target));
+    ask(page, 1, textRow(kExportDoneRow));
+    return true;
+}
+
+bool updateFromUsb(QWidget *page)
+{
+    const QString mountPoint = waitForUsbDisk(page);
+    if (mountPoint.isEmpty())
+        return false;
+    const FileChooser chooser = fileChooser() ? fileChooser() : FileChooser(chooseWithDialog);
+    const QString chosen = chooser(page, mountPoint);
+    if (chosen.isEmpty())
+        return false;
+    // Decided before anything is prepared: a file that is no package leaves
+    // the monitor as it was.
+    const QString target = UsbTransfer::updateTarget(QFileInfo(chosen).fileName());
+    if (target.isEmpty()) {
+        qWarning("%s is no update package; nothing copied", qUtf8Printable(chosen));
+        warn(page, text(kUnknownPackageText));
+        return false;
+    }
+    if (!confirmed(page, textRow(kUpdateQuestionRow)))
+        return false;
+    if (MaintenanceHost *host = maintenanceHost())
+        host->prepareShutdown();
+    const QString install = maintenancePaths().installDir();
+    bool placed = false;
+    runWithProgress(page, text(kCopyingText), [&] { placed = UsbTransfer::placeUpdate(chosen, install, target); });
+    if (!placed) {
+        qWarning("the update package %s could not be copied", qUtf8Printable(chosen));
+        warn(page, text(kUpdateFailedText));
+        return false;
+    }
+    // The monitor keeps running until the panel restarts; its databases stay
+    // open.
+    qInfo("update package %s placed as %s", qUtf8Printable(chosen), qUtf8Printable(target));
+    return true;
+}
+
+bool factoryReset(QWidget *page)
+{
+    if (!confirmed(page, textRow(kFactoryResetRow) + QLatin1Char('?')))
+        return false;
+    switch (UsbTransfer::placeFactoryReset(maintenancePaths().installDir())) {
+    case UsbTransfer::FactoryReset::Placed:
+        qInfo("factory reset queued for the next start");
+        return true;
+    case UsbTransfer::FactoryReset::Replaced:
+        qInfo("factory reset queued for the next start, in place of a waiting update package");
+        ask(page, 1, text(kFactoryReplacedText));
+        return true;
+    case UsbTransfer::FactoryReset::NoPackage:
+        qWarning("no factory-reset package at %s", UsbTransfer::kFactoryPackage);
+        warn(page, text(kNoFactoryPackageText));
+        return false;
+    case UsbTransfer::FactoryReset::Failed:
+        qWarning("the factory-reset package could not be copied");
+        warn(page, text(kUpdateFailedText));
+        return false;
+    }
+    return false;
+}
+
+}  // namespace UsbActions
