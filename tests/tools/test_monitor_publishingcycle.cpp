@@ -160,9 +160,14 @@ protected:
     bool releaseByTheDoor()
     {
         for (int attempt = 0; attempt < kDoorAttempts; ++attempt) {
+            // The door stays open until the re-check answered: the cycle reads
+            // its inputs once a pass, and a door opened and shut between two
+            // passes is never seen.
             const int answers = messages(kAlarmTopic).size();
-            if (!setInput(2, true) || !setInput(2, false)
-                || !waitFor([&] { return messages(kAlarmTopic).size() > answers; }))
+            if (!setInput(2, true))
+                return false;
+            const bool answered = waitFor([&] { return messages(kAlarmTopic).size() > answers; });
+            if (!setInput(2, false) || !answered)
                 return false;
             // The state is handed over every 500 ms: a heartbeat a second after
             // the answer carries the state the re-check left.
