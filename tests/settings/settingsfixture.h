@@ -5,12 +5,27 @@
 #include "communicatemanager.h"
 #include "settingshost.h"
 #include "systemparam.h"
+#include "colorbutton.h"
+#include "editbox.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTest>
 
 #include <cstring>
+
+// Presses the step button of a number box with this caption ("+ 0.5").
+inline void clickStep(EditBox *box, const QString &caption)
+{
+    for (ColorButton *button : box->findChildren<ColorButton *>()) {
+        if (button->text() == caption) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no step button " << qPrintable(caption);
+}
 
 // Stands in for the main window: every request becomes a line of `events`
 // ("push 0 Exposure", "train 1 3 Roi", "copy 0", "record <text>", ...).

@@ -69,16 +69,6 @@ protected:
         return dialog->findChild<Page *>();
     }
     void clickOk() { QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okBtn")), Qt::LeftButton); }
-    static void clickStep(EditBox *box, const QString &caption)
-    {
-        for (ColorButton *button : box->findChildren<ColorButton *>()) {
-            if (button->text() == caption) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no step button " << qPrintable(caption);
-    }
 
     std::unique_ptr<SystemParamDialog> dialog;
 };

@@ -36,16 +36,6 @@ protected:
     InputOutputParamWidget *ioPage() const { return dialog->findChild<InputOutputParamWidget *>(); }
     void clickOk() { QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okBtn")), Qt::LeftButton); }
     static QString shown(const EditBox *box) { return box->field()->text() + ' ' + box->field()->unitLabel()->text(); }
-    static void clickStep(EditBox *box, const QString &caption)
-    {
-        for (ColorButton *button : box->findChildren<ColorButton *>()) {
-            if (button->text() == caption) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no step button " << qPrintable(caption);
-    }
 
     std::unique_ptr<SystemParamDialog> dialog;
 };
