@@ -2,11 +2,10 @@
 
 #include "paramchangelog.h"
 #include "parametermanager.h"
+#include "prompts.h"
 #include "settingshost.h"
 #include "systemparam.h"
 #include "texttable.h"
-#include "tipbox.h"
-#include "warnbox.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -27,20 +26,6 @@ constexpr char kNoCameraText[] = QT_TRANSLATE_NOOP("ApplySystemParam", "所有�
 // ejector pulses on a product NG, else closed (1).
 constexpr int kPulseIdleFirst = 5;
 constexpr int kPulseIdleLast = 7;
-
-void warn(QWidget *parent, const QString &text)
-{
-    Warnbox box(parent);
-    box.setText(text);
-    box.exec();
-}
-
-bool confirmed(QWidget *parent, const QString &text)
-{
-    tipbox box(2, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-    box.setText(text);
-    return box.exec() == QDialog::Accepted;
-}
 
 bool anyAlgorithm(const SystemParam &p)
 {
@@ -148,12 +133,12 @@ void restartNotes(QWidget *parent, const SystemParam &before, const SystemParam 
 {
     if (before.templateCount != now.templateCount || before.ngImageKeep != now.ngImageKeep
         || before.okImageKeep != now.okImageKeep)
-        warn(parent, textRow(kRestartImagesRow));
+        showWarning(textRow(kRestartImagesRow), parent);
     if (before.comPort != now.comPort || arrayChanged(before.colorAsMono, now.colorAsMono)
         || before.grayChannel != now.grayChannel || before.noLensOptimize != now.noLensOptimize)
-        warn(parent, textRow(kRestartHardwareRow));
+        showWarning(textRow(kRestartHardwareRow), parent);
     if (before.machineType != now.machineType)
-        warn(parent, textRow(kRestartParamsRow));
+        showWarning(textRow(kRestartParamsRow), parent);
 }
 
 }  // namespace
@@ -213,12 +198,12 @@ void ApplySystemParam(QWidget *parent)
     // A refused edit copy stays as the operator left it, but the cameras
     // must not go on running with values the active record does not hold.
     if (!anyAlgorithm(*edit)) {
-        warn(parent, textRow(kNoAlgorithmRow));
+        showWarning(textRow(kNoAlgorithmRow), parent);
         undoCameraPushes(*active, *edit, host);
         return;
     }
     if (!anyCameraEnabled(*edit, cameras)) {
-        warn(parent, QCoreApplication::translate("ApplySystemParam", kNoCameraText));
+        showWarning(QCoreApplication::translate("ApplySystemParam", kNoCameraText), parent);
         undoCameraPushes(*active, *edit, host);
         return;
     }
@@ -228,7 +213,7 @@ void ApplySystemParam(QWidget *parent)
         return;
     }
 
-    if (!confirmed(parent, textRow(kSaveQuestionRow))) {
+    if (!askConfirmation(textRow(kSaveQuestionRow), parent)) {
         undoCameraPushes(*active, *edit, host);
         *edit = *active;
         repaint(host);

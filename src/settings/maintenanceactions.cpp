@@ -5,13 +5,13 @@
 #include "maintenancehost.h"
 #include "modifytimewidget.h"
 #include "parametermanager.h"
+#include "prompts.h"
 #include "settingshost.h"
 #include "systemcommand.h"
 #include "systemparam.h"
 #include "systemparamdialog.h"
 #include "texttable.h"
 #include "tipbox.h"
-#include "warnbox.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -42,23 +42,9 @@ constexpr int kCalibrationSettleMs = 500;
 // The tool waits for the operator's touches.
 constexpr int kCalibrationTimeoutMs = 10 * 60 * 1000;
 
-bool confirmed(QWidget *parent, const QString &text)
-{
-    tipbox box(2, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-    box.setText(text);
-    return box.exec() == QDialog::Accepted;
-}
-
 void notice(QWidget *parent, const QString &text)
 {
     tipbox box(1, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-    box.setText(text);
-    box.exec();
-}
-
-void warn(QWidget *parent, const QString &text)
-{
-    Warnbox box(parent);
     box.setText(text);
     box.exec();
 }
@@ -97,14 +83,14 @@ QByteArray storedPassword(const QString &text)
 
 void powerOff(SystemParamDialog &dialog)
 {
-    if (!confirmed(&dialog, textRow(kPowerOffQuestionRow)))
+    if (!askConfirmation(textRow(kPowerOffQuestionRow), &dialog))
         return;
     dialog.acceptDialog();
     saveActiveRecord();
     record(textRow(kPowerOffRecordRow));
     prepareAndFlush();
     // Only a yes restarts; any other answer powers the panel off.
-    if (confirmed(&dialog, textRow(kRestartQuestionRow)))
+    if (askConfirmation(textRow(kRestartQuestionRow), &dialog))
         SystemCommand::reboot();
     else
         SystemCommand::powerOff();
@@ -112,7 +98,7 @@ void powerOff(SystemParamDialog &dialog)
 
 void exitMonitor(SystemParamDialog &dialog)
 {
-    if (!confirmed(&dialog, textRow(kExitQuestionRow)))
+    if (!askConfirmation(textRow(kExitQuestionRow), &dialog))
         return;
     record(textRow(kExitRecordRow));
     dialog.SaveAllPages();
@@ -134,7 +120,7 @@ bool changeLanguage(SystemParamDialog &dialog, int language)
         qWarning("language %d does not exist; not switched", language);
         return false;
     }
-    if (!confirmed(&dialog, textRow(kLanguageQuestionRow)))
+    if (!askConfirmation(textRow(kLanguageQuestionRow), &dialog))
         return false;
     record(textRow(kLanguageRecordRow));
     Language = language;
@@ -164,7 +150,7 @@ bool setClock(QWidget *parent, const QDateTime &time)
         qWarning("the clock dialog gave no valid time; the clock is not set");
         return false;
     }
-    if (!confirmed(parent, textRow(kClockQuestionRow)))
+    if (!askConfirmation(textRow(kClockQuestionRow), parent))
         return false;
     if (!SystemCommand::setClock(time))
         return false;
@@ -189,11 +175,11 @@ void calibrateTouch()
 bool changePassword(QWidget *parent, const QString &first, const QString &second, SystemParam &edit)
 {
     if (first.isEmpty() || second.isEmpty()) {
-        warn(parent, textRow(kPasswordEmptyRow));
+        showWarning(textRow(kPasswordEmptyRow), parent);
         return false;
     }
     if (first != second) {
-        warn(parent, textRow(kPasswordDifferRow));
+        showWarning(textRow(kPasswordDifferRow), parent);
         return false;
     }
     const QByteArray stored = storedPassword(first);
@@ -205,7 +191,7 @@ bool changePassword(QWidget *parent, const QString &first, const QString &second
 
 bool resetCounters(QWidget *parent)
 {
-    if (!confirmed(parent, QCoreApplication::translate("SystemParamWidget", kResetCountersText)))
+    if (!askConfirmation(QCoreApplication::translate("SystemParamWidget", kResetCountersText), parent))
         return false;
     if (MaintenanceHost *host = maintenanceHost())
         host->clearCounters();

@@ -3,12 +3,11 @@
 #include "applysystemparam.h"
 #include "maintenancehost.h"
 #include "numcharinput.h"
+#include "prompts.h"
 #include "settingshost.h"
 #include "systemparam.h"
 #include "systemparamdialog.h"
 #include "texttable.h"
-#include "tipbox.h"
-#include "warnbox.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -34,20 +33,6 @@ QString text(const char *literal)
     return QCoreApplication::translate(kContext, literal);
 }
 
-bool confirmed(QWidget *parent, const QString &question)
-{
-    tipbox box(2, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-    box.setText(question);
-    return box.exec() == QDialog::Accepted;
-}
-
-void warn(QWidget *parent, const QString &message)
-{
-    Warnbox box(parent);
-    box.setText(message);
-    box.exec();
-}
-
 // False, after telling the operator, for a name that may not be written.
 bool acceptableName(QWidget *page, const QString &name)
 {
@@ -55,13 +40,13 @@ bool acceptableName(QWidget *page, const QString &name)
     case ParamGroups::NameCheck::Ok:
         return true;
     case ParamGroups::NameCheck::Empty:
-        warn(page, textRow(kNameEmptyRow));
+        showWarning(textRow(kNameEmptyRow), page);
         return false;
     case ParamGroups::NameCheck::Invalid:
-        warn(page, text(kNameInvalidText));
+        showWarning(text(kNameInvalidText), page);
         return false;
     case ParamGroups::NameCheck::Reserved:
-        warn(page, text(kDefaultKeptText));
+        showWarning(text(kDefaultKeptText), page);
         return false;
     }
     return false;
@@ -81,7 +66,7 @@ int backup(QWidget *page, SystemParamDialog *dialog, const QString &name, const 
         gpNumCharInput->HideUpdate();
     if (!acceptableName(page, name))
         return -1;
-    if (!confirmed(page, textRow(kBackupQuestionRow)))
+    if (!askConfirmation(textRow(kBackupQuestionRow), page))
         return -1;
     // PARAM.db is to hold what the pages show.
     if (dialog) {
@@ -89,10 +74,10 @@ int backup(QWidget *page, SystemParamDialog *dialog, const QString &name, const 
         ApplySystemParam(dialog);
     }
     const ParamGroups groups(folders);
-    if (groups.indexOf(name) >= 0 && !confirmed(page, textRow(kOverwriteQuestionRow)))
+    if (groups.indexOf(name) >= 0 && !askConfirmation(textRow(kOverwriteQuestionRow), page))
         return -1;
     if (groups.backup(name, cameraCount(), DetectCount) != ParamGroups::BackupResult::Done) {
-        warn(page, text(kBackupFailedText));
+        showWarning(text(kBackupFailedText), page);
         return -1;
     }
     const int index = groups.indexOf(name);
@@ -111,11 +96,11 @@ bool restore(QWidget *page, const QString &name, const ParamGroups::Folders &fol
         qWarning("parameter group \"%s\" does not exist; nothing restored", qUtf8Printable(name));
         return false;
     }
-    if (!confirmed(page, textRow(kRestoreQuestionRow)))
+    if (!askConfirmation(textRow(kRestoreQuestionRow), page))
         return false;
     MaintenanceHost *host = maintenanceHost();
     if (!host || !host->switchParamGroup(index)) {
-        warn(page, text(kRestoreFailedText));
+        showWarning(text(kRestoreFailedText), page);
         return false;
     }
     return true;
@@ -127,13 +112,13 @@ bool remove(QWidget *page, const QString &name, const ParamGroups::Folders &fold
     if (groups.indexOf(name) < 0)
         return false;
     if (ParamGroups::checkName(name) == ParamGroups::NameCheck::Reserved) {
-        warn(page, text(kDefaultKeptText));
+        showWarning(text(kDefaultKeptText), page);
         return false;
     }
-    if (!confirmed(page, textRow(kDeleteQuestionRow)))
+    if (!askConfirmation(textRow(kDeleteQuestionRow), page))
         return false;
     if (!groups.remove(name)) {
-        warn(page, text(kDeleteFailedText));
+        showWarning(text(kDeleteFailedText), page);
         return false;
     }
     return true;

@@ -3,13 +3,13 @@
 #include "backgroundjob.h"
 #include "maintenancehost.h"
 #include "maintenancepaths.h"
+#include "prompts.h"
 #include "settingshost.h"
 #include "systemcommand.h"
 #include "systemparam.h"
 #include "texttable.h"
 #include "tipbox.h"
 #include "usbtransfer.h"
-#include "warnbox.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -51,18 +51,6 @@ int ask(QWidget *parent, int buttons, const QString &message)
     return box.exec();
 }
 
-bool confirmed(QWidget *parent, const QString &question)
-{
-    return ask(parent, 2, question) == QDialog::Accepted;
-}
-
-void warn(QWidget *parent, const QString &message)
-{
-    Warnbox box(parent);
-    box.setText(message);
-    box.exec();
-}
-
 // The mount point, asking to insert the disk until it is there or the
 // operator gives up (empty).
 QString waitForUsbDisk(QWidget *page)
@@ -76,7 +64,7 @@ QString waitForUsbDisk(QWidget *page)
         runInWorker([&] { mountPoint = host->mountUsbDisk(); });
         if (!mountPoint.isEmpty())
             return mountPoint;
-        if (!confirmed(page, textRow(kNoDiskRow)))
+        if (!askConfirmation(textRow(kNoDiskRow), page))
             return QString();
     }
 }
@@ -128,7 +116,7 @@ void setFileChooserForTesting(FileChooser chooser)
 
 bool exportData(QWidget *page)
 {
-    if (!confirmed(page, textRow(kExportQuestionRow)))
+    if (!askConfirmation(textRow(kExportQuestionRow), page))
         return false;
     const QString mountPoint = waitForUsbDisk(page);
     if (mountPoint.isEmpty())
@@ -144,7 +132,7 @@ bool exportData(QWidget *page)
     unmount(mountPoint);
     if (!result.ok) {
         qWarning("export to the USB disk failed: %s", qUtf8Printable(result.failure));
-        warn(page, text(kExportFailedText));
+        showWarning(text(kExportFailedText), page);
         return false;
     }
     qInfo("exported to %s", qUtf8Printable(result.target));
@@ -166,10 +154,10 @@ bool updateFromUsb(QWidget *page)
     const QString target = UsbTransfer::updateTarget(QFileInfo(chosen).fileName());
     if (target.isEmpty()) {
         qWarning("%s is no update package; nothing copied", qUtf8Printable(chosen));
-        warn(page, text(kUnknownPackageText));
+        showWarning(text(kUnknownPackageText), page);
         return false;
     }
-    if (!confirmed(page, textRow(kUpdateQuestionRow)))
+    if (!askConfirmation(textRow(kUpdateQuestionRow), page))
         return false;
     if (MaintenanceHost *host = maintenanceHost())
         host->prepareShutdown();
@@ -178,7 +166,7 @@ bool updateFromUsb(QWidget *page)
     runWithProgress(page, text(kCopyingText), [&] { placed = UsbTransfer::placeUpdate(chosen, install, target); });
     if (!placed) {
         qWarning("the update package %s could not be copied", qUtf8Printable(chosen));
-        warn(page, text(kUpdateFailedText));
+        showWarning(text(kUpdateFailedText), page);
         return false;
     }
     // The monitor keeps running until the panel restarts; its databases stay
@@ -189,7 +177,7 @@ bool updateFromUsb(QWidget *page)
 
 bool factoryReset(QWidget *page)
 {
-    if (!confirmed(page, textRow(kFactoryResetRow) + QLatin1Char('?')))
+    if (!askConfirmation(textRow(kFactoryResetRow) + QLatin1Char('?'), page))
         return false;
     switch (UsbTransfer::placeFactoryReset(maintenancePaths().installDir())) {
     case UsbTransfer::FactoryReset::Placed:
@@ -201,11 +189,11 @@ bool factoryReset(QWidget *page)
         return true;
     case UsbTransfer::FactoryReset::NoPackage:
         qWarning("no factory-reset package at %s", UsbTransfer::kFactoryPackage);
-        warn(page, text(kNoFactoryPackageText));
+        showWarning(text(kNoFactoryPackageText), page);
         return false;
     case UsbTransfer::FactoryReset::Failed:
         qWarning("the factory-reset package could not be copied");
-        warn(page, text(kUpdateFailedText));
+        showWarning(text(kUpdateFailedText), page);
         return false;
     }
     return false;

@@ -299,6 +299,9 @@ private:
     void createRoiPanel();
     void setPanelSliders(int tool);
     void previewSelected();
+    // A lower or upper limit of the selected ROI from its slider (a temperature
+    // limit into the 16-bit half being edited).
+    void storeLimit(int &word, int value);
     bool selectionValid() const { return selectedRoi >= 0 && selectedRoi < editRoiCount(); }
 
     Slider *pSliderParam = nullptr;

@@ -7,10 +7,10 @@
 #include "detecttool.h"
 #include "dialogarea.h"
 #include "imagegeometry.h"
+#include "prompts.h"
 #include "texttable.h"
 #include "viewglobals.h"
 #include "viewsettings.h"
-#include "warnbox.h"
 
 #include <QMouseEvent>
 
@@ -24,13 +24,6 @@ constexpr int kMoveDeadZonePx = 2;
 // bottom edges.
 constexpr int kPolygonNearMarginPx = 2;
 constexpr int kPolygonFarMarginPx = 4;
-
-void warn(const QString &text)
-{
-    Warnbox box;
-    box.setText(text);
-    box.exec();
-}
 
 bool withinDeadZone(QPoint a, QPoint b)
 {
@@ -121,9 +114,9 @@ void CammerWidget::pressOnTemplate(QPoint p)
                 return;  // free-hand points come with the moves
             const bool temperature = DefaultToolType() == ToolTemperature;
             if (polygonPoints.size() >= kMaxOutlinePoints)
-                warn(textRow(kPolygonFullRow));
+                showWarning(textRow(kPolygonFullRow));
             else if (temperature && polygonPoints.size() >= kMaxTemperaturePolygonPoints)
-                warn(QString::fromUtf8(kTemperaturePointsText));
+                showWarning(QString::fromUtf8(kTemperaturePointsText));
             else
                 polygonPoints.append(p);
             return;

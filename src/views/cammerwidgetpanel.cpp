@@ -413,30 +413,20 @@ void CammerWidget::SlotSensitivity(int value)
 {
     if (!editParams || !selectionValid())
         return;
-    const int d = teachPosition();
-    const int k = selectedRoi;
-    const int tool = editParams->toolType[d][k];
-    int &word = editParams->lowerLimit[d][k];
-    // Only the temperature tool packs its lower limit.
-    if (tool == ToolTemperature) {
-        word = paramHalf ? withHighHalf(word, value) : withLowHalf(word, value);
-    } else {
-        word = value;
-        if (CameraViewHost *host = cameraViewHost())
-            host->restartDrawHint();
-    }
-    previewSelected();
+    storeLimit(editParams->lowerLimit[teachPosition()][selectedRoi], value);
 }
 
 void CammerWidget::SlotArea(int value)
 {
     if (!editParams || !selectionValid())
         return;
-    const int d = teachPosition();
-    const int k = selectedRoi;
-    const int tool = editParams->toolType[d][k];
-    int &word = editParams->upperLimit[d][k];
-    if (tool == ToolTemperature) {
+    storeLimit(editParams->upperLimit[teachPosition()][selectedRoi], value);
+}
+
+void CammerWidget::storeLimit(int &word, int value)
+{
+    // Only the temperature tool packs its limits, one per 16-bit half.
+    if (editParams->toolType[teachPosition()][selectedRoi] == ToolTemperature) {
         word = paramHalf ? withHighHalf(word, value) : withLowHalf(word, value);
     } else {
         word = value;

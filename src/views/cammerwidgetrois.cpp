@@ -5,13 +5,12 @@
 #include "cameraviewhost.h"
 #include "detecttool.h"
 #include "imagegeometry.h"
+#include "prompts.h"
 #include "repolygon.h"
 #include "roiteach.h"
 #include "texttable.h"
-#include "tipbox.h"
 #include "viewglobals.h"
 #include "viewsettings.h"
-#include "warnbox.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -20,20 +19,6 @@ namespace {
 
 constexpr int kPositionFullRow = 36;  // "区域总个数到达上限 ..."
 constexpr int kConfirmCopyRow = 38;   // "确定要复制选中区域？"
-
-void warn(const QString &text)
-{
-    Warnbox box;
-    box.setText(text);
-    box.exec();
-}
-
-bool confirmed(const QString &text)
-{
-    tipbox box(2);
-    box.setText(text);
-    return box.exec() == 1;
-}
 
 void setDrawMode(int mode)
 {
@@ -74,7 +59,7 @@ bool CammerWidget::refuseFullPosition()
 {
     if (editRoiCount() < kMaxRois)
         return false;
-    warn(textRow(kPositionFullRow));
+    showWarning(textRow(kPositionFullRow));
     return true;
 }
 
@@ -82,7 +67,7 @@ int CammerWidget::toolForNewRoi(int k)
 {
     const int tool = DefaultToolType();
     if (tool == ToolTemperature && !temperatureRoiMeasurable(teachPosition(), k)) {
-        warn(temperatureLimitText());
+        showWarning(temperatureLimitText());
         return -1;
     }
     return tool;
@@ -188,7 +173,7 @@ void CammerWidget::SlotCopyArea(QPoint p)
 {
     if (!editParams || editRoiCount() == 0)
         return;
-    if (!confirmed(textRow(kConfirmCopyRow)))
+    if (!askConfirmation(textRow(kConfirmCopyRow)))
         return;
     if (refuseFullPosition())
         return;
@@ -201,7 +186,7 @@ void CammerWidget::SlotCopyArea(QPoint p)
     }
     CammerSingleton &rec = *editParams;
     if (rec.toolType[d][source] == ToolTemperature && !temperatureRoiMeasurable(d, count)) {
-        warn(temperatureLimitText());
+        showWarning(temperatureLimitText());
         return;
     }
     ROIInterface *from = editShape(source);

@@ -6,6 +6,7 @@
 #include "cammersingleton.h"
 #include "cammerwidget.h"
 #include "combobox.h"
+#include "prompts.h"
 #include "sharedstyles.h"
 #include "systemparam.h"
 #include "teachinghost.h"
@@ -13,7 +14,6 @@
 #include "texttable.h"
 #include "viewglobals.h"
 #include "viewsettings.h"
-#include "warnbox.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -61,13 +61,6 @@ bool twoStations(int machineType)
 int positionsInUse()
 {
     return qMin(DetectCount, int(kDetectPositions));
-}
-
-void warn(const QString &text)
-{
-    Warnbox box;
-    box.setText(text);
-    box.exec();
 }
 
 }  // namespace
@@ -398,7 +391,7 @@ void DrawROIWidget::SlotChangeCamera(int index)
     if (!all) {
         if (index < 0 || index >= cameras || !host->cameraEnabled(index)) {
             setComboQuietly(pComboChangeCamera, state.shownCamera);
-            warn(tr("此相机未启用"));
+            showWarning(tr("此相机未启用"));
             return;
         }
         host->setShownCamera(index);
@@ -423,7 +416,7 @@ void DrawROIWidget::SlotChangeDetect(int d)
     const bool stations = twoStations(p.machineType);
     const int e = stations ? d % 2 : d;
     if (e == 0 && !set(p.productDetect)) {
-        warn(textRow(kProductOffRow));
+        showWarning(textRow(kProductOffRow));
         // The cavity of the same station: on a two-station machine the
         // right product moves to the right cavity, not the left one.
         pComboChangeDetect->setCurrentIndex(stations ? d + 1 : 1);
@@ -432,11 +425,11 @@ void DrawROIWidget::SlotChangeDetect(int d)
     if (e == 1 && set(p.cavitySameAsProduct) && p.machineType == MachineStandard && set(p.detectEnable[0])
         && ImageSource == SourceTemplate && ShareHintPending == 1) {
         ShareHintPending = 0;
-        warn(textRow(kShareHintRow));
+        showWarning(textRow(kShareHintRow));
     }
     if (set(p.cavitySameAsProduct) && ImageSource == SourceTemplate && ShareHintPending == 1 && stations && d > 1) {
         ShareHintPending = 0;
-        warn(textRow(kStationShareHintRow));
+        showWarning(textRow(kStationShareHintRow));
     }
     resetView(shownView());
     if (TeachingHost *host = teachingHost())

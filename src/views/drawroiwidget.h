@@ -91,6 +91,8 @@ signals:
     void recentNgImg(QString imgInfo);
 
 private:
+    // The previous (-1) or next (+1) picture of the shown source.
+    void browseStep(int direction);
     void privateSlotReCheck();
     int adjustedTeachDetect(int detect) const;
     CammerWidget *shownView() const;

@@ -17,6 +17,12 @@
 
 namespace {
 
+// One step through `count` entries in `direction` (+1 or -1), wrapping round.
+int wrapStep(int index, int count, int direction)
+{
+    return (index + direction + count) % count;
+}
+
 constexpr int kRecentNgRow = 314;  // "%1最近NG %2 / %3"
 constexpr char kTemplateTimeFormat[] = "yyyy-MM-dd hh.mm.ss";
 
@@ -106,38 +112,15 @@ void DrawROIWidget::LoadPic()
 
 void DrawROIWidget::SlotTempLast()
 {
-    CammerWidget *view = shownView();
-    if (!oneCameraShown())
-        return;
-    const int d = currentViewState().teachDetect;
-    if (d < 0 || d >= positionsInUse())
-        return;
-    if (ImageSource == SourceTemplate) {
-        TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(d)];
-        const int slotCount = int(set.present.size());
-        if (slotCount == 0 || set.shown < 0 || set.shown >= slotCount)
-            return;
-        do {
-            set.shown = set.shown == 0 ? slotCount - 1 : set.shown - 1;
-        } while (!set.present[static_cast<size_t>(set.shown)] && set.shown != 0);
-        showTemplateSample(view, d);
-    } else if (ImageSource == SourceLive) {
-        view->update();
-    } else if (ImageSource == SourceRecentNg) {
-        const int c = qMin(view->recentNg.counter[d], int(RecentNgRing::kEntries));
-        view->recentNg.shown = c == 0 ? 0 : (view->recentNg.shown == 0 ? c - 1 : view->recentNg.shown - 1);
-        showRecentNg(view, d, false);
-    } else {
-        if (recordCount == 0)
-            return;
-        recordIndex = recordIndex == 0 ? recordCount - 1 : recordIndex - 1;
-        LoadPic();
-        sendRecordText();
-        view->update();
-    }
+    browseStep(-1);
 }
 
 void DrawROIWidget::SlotTempNext()
+{
+    browseStep(+1);
+}
+
+void DrawROIWidget::browseStep(int direction)
 {
     CammerWidget *view = shownView();
     if (!oneCameraShown())
@@ -150,20 +133,21 @@ void DrawROIWidget::SlotTempNext()
         const int slotCount = int(set.present.size());
         if (slotCount == 0 || set.shown < 0 || set.shown >= slotCount)
             return;
+        // Empty slots are passed over; slot 0 ends the search.
         do {
-            set.shown = set.shown + 1 >= slotCount ? 0 : set.shown + 1;
+            set.shown = wrapStep(set.shown, slotCount, direction);
         } while (!set.present[static_cast<size_t>(set.shown)] && set.shown != 0);
         showTemplateSample(view, d);
     } else if (ImageSource == SourceLive) {
         view->update();
     } else if (ImageSource == SourceRecentNg) {
         const int c = qMin(view->recentNg.counter[d], int(RecentNgRing::kEntries));
-        view->recentNg.shown = c == 0 ? 0 : (view->recentNg.shown + 1 >= c ? 0 : view->recentNg.shown + 1);
+        view->recentNg.shown = c == 0 ? 0 : wrapStep(view->recentNg.shown, c, direction);
         showRecentNg(view, d, false);
     } else {
         if (recordCount == 0)
             return;
-        recordIndex = recordIndex + 1 >= recordCount ? 0 : recordIndex + 1;
+        recordIndex = wrapStep(recordIndex, recordCount, direction);
         LoadPic();
         sendRecordText();
         view->update();

@@ -7,14 +7,13 @@
 #include "cammerwidget.h"
 #include "combobox.h"
 #include "detectengine.h"
+#include "prompts.h"
 #include "systemparam.h"
 #include "teachinghost.h"
 #include "templatefiles.h"
 #include "texttable.h"
-#include "tipbox.h"
 #include "viewglobals.h"
 #include "viewsettings.h"
-#include "warnbox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,20 +51,6 @@ constexpr int kTemplateNamePrefix = 8;  // "template"
 bool set(int32_t field)
 {
     return field != 0;
-}
-
-void warn(const QString &text)
-{
-    Warnbox box;
-    box.setText(text);
-    box.exec();
-}
-
-bool confirmed(const QString &text)
-{
-    tipbox box(2);
-    box.setText(text);
-    return box.exec() == 1;
 }
 
 // The login of an operation with its own password switch: with the switch
@@ -170,8 +155,8 @@ void DrawROIWidget::SlotDeleteROI()
     if (!view)
         return;
     if (view->selectedRoi == -1) {
-        warn(textRow(kNoRoiSelectedRow));
-    } else if (confirmed(textRow(kConfirmDeleteRoiRow))) {
+        showWarning(textRow(kNoRoiSelectedRow));
+    } else if (askConfirmation(textRow(kConfirmDeleteRoiRow))) {
         view = shownView();
         if (view && oneCameraShown() && ImageSource != SourceNone && ImageSource != SourceLive) {
             view->DeleteSelectedRoi(view->selectedRoi);
@@ -189,7 +174,7 @@ void DrawROIWidget::SlotDeleteAllROI()
         return;
     if (CameraViewHost *host = cameraViewHost())
         host->setCopyAreaArmed(false);
-    if (confirmed(textRow(kConfirmDeleteAllRow)) && oneCameraShown() && ImageSource == SourceTemplate) {
+    if (askConfirmation(textRow(kConfirmDeleteAllRow)) && oneCameraShown() && ImageSource == SourceTemplate) {
         // Like every ROI edit, the removal and the cleared ignore mask take
         // effect with the save.
         CammerWidget *view = shownView();
@@ -216,23 +201,23 @@ void DrawROIWidget::SlotAddTemp()
     if (ngHold && ImageSource == SourceLive) {
         CammerWidget *view = shownView();
         if (state.gridShown() || !view || view->resultOk) {
-            warn(textRow(kSwitchToAlarmCameraRow));
+            showWarning(textRow(kSwitchToAlarmCameraRow));
             return;
         }
         if (!host->safetyDoorOpened() && set(p.doorClearsAlarm)) {
-            warn(textRow(kOpenDoorFirstRow));
+            showWarning(textRow(kOpenDoorFirstRow));
             return;
         }
     }
     if (TemplateCount <= 1) {
-        warn(textRow(kOneSampleOnlyRow));
+        showWarning(textRow(kOneSampleOnlyRow));
         return;
     }
     if (!loggedInFor(p.pswAddTemplate))
         return;
     const bool fromLive = ngHold && ImageSource == SourceLive;
     const int d = fromLive ? state.currentDetect : state.teachDetect;
-    if (!confirmed(textRow(kConfirmAddSampleRow)))
+    if (!askConfirmation(textRow(kConfirmAddSampleRow)))
         return;
     state = currentViewState();
     const bool sourceFits = state.screenMode == CameraViewState::NgHold
@@ -324,10 +309,10 @@ void DrawROIWidget::SlotTempDeleteCur()
         return;
     TemplateSampleSet &samples = view->templateSamples[static_cast<size_t>(d)];
     if (samples.shown == 0) {
-        warn(textRow(kFirstSampleRow));
+        showWarning(textRow(kFirstSampleRow));
         return;
     }
-    if (!confirmed(textRow(kConfirmDeleteSampleRow)) || !oneCameraShown())
+    if (!askConfirmation(textRow(kConfirmDeleteSampleRow)) || !oneCameraShown())
         return;
     const int m = samples.shown;
     if (m < 0 || m >= int(samples.present.size()))
@@ -437,13 +422,13 @@ void DrawROIWidget::SlotNoCheckCur()
     if (!loggedInFor(settings.pswSkipMould))
         return;
     if (!host->safetyDoorOpened() && set(settings.doorClearsAlarm)) {
-        warn(textRow(kOpenDoorFirstRow));
+        showWarning(textRow(kOpenDoorFirstRow));
         return;
     }
     if (p < 0 || p >= kDetectPositions)
         return;
     if (c == state.cameraCount) {
-        if (!confirmed(textRow(kConfirmSkipAllRow)))
+        if (!askConfirmation(textRow(kConfirmSkipAllRow)))
             return;
         SlotSaveData();
         ImageSource = SourceNone;
@@ -463,10 +448,10 @@ void DrawROIWidget::SlotNoCheckCur()
     if (!view)
         return;
     if (view->resultOk && host->anyCameraNg()) {
-        warn(textRow(kSwitchToAlarmCameraRow));
+        showWarning(textRow(kSwitchToAlarmCameraRow));
         return;
     }
-    if (!confirmed(textRow(kConfirmSkipRow).arg(c + 1)))
+    if (!askConfirmation(textRow(kConfirmSkipRow).arg(c + 1)))
         return;
     view->positionMark[p] = true;
     if (viewHost && viewHost->failImageState(c, p) == FailImageHeld)

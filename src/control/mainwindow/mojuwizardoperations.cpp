@@ -55,11 +55,6 @@ constexpr int kProductOffRow = 145;       // "警告：成品检测没有启用�
 constexpr int kNoInputRow = 335;          // "警告：长时间没有输入信号！"
 constexpr int kOneButton = 1;
 
-void notYet(const char *what)
-{
-    qInfo("%s is not available in this build yet", what);
-}
-
 }  // namespace
 
 void MoJuWizard::StartDetect()

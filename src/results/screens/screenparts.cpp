@@ -4,6 +4,7 @@
 #include "datetimewidget.h"
 #include "fromtimetotime.h"
 #include "rollingtime.h"
+#include "temperaturechartdata.h"
 #include "texttable.h"
 #include "tipbox.h"
 #include "warnbox.h"
@@ -161,4 +162,25 @@ QString askExportFolder(QWidget *parent, const DirectoryChooser &choose)
     tipbox confirm(kCancelAndOk, parent);
     confirm.setText(QObject::tr("确定是否导出"));
     return confirm.exec() == QDialog::Accepted ? directory : QString();
+}
+
+void startExport(QWidget *parent, TemperatureChartData &store, const ResultQuery &query, int kind,
+                 const DirectoryChooser &choose, bool &started)
+{
+    if (store.exportRunning()) {
+        tipbox busy(kOneButton, parent);
+        busy.setText(QObject::tr("上一个导出任务未完成"));
+        busy.exec();
+        return;
+    }
+    // The export tool needs both ends of the range.
+    if (!rangeGiven(query))
+        return;
+    const QString directory = askExportFolder(parent, choose);
+    if (directory.isEmpty())
+        return;
+    store.setQuery(query);
+    started = true;
+    if (!store.exportRange(kind, directory))
+        started = false;
 }

@@ -11,6 +11,7 @@ class FromTimeToTime;
 class QFont;
 class QPushButton;
 class QWidget;
+class TemperatureChartData;
 
 // What the statistics and chart screens share: their title bar, the three
 // filter combos, the pickers they dismiss and the export folder chooser.
@@ -60,6 +61,13 @@ QString chooseExportDirectory(QWidget *parent);
 // when none was chosen), then "确定是否导出". The chosen folder, or an
 // empty text when the operator stopped on the way.
 QString askExportFolder(QWidget *parent, const DirectoryChooser &choose);
+// An export button: refused with "上一个导出任务未完成" while one runs, then
+// the range check and the prompts, then the export of `kind`. `started` is
+// the screen's own flag, set before the store is asked, because a tool that
+// cannot start reports its failure within the call; it stays set while the
+// export runs.
+void startExport(QWidget *parent, TemperatureChartData &store, const ResultQuery &query, int kind,
+                 const DirectoryChooser &choose, bool &started);
 
 // A one-button prompt shown without blocking, deleted when it closes.
 void showNotice(const QString &text);

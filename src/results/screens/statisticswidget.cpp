@@ -192,24 +192,8 @@ void StatisticsWidget::changeLeftInfo()
 
 void StatisticsWidget::exportClicked()
 {
-    if (store->exportRunning()) {
-        tipbox busy(kOneButton, this);
-        busy.setText(tr("上一个导出任务未完成"));
-        busy.exec();
-        return;
-    }
-    const ResultQuery q = filterQuery(cameraCombo, detectCombo, regionCombo, rangeField);
-    // The export tool needs both ends of the range.
-    if (!rangeGiven(q))
-        return;
-    const QString directory = askExportFolder(this, chooseDirectory);
-    if (directory.isEmpty())
-        return;
-    store->setQuery(q);
-    // Set first: a tool that cannot start fails within the call.
-    exportStarted = true;
-    if (!store->exportRange(ExportAllRows, directory))
-        exportStarted = false;
+    startExport(this, *store, filterQuery(cameraCombo, detectCombo, regionCombo, rangeField), ExportAllRows,
+                chooseDirectory, exportStarted);
 }
 
 void StatisticsWidget::exportFailed(const QString &reason)
