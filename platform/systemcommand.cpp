@@ -32,6 +32,12 @@ Runner &testRunner()
     return runner;
 }
 
+Restarter &programRestarter()
+{
+    static Restarter restarter;
+    return restarter;
+}
+
 Runner currentRunner()
 {
     std::lock_guard<std::mutex> lock(stateMutex());
@@ -182,8 +188,23 @@ bool setClock(const QDateTime &localTime)
 
 bool restartProgram()
 {
-    return startDetached(QCoreApplication::applicationFilePath(), {}, Effect::ChangesHost,
-                         QDir::currentPath());
+    Restarter restarter;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex());
+        restarter = programRestarter();
+    }
+    if (!restarter) {
+        record(QStringLiteral("(own restart, no restarter in this process) ")
+               + describe(QCoreApplication::applicationFilePath(), {}));
+        return true;
+    }
+    return restarter();
+}
+
+void setProgramRestarter(Restarter restarter)
+{
+    std::lock_guard<std::mutex> lock(stateMutex());
+    programRestarter() = std::move(restarter);
 }
 
 bool copyFileReplacing(const QString &source, const QString &target)

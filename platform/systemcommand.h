@@ -9,7 +9,7 @@
 
 // The one road from the program to the host: every external program and
 // every command that changes the machine (reboot, power off, mount, clock,
-// backlight, killing processes, restarting ourselves) goes through here.
+// backlight, killing processes) and our own restart go through here.
 //
 // Commands are a program and an argument list, never a shell line, so no
 // text from a database or an operator can turn into a command.
@@ -62,8 +62,15 @@ Result sync();
 // anything, for an invalid date-time.
 bool setClock(const QDateTime &localTime);
 
-// Restarts this program as a new process in the same working folder.
+// Restarts this program in its working folder. Restarting ourselves is
+// not a host change: it happens in every mode, through the restarter that
+// the program's start-up installs. A process without one (a test that links
+// the program's libraries) records the restart and goes on. Returns only
+// when the program was not replaced (false: the restart failed, logged).
 bool restartProgram();
+using Restarter = std::function<bool()>;
+// Null removes it.
+void setProgramRestarter(Restarter restarter);
 
 // Tree copy and removal with Qt's file functions (no cp, rm, xcopy, rd).
 bool copyTree(const QString &sourceDir, const QString &targetDir);

@@ -7,12 +7,22 @@
 
 #include "systemcommand.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +61,27 @@ std::optional<QString> readMountTable()
     return QString::fromLocal8Bit(file.readAll());
 }
 
+std::function<void()> &shutdownHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runShutdownHook()
+{
+    if (const std::function<void()> &hook = shutdownHook())
+        hook();
+}
+
+// The IO, camera and image-writer threads may still run. Running global
+// destructors under them (std::exit) ends in a crash, not in `status`.
+[[noreturn]] void endProcess(int status)
+{
+    flushLogFiles();
+    std::fflush(nullptr);
+    std::quick_exit(status);
+}
+
 }  // namespace
 
 void setHostPaths(const HostPaths &paths)
@@ -63,20 +94,79 @@ const HostPaths &hostPaths()
     return currentHostPaths();
 }
 
+void setShutdownHook(std::function<void()> hook)
+{
+    shutdownHook() = std::move(hook);
+}
+
 void prepareShutdown()
 {
     SystemReady = false;
+    runShutdownHook();
     QThread::msleep(kShutdownSettleMs);
 }
 
 void exitProgram(int status)
 {
     prepareShutdown();
-    // The IO, camera and image-writer threads may still run. Running global
-    // destructors under them (std::exit) ends in a crash, not in `status`.
+    endProcess(status);
+}
+
+void exitOnRequest(int status)
+{
+    SystemReady = false;
+    runShutdownHook();
+    endProcess(status);
+}
+
+bool restartInPlace()
+{
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    // Descriptors the old program left open (sockets, the log files, a
+    // camera's device) must not reach the new one, which opens its own.
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &entry : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int fd = entry.toInt(&number);
+        if (number && fd > STDERR_FILENO)
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    qInfo("restarting %s in place", program.constData());
     flushLogFiles();
     std::fflush(nullptr);
-    std::quick_exit(status);
+    char *const arguments[] = {const_cast<char *>(program.constData()), nullptr};
+    ::execv(program.constData(), arguments);
+    qCritical("restart of %s failed: %s", program.constData(), std::strerror(errno));
+    return false;
+}
+
+void watchTerminationSignals()
+{
+    static int wakePipe[2] = {-1, -1};
+    if (wakePipe[0] >= 0)
+        return;
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning("termination signals: no pipe (%s); they end the program without a safe exit", std::strerror(errno));
+        return;
+    }
+    static std::atomic<int> received{0};
+    struct sigaction action = {};
+    action.sa_handler = [](int signal) {
+        received.store(signal, std::memory_order_relaxed);
+        const char byte = 1;
+        // Async-signal-safe: a full pipe already has the interface thread's
+        // attention.
+        [[maybe_unused]] const ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        qWarning("signal %d: the program ends", received.load(std::memory_order_relaxed));
+        exitOnRequest(0);
+    });
 }
 
 void setBacklight(int on)

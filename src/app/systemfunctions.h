@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The few places where the program touches the panel PC it runs on:
 // leaving, preparing a restart, the backlight, the status lamps and the USB
 // disk. Every host command goes through the SystemCommand layer. GUI thread.
@@ -16,11 +18,32 @@ struct HostPaths {
 void setHostPaths(const HostPaths &paths);
 const HostPaths &hostPaths();
 
-// Clears SystemReady and blocks the calling thread for one second, so that
-// whatever is in flight settles; every exit, restart and shutdown path calls
-// it just before it acts.
+// Clears SystemReady, runs the shutdown hook and blocks the calling thread
+// for one second, so that whatever is in flight settles; every exit,
+// restart and shutdown path calls it just before it acts.
 void prepareShutdown();
 constexpr int kShutdownSettleMs = 1000;
+
+// What must happen before the program ends or the panel goes down, whoever
+// asked (the start-up makes the machine's outputs safe here). Runs first in
+// prepareShutdown and in exitOnRequest. Empty: nothing.
+void setShutdownHook(std::function<void()> hook);
+
+// The system asked the program to end (SIGTERM, SIGINT, SIGHUP): the
+// shutdown hook runs, the logs are flushed and the process ends with
+// `status` at once, without the settling wait.
+[[noreturn]] void exitOnRequest(int status);
+
+// Replaces the running program by a fresh start of it, in place: the same
+// process id, process group and parent, so whoever started the monitor (a
+// service manager, a test) still has it. Every file descriptor closes on
+// the way. Returns only when that failed (false, logged). The start-up
+// installs it as the program's restarter.
+bool restartInPlace();
+
+// Ends the program through exitOnRequest when one of those signals
+// arrives; the handler only wakes the interface thread, which does the rest.
+void watchTerminationSignals();
 
 // prepareShutdown, then ends the process with `status`. Worker threads may
 // still be running, so neither the event loop nor the global destructors

@@ -11,6 +11,8 @@ bool SafetyDoorOpened = false;
 namespace {
 
 constexpr int kSpareIo = 3;           // input 4 and output 4 (index 3) can stand in
+constexpr int kMouldOpenInput = 0;    // input 1
+constexpr int kMouldCloseOutput = 0;  // output 1: on = mould close blocked
 constexpr int kSafetyDoorInput = 1;   // input 2
 constexpr int kAlarmOutput = 2;       // output 3
 constexpr int kStandInNone = 0;
@@ -56,7 +58,11 @@ ControlPort::ControlPort(const IoLinkSettings &linkSettings, const SystemParam *
     , record(record)
 {
     static_assert(kIoWordBits == 10, "ten inputs and ten outputs");
+    // Nothing has been inspected yet, and the board may still hold whatever
+    // the last run left (a hold, a part in the mould): the first word it
+    // hears keeps mould close blocked.
     buildOutputWord();
+    setOutputBit(kMouldCloseOutput, true);
     publishOutputs();
 }
 
@@ -115,16 +121,34 @@ bool ControlPort::evalInput(int n)
 {
     if (!validIndex(n, "evalInput"))
         return false;
+    // Before the board's first reply the word is a placeholder, not the
+    // machine: no level, no edge.
+    if (!words.inputsKnown())
+        return false;
     inWord = words.sharedInputWord() & kIoWordMask;
     const int standIn = params().spareInputUse;
     if (standIn > kStandInNone && standIn <= kStandInLast)
         inWord = withBit(inWord, standIn - 1, bitOf(inWord, kSpareIo));
 
+    if (!levelsKnown)
+        takeFirstLevels();
     const bool raw = bitOf(inWord, n);
     const bool edge = lastLevels[n] ? (!raw && inputPolarity(n)) : (raw && !inputPolarity(n));
     applySafetyDoorRule();
     lastLevels[n] = raw;
     return edge;
+}
+
+// The levels the board first reports are where the inputs stand, not
+// edges, with one exception: a mould that is already open when the monitor
+// starts has a cycle to check, and the active level of input 1 counts as
+// its edge.
+void ControlPort::takeFirstLevels()
+{
+    levelsKnown = true;
+    for (int n = 0; n < kIoWordBits; ++n)
+        lastLevels[n] = bitOf(inWord, n);
+    lastLevels[kMouldOpenInput] = inputPolarity(kMouldOpenInput);
 }
 
 void ControlPort::applySafetyDoorRule()
@@ -185,6 +209,25 @@ void ControlPort::refreshHeartbeat()
 {
     if (worker)
         worker->heartbeat.store(IOThread::heartbeatNow(), std::memory_order_relaxed);
+}
+
+bool ControlPort::holdForExit(int timeoutMs)
+{
+    setOutputBit(kMouldCloseOutput, true);
+    publishOutputs();
+    if (!worker || !worker->isRunning()) {
+        qWarning("leaving: mould close blocked in the output word, but no IO thread runs to send it; the board keeps "
+                 "its last word");
+        return false;
+    }
+    const quint32 word = outWord & kIoWordMask;
+    if (worker->waitForEcho(word, timeoutMs)) {
+        qInfo("leaving: the IO board confirmed output word 0x%03x (mould close blocked)", word);
+        return true;
+    }
+    qWarning("leaving: the IO board did not confirm output word 0x%03x (mould close blocked) within %d ms", word,
+             timeoutMs);
+    return false;
 }
 
 void ControlPort::slotPortState(bool open)

@@ -23,6 +23,9 @@ class ControlPort : public QObject
 {
     Q_OBJECT
 public:
+    // The link starts with every output at its idle level but output 1, which
+    // keeps mould close blocked until the cycle releases it.
+    //
     // `record` is the parameter record the link follows (output idle levels,
     // input inversion, stand-ins, machine type), read as it changes; it must
     // outlive the link. Null runs on the defaults. The first form takes the
@@ -43,8 +46,10 @@ public:
     void publishOutputs();
 
     // True on an active edge of input n+1 (n 0..9) since its last
-    // evaluation. On a standard machine a safety door that went inactive
-    // also switches the alarm (output 3) off here.
+    // evaluation. Nothing is evaluated before the board's first reply; the
+    // levels it reports then are not edges, but an active input 1 is (the
+    // mould is open, a check is due). On a standard machine a safety door
+    // that went inactive also switches the alarm (output 3) off here.
     bool evalInput(int n);
     // kind 0: active level of input n+1 as last evaluated; otherwise the
     // raw bit of output n+1.
@@ -65,6 +70,14 @@ public:
     }
     // Marks the interface thread alive for the IO thread's watchdog.
     void refreshHeartbeat();
+
+    // The program is about to end: mould close is blocked (the other
+    // outputs, the alarm among them, stay as they stand), the word goes out
+    // at once and its echo from the board is awaited, at most timeoutMs.
+    // Whoever starts next finds the machine held. True when the board
+    // confirmed the word; the log says what happened either way.
+    bool holdForExit(int timeoutMs = kExitEchoTimeoutMs);
+    static constexpr int kExitEchoTimeoutMs = 500;
 
     quint32 outputWord() const { return outWord; }
     quint32 inputWord() const { return inWord; }
@@ -95,11 +108,13 @@ private:
     bool outputPolarity(int n) const;
     bool inputPolarity(int n) const;
     void applySafetyDoorRule();
+    void takeFirstLevels();
 
     const IoLinkSettings settings;
     const SystemParam *const record;
     IoSharedWords words;
     std::array<bool, kIoWordBits> lastLevels{};
+    bool levelsKnown = false;
     quint32 outWord = ~0u;  // bits 10..31 stay set
     quint32 inWord = 0;
     quint32 publishedOutputWord = 0;  // PublishedOutputWord

@@ -19,10 +19,14 @@ IoReceiveResult IoBoardProtocol::receive(const uint8_t *bytes, int count, uint32
             if (frame.command != IoPoll)
                 continue;  // set-outputs and read-value replies carry nothing the monitor uses
             ++result.pollReplies;
-            if (frame.inputs() != inputWord) {
+            // The first reply tells the inputs even when they read 0.
+            if (!inputsKnown || frame.inputs() != inputWord) {
+                inputsKnown = true;
                 inputWord = frame.inputs();
                 result.inputChanged = true;
             }
+            result.echoSeen = true;
+            result.outputEcho = frame.outputEcho();
             if (frame.outputEcho() != (wantedOutputs & kIoWordMask))
                 result.outputsDiffer = true;
         }

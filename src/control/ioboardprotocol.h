@@ -9,9 +9,11 @@
 struct IoReceiveResult {
     int frames = 0;             // whole, checked replies taken
     int pollReplies = 0;
-    bool inputChanged = false;  // a poll reply reported a different input word
+    bool inputChanged = false;  // a poll reply reported a different input word (or the first one)
     uint16_t inputWord = 0;     // the newest input word known after this read
     bool outputsDiffer = false; // a poll reply's echo disagreed with the wanted outputs
+    bool echoSeen = false;      // a poll reply carried the board's outputs
+    uint16_t outputEcho = 0;    // the newest of them (raw bits 0..9)
     int droppedBytes = 0;       // bytes skipped while lining up frames
 };
 
@@ -46,5 +48,6 @@ public:
 private:
     IoFrameScanner replies{kIoReplyBytes};
     uint16_t inputWord = 0;
+    bool inputsKnown = false;
     int passCount = 0;
 };

@@ -27,10 +27,17 @@ void IoSharedWords::setSharedInputWord(quint32 word)
 {
     std::lock_guard<std::mutex> lock(*IoMutex);
     inputWord = word;
+    inputKnown = true;
 }
 
 quint32 IoSharedWords::sharedInputWord() const
 {
     std::lock_guard<std::mutex> lock(*IoMutex);
     return inputWord;
+}
+
+bool IoSharedWords::inputsKnown() const
+{
+    std::lock_guard<std::mutex> lock(*IoMutex);
+    return inputKnown;
 }

@@ -18,8 +18,12 @@ public:
     // from each poll reply, read by ControlPort::evalInput.
     void setSharedInputWord(quint32 word);
     quint32 sharedInputWord() const;
+    // False until the first poll reply stored the board's inputs: before
+    // it, the word above says nothing about the machine.
+    bool inputsKnown() const;
 
 private:
     quint32 outputWord = 0;
     quint32 inputWord = 0;
+    bool inputKnown = false;
 };

@@ -77,6 +77,28 @@ void IOThread::stop()
     wait();
 }
 
+void IOThread::wake()
+{
+    QMutexLocker lock(&pauseMutex);
+    wakeUp.wakeAll();
+}
+
+bool IOThread::waitForEcho(quint32 rawOutputs, int timeoutMs)
+{
+    constexpr int kEchoPollMs = 1;
+    const quint32 wanted = rawOutputs & kIoWordMask;
+    const quint64 before = echoCount.load(std::memory_order_acquire);
+    QElapsedTimer waited;
+    waited.start();
+    wake();
+    do {
+        if (echoCount.load(std::memory_order_acquire) != before && lastEcho.load(std::memory_order_acquire) == wanted)
+            return true;
+        QThread::msleep(kEchoPollMs);
+    } while (isRunning() && waited.elapsed() < timeoutMs);
+    return echoCount.load(std::memory_order_acquire) != before && lastEcho.load(std::memory_order_acquire) == wanted;
+}
+
 bool IOThread::pause(int ms)
 {
     QMutexLocker lock(&pauseMutex);
@@ -213,6 +235,10 @@ bool IOThread::readReplies(quint32 wantedOutputs, bool *resendOutputs)
     }
     reportDroppedBytes(result.droppedBytes);
     watchSilence(result.frames > 0);
+    if (result.echoSeen) {
+        lastEcho.store(result.outputEcho, std::memory_order_release);
+        echoCount.fetch_add(1, std::memory_order_acq_rel);
+    }
     if (result.inputChanged) {
         // Stored before the signal: the cycle step it triggers must read the
         // new word, not the one before it.

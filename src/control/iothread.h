@@ -46,6 +46,14 @@ public:
     // read it; tests and diagnostics).
     quint64 framesSent() const { return sentFrames.load(std::memory_order_relaxed); }
 
+    // Ends the pause of the current pass, so a new output word goes out
+    // without waiting for the next one.
+    void wake();
+    // Waits until the board echoes `rawOutputs` (bits 0..9) in a poll reply
+    // read after this call, at most timeoutMs; false when it did not (no
+    // board, a lost link, a board that does not apply it).
+    bool waitForEcho(quint32 rawOutputs, int timeoutMs);
+
     // Refreshed by the interface thread at the end of every cycle step.
     std::atomic<qint32> heartbeat{0};
 
@@ -94,6 +102,9 @@ private:
 
     std::atomic<bool> stopRequested{false};
     std::atomic<quint64> sentFrames{0};
+    // The board's newest output echo and how many poll replies carried one.
+    std::atomic<quint32> lastEcho{0};
+    std::atomic<quint64> echoCount{0};
     QMutex pauseMutex;
     QWaitCondition wakeUp;
 

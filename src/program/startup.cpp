@@ -9,6 +9,8 @@
 #include "mojuwizard.h"
 #include "parametermanager.h"
 #include "sharedpixmaps.h"
+#include "systemcommand.h"
+#include "systemfunctions.h"
 #include "taskmanager.h"
 #include "temperaturechartdata.h"
 #include "texttable.h"
@@ -43,6 +45,13 @@ int runMonitor(int argc, char **argv)
     QLoggingCategory::defaultCategory()->setEnabled(QtInfoMsg, true);
 
     auto *app = new MApplication(argc, argv);
+    watchTerminationSignals();
+    SystemCommand::setProgramRestarter(restartInPlace);
+    // Whatever ends the program or the panel leaves the machine held.
+    setShutdownHook([] {
+        if (gpControlPort)
+            gpControlPort->holdForExit();
+    });
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     qRegisterMetaType<QList<int>>("QList<int>");
     qRegisterMetaType<CommunicateManagerConfig>("CommunicateManagerConfig");

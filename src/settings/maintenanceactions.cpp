@@ -127,7 +127,9 @@ bool changeLanguage(SystemParamDialog &dialog, int language)
     dialog.acceptDialog();
     saveActiveRecord();
     prepareAndFlush();
-    SystemCommand::reboot();
+    // The new language needs a new start of the monitor, not of the panel.
+    if (MaintenanceHost *host = maintenanceHost())
+        host->restartProgram();
     return true;
 }
 

@@ -24,6 +24,10 @@ public:
     virtual void closeCameras() = 0;
     // Ends the process with `status` (returns only in tests).
     virtual void exitProgram(int status) = 0;
+    // Makes room for a new instance (the machine held, the IO link, cameras
+    // and Modbus port free) and restarts the program; returns only in tests
+    // or when the restart failed.
+    virtual void restartProgram() = 0;
     // Replaces the working parameters by group `index` and restarts the
     // program on them; false when the group could not be put in place.
     virtual bool switchParamGroup(int index) = 0;

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr quint32 kAllSet = 0xFFFFFFFFu;
+constexpr quint32 kMouldCloseBit = 0x001u;  // output 1
 
 // The interface-thread side of the link, without the IO thread: the test
 // plays the IO thread by writing the shared input word.
@@ -38,6 +39,14 @@ protected:
     // What the IO thread stores from a poll reply.
     void boardInputs(quint32 word) { link().sharedWords().setSharedInputWord(word); }
 
+    // The board's first reply, with every input inactive: the levels edges
+    // are measured from.
+    void firstReplyAllInactive()
+    {
+        boardInputs(0);
+        evaluateStep();
+    }
+
     // One cycle step's evaluation of inputs 1..8; returns the edges as bits.
     quint32 evaluateStep()
     {
@@ -53,10 +62,13 @@ protected:
     std::unique_ptr<ControlPort> port;
 };
 
-TEST_F(ControlPortTest, IdleWordWithEveryOutputAtOneIsPublishedAtOnce)
+// The first word the board can get keeps mould close blocked: nothing has
+// been inspected yet. Every other output idles.
+TEST_F(ControlPortTest, TheFirstWordIsTheIdleWordWithMouldCloseBlocked)
 {
-    EXPECT_EQ(link().outputWord(), kAllSet);
-    EXPECT_EQ(link().sharedWords().sharedOutputWord(), kAllSet);
+    EXPECT_EQ(link().outputWord(), kAllSet & ~kMouldCloseBit) << "output 1 on: its line leaves the idle level 1";
+    EXPECT_EQ(link().sharedWords().sharedOutputWord(), kAllSet & ~kMouldCloseBit);
+    EXPECT_TRUE(link().readIoBit(1, 0) != (params.outputInitState[0] != 0));
 }
 
 // The link follows the record it is given, as the settings change it.
@@ -66,14 +78,16 @@ TEST_F(ControlPortTest, TheRecordGivenIsFollowedAndWithoutOneTheDefaults)
     params.outputInitState[0] = 0;
     ControlPort fromRecord(&params);
     EXPECT_EQ(fromRecord.linkSettings().portName, IoLinkSettings::forComPort(2).portName);
-    EXPECT_EQ(fromRecord.outputWord() & 1u, 0u);
+    EXPECT_EQ(fromRecord.outputWord() & 1u, 1u) << "blocked: idle level 0, line high";
+    fromRecord.buildOutputWord();
+    EXPECT_EQ(fromRecord.outputWord() & 1u, 0u) << "idle";
     params.outputInitState[0] = 1;
     fromRecord.buildOutputWord();
     EXPECT_EQ(fromRecord.outputWord() & 1u, 1u);
 
     ControlPort withoutRecord(nullptr);
     EXPECT_EQ(withoutRecord.linkSettings().portName, IoLinkSettings::forComPort(0).portName);
-    EXPECT_EQ(withoutRecord.outputWord(), kAllSet);
+    EXPECT_EQ(withoutRecord.outputWord(), kAllSet & ~kMouldCloseBit);
 }
 
 TEST_F(ControlPortTest, IdleLevelsFollowTheOutputPolarity)
@@ -88,13 +102,14 @@ TEST_F(ControlPortTest, IdleLevelsFollowTheOutputPolarity)
 TEST_F(ControlPortTest, PublishingEmitsOnlyWhenThePublishedWordChanges)
 {
     QSignalSpy changes(&link(), &ControlPort::sigIOChange);
+    const quint32 first = link().outputWord();
     link().publishOutputs();
     EXPECT_EQ(changes.count(), 0);
-    link().setOutputBit(0, true);
-    EXPECT_EQ(link().sharedWords().sharedOutputWord(), kAllSet) << "nothing leaves before publishing";
+    link().setOutputBit(2, true);
+    EXPECT_EQ(link().sharedWords().sharedOutputWord(), first) << "nothing leaves before publishing";
     link().publishOutputs();
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(link().sharedWords().sharedOutputWord(), kAllSet & ~1u);
+    EXPECT_EQ(link().sharedWords().sharedOutputWord(), first & ~0x4u);
     link().publishOutputs();
     EXPECT_EQ(changes.count(), 1);
 }
@@ -123,6 +138,7 @@ TEST_F(ControlPortTest, OutputBitsAreTheStateXorTheIdleLevel)
             level = c.idleLevel;
         params.spareOutputUse = c.spareOutputUse;
         ControlPort local{IoLinkSettings{}, &params};
+        local.buildOutputWord();
         local.setOutputBit(c.output, c.on);
         EXPECT_EQ(local.outputWord() & 0x3FF, c.rawLowBits) << c.name;
         EXPECT_EQ(local.readIoBit(1, c.output), ((c.rawLowBits >> c.output) & 1) != 0) << c.name;
@@ -152,6 +168,7 @@ TEST_F(ControlPortTest, AnEdgeIsReportedOncePerActivation)
 TEST_F(ControlPortTest, AnInvertedInputIsActiveLow)
 {
     params.inputInvert[4] = 1;
+    firstReplyAllInactive();
     boardInputs(0x010);
     evaluateStep();
     boardInputs(0x000);
@@ -162,6 +179,7 @@ TEST_F(ControlPortTest, AnInvertedInputIsActiveLow)
 TEST_F(ControlPortTest, InputFourStandsInForTheSafetyDoor)
 {
     params.spareInputUse = 2;
+    firstReplyAllInactive();
     boardInputs(0x008);  // only input 4 on the wire
     EXPECT_EQ(evaluateStep(), 0x0Au) << "input 2 and input 4 both see the edge";
     EXPECT_EQ(link().inputWord(), 0x00Au) << "the word is kept substituted, as the lamps show it";
@@ -170,6 +188,7 @@ TEST_F(ControlPortTest, InputFourStandsInForTheSafetyDoor)
 
 TEST_F(ControlPortTest, TheNewestBoardWordIsReadAtEachEvaluation)
 {
+    firstReplyAllInactive();
     boardInputs(0x3FF);
     EXPECT_TRUE(link().evalInput(9));
     EXPECT_EQ(link().inputWord(), 0x3FFu);
@@ -218,6 +237,57 @@ TEST_F(ControlPortTest, SafetyDoorOpeningClearsTheAlarmOnAStandardMachine)
         local.evalInput(0);
         EXPECT_EQ(published.count(), c.alarmSwitchedOff ? 1 : 0) << c.name << ": acts once per opening";
     }
+}
+
+// Until the board has answered once, the input word is a placeholder:
+// nothing is an edge, whatever a test or a stale word says.
+TEST_F(ControlPortTest, NothingIsEvaluatedBeforeTheBoardsFirstReply)
+{
+    for (int n = 0; n < kIoWordBits; ++n)
+        EXPECT_FALSE(link().evalInput(n)) << "input " << n + 1;
+    EXPECT_FALSE(link().lastLevel(0));
+}
+
+struct FirstLevelsCase {
+    const char *name;
+    quint32 firstWord;  // the board's first reply
+    int invertInput1;
+    quint32 edges;      // inputs 1..8 seen as edges by the first step
+};
+
+// Where the inputs stand when the monitor starts is not a change, so only
+// one level is taken as an edge: an open mould (input 1 active), whose
+// check is due now, not at the next machine cycle.
+TEST_F(ControlPortTest, TheFirstLevelsAreNoEdgesButAnOpenMouldIs)
+{
+    const FirstLevelsCase cases[] = {
+        {"mould open", 0x001, 0, 0x01},
+        {"mould open on an inverted input", 0x000, 1, 0x01},
+        {"mould shut on an inverted input", 0x001, 1, 0x00},
+        {"mould shut, door and input 3 active", 0x006, 0, 0x00},
+        {"everything active", 0x0FF, 0, 0x01},
+        {"nothing active", 0x000, 0, 0x00},
+    };
+    for (const FirstLevelsCase &c : cases) {
+        params.inputInvert[0] = c.invertInput1;
+        port.reset();
+        boardInputs(c.firstWord);
+        EXPECT_EQ(evaluateStep(), c.edges) << c.name;
+        EXPECT_EQ(evaluateStep(), 0u) << c.name << ": the level stays, no second edge";
+    }
+}
+
+// Without an IO thread nothing reaches a board: the word is blocked all the
+// same, and the caller hears that the board did not confirm it.
+TEST_F(ControlPortTest, LeavingWithoutAnIoThreadBlocksMouldCloseButReportsNoConfirmation)
+{
+    link().buildOutputWord();
+    link().setOutputBit(2, true);
+    link().publishOutputs();
+    EXPECT_FALSE(link().holdForExit(0));
+    EXPECT_TRUE(link().readIoBit(1, 0) != (params.outputInitState[0] != 0)) << "mould close blocked";
+    EXPECT_TRUE(link().readIoBit(1, 2) != (params.outputInitState[2] != 0)) << "the alarm as it stood";
+    EXPECT_EQ(link().sharedWords().sharedOutputWord(), link().outputWord()) << "published";
 }
 
 TEST_F(ControlPortTest, IndexesOutsideTheTenSignalsAreIgnored)

@@ -77,9 +77,12 @@ TEST(IoBoardProtocol, OutputsAreResentOnlyWhenTheEchoDisagrees)
     }
 }
 
-TEST(IoBoardProtocol, EqualInputsReportNoChange)
+// The first reply makes the inputs known, even when they are all 0: until
+// then the monitor knows nothing of the machine.
+TEST(IoBoardProtocol, TheFirstReplyTellsTheInputsAndEqualInputsAfterItReportNoChange)
 {
     IoBoardProtocol protocol;
+    EXPECT_TRUE(receive(protocol, pollReply(0, 0x3FF)).inputChanged);
     EXPECT_FALSE(receive(protocol, pollReply(0, 0x3FF)).inputChanged);
     const IoReceiveResult changed = receive(protocol, pollReply(0x105, 0x3FF));
     EXPECT_TRUE(changed.inputChanged);

@@ -34,7 +34,23 @@ TEST_F(HostCommands, hostChangingCommandsAreRecordedNotRun)
     EXPECT_TRUE(lines[1].endsWith(" mount /dev/sdb1 /mnt"));
     EXPECT_TRUE(lines[2].endsWith(" date -s \"2026-01-01 10:00\""));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" write %1 1").arg(path("bl_power"))));
-    EXPECT_TRUE(lines[4].contains("(detached)"));
+    EXPECT_TRUE(lines[4].contains("(own restart, no restarter in this process)"));
+}
+
+// Restarting the monitor is ours, not the host's: with a restarter (the
+// program installs one) it happens without host commands and leaves no line.
+TEST_F(HostCommands, theProgramsOwnRestartRunsInEveryMode)
+{
+    ASSERT_FALSE(SystemCommand::hostCommandsEnabled());
+    int restarts = 0;
+    SystemCommand::setProgramRestarter([&restarts] {
+        ++restarts;
+        return false;  // as when the new program could not be started
+    });
+    EXPECT_FALSE(SystemCommand::restartProgram()) << "a failed restart is not reported as done";
+    SystemCommand::setProgramRestarter(nullptr);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(QFileInfo::exists(path("host-commands.log")));
 }
 
 TEST_F(HostCommands, readOnlyCommandsRunAndReturnTheirOutput)

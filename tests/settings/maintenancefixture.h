@@ -9,7 +9,7 @@
 
 // Stands in for the main window's maintenance side: every request becomes a
 // line of the shared `events` ("clear counters", "flush", "prepare",
-// "close cameras", "exit 0", "switch 2", "mount").
+// "close cameras", "exit 0", "restart", "switch 2", "mount").
 class RecordingMaintenanceHost : public MaintenanceHost
 {
 public:
@@ -22,6 +22,7 @@ public:
     void prepareShutdown() override { events << QStringLiteral("prepare"); }
     void closeCameras() override { events << QStringLiteral("close cameras"); }
     void exitProgram(int status) override { events << QStringLiteral("exit %1").arg(status); }
+    void restartProgram() override { events << QStringLiteral("restart"); }
     bool switchParamGroup(int index) override
     {
         events << QStringLiteral("switch %1").arg(index);

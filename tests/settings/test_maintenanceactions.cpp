@@ -83,7 +83,7 @@ TEST_F(MaintenanceActionsTest, DeclinedPowerOffDoesNothing)
     EXPECT_TRUE(host.starting(QStringLiteral("flush")).isEmpty());
 }
 
-TEST_F(MaintenanceActionsTest, LanguageChangeLogsInTheOldLanguageStoresAndReboots)
+TEST_F(MaintenanceActionsTest, LanguageChangeLogsInTheOldLanguageStoresAndRestartsTheMonitor)
 {
     open();
     systemPage()->languageBox()->setCurrentIndex(LangEnglish);
@@ -95,8 +95,8 @@ TEST_F(MaintenanceActionsTest, LanguageChangeLogsInTheOldLanguageStoresAndReboot
               int(LangEnglish))
         << "stored with the parameters";
     const QStringList tail = eventsFrom(QStringLiteral("prepare"));
-    EXPECT_EQ(tail, (QStringList{QStringLiteral("prepare"), QStringLiteral("flush")}));
-    EXPECT_EQ(hostCommands(), QStringList{QStringLiteral("reboot")});
+    EXPECT_EQ(tail, (QStringList{QStringLiteral("prepare"), QStringLiteral("flush"), QStringLiteral("restart")}));
+    EXPECT_TRUE(hostCommands().isEmpty()) << "the panel is not rebooted for a language";
 }
 
 TEST_F(MaintenanceActionsTest, DeclinedLanguageChangeKeepsLanguageAndSelector)

@@ -22,6 +22,9 @@ namespace {
 // loaded machine (sanitizer builds, parallel runs on two cores).
 constexpr int kWaitMs = 20000;
 constexpr int kHeartbeatRefreshMs = 500;
+// The link's first word with every idle level 1: mould close (output 1)
+// blocked, every other output idle.
+constexpr quint32 kStartWord = 0x3FE;
 
 QString hex(const std::array<uint8_t, kIoRequestBytes> &bytes)
 {
@@ -103,6 +106,9 @@ protected:
         ASSERT_TRUE(sim.start(simArguments));
         startLink(sim.devicePath());
         ASSERT_TRUE(waitFor([&] { return sim.requests().size() > passes; }));
+        // The first reply made the inputs known; what a test counts is later.
+        ASSERT_TRUE(waitFor([&] { return inputChanges > 0; }));
+        inputChanges = 0;
     }
 
     // Waits for `passes` more requests, so replies still on their way have
@@ -163,8 +169,10 @@ TEST_F(IoBoardSimTest, OutputsAreWrittenAfterAMismatchingEchoAndNotOnceItMatches
 
     ASSERT_TRUE(sim.start({}));  // the board powers up with every relay released
     startLink(sim.devicePath());
-    const QString idleFrame = QStringLiteral("5F 01 FF FF 5E F5");
-    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x000")); }));
+    // The link's first word: every output idle (line level 1) but mould
+    // close, which stays blocked until a check releases it.
+    const QString idleFrame = hex(IoRequestFrame::setOutputs(kStartWord).encode());
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FE was 0x000")); }));
     ASSERT_TRUE(quietFor100FramesAfter(idleFrame)) << "the outputs stop once the echo agrees";
 
     const QStringList frames = sim.frames();
@@ -177,9 +185,9 @@ TEST_F(IoBoardSimTest, OutputsAreWrittenAfterAMismatchingEchoAndNotOnceItMatches
     // A changed output: written once the echo shows the old word, then quiet.
     port->setOutputBit(2, true);
     port->publishOutputs();
-    const QString alarmFrame = hex(IoRequestFrame::setOutputs(0x3FB).encode());
+    const QString alarmFrame = hex(IoRequestFrame::setOutputs(kStartWord & ~0x004u).encode());
     ASSERT_TRUE(waitFor([&] { return sim.frames().contains(alarmFrame); }));
-    ASSERT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FB was 0x3FF changed 3")));
+    ASSERT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FA was 0x3FE changed 3")));
     ASSERT_TRUE(quietFor100FramesAfter(alarmFrame)) << "the outputs stop once the echo agrees";
     EXPECT_EQ(sim.frames().count(idleFrame), frames.count(idleFrame)) << "the old word is never sent again";
 }
@@ -291,15 +299,15 @@ TEST_F(IoBoardSimTest, StuckEchoMakesTheLinkResendOncePerPassUntilItFollows)
 {
     ASSERT_TRUE(sim.start({}));
     startLink(sim.devicePath());
-    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x000")); }));
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FE was 0x000")); }));
     sim.command("stuck-echo on");
-    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("ECHO"), QStringLiteral("stuck at 0x3FF")); }));
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("ECHO"), QStringLiteral("stuck at 0x3FE")); }));
 
     port->setOutputBit(2, true);
     port->publishOutputs();
-    const QString alarmFrame = hex(IoRequestFrame::setOutputs(0x3FB).encode());
+    const QString alarmFrame = hex(IoRequestFrame::setOutputs(kStartWord & ~0x004u).encode());
     ASSERT_TRUE(waitFor([&] { return sim.frames().count(alarmFrame) >= 30; }));
-    EXPECT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FB was 0x3FF"))) << "the relays did switch";
+    EXPECT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FA was 0x3FE"))) << "the relays did switch";
     const QStringList frames = sim.frames();
     for (int i = 1; i < frames.size(); ++i)
         EXPECT_FALSE(frames.at(i) == alarmFrame && frames.at(i - 1) == alarmFrame) << "two output frames in one pass";
@@ -366,7 +374,7 @@ TEST_F(IoBoardSimTest, SafetyDoorFallingSwitchesTheAlarmOffAtOnce)
     ASSERT_TRUE(waitFor([&] { return inputChanges >= 2; }));
     ASSERT_TRUE(waitFor([&] { return SafetyDoorOpened; }));
     EXPECT_TRUE(port->readIoBit(1, 2)) << "output 3 is back at its idle level (1)";
-    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x3FB")); }));
+    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FE was 0x3FA")); }));
 }
 
 TEST_F(IoBoardSimTest, KilledSimulatorIsReportedAndTheLinkResumesWhenItReturns)
@@ -385,7 +393,7 @@ TEST_F(IoBoardSimTest, KilledSimulatorIsReportedAndTheLinkResumesWhenItReturns)
     ASSERT_TRUE(sim.start({QStringLiteral("--link"), linkPath, QStringLiteral("--inputs"), QStringLiteral("0x003")}));
     EXPECT_TRUE(waitFor([&] { return port->isLinkOpen(); }));
     EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x003; }));
-    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF")); }))
+    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FE")); }))
         << "the new board gets the outputs";
 }
 
@@ -473,6 +481,9 @@ TEST_F(IoBoardSimTest, MachineStandsStillWhileTheSafetyDoorIsOpen)
     constexpr int kLongerThanACycleMs = 400;
     ASSERT_TRUE(sim.start({QStringLiteral("--cycle"), QStringLiteral("0.2")}));
     startLink(sim.devicePath());
+    // A monitor whose checks pass: every output idle, mould close allowed.
+    port->buildOutputWord();
+    port->publishOutputs();
     ASSERT_TRUE(waitFor([&] { return sim.count(QStringLiteral("MODEL"), QStringLiteral("mould closing")) >= 2; }));
 
     sim.command("in 2 0");

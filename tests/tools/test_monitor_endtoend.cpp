@@ -7,8 +7,9 @@
 namespace {
 
 const QString kPollHex = QStringLiteral("5F 02 00 00 61 F5");
-// Every output at its idle level (the default idle level 1 on the wire).
-const QString kIdleOutputsHex = QStringLiteral("5F 01 FF FF 5E F5");
+// The start word: every output at its idle level (the default idle level 1
+// on the wire) but mould close, blocked until a check releases it.
+const QString kStartOutputsHex = QStringLiteral("5F 01 FE FF 5D F5");
 const QString kStartLine = QStringLiteral("程序启动，相机数2");
 
 using MonitorEndToEnd = EndToEndTest;
@@ -50,29 +51,29 @@ TEST_F(MonitorEndToEnd, WithoutACameraTheStartIsRecordedForTwoSimulatedCameras)
 }
 
 // The link polls first and answers the board's disagreeing echo with the
-// idle word; once the echo agrees only requests follow. A reply already
+// start word; once the echo agrees only requests follow. A reply already
 // under way when the word went out may still show the old echo, so the word
 // may go out a second time, never more.
-TEST_F(MonitorEndToEnd, TheLinkPollsThenWritesTheIdleOutputsUntilTheEchoAgrees)
+TEST_F(MonitorEndToEnd, TheLinkPollsThenWritesTheStartWordUntilTheEchoAgrees)
 {
     ASSERT_TRUE(startSim());
     ASSERT_TRUE(startMonitor());
-    ASSERT_TRUE(waitForSimFrame(kIdleOutputsHex));
+    ASSERT_TRUE(waitForSimFrame(kStartOutputsHex));
     ASSERT_TRUE(waitFor([&] {
         const QStringList frames = sim.frames();
-        return frames.size() >= frames.lastIndexOf(kIdleOutputsHex) + 100;
+        return frames.size() >= frames.lastIndexOf(kStartOutputsHex) + 100;
     })) << "the link goes on polling";
 
     const QStringList frames = sim.frames();
-    const int firstWrite = frames.indexOf(kIdleOutputsHex);
+    const int firstWrite = frames.indexOf(kStartOutputsHex);
     ASSERT_GT(firstWrite, 0);
     for (int i = 0; i < firstWrite; ++i)
         EXPECT_EQ(frames.at(i), kPollHex) << "frame " << i << " before the outputs";
-    EXPECT_LE(frames.count(kIdleOutputsHex), 2);
-    const int lastWrite = frames.lastIndexOf(kIdleOutputsHex);
+    EXPECT_LE(frames.count(kStartOutputsHex), 2);
+    const int lastWrite = frames.lastIndexOf(kStartOutputsHex);
     for (int i = lastWrite + 1; i < frames.size(); ++i)
         EXPECT_NE(frames.at(i).left(5), QStringLiteral("5F 01")) << "an output frame after the echo agreed";
-    EXPECT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FF was 0x000")));
+    EXPECT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FE was 0x000")));
 }
 
 // A board that goes away is reported to the operator (log and operation

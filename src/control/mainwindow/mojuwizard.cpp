@@ -172,11 +172,9 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     gpPromptBox->hide();
     createKeypads();
 
-    // The mould stays blocked from the first moment the link exists until a
-    // verdict or the operator releases it.
+    // The link keeps mould close blocked from its first word until the cycle
+    // releases it after a check.
     gpControlPort = new ControlPort(IoLinkSettings::forComPort(StartComPort), gpSystemParam, this);
-    gpControlPort->setOutputBit(kMouldCloseOutput, true);
-    gpControlPort->publishOutputs();
 
     greyTable = greyColourTable();
 
@@ -213,7 +211,10 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     for (int lamp = kLampCount - 1; lamp >= 0; --lamp)
         writeOutput(lamp, 1);
 
-    StartDetect();
+    // Detection starts without releasing anything: whatever the mould holds
+    // now is checked first. Only in pulse mode, where output 1 merely pulses
+    // an NG, does the idle word go out as it is.
+    startDetecting(params().okNgPulse != 0 ? MouldClose::Release : MouldClose::KeepBlocked);
     if (params().closeCutAfterCavityOk != 0 && params().closePulse > 0) {
         gpControlPort->setOutputBit(kMouldCloseOutput, true);
         gpControlPort->publishOutputs();
@@ -251,6 +252,9 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     pModbusServer->setReadData(ModbusRegisterMap::kParamGroupRegister, static_cast<quint16>(params().paramGroup));
     WriteCountRegisters();
     timerPublishState->start(kPublishStateMs);
+    // A hold the last run ended in is in force again before the IO thread
+    // sends its first word.
+    restoreNgHold();
 }
 
 MoJuWizard::~MoJuWizard()
@@ -295,6 +299,14 @@ void MoJuWizard::createTimers()
             connect(timer, SIGNAL(timeout()), this, slot);
         return timer;
     };
+    // Timers that switch an output or lead to a verdict never fire early:
+    // Qt's default (coarse) timers may come up to 5 % before their time,
+    // which would cut an ejector pulse or a detection delay short.
+    auto makeMachineTimer = [&makeTimer](const char *slot, bool singleShot = false) {
+        QTimer *timer = makeTimer(slot, singleShot);
+        timer->setTimerType(Qt::PreciseTimer);
+        return timer;
+    };
     pTimerLogout = makeTimer(SLOT(TimerLogout()));
     pTimerLCD = makeTimer(SLOT(TimerLCD()));
     const char *const checkSlots[kDetectPositions] = {
@@ -302,26 +314,26 @@ void MoJuWizard::createTimers()
         SLOT(TimerCheckInput4()), SLOT(TimerCheckInput5()), SLOT(TimerCheckInput6()), SLOT(TimerCheckInput7()),
     };
     for (int n = 0; n < kDetectPositions; ++n)
-        pTimerCheckInput[n] = makeTimer(checkSlots[n]);
+        pTimerCheckInput[n] = makeMachineTimer(checkSlots[n]);
 
-    pTimerRun = makeTimer(SLOT(Run()), true);
-    pTimerInCheck = makeTimer(SLOT(InCheck()));
+    pTimerRun = makeMachineTimer(SLOT(Run()), true);
+    pTimerInCheck = makeMachineTimer(SLOT(InCheck()));
     pTimerDrawHint = makeTimer(SLOT(SlotDrawHint()));
     for (int k = 0; k < kDetectPositions; ++k) {
-        pTimerDelay[k] = makeTimer(nullptr);
+        pTimerDelay[k] = makeMachineTimer(nullptr);
         pTimerDelay[k]->setInterval(kDelayTickMs);
         connect(pTimerDelay[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
     }
     pTimerShow = makeTimer(SLOT(TimerShow()));
     pTimerShow->setInterval(kShowResultMs);
-    pTimerOutNG = makeTimer(SLOT(OutTimerOutNG()));
-    pTimerNotAllowClose = makeTimer(SLOT(OutTimerNotAllowClose()));
-    pTimerNotAllowThimble = makeTimer(SLOT(OutTimerNotAllowThimble()));
+    pTimerOutNG = makeMachineTimer(SLOT(OutTimerOutNG()));
+    pTimerNotAllowClose = makeMachineTimer(SLOT(OutTimerNotAllowClose()));
+    pTimerNotAllowThimble = makeMachineTimer(SLOT(OutTimerNotAllowThimble()));
     for (int i = 0; i < kDetectPositions; ++i) {
-        pTimerOutput5[i] = makeTimer(nullptr);
+        pTimerOutput5[i] = makeMachineTimer(nullptr);
         connect(pTimerOutput5[i], &QTimer::timeout, this, [this, i] { OutTimerOutput5(i); });
     }
-    pTimerAlarmPulse = makeTimer(nullptr, true);
+    pTimerAlarmPulse = makeMachineTimer(nullptr, true);
     connect(pTimerAlarmPulse, &QTimer::timeout, this, [this] { OutTimerAlarmPulse(); });
     pTimerCheckDate = makeTimer(SLOT(SlotCheckDate()));
     pTimerFPS = makeTimer(SLOT(SlotFPS()));

@@ -169,6 +169,13 @@ public:
     // Restarts the program on parameter group `index`; false (nothing
     // changed) when the group cannot be put in place.
     bool SwitchParamGroup(int index);
+    // Holds the machine, writes the counters, closes the databases, frees
+    // the devices and starts the program anew; returns never.
+    [[noreturn]] void restartMonitor();
+    // Mould close blocked and confirmed by the board, then the IO link,
+    // the Modbus port and the cameras closed, so a new instance can open
+    // them.
+    void freeForNextInstance();
     void WriteListRegisters();
     void AppendRegisterValue(int value);
 
@@ -247,6 +254,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // StartDetect's idle word with mould close released (the operator's
+    // start, the end of a hold after a good check) or still blocked (the
+    // program's own start, before anything was checked).
+    enum class MouldClose { Release, KeepBlocked };
+    void startDetecting(MouldClose mouldClose);
     void createTimers();
     void createKeypads();
     void keepNumberInput();
@@ -295,6 +307,11 @@ private:
     void finishLearning();
     // The parts of the verdict.
     void enterNgHold(int kind);
+    // The hold in "nghold.json": stored when it begins, forgotten when it
+    // ends, restored by the constructor.
+    void storeNgHold(int kind, quint32 ngCameras);
+    void forgetStoredNgHold();
+    void restoreNgHold();
     void countVerdict(int kind, bool verdictOk, bool isClearNG);
     void pulseAfterVerdict(int kind, bool verdictOk);
     void decideResultImages(int kind, bool verdictOk, bool pulseMode);
@@ -314,6 +331,11 @@ private:
     // Template learning ended; the login waits for the event loop, and no
     // cycle runs meanwhile.
     bool learningPromptPending = false;
+    // "nghold.json" holds the hold in force.
+    bool holdStored = false;
+    // The constructor puts a stored hold back in force: no second alarm
+    // line for it.
+    bool restoringHold = false;
     QList<CameraInterface *> cameraList;
     OperationLog recordLog;
     std::unique_ptr<SaveFialImageThread> imageWriter;

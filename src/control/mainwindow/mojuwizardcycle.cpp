@@ -174,6 +174,11 @@ void MoJuWizard::runPass()
             gpNoticeBox->hide();
     }
 
+    // Every way out of a hold passes here within a pass; the stored hold
+    // goes with it.
+    if (holdStored && screenMode != ScreenNgHold)
+        forgetStoredNgHold();
+
     if (screenMode == ScreenNgHold) {
         releaseNgHold();
         pTimerInCheck->stop();
@@ -465,9 +470,11 @@ void MoJuWizard::startCycle(int n)
                 if (p.productNoEjectorCtrl == 0 && blockEjector)
                     setOutput(CycleOutput::kEjector, true);
             } else {
-                // Every output but the alarm off.
+                // The product's NG pulses its own outputs: every output but
+                // the alarm and mould close goes off. Mould close stays as
+                // the cycle start left it until the cavity's verdict.
                 for (int out = 0; out < kMachineOutputs; ++out) {
-                    if (out != CycleOutput::kAlarm)
+                    if (out != CycleOutput::kAlarm && out != CycleOutput::kMouldClose)
                         setOutput(out, false);
                 }
             }

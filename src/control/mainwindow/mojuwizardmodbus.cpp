@@ -82,13 +82,7 @@ bool MoJuWizard::SwitchParamGroup(int index)
     steps.record = [this](const QString &line) { InsertRecord(line); };
     // The new instance opens the same cameras, serial port and Modbus port:
     // each is free before it starts.
-    steps.beforeRestart = [this] {
-        pModbusServer->close();
-        CloseCameras();
-        if (gpControlPort && gpControlPort->ioThread())
-            gpControlPort->ioThread()->stop();
-        qInfo("parameter group: cameras, IO link and Modbus port closed for the new instance");
-    };
+    steps.beforeRestart = [this] { freeForNextInstance(); };
     steps.quit = [] { exitProgram(0); };
     return ParamGroupSwitch::switchTo(index, *gpSystemParam, settings, steps) == ParamGroupSwitch::Result::Switched;
 }

@@ -59,6 +59,11 @@ constexpr int kOneButton = 1;
 
 void MoJuWizard::StartDetect()
 {
+    startDetecting(MouldClose::Release);
+}
+
+void MoJuWizard::startDetecting(MouldClose mouldClose)
+{
     const SystemParam &p = params();
     if (gpControlPort) {
         gpControlPort->buildOutputWord();
@@ -66,6 +71,8 @@ void MoJuWizard::StartDetect()
                                   || (p.separateDetectSignal == 1 && isSet(p.ejectorCutAfterProductOk) && p.ejectorPulse > 0);
         if (blockEjector)
             setOutput(CycleOutput::kEjector, true);
+        if (mouldClose == MouldClose::KeepBlocked)
+            setOutput(CycleOutput::kMouldClose, true);
         publishOutputs();
     }
     screenMode = ScreenNormal;

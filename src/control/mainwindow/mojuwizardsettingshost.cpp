@@ -239,6 +239,11 @@ void MoJuWizardSettingsHost::exitProgram(int status)
     ::exitProgram(status);
 }
 
+void MoJuWizardSettingsHost::restartProgram()
+{
+    main.restartMonitor();
+}
+
 bool MoJuWizardSettingsHost::switchParamGroup(int index)
 {
     return main.SwitchParamGroup(index);

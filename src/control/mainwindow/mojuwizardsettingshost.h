@@ -44,6 +44,7 @@ public:
     void prepareShutdown() override;
     void closeCameras() override;
     void exitProgram(int status) override;
+    void restartProgram() override;
     bool switchParamGroup(int index) override;
     QString mountUsbDisk() override;
 

@@ -114,6 +114,7 @@ void MoJuWizard::CheckNG(bool isClearNG)
         recheckPending = 0;
         publishOutputs();
         if (screenMode == ScreenNgHold && (p.productNgPulse == 0 || kind != kProductKind)) {
+            forgetStoredNgHold();
             if (pModbusServer)
                 pModbusServer->setReadData(ModbusRegisterMap::kNgHoldRegister, 0);
             pDrawROIWidget->ExitTeaching();
@@ -215,10 +216,16 @@ void MoJuWizard::enterNgHold(int kind)
     writeOutput(kNgLamp, 1);
 
     QString line;
+    quint32 ngCameras = 0;
     for (int c = 0; c < CycleRules::cameras(); ++c) {
-        if (!cameras[c] || !cameras[c]->resultOk)
+        if (!cameras[c] || !cameras[c]->resultOk) {
             line += textRow(kNgCameraRow).arg(c + 1);
+            ngCameras |= 1u << c;
+        }
     }
+    storeNgHold(kind, ngCameras);
+    if (restoringHold)
+        return;  // the alarm line of this hold was written by the run that began it
     line.chop(1);
     line += textRow(kNgAlarmRow);
     InsertRecord(line);
@@ -245,6 +252,9 @@ void MoJuWizard::countVerdict(int kind, bool verdictOk, bool isClearNG)
     if (anyNg)
         ++Counters.ng;
     ++Counters.total;
+    // Stored before anything else happens: an NG hold may wait for hours,
+    // and a monitor that dies meanwhile must not lose the cycle.
+    CountWrite();
     CommunicateManager::GetInstance()->publishResult();
     WriteCountRegisters();
 }
@@ -335,8 +345,6 @@ void MoJuWizard::decideResultImages(int kind, bool verdictOk, bool pulseMode)
             state = FailImageNone;
         }
     }
-    if (kind == kCavityKind)
-        CountWrite();
 }
 
 void MoJuWizard::OutTimerOutNG()

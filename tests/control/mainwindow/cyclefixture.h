@@ -133,6 +133,22 @@ protected:
         return main;
     }
 
+    // start(), then mould close released as the first good check after a
+    // start would release it: for tests about what a cycle does to a machine
+    // that is already running. (A start keeps mould close blocked until a
+    // check passes.)
+    MoJuWizard *startReleased()
+    {
+        if (!start())
+            return nullptr;
+        main->setOutput(0, false);
+        main->publishOutputs();
+        // On the board too, before the test goes on.
+        if (!gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
+            return nullptr;
+        return main;
+    }
+
     // Started with camera 0 taught at the cavity, and held on the part it
     // found left in the mould. Null when that failed.
     MoJuWizard *startHeldOnCavity()

@@ -16,7 +16,7 @@ TEST_F(CycleStepTest, AGoodCycleBlocksTheMouldFromTheEdgeToTheCavityVerdictAndAS
 {
     gpSystemParam->trigInDelay[1] = 5;
     ASSERT_NE(start(), nullptr);
-    ASSERT_FALSE(output(1));
+    ASSERT_TRUE(output(1)) << "nothing checked yet: mould close blocked from the start";
 
     ASSERT_TRUE(press(1));
     EXPECT_TRUE(output(1)) << "mould close blocked at the cycle start";
@@ -50,7 +50,7 @@ TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInpu
 {
     gpSystemParam->debounceTime = 5;
     gpSystemParam->trigInDelay[1] = 10;
-    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(startReleased(), nullptr);
 
     // A pulse that ends within the debounce time starts nothing.
     ASSERT_TRUE(press(1));
@@ -196,7 +196,7 @@ TEST_F(CycleStepTest, ContinuousCaptureStartsACycleOnEveryPassWhileNoDelayRuns)
 
 TEST_F(CycleStepTest, ALostCameraBlocksTheMouldAndStartsNoCycleUntilItReturns)
 {
-    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(startReleased(), nullptr);
     ASSERT_FALSE(output(1));
 
     // What the view does when its camera stops delivering and says so.

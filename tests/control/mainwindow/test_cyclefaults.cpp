@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CycleFaultTest, AnExceptionInAPassLeavesTheMouldBlockedAndTheAlarmOnAndTheStepGoesOn)
 {
-    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(startReleased(), nullptr);
     ASSERT_FALSE(output(1));
     ASSERT_FALSE(output(3));
 
@@ -154,7 +154,7 @@ TEST_F(CycleFaultTest, TheLoginAfterLearningRunsOutsideThePassAndNoCycleStartsWh
 
 TEST_F(CycleFaultTest, ALostIoLinkBlocksTheMouldAndAGoodVerdictMeanwhileReleasesNothing)
 {
-    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(startReleased(), nullptr);
     ASSERT_FALSE(output(1));
 
     board.command("silent on");

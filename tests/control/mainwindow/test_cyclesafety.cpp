@@ -117,6 +117,7 @@ TEST_F(MainWindowCycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNo
     std::fill(std::begin(gpSystemParam->detectEnable), std::end(gpSystemParam->detectEnable), 0);  // no detection
     gpSystemParam->inputTimeout = 100000000;  // seconds, the largest the load accepts
     gpSystemParam->debounceTime = -5;         // stored unchecked
+    gpControlPort->sharedWords().setSharedInputWord(0x000);  // the board's first reply: all inactive
     main.softTrigger = 0;                     // input 1: a cycle starts in the next pass
     main.Run();
     EXPECT_TRUE(main.pTimerInCheck->isActive());

@@ -40,7 +40,7 @@ TEST_F(DetectionPositionTest, PreCutBlocksTheMouldFromTheTickThatFindsHalfASecon
 {
     gpSystemParam->preCutClose = 5;
     gpSystemParam->trigInDelay[1] = 20;
-    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(startReleased(), nullptr);
     ASSERT_TRUE(press(1));
     EXPECT_FALSE(output(1)) << "with a pre-cut the cycle start leaves mould close alone";
     ASSERT_TRUE(main->pTimerDelay[1]->isActive());

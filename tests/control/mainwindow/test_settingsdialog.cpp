@@ -135,7 +135,7 @@ TEST_F(SettingsDialogTest, NotOpenedDuringAnNgHold)
 // cycle start's mould-close block to its release, seen on the board.
 TEST_F(SettingsDialogTest, ADelayChangedInTheDialogIsTheDelayTheNextCycleWaits)
 {
-    ASSERT_NE(start(), nullptr);
+    ASSERT_NE(startReleased(), nullptr);
     ASSERT_EQ(gpSystemParam->trigInDelay[1], 0);
 
     throughMenu([&](SystemParamDialog &d) {

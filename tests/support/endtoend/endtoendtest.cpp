@@ -156,6 +156,11 @@ QString EndToEndTest::logText() const
     return filesText(path(QString::fromLatin1(kLogFolder)), QStringLiteral("log*.log"));
 }
 
+QString EndToEndTest::earlierLogText() const
+{
+    return filesText(path(QString::fromLatin1(kLogFolder)), QStringLiteral("glog_*.txt"));
+}
+
 QString EndToEndTest::errorLogText() const
 {
     return filesText(path(QString::fromLatin1(kLogFolder)), QStringLiteral("ERROR_*.log"));

@@ -62,6 +62,9 @@ protected:
 
     // The monitor's info log and error log, all files joined.
     QString logText() const;
+    // The logs of earlier instances in this folder (a restart renames them
+    // "glog_<time>.txt"), oldest first.
+    QString earlierLogText() const;
     QString errorLogText() const;
     // Rows of a query on a database of the working folder, opened
     // read-only; empty when it cannot be read (the reason is logged).

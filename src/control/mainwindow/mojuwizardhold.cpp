@@ -1,0 +1,63 @@
+// An NG hold that outlives the program: stored when it begins, forgotten
+// when it ends, and put back in force by a start that finds it.
+#include "mojuwizard.h"
+
+#include "cammerwidget.h"
+#include "controlport.h"
+#include "cyclerules.h"
+#include "modbusserver.h"
+#include "ngholdrecord.h"
+
+#include <QDateTime>
+#include <QScopedValueRollback>
+
+using namespace CycleRules;
+
+void MoJuWizard::storeNgHold(int kind, quint32 ngCameras)
+{
+    NgHoldRecord record;
+    record.position = currentDetect;
+    record.kind = kind;
+    record.station = station;
+    record.ngCameras = ngCameras;
+    record.since = QDateTime::currentDateTime();
+    holdStored = record.save() || holdStored;
+}
+
+void MoJuWizard::forgetStoredNgHold()
+{
+    if (holdStored && NgHoldRecord::clear())
+        holdStored = false;
+}
+
+void MoJuWizard::restoreNgHold()
+{
+    NgHoldRecord record;
+    const NgHoldRecord::State state = NgHoldRecord::load(&record);
+    if (state == NgHoldRecord::State::None)
+        return;
+    holdStored = true;
+    const SystemParam &p = params();
+    const int position = qBound(0, record.position, qMax(positions(), 1) - 1);
+    qWarning("NG hold of position %d since %s restored (cameras 0x%02x): the machine stays held until it is "
+             "released",
+             position + 1, qUtf8Printable(record.since.toString(Qt::ISODate)), record.ngCameras);
+    currentDetect = position;
+    if (twoStations(p))
+        station = record.station;
+    for (int c = 0; c < CycleRules::cameras(); ++c) {
+        if (cameras[c] && (record.ngCameras & (1u << c)) != 0) {
+            cameras[c]->resultOk = false;
+            cameras[c]->visualOk = false;
+        }
+    }
+    // The outputs the hold had: mould close and the alarm, and the ejector
+    // of a product hold where the cycle drives it.
+    setOutput(CycleOutput::kMouldClose, true);
+    if (record.kind == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
+        setOutput(CycleOutput::kEjector, true);
+    setOutput(CycleOutput::kAlarm, true);
+    publishOutputs();
+    const QScopedValueRollback<bool> restoring(restoringHold, true);
+    enterNgHold(record.kind);
+}

@@ -1,0 +1,33 @@
+// Leaving the program for a new instance of it: the machine held, the
+// counters and logs on disk, the IO link, cameras and Modbus port free for
+// the instance that follows, and the restart itself.
+#include "mojuwizard.h"
+
+#include "controlport.h"
+#include "modbusserver.h"
+#include "systemcommand.h"
+#include "systemfunctions.h"
+
+void MoJuWizard::freeForNextInstance()
+{
+    if (gpControlPort) {
+        gpControlPort->holdForExit();
+        if (gpControlPort->ioThread())
+            gpControlPort->ioThread()->stop();
+    }
+    if (pModbusServer)
+        pModbusServer->close();
+    CloseCameras();
+    qInfo("cameras, IO link and Modbus port closed for the next instance");
+}
+
+void MoJuWizard::restartMonitor()
+{
+    CountWrite();
+    FLushAll();
+    freeForNextInstance();
+    SystemCommand::restartProgram();
+    // Still here: the restart failed (logged) or this process has no
+    // restarter. The machine is held; nothing of this instance can go on.
+    exitProgram(0);
+}

@@ -1,0 +1,84 @@
+#include "ngholdrecord.h"
+
+#include "atomicfile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+constexpr char kPosition[] = "position";
+constexpr char kKind[] = "kind";
+constexpr char kStation[] = "station";
+constexpr char kNgCameras[] = "ngCameras";
+constexpr char kSince[] = "since";
+constexpr int kPositions = 8;
+constexpr quint32 kEveryCamera = 0xFF;
+constexpr int kCavityPosition = 1;
+
+bool validInt(const QJsonValue &value, int low, int high)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    return number == static_cast<int>(number) && number >= low && number <= high;
+}
+
+}  // namespace
+
+bool NgHoldRecord::save(const QString &path) const
+{
+    QJsonObject object;
+    object.insert(QLatin1String(kPosition), position);
+    object.insert(QLatin1String(kKind), kind);
+    object.insert(QLatin1String(kStation), station);
+    object.insert(QLatin1String(kNgCameras), static_cast<int>(ngCameras & kEveryCamera));
+    object.insert(QLatin1String(kSince), since.toString(Qt::ISODateWithMs));
+    if (writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact)))
+        return true;
+    qCritical("NG hold: %s could not be written; a restart now would not restore the hold", qUtf8Printable(path));
+    return false;
+}
+
+bool NgHoldRecord::clear(const QString &path)
+{
+    if (!QFile::exists(path) || QFile::remove(path))
+        return true;
+    qCritical("NG hold: %s could not be removed; the next start will hold the machine again", qUtf8Printable(path));
+    return false;
+}
+
+NgHoldRecord::State NgHoldRecord::load(NgHoldRecord *record, const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return State::None;
+    *record = NgHoldRecord();
+    record->position = kCavityPosition;
+    record->ngCameras = kEveryCamera;
+    const auto damaged = [&](const char *what) {
+        qCritical("NG hold: %s is damaged (%s); the cavity of every camera is held", qUtf8Printable(path), what);
+        return State::Damaged;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return damaged(qPrintable(file.errorString()));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return damaged("not a JSON object");
+    const QJsonObject object = document.object();
+    const QJsonValue position = object.value(QLatin1String(kPosition));
+    const QJsonValue kind = object.value(QLatin1String(kKind));
+    const QJsonValue station = object.value(QLatin1String(kStation));
+    const QJsonValue cameras = object.value(QLatin1String(kNgCameras));
+    if (!validInt(position, 0, kPositions - 1) || !validInt(kind, 0, 1) || !validInt(station, 0, 1)
+        || !validInt(cameras, 1, static_cast<int>(kEveryCamera)))
+        return damaged("a field is missing or out of range");
+    record->position = position.toInt();
+    record->kind = kind.toInt();
+    record->station = station.toInt();
+    record->ngCameras = static_cast<quint32>(cameras.toInt());
+    record->since = QDateTime::fromString(object.value(QLatin1String(kSince)).toString(), Qt::ISODateWithMs);
+    return State::Held;
+}
