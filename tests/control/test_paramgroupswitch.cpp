@@ -92,8 +92,8 @@ TEST_F(ParamGroupSwitchTest, TheGroupReplacesTheWorkingFilesAfterTheDatabasesClo
                                 QStringLiteral("record ") + textRow(286).arg("beta"),
                                 QStringLiteral("close, PARAM.db holds params of beta"), QStringLiteral("before restart"),
                                 QStringLiteral("quit")}));
-    EXPECT_TRUE(readFile(SystemCommand::recordFilePath()).contains(QStringLiteral("(detached)")))
-        << "the restart goes through the host-command layer and is only recorded here";
+    EXPECT_TRUE(readFile(SystemCommand::recordFilePath()).contains(QStringLiteral("(own restart")))
+        << "the restart goes through the host-command layer, and a process without a restarter only records it";
 }
 
 TEST_F(ParamGroupSwitchTest, AGroupThatCannotBeCopiedChangesNothing)

@@ -133,6 +133,23 @@ protected:
         return main;
     }
 
+    // A new window on the same board, folder and cameras, as the next start
+    // of a monitor that died finds them. Null when that failed.
+    MoJuWizard *restartWindow()
+    {
+        main = nullptr;
+        window.reset();
+        resetCameraDiscovery();
+        qputenv("MOULD_IO_PORT", boardLink().toUtf8());
+        main = &build();
+        qunsetenv("MOULD_IO_PORT");
+        gpControlPort->startIoThread(main, &MoJuWizard::Run);
+        if (!QTest::qWaitFor([] { return gpControlPort->isLinkOpen(); }, kWaitMs))
+            return nullptr;
+        main->staleFrameMs = std::numeric_limits<qint64>::max();
+        return main;
+    }
+
     // start(), then mould close released as the first good check after a
     // start would release it: for tests about what a cycle does to a machine
     // that is already running. (A start keeps mould close blocked until a

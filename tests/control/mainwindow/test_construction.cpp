@@ -105,19 +105,26 @@ TEST_F(MainWindowTest, StatusLampsAreSwitchedOnFromThreeDownToZero)
 
 // Starting detection at the end of construction puts every output at its
 // idle level; only the timed mould-close cut keeps mould closing blocked.
-TEST_F(MainWindowTest, OutputsStartIdleUnlessMouldCloseIsCutAfterACavityOk)
+// Before anything was checked mould close stays blocked; only pulse mode,
+// where output 1 merely pulses an NG, starts on its idle word (unless mould
+// close is cut after a good cavity anyway).
+TEST_F(MainWindowTest, TheStartWordBlocksMouldCloseUnlessInPulseMode)
 {
     struct Case {
+        int pulseMode;
         int closeCut;
         int closePulse;
         quint32 wire;  // outputs 1..10; every output idles at 1
     };
-    for (const Case &c : {Case{0, 0, 0x3FF}, Case{1, 0, 0x3FF}, Case{1, 5, 0x3FE}}) {
+    for (const Case &c : {Case{0, 0, 0, 0x3FE}, Case{0, 1, 0, 0x3FE}, Case{0, 1, 5, 0x3FE}, Case{1, 0, 0, 0x3FF},
+                          Case{1, 1, 5, 0x3FE}}) {
+        gpSystemParam->okNgPulse = c.pulseMode;
         gpSystemParam->closeCutAfterCavityOk = c.closeCut;
         gpSystemParam->closePulse = c.closePulse;
         build();
         ASSERT_NE(gpControlPort, nullptr);
-        EXPECT_EQ(gpControlPort->sharedWords().sharedOutputWord() & 0x3FFu, c.wire) << c.closeCut << "/" << c.closePulse;
+        EXPECT_EQ(gpControlPort->sharedWords().sharedOutputWord() & 0x3FFu, c.wire)
+            << c.pulseMode << "/" << c.closeCut << "/" << c.closePulse;
         window.reset();
         resetCameraDiscovery();
     }

@@ -1,0 +1,133 @@
+// What keeps the press from closing on a part: mould close blocked from the
+// start until a check releases it, a product pulse mode that leaves it
+// blocked through the cavity's delay, a hold that outlives the program, and
+// timers that never switch an output early.
+#include "cyclefixture.h"
+
+#include "modbusregistermap.h"
+#include "ngholdrecord.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+using InterlockTest = CycleTest;
+
+constexpr int kCavityDelay = 10;  // tenths: the cycle stays visible after the pass
+
+TEST_F(InterlockTest, MouldCloseStaysBlockedFromTheStartUntilTheFirstGoodCheck)
+{
+    gpSystemParam->trigInDelay[1] = 1;
+    teachPart(0, {1});
+    ASSERT_NE(start(), nullptr);
+    EXPECT_TRUE(output(1)) << "nothing checked yet";
+    ASSERT_TRUE(gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
+        << "and that is what the board holds";
+
+    showEmptyMould(0);
+    ASSERT_TRUE(press(1));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs)) << "the first good check releases it";
+}
+
+struct ProductPulseCase {
+    const char *name;
+    int productNgPulse;
+    int cutEjectorOnProductAlarm;
+};
+
+class ProductPulseStart : public CycleTest, public ::testing::WithParamInterface<ProductPulseCase>
+{
+};
+
+// The product's own NG pulses take every other output off at the cycle
+// start; mould close is not theirs to free before the cavity is judged.
+TEST_P(ProductPulseStart, TheCycleStartKeepsMouldCloseBlockedUntilTheCavityVerdict)
+{
+    gpSystemParam->productDetect = 1;
+    gpSystemParam->productNgPulse = GetParam().productNgPulse;
+    gpSystemParam->cutEjectorOnProductAlarm = GetParam().cutEjectorOnProductAlarm;
+    gpSystemParam->trigInDelay[0] = kCavityDelay;
+    gpSystemParam->trigInDelay[1] = kCavityDelay;
+    teachPart(0, {0, 1});
+    ASSERT_NE(startReleased(), nullptr);
+    showEmptyMould(0);
+
+    ASSERT_TRUE(press(1));
+    EXPECT_TRUE(output(1)) << "blocked at the cycle start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters.total == 0 && main->pTimerDelay[1]->isActive(); }, kWaitMs));
+    EXPECT_TRUE(output(1)) << "still blocked while the cavity delay runs";
+    ASSERT_TRUE(QTest::qWaitFor([] { return Counters.total == 1; }, kWaitMs));
+    EXPECT_FALSE(output(1)) << "the good cavity verdict frees it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Interlock, ProductPulseStart,
+                         ::testing::Values(ProductPulseCase{"productNgPulse", 1, 0},
+                                           ProductPulseCase{"cutEjectorOnProductAlarm", 0, 1}),
+                         [](const ::testing::TestParamInfo<ProductPulseCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Qt's default timers may fire up to 5 % early; a timer that switches an
+// output or leads to a verdict must not.
+TEST_F(InterlockTest, EveryTimerThatSwitchesAnOutputOrLeadsToAVerdictIsPrecise)
+{
+    ASSERT_NE(start(), nullptr);
+    QList<QTimer *> timers{main->pTimerRun,       main->pTimerInCheck,         main->pTimerOutNG,
+                           main->pTimerNotAllowClose, main->pTimerNotAllowThimble, main->pTimerAlarmPulse};
+    for (int k = 0; k < kDetectPositions; ++k)
+        timers << main->pTimerCheckInput[k] << main->pTimerDelay[k] << main->pTimerOutput5[k];
+    for (QTimer *timer : qAsConst(timers))
+        EXPECT_EQ(timer->timerType(), Qt::PreciseTimer) << timer->metaObject()->className();
+}
+
+TEST_F(InterlockTest, TheInputWatchdogNeverFiresBeforeItsTime)
+{
+    constexpr int kTimeoutSeconds = 3;
+    gpSystemParam->inputTimeout = kTimeoutSeconds;
+    gpSystemParam->trigInDelay[1] = 1;
+    ASSERT_NE(startReleased(), nullptr);
+    showEmptyMould(0);
+    ASSERT_TRUE(press(1));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    ASSERT_TRUE(main->pTimerInCheck->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->inCheckWarned; }, kWaitMs));
+    EXPECT_GE(sinceStart.elapsed(), kTimeoutSeconds * 1000);
+}
+
+// A hold is stored when it begins and forgotten when the door's good
+// re-check ends it; a window built while one is stored is held again.
+TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStart)
+{
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    NgHoldRecord stored;
+    ASSERT_EQ(NgHoldRecord::load(&stored), NgHoldRecord::State::Held);
+    EXPECT_EQ(stored.position, 1);
+    EXPECT_EQ(stored.kind, 1);
+    EXPECT_EQ(stored.ngCameras, 0x1u);
+
+    // The next start of a monitor that died here.
+    const QByteArray file = [] {
+        QFile f(QString::fromLatin1(NgHoldRecord::kFile));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    showEmptyMould(0);
+    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_FALSE(QFile::exists(QString::fromLatin1(NgHoldRecord::kFile))) << "the released hold is forgotten";
+    EXPECT_FALSE(output(1));
+
+    QFile again(QString::fromLatin1(NgHoldRecord::kFile));
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.write(file);
+    again.close();
+    ASSERT_NE(restartWindow(), nullptr);
+    EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+    EXPECT_TRUE(output(1));
+    EXPECT_TRUE(output(3)) << "the alarm says why";
+    EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 2);
+    EXPECT_FALSE(main->cameras[0]->resultOk);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The interlock across the monitor's own life, end to end: what the board
+// hears from a monitor that starts (fresh, with the mould open, after dying
+// in an NG hold) and from one that is told to end. Nothing the monitor sends
+// may free mould close before a check has found the mould empty.
+#include "monitorcyclefixture.h"
+
+#include "ngholdrecord.h"
+
+#include <QFile>
+
+namespace {
+
+using namespace monitorcycle;
+
+constexpr char kSetOutputsHead[] = "5F 01";
+
+class MonitorInterlockTest : public MonitorCycleTest
+{
+protected:
+    // The raw words of the set-outputs frames the board received from line
+    // `from` of its log on, in order.
+    QList<quint16> setOutputWordsSince(int from) const
+    {
+        QList<quint16> words;
+        const QStringList lines = sim.lines();
+        for (int i = qMax(from, 0); i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            const int at = line.indexOf(QLatin1String(" RX ") + QLatin1String(kSetOutputsHead));
+            if (at < 0)
+                continue;
+            const QStringList bytes = line.mid(at + 4).split(QLatin1Char(' '));
+            if (bytes.size() >= 4)
+                words << quint16((bytes.at(3).toUShort(nullptr, 16) << 8 | bytes.at(2).toUShort(nullptr, 16)) & kAllOutputs);
+        }
+        return words;
+    }
+
+    // The logical words of those frames, each change once: a reply already
+    // under way when a word went out still shows the old echo, and the link
+    // then sends the same word again.
+    QList<quint16> sentSince(int from) const
+    {
+        QList<quint16> logical;
+        for (quint16 raw : setOutputWordsSince(from)) {
+            const quint16 word = quint16(raw ^ idleWord);
+            if (logical.isEmpty() || logical.last() != word)
+                logical << word;
+        }
+        return logical;
+    }
+
+    // The monitor ends as a crash or a pulled plug ends it: no last word.
+    void killMonitor()
+    {
+        monitor.killNow();
+        ASSERT_TRUE(waitFor([&] { return !monitor.running(); }));
+    }
+
+    // Starts the monitor again in the same folder, on the same board.
+    bool restartMonitor()
+    {
+        return startMonitor(scene.cameraEnvironment())
+               && waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
+               && waitForLogLine(QStringLiteral("EMU-MIND-02"), kStartTimeoutMs);
+    }
+};
+
+struct StartCase {
+    const char *name;
+    quint16 inputsAtStart;  // the board's inputs before the monitor starts
+    Scene mould;            // what camera 1 sees
+    int pulseMode;
+    // What the monitor's frames show from its start on, with no input
+    // changed: the words it sent in order.
+    QList<quint16> sent;
+};
+
+class MonitorStart : public MonitorInterlockTest, public ::testing::WithParamInterface<StartCase>
+{
+};
+
+// Whatever the board held before (its relays released at power-up: every
+// output off, mould close free), the monitor's first word blocks mould
+// close, and only a check frees it: an open mould is checked at once.
+TEST_P(MonitorStart, TheFirstWordBlocksMouldCloseAndOnlyACheckFreesIt)
+{
+    const StartCase &c = GetParam();
+    writeCycleParams([&](SystemParam &p) {
+        p.trigInDelay[kCavityPosition] = 5;
+        p.okNgPulse = c.pulseMode;
+        p.closePulse = c.pulseMode != 0 ? 5 : 0;
+    });
+    const QStringList simArguments{QStringLiteral("--inputs"), QString::number(c.inputsAtStart)};
+    ASSERT_TRUE(startFreshMonitor(c.mould, simArguments));
+
+    // Long enough for a check at once and its delay; nothing else moves.
+    ASSERT_TRUE(waitFor([&] { return sentSince(0).size() >= c.sent.size(); }));
+    ASSERT_TRUE(boardTimePassed(sim.lines().size() - 1, 2000));
+    EXPECT_EQ(sentSince(0), c.sent) << c.name;
+    for (quint16 w : sentSince(0)) {
+        if (c.pulseMode == 0 && w == 0)
+            break;
+        EXPECT_TRUE(c.pulseMode != 0 || (w & kMouldCloseBlocked) != 0) << c.name << ": freed before a check";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interlock, MonitorStart,
+    ::testing::Values(
+        StartCase{"mouldShut", 0x000, Scene::EmptyMould, 0, {kMouldCloseBlocked}},
+        StartCase{"mouldOpenAndEmpty", 0x001, Scene::EmptyMould, 0, {kMouldCloseBlocked, 0}},
+        StartCase{"mouldOpenWithAPartLeft", 0x001, Scene::PartLeft, 0, {kMouldCloseBlocked, kMouldCloseBlocked | kAlarm}},
+        // Pulse mode only pulses output 1 on an NG: its idle word goes out.
+        StartCase{"pulseModeMouldShut", 0x000, Scene::EmptyMould, 1, {}}),
+    [](const ::testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
+
+// A monitor that dies in an NG hold (kill -9, a power cut) with the part
+// still in the mould: the next start holds the machine again, with the
+// alarm and register 1, and the NG it counted is on disk. The door's good
+// re-check releases it as before.
+TEST_F(MonitorInterlockTest, AHoldTheMonitorDiedInIsInForceAgainAtTheNextStart)
+{
+    writeCycleParams([](SystemParam &p) { p.trigInDelay[kCavityPosition] = 5; });
+    ASSERT_TRUE(startCycleMonitor(Scene::PartLeft));
+
+    const int edge = setInput(kMouldOpenInput, true);
+    const int held = waitForOutputOn(kAlarm, edge);
+    ASSERT_GE(held, 0) << "the part left holds the machine";
+    ASSERT_GE(dropInput(kMouldOpenInput), 0);
+    ASSERT_TRUE(waitForFile(QString::fromLatin1(NgHoldRecord::kFile)));
+    ASSERT_TRUE(waitForCountFile(1, 1));
+
+    ASSERT_NO_FATAL_FAILURE(killMonitor());
+    EXPECT_EQ(countFile().ng, 1) << "the NG cycle outlived the monitor";
+    const int restart = sim.lines().size();
+    ASSERT_TRUE(restartMonitor());
+    expectRegisters(ModbusRegisterMap::kNgHoldRegister, {2});
+    ASSERT_TRUE(boardTimePassed(sim.lines().size() - 1, 1000));
+    for (quint16 w : sentSince(restart))
+        EXPECT_EQ(w & (kMouldCloseBlocked | kAlarm), kMouldCloseBlocked | kAlarm) << "word " << w << " after the restart";
+    expectCounters(1, 1, {{1, 1}, {1, 0}});
+
+    // The door opens while the part is still there: held on.
+    const int firstDoor = setInput(kDoorInput, true);
+    ASSERT_TRUE(boardTimePassed(firstDoor, 1500));
+    EXPECT_TRUE(outputsSince(firstDoor).isEmpty()) << "the re-check found the part again";
+    setInput(kDoorInput, false);
+
+    ASSERT_TRUE(showScene(1, Scene::EmptyMould));
+    ASSERT_TRUE(boardTimePassed(sim.lines().size() - 1, kSceneSettleMs));
+    const int door = setInput(kDoorInput, true);
+    ASSERT_GE(waitForOutputOff(kMouldCloseBlocked | kAlarm, door), 0) << "the good re-check releases the hold";
+    expectRegisters(ModbusRegisterMap::kNgHoldRegister, {0});
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(path(QString::fromLatin1(NgHoldRecord::kFile))); }));
+    expectCounters(1, 1, {{1, 1}, {1, 0}});
+}
+
+// Asked to end (SIGTERM, as a service manager or a shutdown asks), the
+// monitor blocks mould close on the board before it goes, with the alarm as
+// it stands, and says so.
+TEST_F(MonitorInterlockTest, AMonitorToldToEndLeavesTheBoardWithMouldCloseBlocked)
+{
+    writeCycleParams([](SystemParam &p) { p.trigInDelay[kCavityPosition] = 1; });
+    ASSERT_TRUE(startCycleMonitor());
+    const int before = sim.lines().size();
+    ASSERT_TRUE(stopMonitor());
+    EXPECT_EQ(sentSince(before), QList<quint16>{kMouldCloseBlocked});
+    const int last = sim.indexOf(kOutputsTag, kAnyText, before);
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(logicalWord(last), kMouldCloseBlocked);
+    EXPECT_TRUE(logText().contains(QStringLiteral("leaving: the IO board confirmed output word")));
+}
+
+}  // namespace
