@@ -83,6 +83,8 @@ void MoJuWizard::CheckNG(bool isClearNG)
         pModbusServer->registers().setVerdicts(verdicts);
     lastVerdictNg = verdictNg;
     const bool verdictOk = !verdictNg;
+    qInfo("verdict of position %d (%s): %s", currentDetect + 1, kind == kProductKind ? "product" : "cavity",
+          verdictOk ? "OK" : "NG");
 
     if (verdictOk) {
         setOutput(CycleOutput::kDelayed, false);
