@@ -98,7 +98,12 @@ bool ResStatisticsStore::CheckDate()
     const QDate today = clock().date();
     if (QDateTime::fromSecsSinceEpoch(dayStartS).date() == today)
         return false;
-    ArchiveResDB();
+    // A day that could not be archived stays the current one, counters and
+    // all: clearing them, or moving the day on, would let the next save
+    // overwrite the ended day's counts in the file that still holds them.
+    // The next check tries again.
+    if (!ArchiveResDB())
+        return false;
     startDayAt(today);
     // Yesterday's counts would otherwise go on in today's hours.
     clearCounters(liveCounters);
@@ -117,9 +122,15 @@ bool ResStatisticsStore::ArchiveResDB()
     qInfo("%s", qUtf8Printable(target));
     QDir().mkpath(folder);
     if (!QFile::rename(files.currentDatabase(), target)) {
-        qWarning("fail rename");
+        // Retried at every check (every cycle start): logged once per run
+        // of failures.
+        if (!archiveFailing)
+            qWarning("fail rename %s to %s; the day is archived at a later check",
+                     qUtf8Printable(files.currentDatabase()), qUtf8Printable(target));
+        archiveFailing = true;
         return false;
     }
+    archiveFailing = false;
     qInfo("rename %s.db success", qUtf8Printable(day));
     CreateResDB(files);
     if (results) {

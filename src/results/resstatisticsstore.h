@@ -37,7 +37,8 @@ public:
     bool databaseOpened() const { return opened; }
 
     // The day check: on a new date, archive the file and start the day.
-    // True when the day changed.
+    // True when the day changed; false also when the archive failed (the
+    // ended day stays current, nothing is cleared, the next check retries).
     bool CheckDate();
     // Counts one result of `camera` (0..7, 8 all) and `position` (0..7, 8
     // the camera's own row) in clock hour `hour` and stores the counters.
@@ -67,6 +68,7 @@ private:
     int positionsInUse;
     std::unique_ptr<ResultConnection> connection;
     bool opened = false;
+    bool archiveFailing = false;
     quint32 dayStartS = 0;
     QString day;
 };

@@ -55,9 +55,10 @@ struct RoiResultItem {
     QDateTime roundStart() const { return QDateTime::fromMSecsSinceEpoch(roundStartMs); }
 };
 
-// Key of a per-ROI result: a time (the round start for today's results,
-// the detection time for searched ones), camera, position and ROI index.
-// Ordered by time first, so the items of one mould cycle are adjacent.
+// Key of a per-ROI result: the detection time, camera, position and ROI
+// index. Ordered by time first, so the items of one mould cycle are
+// adjacent (a cycle's detections lie between its start and the next
+// cycle's), and every detection of a cycle is kept, re-checks too.
 // Written out it is "T:<yyyy-MM-dd hh:mm:ss.zzz>_C:<c>_D:<d>_F:<i>".
 struct ResultKey {
     qint64 timeMs = 0;

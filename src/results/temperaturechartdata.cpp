@@ -161,7 +161,7 @@ void TemperatureChartData::loadToday(const QDate &today)
                 points.append(pointOf(*detectMs, values[1]));
         });
         visitRoiResult(row.value(5).toString(), [&](int j, int ok) {
-            results.insert(ResultKey{*roundMs, camera, detect, j}, RoiResultItem{*detectMs, *roundMs, ok});
+            results.insert(ResultKey{*detectMs, camera, detect, j}, RoiResultItem{*detectMs, *roundMs, ok});
         });
     });
     if (skipped > 0)
@@ -203,13 +203,19 @@ void TemperatureChartData::updateRealtimeSeries()
             todaySeriesMap[key].append(point);
             newPointsMap[key].append(point);
         }
-        todayResults.insert(ResultKey{roundMs, r.camera, r.detect, i}, RoiResultItem{detectMs, roundMs, r.roiResult[i]});
+        // Keyed by the detection, as a search keys them: a re-check of the
+        // same cycle is kept beside the NG it answered, so today's figures
+        // count that cycle NG like a search of the same rows.
+        todayResults.insert(ResultKey{detectMs, r.camera, r.detect, i},
+                            RoiResultItem{detectMs, roundMs, r.roiResult[i]});
     }
 }
 
 void TemperatureChartData::insertRoundRecord()
 {
-    const QString description = regularFlag ? QString::fromLatin1(kRegularRecording) : QStringLiteral("");
+    // An interval of 0 makes every row a regular recording, with no timer.
+    const bool regular = regularFlag || intervalMinutes == 0;
+    const QString description = regular ? QString::fromLatin1(kRegularRecording) : QStringLiteral("");
     pendingRows.append(storedRowOf(pendingRecord, description));
     if (loadWanted && !loadStarted)
         startLoad();
@@ -256,7 +262,10 @@ void TemperatureChartData::setRegularInterval(int minutes)
 {
     intervalMinutes = minutes;
     if (minutes <= 0) {
-        // A zero period would fire on every pass of the event loop.
+        // A zero period would fire on every pass of the event loop: at 0
+        // every row is marked as it is queued instead.
+        if (minutes < 0)
+            qWarning("regular recording every %d minutes: only the first row is one", minutes);
         regularTimer.stop();
         return;
     }

@@ -67,8 +67,8 @@ public:
     int pendingRowCount() const { return pendingRows.size(); }
 
     // Marks the first row written after every `minutes` as a regular
-    // recording; 0 or less: no timer (only the first row after start-up is
-    // one).
+    // recording; 0: every row is one (no timer); less than 0: no timer
+    // (only the first row after start-up is one).
     void setRegularInterval(int minutes);
     int regularInterval() const { return intervalMinutes; }
     bool regularTimerActive() const { return regularTimer.isActive(); }

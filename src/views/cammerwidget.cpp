@@ -233,10 +233,16 @@ void CammerWidget::paintEvent(QPaintEvent *)
     if (rgbFrame.empty())
         return;
     switch (ImageSource) {
-    case SourceRecentNg:
-        toRgbFrame(displayFrame);
-        paintStretched(painter, rgbImage, true);
+    case SourceRecentNg: {
+        // An empty ring shows no picture, as an empty record folder does,
+        // rather than the last picture the view held.
+        const int d = qBound(0, currentViewState().teachDetect, kDetectPositions - 1);
+        if (recentNg.counter[d] > 0) {
+            toRgbFrame(displayFrame);
+            paintStretched(painter, rgbImage, true);
+        }
         break;
+    }
     case SourceOkRecords:
     case SourceNgRecords:
         if (CameraViewHost *host = cameraViewHost()) {

@@ -5,6 +5,7 @@
 #include "templatefiles.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
 #include <QJsonObject>
 #include <QVector>
@@ -17,9 +18,19 @@ class CameraInterface;
 class ColorButton;
 class ComboBox;
 class DetectEngine;
+class QFontMetrics;
 class QLabel;
 class QTimer;
 class Slider;
+
+// One ROI label of the overlay: its text and where it is drawn (widget
+// coordinates before pan and zoom).
+struct OverlayLabel {
+    int roi = -1;
+    QString text;
+    QRect rect;
+    bool ng = false;
+};
 
 // The last three NG frames of each detection position, for the teaching
 // panel to browse. A position's frames are allocated when its first NG is
@@ -106,6 +117,9 @@ public:
 
     // --- result overlay ---
     void PaintOverlay(QPainter &painter);
+    // The ROI labels the overlay draws now, where they go.
+    QVector<OverlayLabel> overlayLabels() const;
+    static QFont overlayLabelFont();
 
     // --- ROI teaching: drawing and editing on the template source ---
     // Edit states of the mouse.
@@ -114,7 +128,8 @@ public:
     // thermal cameras measure at most that many corners.
     static constexpr int kMaxOutlinePoints = 8095;
     static constexpr int kMaxTemperaturePolygonPoints = 10;
-    // Smallest drawn rectangle or circle, and smallest free-hand outline.
+    // Smallest drawn rectangle or circle on screen (in frame pixels at most
+    // this many), and smallest free-hand outline.
     static constexpr int kMinShapeSidePx = 11;
     static constexpr int kMinFreeHandPoints = 6;
     // The panel sits this far above the anchor of the ROI it edits.
@@ -267,6 +282,11 @@ private:
     void paintStretched(QPainter &painter, const QImage &image, bool panAndZoom);
     void markPixels(const CammerSingleton &record, int detect, int source, int screenMode);
     void drawRoiOutlines(QPainter &painter, const CammerSingleton &record, int detect, int source, int screenMode);
+    QVector<OverlayLabel> overlayLabels(const CammerSingleton &record, int detect, int source, int screenMode,
+                                        const QFontMetrics &metrics) const;
+    // Whether the overlay draws ROI `roi`, and draws it as NG.
+    bool roiDrawn(const CammerSingleton &record, int detect, int roi, int source) const;
+    bool roiShownNg(int detect, int roi, int tool) const;
     void drawTemplateLegend(QPainter &painter);
     void drawShapeInProgress(QPainter &painter);
     void drawDefectSizes(QPainter &painter, const CammerSingleton &record, int detect, int roi);

@@ -8,6 +8,7 @@
 #include "dialogarea.h"
 #include "imagegeometry.h"
 #include "prompts.h"
+#include "roiteach.h"
 #include "texttable.h"
 #include "viewglobals.h"
 #include "viewsettings.h"
@@ -306,10 +307,16 @@ void CammerWidget::releaseOnTemplate()
         if (editState == EditDrawing && (state.drawMode == DrawRect || state.drawMode == DrawCircle)) {
             setDrawMode(DrawNone);
             editState = EditIdle;
-            // Measured from the press to the last point, either way round.
+            // Measured from the press to the last point, either way round,
+            // against a size on screen: a frame of a few dozen pixels (a
+            // thermal camera) shown large takes ROIs of a few pixels.
             const QPoint drag = lastPoint - pressPoint;
-            const bool bigEnough = qAbs(drag.x()) >= kMinShapeSidePx && qAbs(drag.y()) >= kMinShapeSidePx;
-            if (bigEnough && !refuseFullPosition())
+            const double zoom = state.shownCamera == cameraIndex && state.zoom > 0 ? state.zoom : 1.0;
+            const bool bigEnough = qAbs(drag.x()) >= minShapeSideFramePx(viewScaleX * zoom, kMinShapeSidePx)
+                && qAbs(drag.y()) >= minShapeSideFramePx(viewScaleY * zoom, kMinShapeSidePx);
+            if (!bigEnough)
+                showWarning(shapeTooSmallText());
+            else if (!refuseFullPosition())
                 SaveNewROI();
             newShape.reset();
         } else if (editState == EditDrawing || editState == EditPressed) {

@@ -20,11 +20,10 @@ namespace {
 constexpr char kFontFamily[] = "SimHei";
 constexpr int kFontWeight = 50;
 constexpr int kLabelPixelSize = 30;
-constexpr int kLabelWidthPx = 400;
-constexpr int kLabelHeightPx = 25;
 constexpr int kLabelGapPx = 10;
 constexpr int kSelectedLabelLeftOfCentrePx = 100;
 constexpr int kSelectedLabelTopPx = 5;
+constexpr int kSelectedLineHeightPx = 25;
 constexpr int kCrossHalfPx = 6;
 constexpr int kCrossPenWidth = 2;
 constexpr int kLegendTextWidthPx = 150;
@@ -135,44 +134,98 @@ void CammerWidget::PaintOverlay(QPainter &painter)
         drawTemplateLegend(painter);
 }
 
-void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &record, int detect, int source,
-                                   int screenMode)
+QFont CammerWidget::overlayLabelFont()
 {
-    const SystemParam &settings = viewSettings();
-    QFont font = painter.font();
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setWeight(kFontWeight);
     font.setPixelSize(kLabelPixelSize);
-    painter.setFont(font);
+    return font;
+}
+
+bool CammerWidget::roiDrawn(const CammerSingleton &record, int detect, int roi, int source) const
+{
     const int count = drawableRois(record, detect);
     const bool teaching = source == SourceTemplate;
     // While teaching, a selected ROI is drawn alone (all of them while they
-    // move together) and its label goes to the top of the picture.
+    // move together).
     const bool selected = teaching && selectedRoi >= 0 && selectedRoi < count;
-    const bool onlySelected = selected && panelMoveMode != 2;
-    for (int k = 0; k < count; ++k) {
-        const int tool = record.toolType[detect][k];
-        if (tool == ToolTargetLocation && !teaching)
-            continue;
-        if (onlySelected && k != selectedRoi)
-            continue;
-        ROIInterface *shape = record.roiShapes[detect][k];
-        const bool ng = !roiOk[detect][k] && (!resultOk || tool == ToolTemperature);
-        painter.setPen(screenMode == CameraViewState::Normal ? QColor(Qt::darkBlue)
-                                                             : QColor(ng ? Qt::red : Qt::green));
-        shape->drawScaled(&painter, viewScaleX, viewScaleY);
+    if (record.toolType[detect][roi] == ToolTargetLocation && !teaching)
+        return false;
+    return !(selected && panelMoveMode != 2 && roi != selectedRoi);
+}
 
-        const QPoint anchor = shape->anchor();
-        const int ax = int(anchor.x() * viewScaleX);
-        const int ay = int(anchor.y() * viewScaleY);
-        const RoiLabelInput label{k + 1, tool, record.lowerLimit[detect][k], record.upperLimit[detect][k],
+bool CammerWidget::roiShownNg(int detect, int roi, int tool) const
+{
+    return !roiOk[detect][roi] && (!resultOk || tool == ToolTemperature);
+}
+
+QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record, int detect, int source,
+                                                  int screenMode, const QFontMetrics &metrics) const
+{
+    const SystemParam &settings = viewSettings();
+    const int count = drawableRois(record, detect);
+    const bool selected = source == SourceTemplate && selectedRoi >= 0 && selectedRoi < count;
+    QVector<OverlayLabel> labels;
+    QVector<QRect> wanted;
+    for (int k = 0; k < count; ++k) {
+        // A selected ROI's label alone goes to the top of the picture.
+        if (!roiDrawn(record, detect, k, source) || (selected && k != selectedRoi))
+            continue;
+        const int tool = record.toolType[detect][k];
+        const RoiLabelInput input{k + 1, tool, record.lowerLimit[detect][k], record.upperLimit[detect][k],
                                   roiValue[detect][k]};
-        const QString text = overlayLabel(label, count, settings.showAlgoDetail != 0, settings.alarmArea);
-        if (!selected)
-            painter.drawText(QRect(ax + kLabelGapPx, labelTop(ay), kLabelWidthPx, kLabelHeightPx),
-                             Qt::AlignLeft | Qt::AlignVCenter, text);
-        else if (k == selectedRoi)
-            painter.drawText(QRect(width() / 2 - kSelectedLabelLeftOfCentrePx, kSelectedLabelTopPx, kLabelWidthPx,
-                                   kLabelHeightPx),
-                             Qt::AlignLeft | Qt::AlignVCenter, text);
+        OverlayLabel label;
+        label.roi = k;
+        label.ng = roiShownNg(detect, k, tool);
+        label.text = screenMode == CameraViewState::NgHold && label.ng
+            ? holdNgLabel(input, settings.showAlgoDetail != 0, settings.alarmArea)
+            : overlayLabel(input, count, settings.showAlgoDetail != 0, settings.alarmArea);
+        const QSize size(metrics.horizontalAdvance(label.text), metrics.height());
+        if (selected) {
+            label.rect = QRect(QPoint(width() / 2 - kSelectedLabelLeftOfCentrePx,
+                                      kSelectedLabelTopPx + kSelectedLineHeightPx / 2 - size.height() / 2),
+                               size);
+        } else {
+            const QPoint anchor = record.roiShapes[detect][k]->anchor();
+            const int ax = int(anchor.x() * viewScaleX);
+            const int ay = int(anchor.y() * viewScaleY);
+            label.rect = labelRectAt(ax + kLabelGapPx, ay, size);
+        }
+        wanted << label.rect;
+        labels << label;
+    }
+    if (!selected) {
+        const QVector<QRect> placed = placeLabels(wanted, rect());
+        for (int i = 0; i < labels.size(); ++i)
+            labels[i].rect = placed.at(i);
+    }
+    return labels;
+}
+
+QVector<OverlayLabel> CammerWidget::overlayLabels() const
+{
+    int detect = 0;
+    const CammerSingleton &record = shownRecord(ImageSource, &detect);
+    return overlayLabels(record, detect, ImageSource, currentViewState().screenMode,
+                         QFontMetrics(overlayLabelFont()));
+}
+
+void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &record, int detect, int source,
+                                   int screenMode)
+{
+    painter.setFont(overlayLabelFont());
+    const int count = drawableRois(record, detect);
+    const bool teaching = source == SourceTemplate;
+    const bool selected = teaching && selectedRoi >= 0 && selectedRoi < count;
+    const auto pen = [&](bool ng) {
+        return screenMode == CameraViewState::Normal ? QColor(Qt::darkBlue) : QColor(ng ? Qt::red : Qt::green);
+    };
+    for (int k = 0; k < count; ++k) {
+        if (!roiDrawn(record, detect, k, source))
+            continue;
+        const int tool = record.toolType[detect][k];
+        painter.setPen(pen(roiShownNg(detect, k, tool)));
+        record.roiShapes[detect][k]->drawScaled(&painter, viewScaleX, viewScaleY);
 
         const bool resultShown = screenMode == CameraViewState::ShowResult || screenMode == CameraViewState::NgHold;
         const NgBoxCell &spot = ngBoxes[detect][k][0];
@@ -186,6 +239,12 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
         }
         if (teaching && tool == ToolDefect && (!selected || k == selectedRoi))
             drawDefectSizes(painter, record, detect, k);
+    }
+    // The labels after every outline, so that no outline crosses a label
+    // placed away from its own ROI.
+    for (const OverlayLabel &label : overlayLabels(record, detect, source, screenMode, painter.fontMetrics())) {
+        painter.setPen(pen(label.ng));
+        painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, label.text);
     }
 }
 

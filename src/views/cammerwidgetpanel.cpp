@@ -69,7 +69,6 @@ constexpr char kFontFamily[] = "SimHei";
 constexpr int kFuncFontPt = 30;
 constexpr int kComboFontPt = 20;
 constexpr int kComboItemHeightPx = 50;
-const char *const kOutputNames[kOutputChoices] = {"N1", "N2", "N4", "N5", "N6", "N7", "N8", "N9", "N10"};
 
 constexpr int kSliderLeftPx = 400;
 constexpr int kRowHeightPx = 45;
@@ -166,7 +165,7 @@ void CammerWidget::createRoiPanel()
     pComboOut->setComboFont(comboFont);
     applyComboBoxStyle(pComboOut, kComboItemHeightPx);
     for (int i = 0; i < kOutputChoices; ++i)
-        pComboOut->addItem(QString::fromLatin1(kOutputNames[i]), i);
+        pComboOut->addItem(roiOutputName(i), i);
     connect(pComboOut, QOverload<int>::of(&ComboBox::currentIndexChanged), this, &CammerWidget::SlotOutN);
     pComboOut->hide();
 

@@ -21,8 +21,6 @@ constexpr char kFontFamily[] = "SimHei";
 constexpr int kMarkLeftPx = 5;
 constexpr int kDoorLabelBelowPx = 30;
 constexpr int kReleaseLineLeftPx = 55;  // right of the "OK"/"NG" mark
-constexpr int kLabelWidthPx = 400;
-constexpr int kLabelHeightPx = 25;
 constexpr int kDoorDetectRow = 265;  // "安全门触发检测"
 
 bool slotInRange(int camera, int detect, int ok)
@@ -61,8 +59,13 @@ void CammerWidget::SaveFailImage(int detect, int ok)
 
         const CammerSingleton &record = *params;
         const int count = drawableRois(record, detect);
+        const QFontMetrics metrics = painter.fontMetrics();
+        QVector<QRect> wanted;
+        QStringList texts;
+        QList<bool> oks;
         for (int k = 0; k < count; ++k) {
-            if (!roiOk[detect][k]) {
+            const bool roiGood = roiOk[detect][k];
+            if (!roiGood) {
                 if (firstNg == 0)
                     firstNg = k + 1;
                 painter.setPen(Qt::red);
@@ -82,10 +85,16 @@ void CammerWidget::SaveFailImage(int detect, int ok)
             const QPoint anchor = shape->anchor();
             const RoiLabelInput label{k + 1, record.toolType[detect][k], record.lowerLimit[detect][k],
                                       record.upperLimit[detect][k], roiValue[detect][k]};
-            painter.drawText(QRect(anchor.x(), labelTop(anchor.y()), kLabelWidthPx, kLabelHeightPx),
-                             Qt::AlignLeft | Qt::AlignVCenter,
-                             resultImageLabel(label, count, shape->bounds.left(), frameWidth,
-                                              settings.showAlgoDetail != 0, settings.alarmArea));
+            texts << resultImageLabel(label, count, shape->bounds.left(), frameWidth, settings.showAlgoDetail != 0,
+                                      settings.alarmArea);
+            wanted << labelRectAt(anchor.x(), anchor.y(), QSize(metrics.horizontalAdvance(texts.last()), metrics.height()));
+            oks << roiGood;
+        }
+        // Labels after every outline, none over another.
+        const QVector<QRect> placed = placeLabels(wanted, rgbImage.rect());
+        for (int i = 0; i < placed.size(); ++i) {
+            painter.setPen(oks.at(i) ? Qt::green : Qt::red);
+            painter.drawText(placed.at(i), Qt::AlignLeft | Qt::AlignVCenter, texts.at(i));
         }
     }
 

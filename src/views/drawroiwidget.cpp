@@ -300,6 +300,7 @@ void DrawROIWidget::SlotChangeSource(int source)
             ImageSource = previous;
             if (previous >= 0 && previous < pComboChangeSource->count())
                 setComboQuietly(pComboChangeSource, previous);
+            announceShown();
             return;
         }
         if (source != SourceLive && host) {
@@ -315,6 +316,10 @@ void DrawROIWidget::SlotChangeSource(int source)
             samples.shown = 0;
         resetView(view);
     }
+
+    // The browser calls this slot directly: the combo shows what is shown.
+    if (source >= 0 && source < pComboChangeSource->count())
+        setComboQuietly(pComboChangeSource, source);
 
     const int cameras = before.cameraCount;
     const int highest = source == SourceLive ? cameras : cameras - 1;
@@ -374,6 +379,13 @@ void DrawROIWidget::SlotChangeSource(int source)
         break;
     }
     SlotChangePage();
+    announceShown();
+}
+
+void DrawROIWidget::announceShown()
+{
+    const CameraViewState state = currentViewState();
+    emit shownChanged(ImageSource, state.shownCamera, state.teachDetect);
 }
 
 void DrawROIWidget::SlotChangeCamera(int index)
@@ -384,6 +396,7 @@ void DrawROIWidget::SlotChangeCamera(int index)
     const bool all = index == cameras;
     if (ImageSource == SourceTemplate && all) {
         setComboQuietly(pComboChangeCamera, state.shownCamera);
+        announceShown();
         return;
     }
     if (!host)
@@ -391,6 +404,7 @@ void DrawROIWidget::SlotChangeCamera(int index)
     if (!all) {
         if (index < 0 || index >= cameras || !host->cameraEnabled(index)) {
             setComboQuietly(pComboChangeCamera, state.shownCamera);
+            announceShown();
             showWarning(tr("此相机未启用"));
             return;
         }
@@ -406,10 +420,11 @@ void DrawROIWidget::SlotChangeCamera(int index)
 
 void DrawROIWidget::SlotChangeDetect(int d)
 {
-    if (!oneCameraShown() || ImageSource == SourceNone || ImageSource == SourceLive)
+    if (!oneCameraShown() || ImageSource == SourceNone || ImageSource == SourceLive || d < 0
+        || d >= positionsInUse()) {
+        announceShown();
         return;
-    if (d < 0 || d >= positionsInUse())
-        return;
+    }
     if (CameraViewHost *viewHost = cameraViewHost())
         viewHost->setCopyAreaArmed(false);
     const SystemParam &p = viewSettings();
@@ -434,6 +449,8 @@ void DrawROIWidget::SlotChangeDetect(int d)
     resetView(shownView());
     if (TeachingHost *host = teachingHost())
         host->setTeachDetect(d);
+    // The browser calls this slot directly: the combo shows the position.
+    setComboQuietly(pComboChangeDetect, d);
     SlotChangeSource(ImageSource);
 }
 

@@ -89,11 +89,15 @@ public slots:
 signals:
     // Information on the image the panel shows.
     void recentNgImg(QString imgInfo);
+    // What the views show now (after every choice, also a refused one), for
+    // the image browser to follow.
+    void shownChanged(int source, int camera, int detect);
 
 private:
     // The previous (-1) or next (+1) picture of the shown source.
     void browseStep(int direction);
     void privateSlotReCheck();
+    void announceShown();
     int adjustedTeachDetect(int detect) const;
     CammerWidget *shownView() const;
     bool oneCameraShown() const;

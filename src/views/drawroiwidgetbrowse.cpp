@@ -68,7 +68,9 @@ void DrawROIWidget::showRecentNg(CammerWidget *view, int detect, bool sendText)
     if (!frame.empty())
         frame.copyTo(view->displayFrame);
     if (sendText) {
-        emit recentNgImg(textRow(kRecentNgRow).arg(positionName(detect)).arg(ring.shown + 1).arg(entries));
+        // "0 / 0" for an empty ring: the view shows no picture then.
+        const int shownNumber = entries == 0 ? 0 : ring.shown + 1;
+        emit recentNgImg(textRow(kRecentNgRow).arg(positionName(detect)).arg(shownNumber).arg(entries));
     }
     view->update();
 }
@@ -93,9 +95,7 @@ void DrawROIWidget::LoadPic()
     recordDetect = state.teachDetect >= 0 && state.teachDetect < DetectCount ? state.teachDetect : 0;
     TeachingHost *host = teachingHost();
     const QString path = host ? host->alarmFolder(recordCamera, recordDetect, recordIsOk == 1) : QString();
-    QFileInfoList files;
-    if (!path.isEmpty())
-        files = QDir(path).entryInfoList({QStringLiteral("*.jpg")}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Time);
+    const QFileInfoList files = recordPictures(path);
     recordCount = files.size();
     if (recordCount > 0) {
         recordIndex = qBound(0, recordIndex, recordCount - 1);

@@ -66,6 +66,19 @@ bool loggedInFor(int32_t passwordSwitch)
     return host->checkUserLevel() != 0;
 }
 
+// The picture "添加为模板" takes: the frame the held detection ran on, or the
+// recent NG image shown; empty when there is none.
+cv::Mat addableImage(const CammerWidget &view, const CameraViewState &state)
+{
+    if (ImageSource == SourceLive)
+        return view.detectFrame;
+    const int d = qBound(0, state.teachDetect, kDetectPositions - 1);
+    const int entries = qMin(view.recentNg.counter[d], int(RecentNgRing::kEntries));
+    if (view.recentNg.shown < 0 || view.recentNg.shown >= entries)
+        return cv::Mat();
+    return view.recentNg.frames[static_cast<size_t>(d)][static_cast<size_t>(view.recentNg.shown)];
+}
+
 bool drawingAllowed(const CameraViewState &state)
 {
     return state.shownCamera >= 0 && state.shownCamera < state.cameraCount && ImageSource == SourceTemplate;
@@ -213,6 +226,13 @@ void DrawROIWidget::SlotAddTemp()
         showWarning(textRow(kOneSampleOnlyRow));
         return;
     }
+    // An empty recent-NG ring (or no frame yet) has nothing to add: the
+    // operator is told before the login and the question.
+    if (oneCameraShown() && (ImageSource == SourceLive || ImageSource == SourceRecentNg)
+        && addableImage(*shownView(), state).empty()) {
+        showWarning(tr("没有可添加为模板的图片"));
+        return;
+    }
     if (!loggedInFor(p.pswAddTemplate))
         return;
     const bool fromLive = ngHold && ImageSource == SourceLive;
@@ -226,19 +246,23 @@ void DrawROIWidget::SlotAddTemp()
     CammerWidget *view = shownView();
     if (!oneCameraShown() || !sourceFits || d < 0 || d >= kDetectPositions)
         return;
+    // Taken now: the picture may have changed while the boxes were open.
+    const cv::Mat image = addableImage(*view, state).clone();
+    if (image.empty()) {
+        showWarning(tr("没有可添加为模板的图片"));
+        return;
+    }
     const int camera = state.shownCamera;
-    host->insertRecord(textRow(kSampleAddedRow).arg(camera + 1));
-    host->alarmOperate(camera, d, kBreakAddTemplate);
 
     TemplateSampleSet &samples = view->templateSamples[static_cast<size_t>(d)];
     const int slotCount = int(samples.present.size());
     int n = -1;
+    bool newSlot = false;
     if (samples.count < slotCount) {
         for (int i = 0; i < slotCount; ++i) {
             if (!samples.present[static_cast<size_t>(i)]) {
                 n = i;
-                samples.present[static_cast<size_t>(i)] = true;
-                ++samples.count;
+                newSlot = true;
                 break;
             }
         }
@@ -274,13 +298,13 @@ void DrawROIWidget::SlotAddTemp()
         qWarning("camera %d position %d: no template slot for the new sample", camera + 1, d + 1);
         return;
     }
-    const cv::Mat &image = ImageSource == SourceLive
-        ? view->detectFrame
-        : view->recentNg.frames[static_cast<size_t>(qBound(0, state.teachDetect, kDetectPositions - 1))]
-                               [static_cast<size_t>(qBound(0, view->recentNg.shown, RecentNgRing::kEntries - 1))];
-    if (image.empty())
-        return;
-    samples.samples[static_cast<size_t>(n)] = image.clone();
+    host->insertRecord(textRow(kSampleAddedRow).arg(camera + 1));
+    host->alarmOperate(camera, d, kBreakAddTemplate);
+    if (newSlot) {
+        samples.present[static_cast<size_t>(n)] = true;
+        ++samples.count;
+    }
+    samples.samples[static_cast<size_t>(n)] = image;
     QDir().mkpath(cameraFolder(view->cameraIndex, d));
     if (!writeFrameFile(templatePath(view->cameraIndex, d, n), samples.samples[static_cast<size_t>(n)]))
         qWarning("cannot write %s", qUtf8Printable(templatePath(view->cameraIndex, d, n)));

@@ -1,6 +1,7 @@
 #include "imagepickform.h"
 
 #include "cameraviewhost.h"
+#include "drawroiwidget.h"
 #include "systemparam.h"
 #include "teachinghost.h"
 #include "templatefiles.h"
@@ -237,18 +238,44 @@ void ImagePickForm::groupTouched(QButtonGroup *group, int id)
     sourceWidget->update();
 }
 
-void ImagePickForm::onSourceClicked(int id)
+void ImagePickForm::showPartsFor(int source)
 {
-    const bool live = id == SourceLive;
+    const bool live = source == SourceLive;
     if (live || sourceWidget->source == SourceLive) {
         sourceWidget->detectLabel->setVisible(!live);
         for (QAbstractButton *button : sourceWidget->detectGroup->buttons())
             button->setVisible(!live);
         listWidget->setVisible(!live);
     }
+}
+
+void ImagePickForm::onSourceClicked(int id)
+{
+    showPartsFor(id);
     sourceWidget->source = id;
     emit sourceChange(id);
     rebuildList();
+}
+
+void ImagePickForm::follow(int source, int camera, int detect)
+{
+    showPartsFor(source);
+    sourceWidget->source = source;
+    sourceWidget->camera = camera;
+    sourceWidget->detect = detect;
+    groupTouched(sourceWidget->sourceGroup, source);
+    groupTouched(sourceWidget->cameraGroup, camera);
+    groupTouched(sourceWidget->detectGroup, detect);
+    rebuildList();
+}
+
+void connectImageBrowser(ImagePickForm *browser, DrawROIWidget *panel)
+{
+    QObject::connect(browser, &ImagePickForm::sourceChange, panel, &DrawROIWidget::SlotChangeSource);
+    QObject::connect(browser, &ImagePickForm::cameraChange, panel, &DrawROIWidget::SlotChangeCamera);
+    QObject::connect(browser, &ImagePickForm::detectChange, panel, &DrawROIWidget::SlotChangeDetect);
+    QObject::connect(browser, &ImagePickForm::imageChange, panel, &DrawROIWidget::SlotTempList);
+    QObject::connect(panel, &DrawROIWidget::shownChanged, browser, &ImagePickForm::follow);
 }
 
 namespace {
@@ -310,12 +337,9 @@ void ImagePickForm::rebuildList()
         const QString path =
             host ? host->alarmFolder(sourceWidget->camera, sourceWidget->detect, source == SourceOkRecords)
                  : QString();
-        if (!path.isEmpty()) {
-            const QDir folder(path);
-            for (const QFileInfo &file : folder.entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Time)) {
-                listedFiles << file.fileName();
-                rows << file.fileName();
-            }
+        for (const QFileInfo &file : recordPictures(path)) {
+            listedFiles << file.fileName();
+            rows << file.fileName();
         }
     }
     listWidget->model->setRows(rows);

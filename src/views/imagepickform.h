@@ -81,6 +81,11 @@ public:
     // "template2"; -1 for a name without a number), for records the row.
     int entryValue(int row) const;
 
+public slots:
+    // Shows the choices of the teaching panel (source, camera, position)
+    // without announcing them again, and lists that camera's files.
+    void follow(int source, int camera, int detect);
+
 signals:
     void sourceChange(int index);
     void cameraChange(int index);
@@ -91,9 +96,17 @@ signals:
 private:
     void groupTouched(QButtonGroup *group, int id);
     void onSourceClicked(int id);
+    // The position buttons and the list hidden for the live picture.
+    void showPartsFor(int source);
     void rebuildList();
 
     ImagePickForm_Source *sourceWidget = nullptr;
     ImagePickForm_List *listWidget = nullptr;
     QStringList listedFiles;  // file names of the rows, in list order
 };
+
+class DrawROIWidget;
+// The browser's choices go to the teaching panel, and the panel's choices
+// (its own, and what it made of the browser's) come back to the browser,
+// so that both show the same camera, position and source.
+void connectImageBrowser(ImagePickForm *browser, DrawROIWidget *panel);

@@ -40,6 +40,10 @@ enum LogRow {
     kLocationNameRow = 21,
     kStandardNameRow = 263,
     kTwoStationNameRow = 372,
+    kBlackAreaNameRow = 392,
+    kWhiteAreaNameRow = 393,
+    kSimilarityNameRow = 398,
+    kWhiteCountNameRow = 521,
     kTemperatureNameRow = 570,
     kTemperatureAddedRow = 618,
     kTemperatureSummaryRow = 619,
@@ -57,10 +61,11 @@ QString angleName()
 }
 
 // Tool names of a deleted ROI and of the tool a kept ROI changed from.
-QString toolName(int tool, bool changedFrom)
+QString toolName(int tool)
 {
     switch (tool) {
     case ToolDefect:
+    case ToolDefectUnmeasured:
         return tr("缺陷检测");
     case ToolSpot:
         return textRow(kSpotNameRow);
@@ -68,13 +73,28 @@ QString toolName(int tool, bool changedFrom)
         return textRow(kIgnoreNameRow);
     case ToolTargetLocation:
         return textRow(kLocationNameRow);
+    case ToolBlackSpotArea:
+        return textRow(kBlackAreaNameRow);
+    case ToolWhiteSpotArea:
+        return textRow(kWhiteAreaNameRow);
+    case ToolSimilarity:
+        return textRow(kSimilarityNameRow);
+    case ToolWhiteSpotCount:
+        return textRow(kWhiteCountNameRow);
     case ToolTemperature:
         return textRow(kTemperatureNameRow);
     case ToolAngleCorrection:
-        return changedFrom ? textRow(kLocationNameRow) : angleName();
+        return angleName();
     default:
         return QString();
     }
+}
+
+// The target location and the angle correction have models trained from
+// their ROIs: any change that touches one of those ROIs retrains them.
+bool alignmentTool(int tool)
+{
+    return tool == ToolTargetLocation || tool == ToolAngleCorrection;
 }
 
 QString number(int value)
@@ -93,6 +113,7 @@ QString addedDescription(const CammerSingleton &r, int d, int k)
     const int upper = r.upperLimit[d][k];
     switch (r.toolType[d][k]) {
     case ToolDefect:
+    case ToolDefectUnmeasured:
         return textRow(kDefectAddedRow).arg(number(lower), number(param), number(upper));
     case ToolSpot:
         return textRow(kSpotAddedRow).arg(number(byteOf(param, 0)), number(byteOf(param, 1)), number(lower), number(upper));
@@ -104,6 +125,14 @@ QString addedDescription(const CammerSingleton &r, int d, int k)
         return textRow(kTemperatureAddedRow)
             .arg(number(lowHalf(lower)), number(lowHalf(upper)), number(lowHalf(param)), number(highHalf(lower)),
                  number(highHalf(upper)), number(highHalf(param)));
+    case ToolBlackSpotArea:
+        return tr("黑斑面积，最大灰度为%1，报警面积为%2").arg(number(lower), number(upper));
+    case ToolWhiteSpotArea:
+        return tr("白斑面积，最小灰度为%1，报警面积为%2").arg(number(lower), number(upper));
+    case ToolSimilarity:
+        return tr("相似度，最小分数为%1").arg(number(lower));
+    case ToolWhiteSpotCount:
+        return tr("白斑个数，过滤尺寸为%1，最小灰度为%2，报警个数为%3").arg(number(param), number(lower), number(upper));
     case ToolAngleCorrection:
         return angleName();
     default:
@@ -112,12 +141,17 @@ QString addedDescription(const CammerSingleton &r, int d, int k)
 }
 
 // One "from %1 to %2" part: empty when the value is the same.
-QString fromTo(int row, int before, int after, bool *changed)
+QString fromTo(const QString &text, int before, int after, bool *changed)
 {
     if (before == after)
         return QString();
     *changed = true;
-    return textRow(row).arg(number(before), number(after));
+    return text.arg(number(before), number(after));
+}
+
+QString fromTo(int row, int before, int after, bool *changed)
+{
+    return fromTo(textRow(row), before, after, changed);
 }
 
 // The parameter part of a kept ROI, by its new tool.
@@ -128,6 +162,7 @@ QString parameterPart(const CammerSingleton &o, const CammerSingleton &n, int d,
     const int ou = o.upperLimit[d][k], nu = n.upperLimit[d][k];
     switch (n.toolType[d][k]) {
     case ToolDefect:
+    case ToolDefectUnmeasured:
         return textRow(kDefectSummaryRow)
             .arg(fromTo(kSensitivityFromRow, ol, nl, changed), fromTo(kAreaFromRow, ou, nu, changed),
                  fromTo(kMinSizeFromRow, op, np, changed));
@@ -153,11 +188,33 @@ QString parameterPart(const CammerSingleton &o, const CammerSingleton &n, int d,
                  fromTo(kLowAlarmFromRow + 3, highHalf(ol), highHalf(nl), changed),
                  fromTo(kLowAlarmFromRow + 4, highHalf(ou), highHalf(nu), changed),
                  fromTo(kLowAlarmFromRow + 5, highHalf(op), highHalf(np), changed));
+    // The area, similarity and count tools name their values as the
+    // parameter panel labels them.
+    case ToolBlackSpotArea:
+        return toolName(ToolBlackSpotArea) + fromTo(kMaxGreyFromRow, ol, nl, changed)
+            + fromTo(kAreaFromRow, ou, nu, changed);
+    case ToolWhiteSpotArea:
+        return toolName(ToolWhiteSpotArea) + fromTo(kMinGreyFromRow, ol, nl, changed)
+            + fromTo(kAreaFromRow, ou, nu, changed);
+    case ToolSimilarity:
+        return toolName(ToolSimilarity) + fromTo(tr("，最小分数从%1改为%2"), ol, nl, changed);
+    case ToolWhiteSpotCount:
+        return toolName(ToolWhiteSpotCount) + fromTo(tr("，过滤尺寸从%1改为%2"), op, np, changed)
+            + fromTo(kMinGreyFromRow, ol, nl, changed) + fromTo(tr("，报警个数从%1改为%2"), ou, nu, changed);
     case ToolAngleCorrection:
-        return angleName();
+        return angleName() + fromTo(kLeastMatchFromRow, op, np, changed);
     default:
         return QString();
     }
+}
+
+// The output a product ROI's NG raises, as the parameter panel names it.
+QString outputPart(const CammerSingleton &o, const CammerSingleton &n, int d, int k, bool *changed)
+{
+    if (d != 0 || o.outputIndex[k] == n.outputIndex[k])
+        return QString();
+    *changed = true;
+    return tr("，输出从%1改为%2").arg(roiOutputName(o.outputIndex[k]), roiOutputName(n.outputIndex[k]));
 }
 
 int roisOf(const CammerSingleton &r, int d)
@@ -182,16 +239,15 @@ RoiChangeLog roiChangeLog(const CammerSingleton &before, const CammerSingleton &
             if (k >= newCount) {
                 const int tool = before.toolType[d][k];
                 log.lines << prefix
-                        + textRow(kDeletedRow)
-                              .arg(before.roiShapes[d][k]->displayName(), number(k + 1), toolName(tool, false));
-                log.locationChanged |= tool == ToolAngleCorrection;
+                        + textRow(kDeletedRow).arg(before.roiShapes[d][k]->displayName(), number(k + 1), toolName(tool));
+                log.locationChanged |= alignmentTool(tool);
                 continue;
             }
             if (k >= oldCount) {
                 ROIInterface *shape = after.roiShapes[d][k];
                 log.lines << prefix
                         + textRow(kAddedRow).arg(shape->displayName(), number(k + 1), addedDescription(after, d, k));
-                log.locationChanged |= after.toolType[d][k] == ToolAngleCorrection;
+                log.locationChanged |= alignmentTool(after.toolType[d][k]);
                 continue;
             }
             ROIInterface *oldShape = before.roiShapes[d][k];
@@ -199,17 +255,15 @@ RoiChangeLog roiChangeLog(const CammerSingleton &before, const CammerSingleton &
             const bool shapeChanged = !oldShape->equals(newShape);
             const int oldTool = before.toolType[d][k];
             const int newTool = after.toolType[d][k];
-            QString toolPart;
-            if (oldTool == newTool) {
-                toolPart = textRow(kToolIsRow);
-            } else {
-                toolPart = textRow(kToolFromRow) + toolName(oldTool, true) + textRow(kToolToRow);
-                log.locationChanged |= oldTool == ToolTargetLocation || oldTool == ToolAngleCorrection;
-            }
+            const bool toolChanged = oldTool != newTool;
+            const QString toolPart = toolChanged ? textRow(kToolFromRow) + toolName(oldTool) + textRow(kToolToRow)
+                                                 : textRow(kToolIsRow);
             bool changed = false;
-            const QString params = parameterPart(before, after, d, k, &changed);
-            log.locationChanged |= newTool == ToolTargetLocation;
-            if (!shapeChanged && !changed)
+            const QString params = parameterPart(before, after, d, k, &changed) + outputPart(before, after, d, k, &changed);
+            // A kept location ROI retrains whether or not it changed.
+            log.locationChanged |= newTool == ToolTargetLocation
+                || ((alignmentTool(oldTool) || alignmentTool(newTool)) && (toolChanged || shapeChanged || changed));
+            if (!shapeChanged && !changed && !toolChanged)
                 continue;
             const QString position = shapeChanged ? textRow(kPositionChangedRow) : QString();
             log.lines << prefix

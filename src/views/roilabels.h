@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
+#include <QVector>
 
 // The texts a camera view writes beside each ROI, on screen and in the
 // result images, and the steps of the alarm-release line. Pure functions, so
@@ -28,9 +30,24 @@ QString overlayLabel(const RoiLabelInput &roi, int roisInPosition, bool showAlgo
 QString resultImageLabel(const RoiLabelInput &roi, int roisInPosition, int roiLeft, int imageWidth,
                          bool showAlgoDetail, int alarmArea);
 
+// In an NG hold, the label of an NG ROI says which ROI failed, with its tool,
+// its value and its limit: "NG 2 缺陷检测：值 300，限值 100".
+QString holdNgLabel(const RoiLabelInput &roi, bool showAlgoDetail, int alarmArea);
+
 // Top of a label whose anchor is at y: above the anchor, unless that would
 // leave the picture.
 int labelTop(int anchorY);
+
+// The rectangle a label of `size` wants: from `left`, its middle on the
+// middle of a 25-pixel line at labelTop(anchorY).
+QRect labelRectAt(int left, int anchorY, const QSize &size);
+
+// Where labels go so that none covers another: each wants its rectangle
+// (beside its ROI's anchor) and is moved into `area` where it fits; one that
+// would meet a label placed before it moves down or up by whole label
+// heights, the nearest free place first, and to a column beside when its
+// own column is full. Labels placed earlier keep their places.
+QVector<QRect> placeLabels(const QVector<QRect> &wanted, const QRect &area);
 
 // Result-image lettering: small on frames up to 640 pixels wide.
 int resultFontPointSize(int imageWidth);

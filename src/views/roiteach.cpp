@@ -5,6 +5,9 @@
 #include "irthermometry.h"
 #include "texttable.h"
 
+#include <QCoreApplication>
+
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -19,12 +22,16 @@ constexpr int kPanelDetailHeightPx = 204;
 // The move buttons and their margin at the bottom of the camera area.
 constexpr int kPanelBottomReservePx = 170;
 constexpr int kPanelGapPx = 5;
+// A drawn ROI spans at least this many frame pixels each way.
+constexpr int kMinShapeFramePx = 2;
 
 // Blob default: grey range 0 .. 50.
 constexpr int kBlobDefaultParam = 50 << kByteBits;
 constexpr int kTemperatureDefaultParam = 90;                          // emissivity 0.90
 constexpr int kTemperatureDefaultLower = (1 << kHalfBits) | 80;       // type 1, low alarm 80
 constexpr int kTemperatureDefaultUpper = (20 << kHalfBits) | 120;     // reflected 20, high alarm 120
+
+const char *const kOutputNames[kOutputChoices] = {"N1", "N2", "N4", "N5", "N6", "N7", "N8", "N9", "N10"};
 
 bool on(int32_t field)
 {
@@ -113,6 +120,11 @@ int withHighHalf(int word, int value)
     return int((uint32_t(word) & kHalfMask) | ((uint32_t(value) & kHalfMask) << kHalfBits));
 }
 
+QString roiOutputName(int index)
+{
+    return index >= 0 && index < kOutputChoices ? QString::fromLatin1(kOutputNames[index]) : QString();
+}
+
 bool toolEnabled(int tool, const SystemParam &s, bool thermalCapable)
 {
     switch (tool) {
@@ -191,6 +203,19 @@ QString temperatureLimitText()
     };
     const int language = Language >= 0 && Language < kLanguageCount ? Language : 0;
     return QString::fromUtf8(texts[language]);
+}
+
+int minShapeSideFramePx(double screenPxPerFramePx, int minScreenPx)
+{
+    if (screenPxPerFramePx <= 0)
+        return minScreenPx;
+    const int covered = int(std::ceil(minScreenPx / screenPxPerFramePx));
+    return qBound(kMinShapeFramePx, covered, qMax(kMinShapeFramePx, minScreenPx));
+}
+
+QString shapeTooSmallText()
+{
+    return QCoreApplication::translate("CammerWidget", "区域太小，未添加，请画大一些！");
 }
 
 int roiPanelHeight(bool showAlgoDetail)

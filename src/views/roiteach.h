@@ -40,6 +40,10 @@ int highHalf(int word);
 int withLowHalf(int word, int value);
 int withHighHalf(int word, int value);
 
+// The output an NG of product ROI raises, as the panel names it ("N1", "N2",
+// "N4" .. "N10"); empty for a choice outside 0..8.
+QString roiOutputName(int index);
+
 // Whether the tool button may offer a tool. thermalCapable: the camera is
 // thermal or simulated (only those measure temperatures).
 bool toolEnabled(int tool, const SystemParam &settings, bool thermalCapable);
@@ -55,6 +59,15 @@ int defaultToolType(const CammerSingleton &record, int detect, const SystemParam
 bool temperatureRoiMeasurable(int detect, int roi);
 // "Temperature ROIs: only ..." in the interface language, for refusals.
 QString temperatureLimitText();
+
+// The smallest side, in frame pixels, of a drawn rectangle or circle on a
+// frame shown at `screenPxPerFramePx`: what `minScreenPx` screen pixels
+// cover, but at least 2 frame pixels and at most minScreenPx, so that a
+// small thermal frame shown large takes small ROIs and a frame shown small
+// keeps its limit.
+int minShapeSideFramePx(double screenPxPerFramePx, int minScreenPx);
+// "The area is too small" in the interface language, for the refusal.
+QString shapeTooSmallText();
 
 // Panel height in widget pixels: two more sliders with the algorithm detail.
 int roiPanelHeight(bool showAlgoDetail);

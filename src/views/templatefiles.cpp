@@ -1,5 +1,6 @@
 #include "templatefiles.h"
 
+#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -85,6 +86,13 @@ int templateIndexFromName(const QString &fileName)
     static const QRegularExpression pattern(QStringLiteral("^template(\\d{1,6})\\.bmp$"));
     const QRegularExpressionMatch match = pattern.match(fileName);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QFileInfoList recordPictures(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Time);
 }
 
 QString ignoreMaskPath(int camera, int detect)

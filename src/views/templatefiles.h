@@ -2,6 +2,7 @@
 
 #include "detectionview.h"
 
+#include <QFileInfoList>
 #include <QRgb>
 #include <QString>
 #include <QVector>
@@ -22,6 +23,10 @@ QString ignoreMaskPath(int camera, int detect);
 // The sample number of a template file name ("template12.bmp" gives 12);
 // -1 for any other name.
 int templateIndexFromName(const QString &fileName);
+
+// The OK or NG pictures in an alarm-image folder, newest first, as the
+// teaching panel shows them and the image browser lists them.
+QFileInfoList recordPictures(const QString &folder);
 
 // The frame layout of one camera.
 struct FrameFormat {

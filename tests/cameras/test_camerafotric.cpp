@@ -182,15 +182,38 @@ TEST_F(ThermalRestCamera, SendsOneMeasurementObjectPerRectangleTemperatureRoi)
     ASSERT_EQ(writes.size(), 3);
     EXPECT_EQ(writes[0].toObject().value("path").toString(), "/isp/instrument/objects/points/P1");
     EXPECT_EQ(writes[0].toObject().value("body").toString(),
-              "{\"alarm-t\":100,\"api-visible\":true,\"distance\":150,\"emissivity\":0.75,\"label\":\"P1\","
+              "{\"alarm-t\":100,\"api-visible\":true,\"distance\":1.5,\"emissivity\":0.75,\"label\":\"P1\","
               "\"mb-slot\":0,\"offset\":-2,\"osd-visible\":true,\"pos\":{\"x\":6,\"y\":7},\"reflect-t\":-5}\n");
     EXPECT_EQ(writes[1].toObject().value("path").toString(), "/isp/instrument/objects/regions/R1");
     EXPECT_EQ(writes[2].toObject().value("path").toString(), "/isp/instrument/objects/regions/R3");
     EXPECT_EQ(writes[2].toObject().value("body").toString(),
-              "{\"alarm-t\":100,\"api-visible\":true,\"avg\":true,\"distance\":150,\"emissivity\":0.75,"
+              "{\"alarm-t\":100,\"api-visible\":true,\"avg\":true,\"distance\":1.5,\"emissivity\":0.75,"
               "\"label\":\"R3\",\"layer\":0,\"max\":true,\"mb-slot\":0,\"min\":true,\"offset\":-2,"
               "\"osd-visible\":true,\"polygon\":[{\"x\":10.0,\"y\":20.0},{\"x\":10.0,\"y\":23.0},"
               "{\"x\":15.0,\"y\":23.0},{\"x\":15.0,\"y\":20.0}],\"reflect-t\":-5}\n");
+}
+
+TEST_F(ThermalRestCamera, MeasurementObjectsHaveTheDistanceTheInstrumentHas)
+{
+    open(false);
+    camera->setGamma(kDistanceWord);
+    auto record = emptyRecord(kSlot);
+    addRoi(*record, 0, ToolTemperature, RoiShapeRect, QRect(1, 1, 3, 3), halves(0, 95), 20, halves(20, 35));
+    addRoi(*record, 1, ToolTemperature, RoiShapeRect, QRect(1, 1, 3, 3), halves(0, 95), 20, halves(20, 35));
+    sim.clearRequests();
+    camera->setMeasureConfig(QVariant::fromValue(record.get()), 0);
+
+    QByteArray reply;
+    ASSERT_EQ(sim.request("GET", "/isp/instrument/jconfig", QByteArray(), &reply), 200);
+    const double instrument = QJsonDocument::fromJson(reply).object().value("distance").toDouble();
+    EXPECT_DOUBLE_EQ(instrument, 1.5);
+    const QJsonArray writes = objectWrites();
+    ASSERT_EQ(writes.size(), 2);
+    for (const QJsonValue &write : writes) {
+        const QJsonObject body = QJsonDocument::fromJson(write.toObject().value("body").toString().toUtf8()).object();
+        EXPECT_DOUBLE_EQ(body.value("distance").toDouble(), instrument)
+            << write.toObject().value("path").toString().toStdString();
+    }
 }
 
 TEST_F(ThermalRestCamera, AnswersARegionQueryWithItsStatistic)

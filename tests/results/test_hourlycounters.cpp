@@ -187,6 +187,32 @@ TEST_F(HourlyCounters, ArchiveThatExistsAlreadyLeavesTheFileInPlace)
     EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-08"));
 }
 
+TEST_F(HourlyCounters, AFailedDayChangeKeepsTheEndedDaysCountsAndIsRetried)
+{
+    writeDayStart(at("2026-12-08 08:00:00.000"));
+    clock.set(at("2026-12-08 23:00:00.000"));
+    auto store = makeStore();
+    store->AddResult(23, true, 0, 0);
+    // The archive's name is taken by a folder: the rename fails.
+    ASSERT_TRUE(QDir().mkpath(archive("2026-12-08")));
+
+    clock.set(at("2026-12-09 00:01:00.000"));
+    EXPECT_FALSE(store->CheckDate());
+    store->AddResult(0, false, 1, 1);
+
+    EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-08"));
+    EXPECT_EQ(store->counters().row(0, 0).value1.value(23), 1) << "the ended day's counts are kept";
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C0_D0")), hours({{23, 1}})) << "and not overwritten in the file";
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8"), "value2"), hours({{0, 1}}));
+
+    // Once the obstacle is gone the next check archives the day.
+    ASSERT_TRUE(QDir(archive("2026-12-08")).removeRecursively());
+    EXPECT_TRUE(store->CheckDate());
+    EXPECT_EQ(counterRow(archive("2026-12-08"), QStringLiteral("C0_D0")), hours({{23, 1}}));
+    EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-09"));
+    EXPECT_EQ(store->counters().row(0, 0).value1.value(23), 0);
+}
+
 TEST_F(HourlyCounters, ResultOutOfRangeIsNotCounted)
 {
     auto store = makeStore();

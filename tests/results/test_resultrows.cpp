@@ -176,9 +176,9 @@ TEST_F(ResultRows, RowsOfADetectionWithATemperatureRoiGoToTheSeriesAndTheResults
     EXPECT_EQ(store->newPoints().value(key).size(), 1);
     const RoiResultMap results = store->todayRoiResults();
     ASSERT_EQ(results.size(), 3);
-    EXPECT_EQ(results.value(ResultKey{cycle.toMSecsSinceEpoch(), 1, 0, 1}).ok, 0);
-    EXPECT_EQ(results.value(ResultKey{cycle.toMSecsSinceEpoch(), 1, 0, 2}).detectStartMs,
-              cycle.addSecs(2).toMSecsSinceEpoch());
+    const qint64 detectedMs = cycle.addSecs(2).toMSecsSinceEpoch();
+    EXPECT_EQ(results.value(ResultKey{detectedMs, 1, 0, 1}).ok, 0);
+    EXPECT_EQ(results.value(ResultKey{detectedMs, 1, 0, 2}).roundStartMs, cycle.toMSecsSinceEpoch());
 }
 
 TEST_F(ResultRows, RowsQueuedBeforeTheLoadAreWrittenInOrderAsRegularRecordings)
@@ -219,6 +219,26 @@ TEST_F(ResultRows, EveryIntervalTheNextRowIsARegularRecording)
     for (const QString &row : storedRows(database()))
         descriptions << row.section(QLatin1Char('|'), 7);
     EXPECT_EQ(descriptions, QStringList({"Regular recording", "", "Regular recording", ""}));
+}
+
+TEST_F(ResultRows, AnIntervalOfZeroMakesEveryRowARegularRecordingWithoutATimer)
+{
+    openStore();
+    store->setRegularInterval(0);
+    EXPECT_FALSE(store->regularTimerActive()) << "no timer firing on every pass of the event loop";
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 3; ++i)
+        detect(roundOf(0, 0, now, now.addMSecs(i), {1}));
+
+    QStringList descriptions;
+    for (const QString &row : storedRows(database()))
+        descriptions << row.section(QLatin1Char('|'), 7);
+    EXPECT_EQ(descriptions, QStringList({"Regular recording", "Regular recording", "Regular recording"}));
+
+    // Back to an interval: only the first row after each period.
+    store->setRegularInterval(30);
+    detect(roundOf(0, 0, now, now.addMSecs(3), {1}));
+    EXPECT_TRUE(storedRows(database()).last().endsWith(QStringLiteral("|1|")));
 }
 
 TEST_F(ResultRows, WriteThatFailsIsLoggedAndTheRowsAreWrittenWithTheNext)

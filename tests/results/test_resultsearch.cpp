@@ -176,7 +176,7 @@ TEST_F(ResultSearch, CycleOfThreeCamerasWithOneNgCountsOnceAsNg)
     EXPECT_EQ(store->bucketLabels().value(0), QStringList({"12-09 09:30:00", "12-09 10:30:00"}));
 }
 
-TEST_F(ResultSearch, RecheckThatTurnedOkCountsOkTodayButNgInASearch)
+TEST_F(ResultSearch, RecheckThatTurnedOkCountsNgTodayAsInASearch)
 {
     const QDateTime cycle = at("2026-12-09 10:00:00.000");
     const QList<RoundRecord> rows{roundOf(0, 0, cycle, cycle.addSecs(1), {0}), roundOf(0, 0, cycle, cycle.addSecs(3), {1})};
@@ -184,7 +184,7 @@ TEST_F(ResultSearch, RecheckThatTurnedOkCountsOkTodayButNgInASearch)
         live(r);
     countToday();
     EXPECT_EQ(store->totalCount(), 1);
-    EXPECT_EQ(store->ngCount(), 0);
+    EXPECT_EQ(store->ngCount(), 1) << "the re-check does not hide the NG it answered";
 
     seedRows(today(), rows);
     search("2026-12-09 00:00:00.000", "2026-12-09 18:00:00.000");

@@ -59,7 +59,8 @@ TEST_F(TodayLoad, RestartOnTheSameDayRestoresSeriesPointsAndResults)
     EXPECT_EQ(points[1].key, double(last.addMSecs(200).toSecsSinceEpoch()));
     const RoiResultMap results = store->todayRoiResults();
     EXPECT_EQ(results.size(), 4);
-    EXPECT_EQ(results.value(ResultKey{last.toMSecsSinceEpoch(), 0, 1, 1}).ok, 0) << "the last second's row is loaded";
+    EXPECT_EQ(results.value(ResultKey{last.addMSecs(200).toMSecsSinceEpoch(), 0, 1, 1}).ok, 0)
+        << "the last second's row is loaded";
     EXPECT_TRUE(store->newPoints().isEmpty()) << "loaded points are not new to the live plot";
 
     // And a search of the day finds it too.
@@ -71,7 +72,7 @@ TEST_F(TodayLoad, RestartOnTheSameDayRestoresSeriesPointsAndResults)
     EXPECT_EQ(store->currentSeries().value(QStringLiteral("C:0_D:1_F:1")).size(), 2);
 }
 
-TEST_F(TodayLoad, RecheckInTheSameCycleKeepsOnlyTheLastDetectionOfToday)
+TEST_F(TodayLoad, RecheckInTheSameCycleKeepsBothDetectionsOfToday)
 {
     auto store = makeStore();
     store->openDatabase();
@@ -81,9 +82,16 @@ TEST_F(TodayLoad, RecheckInTheSameCycleKeepsOnlyTheLastDetectionOfToday)
     detect(*store, roundOf(0, 0, cycle, cycle.addSecs(3), {1}));
 
     const RoiResultMap results = store->todayRoiResults();
-    ASSERT_EQ(results.size(), 1);
-    EXPECT_EQ(results.first().ok, 1);
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results.first().ok, 0);
+    EXPECT_EQ(results.last().ok, 1);
     EXPECT_EQ(storedRows(database()).size(), 2) << "both detections are stored";
+
+    // And so after a restart.
+    auto restarted = makeStore();
+    restarted->openDatabase();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restarted->isReady(); }, kWaitMs));
+    EXPECT_EQ(restarted->todayRoiResults().size(), 2);
 }
 
 // Run under ThreadSanitizer too: the load's pool thread and the interface

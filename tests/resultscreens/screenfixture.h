@@ -52,6 +52,7 @@ public:
             {QStringLiteral("模腔检测"), QStringLiteral("Cavity")},
             {QStringLiteral("相机:%1_%2_区域:%3"), QStringLiteral("Camera:%1_%2_ROI:%3")},
             {QStringLiteral("日期:%1\n温度:%2"), QStringLiteral("Date:%1\nTemperature:%2")},
+            {QStringLiteral("该时间范围内没有温度数据"), QStringLiteral("No temperature data for this time range")},
         };
         return english.value(QString::fromUtf8(source));
     }

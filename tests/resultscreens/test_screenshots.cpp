@@ -12,12 +12,14 @@
 
 #include <QDir>
 
+#include <qcustomplot.h>
+
 #include <cmath>
 
 namespace {
 
 // A working day: cycles every 10 minutes from 06:00 to 18:00 on two
-// cameras, NG now and then, and three temperature ROIs on camera 0 read at
+// cameras, NG now and then (each released by an OK re-check), and three temperature ROIs on camera 0 read at
 // every cycle over the last 15 minutes.
 QList<RoundRecord> workingDay()
 {
@@ -26,7 +28,11 @@ QList<RoundRecord> workingDay()
     for (int i = 0; i < 72; ++i) {
         const QDateTime start(day, QTime(6, 0).addSecs(i * 600));
         rows << roundOf(0, 1, start, start.addSecs(2), {1, 1});
-        rows << roundOf(1, 1, start, start.addSecs(3), {i % 9 == 4 ? 0 : 1, 1});
+        const bool ng = i % 9 == 4;
+        rows << roundOf(1, 1, start, start.addSecs(3), {ng ? 0 : 1, 1});
+        // The operator cleared the part; the door's re-check was OK.
+        if (ng)
+            rows << roundOf(1, 1, start, start.addSecs(40), {1, 1});
     }
     return rows;
 }
@@ -72,6 +78,8 @@ TEST_P(ResultScreenshots, statisticsOfAWorkingDay)
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     EXPECT_EQ(screen.statisticsPage->histogram()->barCount(), 24);
+    EXPECT_EQ(store->totalCount(), 72);
+    EXPECT_EQ(store->ngCount(), 8) << "opened on today's figures, the released holds counted NG";
     save(screen, QStringLiteral("statistics"));
     screen.closeClicked();
 }
@@ -90,6 +98,23 @@ TEST_P(ResultScreenshots, temperatureChartLive)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     EXPECT_EQ(screen.plot->graphCount, 3);
     save(screen, QStringLiteral("temperaturechart"));
+    screen.closeClicked();
+}
+
+TEST_P(ResultScreenshots, temperatureChartWithoutData)
+{
+    useLanguage(GetParam());
+    openStore({});
+    SystemParam record = makeDefaultSystemParam();
+    ChartScreenSettings settings{2, 2, &record, {}};
+    TemperatureChartWidget screen(store.get(), settings);
+    store->setChartMode(TemperatureChartData::ChartLive);
+    screen.startRealTime();
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    EXPECT_EQ(screen.plot->graphCount, 0);
+    EXPECT_TRUE(screen.plot->noDataNote->visible());
+    save(screen, QStringLiteral("temperaturechart-empty"));
     screen.closeClicked();
 }
 

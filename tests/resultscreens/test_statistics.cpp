@@ -98,6 +98,29 @@ TEST_F(Statistics, opensOnTodayWithItsCyclesNgAndRateInTwentyFourBucketsSplitTwe
     EXPECT_EQ(layout.bars.at(2 * 3 + 1).count, 1);
 }
 
+TEST_F(Statistics, opensCountingACycleNgWhoseHoldAReCheckReleasedAsASearchOfTheSameRowsDoes)
+{
+    // Camera 1 NG at 01:10; the door's re-check of the same cycle is OK.
+    const QDateTime held(QDate::currentDate(), QTime(1, 10));
+    const QDateTime next(QDate::currentDate(), QTime(2, 10));
+    openStore({roundOf(0, kCavity, held, held.addSecs(2), {1}), roundOf(1, kCavity, held, held.addSecs(3), {0}),
+               roundOf(1, kCavity, held, held.addSecs(40), {1}), roundOf(0, kCavity, next, next.addSecs(2), {1}),
+               roundOf(1, kCavity, next, next.addSecs(3), {1})});
+    StatisticsWidget &s = open();
+    EXPECT_EQ(value("totalCount"), "2");
+    EXPECT_EQ(value("totalNGCount"), "1");
+    EXPECT_EQ(value("totalNGRate"), "50%");
+
+    SearchDone done(store->searchThread());
+    s.rangeField->setStartTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    s.rangeField->setEndTime(QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+    s.searchClicked();
+    ASSERT_TRUE(done.waitResults());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loadingBox->isVisible(); }, kWaitMs));
+    EXPECT_EQ(value("totalCount"), "2");
+    EXPECT_EQ(value("totalNGCount"), "1");
+}
+
 TEST_F(Statistics, aFilterChangeOnTodayRecomputesAtOnce)
 {
     openStore(cyclesOfToday());

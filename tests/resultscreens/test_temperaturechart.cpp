@@ -160,6 +160,37 @@ TEST_F(TemperatureChart, theLiveWindowIsTheLastFifteenMinutesAndNewPointsArriveW
     EXPECT_EQ(screen->plot->plot->graph(0)->dataCount(), 7);
 }
 
+TEST_F(TemperatureChart, aRangeWithoutDataKeepsTheWholePlotAndSaysThereIsNone)
+{
+    openStore(seriesOfToday());
+    TemperatureChartWidget &s = open();
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    s.plot->plot->replot();
+    const int fullHeight = s.plot->plot->axisRect()->rect().height();
+    EXPECT_GT(fullHeight, mCustomPlot::kPlotHeightPx / 2);
+    EXPECT_FALSE(s.plot->noDataNote->visible());
+
+    SearchDone done(store->searchThread());
+    const QDate lastWeek = QDate::currentDate().addDays(-7);
+    s.rangeField->setStartTime(QDateTime(lastWeek, QTime(8, 0)));
+    s.rangeField->setEndTime(QDateTime(lastWeek, QTime(10, 0)));
+    s.searchClicked();
+    ASSERT_TRUE(done.waitTemperatures());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loadingBox->isVisible(); }, kWaitMs));
+    EXPECT_EQ(s.plot->plot->graphCount(), 0);
+    EXPECT_EQ(s.plot->plot->axisRect()->rect().height(), fullHeight) << "the axes keep the whole plot";
+    EXPECT_TRUE(s.plot->noDataNote->visible());
+    EXPECT_EQ(s.plot->noDataNote->text(), "该时间范围内没有温度数据");
+
+    // A filter that hides every graph says so too.
+    s.plot->toggleRealTime();
+    EXPECT_FALSE(s.plot->noDataNote->visible());
+    s.cameraCombo->setCurrentIndex(2);
+    s.regionCombo->setCurrentIndex(5);
+    EXPECT_TRUE(s.plot->noDataNote->visible());
+}
+
 TEST_F(TemperatureChart, theFiltersHideAndShowGraphsOutsideSearchMode)
 {
     openStore(seriesOfToday());

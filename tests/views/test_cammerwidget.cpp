@@ -235,6 +235,49 @@ TEST_F(CammerWidgetTest, RecordSourceWithoutAPicturePaintsAnEmptyView)
     EXPECT_EQ(view->grab().toImage().pixelColor(10, 10), QColor(0xC0, 0xC0, 0xC0));
 }
 
+TEST_F(CammerWidgetTest, RoiLabelsWithNearlyTheSameAnchorNeverOverlapAndTheHoldNamesTheNgRoi)
+{
+    TestCamera::Options options;
+    options.width = 640;
+    options.height = 480;
+    auto view = makeView(openCamera(options));
+    view->resize(640, 480);
+    addRect(*view, 0, QRect(100, 100, 80, 80));
+    addRect(*view, 0, QRect(102, 101, 60, 60));
+    view->roiValue[0][0] = 12;
+    view->roiValue[0][1] = 300;
+    view->roiOk[0][0] = true;
+    view->roiOk[0][1] = false;
+    view->resultOk = false;
+    host.state.cameraCount = 1;
+    host.state.shownCamera = 0;
+    host.state.currentDetect = 0;
+
+    struct Case {
+        const char *name;
+        int screenMode;
+        int source;
+        const char *ngText;
+    };
+    const Case cases[] = {
+        {"live result", CameraViewState::ShowResult, SourceNone, "2: 10--20 / 300 "},
+        {"NG hold", CameraViewState::NgHold, SourceLive, "NG 2 斑点检测：值 300，限值 10--20"},
+    };
+    for (const Case &c : cases) {
+        host.state.screenMode = c.screenMode;
+        ImageSource = c.source;
+        const QVector<OverlayLabel> labels = view->overlayLabels();
+        ASSERT_EQ(labels.size(), 2) << c.name;
+        EXPECT_FALSE(labels[0].rect.intersects(labels[1].rect)) << c.name;
+        EXPECT_EQ(labels[0].text, QStringLiteral("1: 10--20 / 12 ")) << c.name;
+        EXPECT_FALSE(labels[0].ng) << c.name;
+        EXPECT_EQ(labels[1].text, QString::fromUtf8(c.ngText)) << c.name;
+        EXPECT_TRUE(labels[1].ng) << c.name;
+        EXPECT_TRUE(view->rect().contains(labels[1].rect)) << c.name;
+    }
+    ImageSource = SourceNone;
+}
+
 TEST_F(CammerWidgetTest, ResultImageIsPaintedIntoItsSlotAndNamesTheFirstNgRoi)
 {
     TestCamera::Options wide;

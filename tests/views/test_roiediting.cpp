@@ -100,6 +100,41 @@ TEST_F(RoiEditingTest, ARectangleDraggedTenPixelsIsDroppedElevenIsStoredWithTheT
     EXPECT_EQ(view->params->roiCount[0], 0) << "only the edit record changes";
 }
 
+TEST_F(RoiEditingTest, ASmallFrameShownLargeTakesSmallRoisAndATooSmallOneIsRefusedAloud)
+{
+    gpSystemParam->tempAlarm = 1;
+    // A thermal camera's 32 x 24 frame over a 1600 x 1200 view: 50 screen
+    // pixels a frame pixel.
+    TestCamera::Options options;
+    options.width = 32;
+    options.height = 24;
+    view = std::make_unique<CammerWidget>(nullptr, 0, openCamera(options));
+    view->resize(1600, 1200);
+    view->thermal = true;
+    view->ResetRoiMasks();
+    struct Case {
+        const char *name;
+        QPoint from, to;  // screen pixels
+        bool made;
+    };
+    const Case cases[] = {
+        {"8 x 6 frame pixels (400 x 300 on screen)", {400, 300}, {800, 600}, true},
+        {"2 x 2 frame pixels", {100, 100}, {200, 200}, true},
+        {"1 frame pixel wide", {100, 700}, {149, 1000}, false},
+    };
+    for (const Case &c : cases) {
+        view->DeselectRoi();
+        prompts.clear();
+        const int before = count();
+        drawRect(c.from, c.to);
+        EXPECT_EQ(count(), before + (c.made ? 1 : 0)) << c.name;
+        EXPECT_EQ(prompts, c.made ? QStringList() : QStringList{QStringLiteral("Warnbox: ") + shapeTooSmallText()})
+            << c.name;
+    }
+    EXPECT_EQ(edit().roiShapes[0][0]->bounds, QRect(QPoint(8, 6), QPoint(16, 12)));
+    EXPECT_EQ(edit().toolType[0][0], ToolTemperature);
+}
+
 TEST_F(RoiEditingTest, ShapesDraggedTowardsTheUpperLeftAreKeptTheRightWayRound)
 {
     makeView();

@@ -54,6 +54,43 @@ TEST(RoiLabels, LabelSitsAboveItsAnchorUnlessAtTheTop)
     EXPECT_EQ(labelTop(100), 74);
 }
 
+TEST(RoiLabels, PlacedLabelsNeverOverlapAndStayInThePicture)
+{
+    const QRect area(0, 0, 800, 300);
+    struct Case {
+        const char *name;
+        QVector<QRect> wanted;
+    };
+    const Case cases[] = {
+        {"nearly the same anchor", {QRect(100, 100, 180, 34), QRect(102, 103, 180, 34)}},
+        {"one on top of the other at the bottom edge", {QRect(100, 266, 180, 34), QRect(100, 266, 180, 34)}},
+        {"side by side, overlapping", {QRect(100, 50, 180, 34), QRect(200, 50, 180, 34), QRect(300, 50, 180, 34)}},
+        {"past the right edge", {QRect(700, 10, 180, 34), QRect(690, 12, 180, 34)}},
+        {"a column full of labels", QVector<QRect>(12, QRect(300, 150, 150, 34))},
+    };
+    for (const Case &c : cases) {
+        const QVector<QRect> placed = placeLabels(c.wanted, area);
+        ASSERT_EQ(placed.size(), c.wanted.size()) << c.name;
+        if (area.contains(c.wanted.first())) {
+            EXPECT_EQ(placed.first(), c.wanted.first()) << c.name << ": the first label keeps its place";
+        }
+        for (int i = 0; i < placed.size(); ++i) {
+            EXPECT_TRUE(area.contains(placed[i])) << c.name << " label " << i;
+            EXPECT_EQ(placed[i].size(), c.wanted[i].size()) << c.name << " label " << i;
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(placed[i].intersects(placed[j])) << c.name << " labels " << j << " and " << i;
+        }
+    }
+}
+
+TEST(RoiLabels, AnNgRoiInTheHoldIsNamedWithItsToolValueAndLimit)
+{
+    fillTextTable();
+    EXPECT_EQ(holdNgLabel(RoiLabelInput{2, ToolSpot, 10, 20, 300}, true, 77), QStringLiteral("NG 2 斑点检测：值 300，限值 10--20"));
+    EXPECT_EQ(holdNgLabel(RoiLabelInput{1, ToolDefect, 25, 500, 120}, false, 100),
+              QStringLiteral("NG 1 缺陷检测：值 120，限值 100"));
+}
+
 TEST(RoiLabels, ResultLetteringIsSmallUpTo640Pixels)
 {
     EXPECT_EQ(resultFontPointSize(640), 16);

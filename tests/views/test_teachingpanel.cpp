@@ -430,12 +430,13 @@ TEST_F(RoiChangeLogTest, BlobGreyChangesNameTheRightByteAndTemperatureHalvesAreS
     EXPECT_EQ(log.lines[1], QStringLiteral("1号相机成品检测修改了矩形区域2，功能是温度警报，低温警报从80改为-40"));
 }
 
-TEST_F(RoiChangeLogTest, AToolChangeAloneWritesNothing)
+TEST_F(RoiChangeLogTest, AToolChangeAloneIsOneLineNamingBothTools)
 {
-    addShape(before, 0, rect(10), ToolBlackSpotArea, 50, 100, 0);
+    addShape(before, 0, rect(10), ToolAngleCorrection, 1, 1, 1);
     after.copyFrom(before);
-    after.toolType[0][0] = ToolWhiteSpotArea;
-    EXPECT_TRUE(roiChangeLog(before, after, 0, MachineStandard, 2).lines.isEmpty());
+    after.toolType[0][0] = ToolDefect;
+    EXPECT_EQ(roiChangeLog(before, after, 0, MachineStandard, 2).lines,
+              QStringList{QStringLiteral("1号相机成品检测修改了矩形区域1，功能从角度矫正改为缺陷检测")});
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ public:
             {QStringLiteral("斑点检测"), QStringLiteral("Spot")},
             {QStringLiteral("相似度"), QStringLiteral("Similarity")},
             {QStringLiteral("图片信息"), QStringLiteral("Image info")},
+            {QStringLiteral("NG %1 %2：值 %3，限值 %4"), QStringLiteral("NG %1 %2: value %3, limit %4")},
         };
         return english.value(QString::fromUtf8(source));
     }
@@ -228,6 +229,57 @@ TEST_P(ViewScreens, OneCameraAloneWithAnNgResult)
     const QImage hold = shoot(QStringLiteral("single-nghold"));
     const QPoint defect(int(395 * camera->viewScaleX), int(230 * camera->viewScaleY));
     EXPECT_EQ(hold.pixelColor(view.topLeft() + defect), QColor(Qt::red));
+}
+
+// Two ROIs over one cavity whose labels would sit on each other, the second
+// NG: in the result, in the NG hold and while teaching.
+TEST_P(ViewScreens, LabelsOfRoisOverOneCavityStandApart)
+{
+    CameraWgtBox &box = build(1);
+    CammerWidget *camera = box.cammerWidget(0);
+    CammerSingleton &record = *camera->params;
+    while (record.roiShapes.size() <= kDetect)
+        record.roiShapes.append(RoiShapeList());
+    const QRect bounds[] = {QRect(330, 135, 130, 270), QRect(334, 138, 122, 262)};
+    for (int k = 0; k < 2; ++k) {
+        auto *shape = new ClustomRect;
+        shape->bounds = bounds[k];
+        record.roiShapes[kDetect].append(shape);
+        record.toolType[kDetect][k] = ToolSpot;
+        record.lowerLimit[kDetect][k] = 0;
+        record.upperLimit[kDetect][k] = k == 0 ? 100 : 300;
+        camera->roiOk[kDetect][k] = k == 0;
+        camera->roiValue[kDetect][k] = k == 0 ? 12 : 3610;
+    }
+    record.roiCount[kDetect] = 2;
+    camera->resultOk = false;
+    host.state.stepPhase = CameraViewState::Detected;
+
+    struct Scene {
+        const char *name;
+        int screenMode;
+        int source;
+    };
+    const Scene scenes[] = {
+        {"close-rois-result", CameraViewState::ShowResult, SourceNone},
+        {"close-rois-nghold", CameraViewState::NgHold, SourceLive},
+        {"close-rois-teaching", CameraViewState::EditPage, SourceTemplate},
+    };
+    for (const Scene &scene : scenes) {
+        host.state.screenMode = scene.screenMode;
+        host.state.teachDetect = kDetect;
+        ImageSource = scene.source;
+        if (scene.source == SourceTemplate)
+            camera->editParams->copyFrom(record);
+        box.dataWidget(0)->changeTitleMode(scene.screenMode);
+        const QVector<OverlayLabel> labels = camera->overlayLabels();
+        ASSERT_EQ(labels.size(), 2) << scene.name;
+        EXPECT_FALSE(labels[0].rect.intersects(labels[1].rect)) << scene.name;
+        if (scene.screenMode == CameraViewState::NgHold)
+            EXPECT_TRUE(labels[1].text.startsWith(QStringLiteral("NG 2 "))) << labels[1].text.toStdString();
+        shoot(QString::fromLatin1(scene.name));
+    }
+    ImageSource = SourceNone;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ViewScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

@@ -208,7 +208,7 @@ void CameraFotric::setSharpness(int value)
 
 void CameraFotric::setGamma(int value)
 {
-    changeInstrumentSetting("distance", value / kPercent);
+    changeInstrumentSetting("distance", thermalDistanceMetres(value));
 }
 
 int CameraFotric::distanceWordFor(const CammerSingleton &record) const

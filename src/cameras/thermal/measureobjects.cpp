@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kAlarmCelsius = 100;
+// The distance word holds metres x 100.
+constexpr double kPercent = 100.0;
 
 Json::Value corner(int x, int y)
 {
@@ -20,6 +22,11 @@ Json::Value corner(int x, int y)
 }
 
 }  // namespace
+
+double thermalDistanceMetres(int distanceWord)
+{
+    return distanceWord / kPercent;
+}
 
 QList<MeasureObject> measureObjectsOf(const CammerSingleton &record, int distanceWord,
                                       RegionStatisticTable &statistics)
@@ -44,7 +51,7 @@ QList<MeasureObject> measureObjectsOf(const CammerSingleton &record, int distanc
             Json::Value &body = object.body;
             body["alarm-t"] = kAlarmCelsius;
             body["api-visible"] = true;
-            body["distance"] = distanceWord;
+            body["distance"] = thermalDistanceMetres(distanceWord);
             body["emissivity"] = settings.emissivity;
             body["mb-slot"] = 0;
             body["osd-visible"] = true;

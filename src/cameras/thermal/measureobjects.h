@@ -21,10 +21,14 @@ struct MeasureObject {
     Json::Value body;
 };
 
+// The distance setting (metres x 100) in metres, as both the instrument and
+// every measurement object get it.
+double thermalDistanceMetres(int distanceWord);
+
 // The measurement objects the camera gets for a detection record: one per
 // rectangle temperature ROI of positions 0 (a point at its centre, "P<n>")
 // and 1 (its rectangle as a region, "R<n>"). distanceWord is the camera's
-// distance setting, written unscaled. statistics receives the statistic of
+// distance setting (metres x 100), written in metres. statistics receives the statistic of
 // every such ROI (all others 0).
 QList<MeasureObject> measureObjectsOf(const CammerSingleton &record, int distanceWord,
                                       RegionStatisticTable &statistics);

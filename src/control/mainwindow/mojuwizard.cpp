@@ -379,10 +379,7 @@ void MoJuWizard::buildScreen()
         views.append(cameras[c]);
     pDrawROIWidget->setViews(views);
     connect(pDrawROIWidget, &DrawROIWidget::recentNgImg, this, &MoJuWizard::onRecentNgImg);
-    connect(pImgForm, SIGNAL(sourceChange(int)), pDrawROIWidget, SLOT(SlotChangeSource(int)));
-    connect(pImgForm, SIGNAL(cameraChange(int)), pDrawROIWidget, SLOT(SlotChangeCamera(int)));
-    connect(pImgForm, SIGNAL(detectChange(int)), pDrawROIWidget, SLOT(SlotChangeDetect(int)));
-    connect(pImgForm, SIGNAL(imageChange(int)), pDrawROIWidget, SLOT(SlotTempList(int)));
+    connectImageBrowser(pImgForm, pDrawROIWidget);
     auto *vertical = static_cast<QVBoxLayout *>(layout());
     auto *horizontal = static_cast<QHBoxLayout *>(vertical->itemAt(0)->layout());
     horizontal->addWidget(pMenuBtnWidget);

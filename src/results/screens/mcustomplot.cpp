@@ -28,6 +28,13 @@ constexpr int kSelectionBrushAlpha = 50;
 constexpr int kPlotOffsetPx = 2;
 constexpr double kLegendColumnStretch = 0.001;
 constexpr int kRandomColourRange = 255;
+constexpr int kNoDataFontPt = 16;
+// An empty legend would cap the height of the row it shares with the axes
+// at its margins: a bound that never binds lifts that cap.
+constexpr int kLegendMaxHeightPx = 100000;
+// The plot's buttons stand in the legend's column: it keeps their width
+// when it has no entries.
+constexpr int kLegendMinWidthPx = 240;
 constexpr int kFixedColours = 10;
 const QColor kSeriesColours[kFixedColours] = {
     {255, 0, 0}, {0, 255, 0},   {0, 0, 255},    {255, 255, 0},  {255, 0, 255},
@@ -154,6 +161,16 @@ mCustomPlot::mCustomPlot(TemperatureChartData *store, QWidget *parent, ResultClo
     plot->axisRect()->insetLayout()->take(plot->legend);
     plot->plotLayout()->addElement(0, 0, plot->legend);
     plot->legend->setMargins(QMargins(10, 15, 10, 300));
+    plot->legend->setMaximumSize(QWIDGETSIZE_MAX, kLegendMaxHeightPx);
+
+    noDataNote = new QCPItemText(plot);
+    noDataNote->setClipToAxisRect(false);
+    noDataNote->position->setType(QCPItemPosition::ptAxisRectRatio);
+    noDataNote->position->setCoords(0.5, 0.5);
+    noDataNote->setPositionAlignment(Qt::AlignCenter);
+    noDataNote->setFont(QFont(QStringLiteral("SimHei"), kNoDataFontPt));
+    noDataNote->setColor(Qt::white);
+    noDataNote->setText(tr("该时间范围内没有温度数据"));
 
     plot->setGeometry(kPlotOffsetPx, kPlotOffsetPx, kPlotWidthPx, kPlotHeightPx);
     setFixedSize(kPlotWidthPx + 2 * kPlotOffsetPx, kPlotHeightPx + 2 * kPlotOffsetPx);
@@ -205,6 +222,7 @@ void mCustomPlot::clearGraphs()
     plot->clearGraphs();
     graphIndex.clear();
     shownGraphs.clear();
+    updateNoDataNote();
 }
 
 void mCustomPlot::applyTimeRange()
@@ -254,8 +272,28 @@ void mCustomPlot::buildGraphs()
 
 void mCustomPlot::updateLegend()
 {
-    plot->legend->setVisible(!graphIndex.isEmpty());
+    showLegend();
     plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void mCustomPlot::showLegend()
+{
+    const bool entries = !graphIndex.isEmpty();
+    plot->legend->setVisible(entries);
+    // Entries size the column by their names; without any it keeps the
+    // buttons' width (0 lets the names decide).
+    plot->legend->setMinimumSize(entries ? 0 : kLegendMinWidthPx, 0);
+    updateNoDataNote();
+}
+
+void mCustomPlot::updateNoDataNote()
+{
+    bool anyPoint = false;
+    for (int i : qAsConst(shownGraphs)) {
+        if (i >= 0 && i < plot->graphCount() && !plot->graph(i)->data()->isEmpty())
+            anyPoint = true;
+    }
+    noDataNote->setVisible(!anyPoint);
 }
 
 void mCustomPlot::startRefreshTimer()
@@ -274,7 +312,7 @@ void mCustomPlot::realTimeDataSlot()
     plot->xAxis->setRange(double(windowStart.toSecsSinceEpoch()), double(windowEnd.toSecsSinceEpoch()));
     plot->yAxis->rescale(true);
     refreshRealTime();
-    plot->legend->setVisible(!graphIndex.isEmpty());
+    showLegend();
     // The second pass lays the legend out with the graphs just added.
     plot->replot(QCustomPlot::rpRefreshHint);
     plot->replot(QCustomPlot::rpRefreshHint);
@@ -321,6 +359,7 @@ void mCustomPlot::applyFilter()
         if (!hidden)
             shownGraphs.append(it.value());
     }
+    updateNoDataNote();
     plot->replot(QCustomPlot::rpRefreshHint);
 }
 
@@ -336,8 +375,7 @@ void mCustomPlot::toggleRealTime()
     setModeButton(tr("实时"), true);
     clearGraphs();
     buildGraphs();
-    plot->legend->setVisible(!graphIndex.isEmpty());
-    plot->replot(QCustomPlot::rpRefreshHint);
+    updateLegend();
     applyTimeRange();
     refreshTimer->start(kRefreshMs);
 }

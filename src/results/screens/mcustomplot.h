@@ -62,6 +62,9 @@ public:
     QCustomPlot *plot = nullptr;
     QCPItemTracer *tracer = nullptr;
     QCPItemText *pointLabel = nullptr;
+    // "No temperature data for this range", in the middle of the axes while
+    // no shown graph has a point.
+    QCPItemText *noDataNote = nullptr;
     customButton *modeButton = nullptr;
     ColorButton *restoreButton = nullptr;
     customButton *dragZoomButton = nullptr;
@@ -93,6 +96,9 @@ private:
     // A new graph for a series; its index is graphCount, which then grows.
     void addSeriesGraph(const QString &key, const QVector<double> &keys, const QVector<double> &values);
     void setLiveWindow();
+    // The legend (when it has entries) and the no-data note as the graphs are.
+    void showLegend();
+    void updateNoDataNote();
 
     TemperatureChartData *store;
     ResultClock clock;

@@ -166,6 +166,58 @@ TEST_P(MainWindowScreens, teachingPanelAndParameterPanelFitTheScreen)
     }
 }
 
+// The teaching page with two ROIs drawn over one cavity, their labels apart.
+TEST_P(MainWindowScreens, teachingPageWithRoisOverOneCavity)
+{
+    const int language = GetParam();
+    Language = language;
+    setIoLabels(language);
+    gpSystemParam->showAlgoDetail = 1;
+    for (int camera = 0; camera < 2; ++camera) {
+        for (int folder : {camera * 10 + 12, camera * 10 + 15}) {
+            ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("cammer%1").arg(folder))));
+            ASSERT_TRUE(mouldPicture(camera).save(path(QStringLiteral("cammer%1/template0.bmp").arg(folder))));
+        }
+    }
+    ASSERT_NE(buildOnBoard(), nullptr);
+    MoJuWizard &main = *window;
+    main.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    main.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.SlotAdjustArea();
+    ASSERT_TRUE(main.pDrawROIWidget->isVisible());
+    CammerWidget *view = main.cameras[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->width() > main.width() / 2; }, kWaitMs));
+
+    const auto touch = [&](QEvent::Type type, QPoint frame) {
+        const QPoint at(int(frame.x() * view->viewScaleX), int(frame.y() * view->viewScaleY));
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    for (const QRect &r : {QRect(QPoint(680, 300), QPoint(920, 780)), QRect(QPoint(690, 310), QPoint(900, 560))}) {
+        QTest::mouseClick(main.pDrawROIWidget->findChild<QPushButton *>(QStringLiteral("pCButtonDrawRect")),
+                          Qt::LeftButton);
+        touch(QEvent::MouseButtonPress, r.topLeft());
+        touch(QEvent::MouseMove, r.bottomRight());
+        touch(QEvent::MouseButtonRelease, r.bottomRight());
+        view->DeselectRoi();
+    }
+    ASSERT_EQ(view->editParams->roiCount[main.teachDetect], 2);
+    view->LayoutRoiPanel();
+    main.repaint();
+    const QVector<OverlayLabel> labels = view->overlayLabels();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_FALSE(labels[0].rect.intersects(labels[1].rect));
+
+    const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
+        EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("teaching-close-rois-%1.png").arg(suffix))));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::string(info.param == LangEnglish ? "english" : "chinese");

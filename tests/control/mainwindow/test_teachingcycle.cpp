@@ -175,7 +175,10 @@ TEST_F(TeachingCycleTest, ANewlyTaughtRoiCatchesThePartOfTheNextCycle)
     QTest::mouseClick(button("pCButtonReturn"), Qt::LeftButton);
     EXPECT_FALSE(panel().isVisible());
     EXPECT_EQ(main->screenMode, int(ScreenNormal));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("1号相机模腔检测增加了矩形区域1，功能是")); }, kWaitMs));
+    const QString added = QStringLiteral("1号相机模腔检测增加了矩形区域1，功能是白斑面积，最小灰度为%1，报警面积为%2")
+                              .arg(kWhiteThreshold)
+                              .arg(kWhiteAreaLimit);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(added); }, kWaitMs));
     ASSERT_EQ(view(0)->params->roiCount[1], 1);
     EXPECT_EQ(view(0)->params->lowerLimit[1][0], kWhiteThreshold);
     EXPECT_EQ(view(0)->params->upperLimit[1][0], kWhiteAreaLimit);
