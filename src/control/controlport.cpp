@@ -114,6 +114,8 @@ void ControlPort::publishOutputs()
     if (outWord == publishedOutputWord)
         return;
     publishedOutputWord = outWord;
+    if (worker)
+        worker->wake();
     emit sigIOChange();
 }
 
@@ -196,6 +198,8 @@ bool ControlPort::createIoThread()
     worker->setObjectName(QStringLiteral("IOThread"));
     connect(worker.get(), &IOThread::sigPortState, this, &ControlPort::slotPortState);
     connect(worker.get(), &IOThread::sigBoardSilent, this, &ControlPort::slotBoardSilent);
+    connect(worker.get(), &IOThread::sigRepliesLate, this, &ControlPort::slotRepliesLate);
+    connect(worker.get(), &IOThread::sigOutputsNotApplied, this, &ControlPort::slotOutputsNotApplied);
     return true;
 }
 
@@ -233,8 +237,10 @@ bool ControlPort::holdForExit(int timeoutMs)
 void ControlPort::slotPortState(bool open)
 {
     portOpen = open;
-    // A new session starts unheard-of silence.
+    // A new session starts unheard-of silence, lateness and echoes.
     boardSilent = false;
+    repliesLate = false;
+    outputsNotApplied = false;
     updateLinkState();
 }
 
@@ -244,9 +250,34 @@ void ControlPort::slotBoardSilent(bool silent)
     updateLinkState();
 }
 
+void ControlPort::slotRepliesLate(bool late)
+{
+    repliesLate = late;
+    updateLinkState();
+}
+
+void ControlPort::slotOutputsNotApplied(bool notApplied)
+{
+    outputsNotApplied = notApplied;
+    updateLinkState();
+}
+
+ControlPort::LinkFault ControlPort::linkFault() const
+{
+    if (!portOpen)
+        return LinkFault::PortClosed;
+    if (boardSilent)
+        return LinkFault::BoardSilent;
+    if (repliesLate)
+        return LinkFault::RepliesLate;
+    if (outputsNotApplied)
+        return LinkFault::OutputsNotApplied;
+    return LinkFault::None;
+}
+
 void ControlPort::updateLinkState()
 {
-    const bool up = portOpen && !boardSilent;
+    const bool up = linkFault() == LinkFault::None;
     if (up == linkOpen)
         return;
     linkOpen = up;

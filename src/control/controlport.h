@@ -41,8 +41,9 @@ public:
     // Output n+1 (n 0..9) := on, after polarity; also output 4 when it copies
     // output n+1. Does not publish.
     void setOutputBit(int n, bool on);
-    // Hands the output word to the IO thread; emits sigIOChange when the
-    // published word changed (the first publication always does).
+    // Hands the output word to the IO thread, which sends a changed word at
+    // once; emits sigIOChange when the published word changed (the first
+    // publication always does).
     void publishOutputs();
 
     // True on an active edge of input n+1 (n 0..9) since its last
@@ -85,9 +86,19 @@ public:
     IOThread *ioThread() const { return worker.get(); }
     IoSharedWords &sharedWords() { return words; }
     const IoLinkSettings &linkSettings() const { return settings; }
-    // The serial port is open and the board on it answers (as last
-    // reported by the IO thread).
+    // The serial port is open and the board on it answers in time and
+    // applies the outputs (as last reported by the IO thread): only then do
+    // its inputs describe the machine and do outputs reach it.
     bool isLinkOpen() const { return linkOpen; }
+    // Why the link is not open.
+    enum class LinkFault {
+        None,
+        PortClosed,          // the port is missing or was lost
+        BoardSilent,         // the board does not answer
+        RepliesLate,         // the board answers, many passes late
+        OutputsNotApplied,   // the board's echo keeps differing from the word sent
+    };
+    LinkFault linkFault() const;
 
     static constexpr int kInputKind = 0;
 
@@ -103,6 +114,8 @@ private:
     void launchIoThread();
     void slotPortState(bool open);
     void slotBoardSilent(bool silent);
+    void slotRepliesLate(bool late);
+    void slotOutputsNotApplied(bool notApplied);
     void updateLinkState();
     const SystemParam &params() const;
     bool outputPolarity(int n) const;
@@ -121,6 +134,8 @@ private:
     bool linkOpen = false;
     bool portOpen = false;
     bool boardSilent = false;
+    bool repliesLate = false;
+    bool outputsNotApplied = false;
     std::unique_ptr<IOThread> worker;
 };
 

@@ -55,6 +55,7 @@ IoReceiveResult IoBoardProtocol::receive(const uint8_t *bytes, int count, uint32
             awaited.erase(awaited.begin(), answered + 1);
             if (request.command == IoSetOutputs)
                 continue;  // its reply carries nothing the monitor uses
+            result.waitsBeforeReply = std::max(result.waitsBeforeReply, waitsWithoutReply);
             waitsWithoutReply = 0;
             if (request.command == IoPoll)
                 takePollReply(frame, request, wantedOutputs, nowMs, &result);

@@ -16,6 +16,7 @@ struct IoReceiveResult {
     bool inputChanged = false;   // a poll reply reported a different input word (or the first one)
     uint16_t inputWord = 0;      // the newest input word known after this read
     int64_t inputAgeMs = -1;     // how long before this read its poll left; -1 without a poll reply
+    int waitsBeforeReply = 0;    // empty waits (emptyWait) since the reply before it
     bool echoSeen = false;       // a poll reply carried the board's outputs
     uint16_t outputEcho = 0;     // the newest of them (raw bits 0..9)
     bool outputsDiffer = false;  // a poll sent after the last set-outputs frame echoed another word

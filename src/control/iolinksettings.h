@@ -7,8 +7,12 @@
 struct IoLinkSettings {
     QString portName;
 
-    int passIntervalMs = 5;        // one request per pass
-    int readTimeoutMs = 1;         // wait for reply bytes within a pass
+    int passIntervalMs = 5;        // one request per pass, once the last one was answered
+    int replyTimeoutMs = 50;       // a request unanswered this long is given up and the next one sent
+    int lateAfterWaits = 20;       // passes spent waiting for one reply that make it a late one (100 ms)
+    int lateRepliesToDegrade = 3;  // late replies in a row: the board is late (inputs too old to act on)
+    int promptRepliesToRecover = 20;   // replies in time in a row: it is not any more
+    int echoMissesToFault = 20;    // echoes in a row that differ from the word sent: the board does not apply it
     int writeTimeoutMs = 20;       // a pass's frames take about 1 ms at 115200 baud
     int closedPortPauseMs = 30;    // pass rhythm while the port is closed
     int reopenIntervalMs = 3000;   // a missing or lost port is tried again this often

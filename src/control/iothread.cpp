@@ -7,6 +7,13 @@
 #include <QMutexLocker>
 #include <QSerialPort>
 
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kHeartbeatModulo = 1000000000;
@@ -18,6 +25,8 @@ constexpr qint64 kDropReportIntervalMs = 1000;
 // A real-time thread that never slept would take its core from everything
 // else; every pause lasts at least this long.
 constexpr int kShortestPauseMs = 1;
+// Bytes a wake-up leaves in the event counter (eventfd reads and writes 8).
+constexpr size_t kEventBytes = sizeof(uint64_t);
 // Frames that cannot leave (nobody reads the line) are discarded past this
 // backlog instead of piling up for ever.
 constexpr qint64 kMaxPendingWriteBytes = 1024;
@@ -54,12 +63,17 @@ IOThread::IOThread(const IoLinkSettings &linkSettings, IoSharedWords *sharedWord
     : QThread(parent)
     , settings(linkSettings)
     , words(sharedWords)
+    , wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
+    if (wakeFd < 0)
+        qWarning("IO thread: no wake-up channel (%s); new output words wait for the next pass", std::strerror(errno));
 }
 
 IOThread::~IOThread()
 {
     stop();
+    if (wakeFd >= 0)
+        ::close(wakeFd);
 }
 
 qint32 IOThread::heartbeatNow()
@@ -73,14 +87,21 @@ void IOThread::stop()
         QMutexLocker lock(&pauseMutex);
         stopRequested.store(true, std::memory_order_relaxed);
     }
-    wakeUp.wakeAll();
+    wake();
     wait();
 }
 
 void IOThread::wake()
 {
-    QMutexLocker lock(&pauseMutex);
-    wakeUp.wakeAll();
+    {
+        QMutexLocker lock(&pauseMutex);
+        wakeUp.wakeAll();
+    }
+    if (wakeFd >= 0) {
+        const uint64_t one = 1;
+        // A full counter already has the thread's attention.
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, kEventBytes);
+    }
 }
 
 bool IOThread::waitForEcho(quint32 rawOutputs, int timeoutMs)
@@ -91,12 +112,12 @@ bool IOThread::waitForEcho(quint32 rawOutputs, int timeoutMs)
     QElapsedTimer waited;
     waited.start();
     wake();
-    do {
-        if (echoCount.load(std::memory_order_acquire) != before && lastEcho.load(std::memory_order_acquire) == wanted)
-            return true;
+    const auto echoed = [&] {
+        return echoCount.load(std::memory_order_acquire) != before && lastEcho.load(std::memory_order_acquire) == wanted;
+    };
+    while (!echoed() && isRunning() && waited.elapsed() < timeoutMs)
         QThread::msleep(kEchoPollMs);
-    } while (isRunning() && waited.elapsed() < timeoutMs);
-    return echoCount.load(std::memory_order_acquire) != before && lastEcho.load(std::memory_order_acquire) == wanted;
+    return echoed();
 }
 
 bool IOThread::pause(int ms)
@@ -119,6 +140,7 @@ void IOThread::run()
                                                            : callingThreadSchedule();
     qInfo("%s%s", kScheduleLogPrefix, qUtf8Printable(schedule.describe()));
     heartbeat.store(heartbeatNow(), std::memory_order_relaxed);
+    clock.start();
     while (!stopping()) {
         if (heartbeatStale()) {
             qWarning("%s", kWatchdogWarning);
@@ -135,7 +157,6 @@ void IOThread::run()
             }
         }
         runPass();
-        pause(settings.passIntervalMs);
     }
     closePort();
 }
@@ -161,8 +182,11 @@ bool IOThread::openIoSerialPort()
     candidate->clear();  // bytes from before this session belong to nobody
     port = std::move(candidate);
     protocol.restartSession();
+    nextRequestAtMs = clock.elapsed();
     sinceReply.restart();
     silenceReported = false;
+    lateInARow = 0;
+    promptInARow = 0;
     openFailures = 0;
     lastOpenError.clear();
     qInfo("IO board port %s open at 115200 8N1", qUtf8Printable(settings.portName));
@@ -198,55 +222,45 @@ void IOThread::closePort()
     port.reset();
 }
 
+// One turn of the conversation: a changed output word leaves at once, the
+// next request once the last one was answered (or given up) and its pass
+// has come; then the thread waits for the reply, a new word or the next
+// pass, and takes whatever arrived.
 void IOThread::runPass()
 {
-    const quint32 out = words->sharedOutputWord();
-    bool resendOutputs = false;
-    if (!readReplies(out, &resendOutputs))
+    const quint32 wanted = words->sharedOutputWord();
+    if (const std::optional<uint16_t> outputs = protocol.outputsToSend(wanted)) {
+        if (!sendIoCommand(IoSetOutputs, IoRequestFrame::setOutputs(*outputs).value))
+            return;
+    }
+    unansweredSinceReport += protocol.giveUpAwaited(clock.elapsed(), settings.replyTimeoutMs);
+    if (!protocol.requestAwaited() && clock.elapsed() >= nextRequestAtMs) {
+        if (!sendIoCommand(protocol.nextRequest(), 0))
+            return;
+        nextRequestAtMs = clock.elapsed() + settings.passIntervalMs;
+    }
+    if (!flushWrites())
         return;
-    if (resendOutputs && !sendIoCommand(IoSetOutputs, IoRequestFrame::setOutputs(out).value))
-        return;
-    if (!sendIoCommand(protocol.nextRequest(), 0))
-        return;
-    flushWrites();
-}
 
-bool IOThread::readReplies(quint32 wantedOutputs, bool *resendOutputs)
-{
-    port->waitForReadyRead(settings.readTimeoutMs);
-    if (isPortFailure(port->error())) {
-        dropPort(failureText(*port));
-        return false;
+    const int waitMs = protocol.requestAwaited()
+                           ? settings.passIntervalMs
+                           : static_cast<int>(qBound<qint64>(kShortestPauseMs, nextRequestAtMs - clock.elapsed(),
+                                                             settings.passIntervalMs));
+    switch (waitForReply(waitMs)) {
+    case Waited::Bytes:
+        readReplies();
+        break;
+    case Waited::TimedOut:
+        // Only a wait that really passed without a byte counts towards a
+        // late board; a thread that got the processor late finds the reply
+        // waiting instead.
+        protocol.emptyWait();
+        watchSilence(false);
+        break;
+    case Waited::WokenUp:
+    case Waited::Failed:
+        break;
     }
-    port->clearError();
-
-    const qint64 available = port->bytesAvailable();
-    // Only what the receive buffer can take is read; the rest stays with the
-    // driver for the next pass instead of being thrown away.
-    const qint64 wanted = qMin<qint64>(qMin<qint64>(available, kReadBufferBytes), protocol.receiveSpace());
-    IoReceiveResult result;
-    if (wanted > 0) {
-        const qint64 got = port->read(reinterpret_cast<char *>(readBuffer.data()), wanted);
-        if (got < 0) {
-            dropPort(failureText(*port));
-            return false;
-        }
-        result = protocol.receive(readBuffer.data(), static_cast<int>(got), wantedOutputs);
-    }
-    reportDroppedBytes(result.droppedBytes);
-    watchSilence(result.frames > 0);
-    if (result.echoSeen) {
-        lastEcho.store(result.outputEcho, std::memory_order_release);
-        echoCount.fetch_add(1, std::memory_order_acq_rel);
-    }
-    if (result.inputChanged) {
-        // Stored before the signal: the cycle step it triggers must read the
-        // new word, not the one before it.
-        words->setSharedInputWord(result.inputWord);
-        emit sigIOChange();
-    }
-    *resendOutputs = result.outputsDiffer;
-    return true;
 }
 
 bool IOThread::sendIoCommand(IoCommand command, quint16 value)
@@ -256,6 +270,7 @@ bool IOThread::sendIoCommand(IoCommand command, quint16 value)
         dropPort(failureText(*port));
         return false;
     }
+    protocol.requestSent(command, value, clock.elapsed());
     sentFrames.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
@@ -272,6 +287,72 @@ bool IOThread::flushWrites()
         qWarning("IO board port %s does not take data; %lld bytes discarded", qUtf8Printable(settings.portName),
                  port->bytesToWrite());
         port->clear(QSerialPort::Output);
+    }
+    return true;
+}
+
+IOThread::Waited IOThread::waitForReply(int timeoutMs)
+{
+    if (port->bytesAvailable() > 0)
+        return Waited::Bytes;
+    pollfd watched[2] = {{static_cast<int>(port->handle()), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const nfds_t count = wakeFd >= 0 ? 2 : 1;
+    const int ready = ::poll(watched, count, qMax(timeoutMs, kShortestPauseMs));
+    if (ready < 0) {
+        if (errno != EINTR)
+            qWarning("IO thread: waiting for the board failed (%s)", std::strerror(errno));
+        return Waited::Failed;
+    }
+    if (count > 1 && (watched[1].revents & POLLIN) != 0) {
+        uint64_t wakeUps = 0;
+        [[maybe_unused]] const ssize_t taken = ::read(wakeFd, &wakeUps, kEventBytes);
+    }
+    if (watched[0].revents != 0) {
+        // The port takes what arrived (or finds out why nothing can).
+        port->waitForReadyRead(0);
+        if (isPortFailure(port->error())) {
+            dropPort(failureText(*port));
+            return Waited::Failed;
+        }
+        port->clearError();
+        if (port->bytesAvailable() > 0)
+            return Waited::Bytes;
+        if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            dropPort(QStringLiteral("the line hung up"));
+            return Waited::Failed;
+        }
+    }
+    return ready == 0 ? Waited::TimedOut : Waited::WokenUp;
+}
+
+bool IOThread::readReplies()
+{
+    const qint64 available = port->bytesAvailable();
+    // Only what the receive buffer can take is read; the rest stays with the
+    // driver for the next pass instead of being thrown away.
+    const qint64 wanted = qMin<qint64>(qMin<qint64>(available, kReadBufferBytes), protocol.receiveSpace());
+    if (wanted <= 0)
+        return true;
+    const qint64 got = port->read(reinterpret_cast<char *>(readBuffer.data()), wanted);
+    if (got < 0) {
+        dropPort(failureText(*port));
+        return false;
+    }
+    const IoReceiveResult result = protocol.receive(readBuffer.data(), static_cast<int>(got),
+                                                    words->sharedOutputWord(), clock.elapsed());
+    reportDropped(result.droppedBytes, result.outOfTurn, result.unanswered);
+    watchSilence(result.frames > 0);
+    watchLateness(result);
+    if (result.echoSeen) {
+        lastEcho.store(result.outputEcho, std::memory_order_release);
+        echoCount.fetch_add(1, std::memory_order_acq_rel);
+        watchEcho();
+    }
+    if (result.inputChanged) {
+        // Stored before the signal: the cycle step it triggers must read the
+        // new word, not the one before it.
+        words->setSharedInputWord(result.inputWord);
+        emit sigIOChange();
     }
     return true;
 }
@@ -294,15 +375,68 @@ void IOThread::watchSilence(bool gotFrames)
     }
 }
 
-void IOThread::reportDroppedBytes(int count)
+// A reply that came after many passes of waiting for it carries inputs that
+// old; a run of them is a board that lags, not a moment of noise.
+void IOThread::watchLateness(const IoReceiveResult &result)
 {
-    droppedSinceReport += count;
-    if (droppedSinceReport == 0)
+    if (result.pollReplies == 0)
         return;
-    if (!sinceDropReport.isValid() || sinceDropReport.elapsed() >= kDropReportIntervalMs) {
-        qWarning("IO board on %s: %d bytes did not form a frame and were skipped",
-                 qUtf8Printable(settings.portName), droppedSinceReport);
-        droppedSinceReport = 0;
-        sinceDropReport.restart();
+    if (result.waitsBeforeReply >= settings.lateAfterWaits) {
+        promptInARow = 0;
+        if (++lateInARow >= settings.lateRepliesToDegrade && !lateReported) {
+            lateReported = true;
+            qWarning("IO board on %s answers late: %d replies in a row came after %d passes or more (the last one "
+                     "%lld ms after its poll); inputs that old are not acted on as current",
+                     qUtf8Printable(settings.portName), lateInARow, settings.lateAfterWaits,
+                     static_cast<long long>(result.inputAgeMs));
+            emit sigRepliesLate(true);
+        }
+        return;
     }
+    lateInARow = 0;
+    if (lateReported && ++promptInARow >= settings.promptRepliesToRecover) {
+        lateReported = false;
+        qInfo("IO board on %s answers in time again", qUtf8Printable(settings.portName));
+        emit sigRepliesLate(false);
+    }
+}
+
+void IOThread::watchEcho()
+{
+    const bool fault = protocol.echoMisses() >= settings.echoMissesToFault;
+    if (fault == echoFaultReported)
+        return;
+    echoFaultReported = fault;
+    if (fault) {
+        qWarning("IO board on %s does not apply the output word: %d echoes in a row differ from it (the last "
+                 "0x%03x); the word is sent again after each",
+                 qUtf8Printable(settings.portName), protocol.echoMisses(), lastEcho.load(std::memory_order_relaxed));
+    } else {
+        qInfo("IO board on %s follows the output word again", qUtf8Printable(settings.portName));
+    }
+    emit sigOutputsNotApplied(fault);
+}
+
+void IOThread::reportDropped(int bytes, int outOfTurn, int unanswered)
+{
+    droppedSinceReport += bytes;
+    outOfTurnSinceReport += outOfTurn;
+    unansweredSinceReport += unanswered;
+    if (droppedSinceReport == 0 && outOfTurnSinceReport == 0 && unansweredSinceReport == 0)
+        return;
+    if (sinceDropReport.isValid() && sinceDropReport.elapsed() < kDropReportIntervalMs)
+        return;
+    if (droppedSinceReport > 0)
+        qWarning("IO board on %s: %d bytes did not form a frame and were skipped", qUtf8Printable(settings.portName),
+                 droppedSinceReport);
+    if (outOfTurnSinceReport > 0)
+        qWarning("IO board on %s: %d replies answered no request awaiting one and were dropped",
+                 qUtf8Printable(settings.portName), outOfTurnSinceReport);
+    if (unansweredSinceReport > 0)
+        qWarning("IO board on %s: %d requests got no reply of their own", qUtf8Printable(settings.portName),
+                 unansweredSinceReport);
+    droppedSinceReport = 0;
+    outOfTurnSinceReport = 0;
+    unansweredSinceReport = 0;
+    sinceDropReport.restart();
 }

@@ -15,10 +15,17 @@
 class IoSharedWords;
 class QSerialPort;
 
-// Owns all traffic with the IO board. Every pass (5 ms) it reads the board's
-// replies, reports a changed input word, re-sends the outputs when the
-// board's echo disagrees and sends the pass's request. The serial port is
+// Owns all traffic with the IO board. It sends a request every pass (5 ms)
+// once the last one was answered, reads each reply the moment it arrives,
+// reports a changed input word at once, and sends a changed output word as
+// soon as it is published (publishing wakes the thread). The serial port is
 // opened, used and closed in this thread only.
+//
+// What it watches on the board: silence (no reply for a second), lateness
+// (replies that keep coming many passes after their request, so the inputs
+// are too old to act on) and outputs the board does not apply (its echo
+// keeps differing from the word sent, which is sent again after each such
+// echo). Each is logged and signalled when it begins and ends.
 //
 // While the interface thread's heartbeat is more than 10 s old the thread
 // sends nothing: a stalled monitor must not keep the machine's interlocks
@@ -27,7 +34,7 @@ class QSerialPort;
 // A short input pulse is lost when a pass comes too late, so the thread
 // asks for real-time scheduling when it starts (started with
 // TimeCriticalPriority, which alone changes nothing for ordinary Linux
-// threads) and logs what it got. It never spins: every pass sleeps.
+// threads) and logs what it got. It never spins: every pass waits.
 class IOThread : public QThread
 {
     Q_OBJECT
@@ -46,8 +53,8 @@ public:
     // read it; tests and diagnostics).
     quint64 framesSent() const { return sentFrames.load(std::memory_order_relaxed); }
 
-    // Ends the pause of the current pass, so a new output word goes out
-    // without waiting for the next one.
+    // Ends the current wait, so a newly published output word goes out at
+    // once. Any thread.
     void wake();
     // Waits until the board echoes `rawOutputs` (bits 0..9) in a poll reply
     // read after this call, at most timeoutMs; false when it did not (no
@@ -74,12 +81,20 @@ signals:
     // The board on the open port stopped answering (true) or answers again
     // (false). A cut cable on a real serial line shows only this way.
     void sigBoardSilent(bool silent);
+    // The board's replies come late, one after the other (true), or in time
+    // again (false).
+    void sigRepliesLate(bool late);
+    // The board's echo keeps differing from the output word sent (true), or
+    // follows it again (false).
+    void sigOutputsNotApplied(bool notApplied);
 
 protected:
     void run() override;
 
 private:
     static constexpr int kReadBufferBytes = 1024;
+
+    enum class Waited { Bytes, WokenUp, TimedOut, Failed };
 
     bool pause(int ms);
     bool stopping() const { return stopRequested.load(std::memory_order_relaxed); }
@@ -91,11 +106,14 @@ private:
     void closePort();
 
     void runPass();
-    bool readReplies(quint32 wantedOutputs, bool *resendOutputs);
     bool sendIoCommand(IoCommand command, quint16 value);
     bool flushWrites();
+    Waited waitForReply(int timeoutMs);
+    bool readReplies();
     void watchSilence(bool gotFrames);
-    void reportDroppedBytes(int count);
+    void watchLateness(const IoReceiveResult &result);
+    void watchEcho();
+    void reportDropped(int bytes, int outOfTurn, int unanswered);
 
     const IoLinkSettings settings;
     IoSharedWords *const words;
@@ -107,11 +125,15 @@ private:
     std::atomic<quint64> echoCount{0};
     QMutex pauseMutex;
     QWaitCondition wakeUp;
+    // Publishing writes here; the thread's wait for reply bytes watches it.
+    int wakeFd = -1;
 
     // Used by the IO thread only.
     std::unique_ptr<QSerialPort> port;
     IoBoardProtocol protocol;
     std::array<uint8_t, kReadBufferBytes> readBuffer{};
+    QElapsedTimer clock;
+    qint64 nextRequestAtMs = 0;
     QElapsedTimer sinceOpenAttempt;
     QElapsedTimer sinceReply;
     QElapsedTimer sinceDropReport;
@@ -119,4 +141,10 @@ private:
     QString lastOpenError;
     bool silenceReported = false;
     int droppedSinceReport = 0;
+    int outOfTurnSinceReport = 0;
+    int unansweredSinceReport = 0;
+    int lateInARow = 0;
+    int promptInARow = 0;
+    bool lateReported = false;
+    bool echoFaultReported = false;
 };

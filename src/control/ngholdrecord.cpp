@@ -73,7 +73,7 @@ NgHoldRecord::State NgHoldRecord::load(NgHoldRecord *record, const QString &path
     const QJsonValue station = object.value(QLatin1String(kStation));
     const QJsonValue cameras = object.value(QLatin1String(kNgCameras));
     if (!validInt(position, 0, kPositions - 1) || !validInt(kind, 0, 1) || !validInt(station, 0, 1)
-        || !validInt(cameras, 1, static_cast<int>(kEveryCamera)))
+        || !validInt(cameras, 0, static_cast<int>(kEveryCamera)))
         return damaged("a field is missing or out of range");
     record->position = position.toInt();
     record->kind = kind.toInt();

@@ -19,6 +19,22 @@ Cells cells(MainWindowText which)
                 "警告：IO板通訊中斷，請檢查連線！", "警告：IOボードとの通信が切れました。接続を確認してください！"};
     case MainWindowText::LinkRestored:
         return {"IO板通讯恢复", "IO board link restored", "IO板通訊恢復", "IOボードとの通信が復旧しました"};
+    case MainWindowText::LinkLate:
+        return {"警告：IO板响应迟缓，输入信号已过时，请检查IO板！",
+                "Warning: the IO board answers late and its inputs are out of date, please check the board!",
+                "警告：IO板回應遲緩，輸入信號已過時，請檢查IO板！",
+                "警告：IOボードの応答が遅れ、入力信号が古くなっています。ボードを確認してください！"};
+    case MainWindowText::LinkOutputsNotApplied:
+        return {"警告：IO板未执行输出指令，请检查IO板！",
+                "Warning: the IO board does not apply the outputs, please check the board!",
+                "警告：IO板未執行輸出指令，請檢查IO板！",
+                "警告：IOボードが出力を反映していません。ボードを確認してください！"};
+    case MainWindowText::LinkInterruptedHold:
+        return {"IO板通讯中断，本次检测无效：机器已锁定，请打开安全门重新检测",
+                "The IO board link was interrupted and this check does not count: the machine is held, open the "
+                "safety door to check again",
+                "IO板通訊中斷，本次檢測無效：機器已鎖定，請打開安全門重新檢測",
+                "IOボードの通信が途切れたため今回の検査は無効です：機械を停止しました。安全扉を開けて再検査してください"};
     }
     return {"", "", "", ""};
 }

@@ -8,6 +8,9 @@ enum class MainWindowText {
     LinkDown,      // status bar, while the IO board does not answer on its port
     LinkLost,      // operation log, when a working link is lost
     LinkRestored,  // operation log, when it is back
+    LinkLate,      // operation log, when the board's replies come too late to act on
+    LinkOutputsNotApplied,  // operation log, when the board does not apply the outputs
+    LinkInterruptedHold,    // notice and operation log: the machine is held until a re-check
 };
 
 QString mainWindowText(MainWindowText which);

@@ -310,6 +310,9 @@ private:
     // The hold in "nghold.json": stored when it begins, forgotten when it
     // ends, restored by the constructor.
     void storeNgHold(int kind, quint32 ngCameras);
+    // A cycle the IO link interrupted ends here: mould close and the alarm
+    // on, the reason on screen, an NG hold of the cavity.
+    void holdForInterruptedLink();
     void forgetStoredNgHold();
     void restoreNgHold();
     void countVerdict(int kind, bool verdictOk, bool isClearNG);
@@ -336,6 +339,10 @@ private:
     // The constructor puts a stored hold back in force: no second alarm
     // line for it.
     bool restoringHold = false;
+    // The link stopped working while the cycle ran; the hold follows when
+    // it returns (or at once, when a verdict cannot release meanwhile).
+    bool linkInterrupted = false;
+    bool linkHoldNoticeShown = false;
     QList<CameraInterface *> cameraList;
     OperationLog recordLog;
     std::unique_ptr<SaveFialImageThread> imageWriter;

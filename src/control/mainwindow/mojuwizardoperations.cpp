@@ -400,27 +400,3 @@ void MoJuWizard::onRecentNgImg(QString imgInfo)
             title->setImageInfo(imgInfo);
     }
 }
-
-void MoJuWizard::SlotLinkState(bool open)
-{
-    switch (linkWatch.update(open)) {
-    case IoLinkWatch::Change::Connected:
-        qInfo("IO board link up");
-        break;
-    case IoLinkWatch::Change::Lost:
-        qWarning("IO board link lost: inputs are unknown and outputs do not reach the machine; "
-                 "mould close is blocked from the link's return on");
-        // The word the link sends first when it returns keeps the mould
-        // blocked; verdicts meanwhile release nothing.
-        setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-        InsertRecord(mainWindowText(MainWindowText::LinkLost));
-        break;
-    case IoLinkWatch::Change::Restored:
-        qInfo("IO board link restored");
-        InsertRecord(mainWindowText(MainWindowText::LinkRestored));
-        break;
-    case IoLinkWatch::Change::None:
-        break;
-    }
-}

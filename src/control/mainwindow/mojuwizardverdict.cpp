@@ -19,6 +19,7 @@
 #include "systemfunctions.h"
 #include "texttable.h"
 #include "viewglobals.h"
+#include "warnbox.h"
 
 #include <QMutexLocker>
 #include <QTime>
@@ -104,9 +105,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
     } else if (verdictOk) {
         // A verdict reached while the board cannot be told leaves the
         // interlocks as they are: the link's return must not release them.
-        const bool release = linkUp();
+        const bool release = linkUp() && !linkInterrupted;
         if (!release)
-            qWarning("OK verdict while the IO board is unreachable: the interlocks stay set");
+            qWarning("OK verdict while the IO link is down or was interrupted during the cycle: the interlocks stay "
+                     "set and the machine is held");
         if (kind == kProductKind) {
             if (release && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
                 setOutput(CycleOutput::kEjector, false);
@@ -117,6 +119,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
         publishOutputs();
         if (screenMode == ScreenNgHold && (p.productNgPulse == 0 || kind != kProductKind)) {
             forgetStoredNgHold();
+            if (linkHoldNoticeShown && gpNoticeBox) {
+                gpNoticeBox->hide();
+                linkHoldNoticeShown = false;
+            }
             if (pModbusServer)
                 pModbusServer->setReadData(ModbusRegisterMap::kNgHoldRegister, 0);
             pDrawROIWidget->ExitTeaching();
@@ -188,6 +194,10 @@ void MoJuWizard::CheckNG(bool isClearNG)
     pulseAfterVerdict(kind, verdictOk);
     decideResultImages(kind, verdictOk, pulseMode);
     manualSnapshot = false;
+    // A good check that cannot release (the link is down, or was down while
+    // the cycle ran) holds the machine instead of leaving it blocked unsaid.
+    if (verdictOk && !pulseMode && !isClearNG && (!linkUp() || linkInterrupted) && screenMode != ScreenNgHold)
+        holdForInterruptedLink();
 }
 
 void MoJuWizard::enterNgHold(int kind)
@@ -226,8 +236,10 @@ void MoJuWizard::enterNgHold(int kind)
         }
     }
     storeNgHold(kind, ngCameras);
-    if (restoringHold)
-        return;  // the alarm line of this hold was written by the run that began it
+    // A restored hold had its alarm line from the run that began it; a hold
+    // of the link has its reason written by its caller.
+    if (restoringHold || ngCameras == 0)
+        return;
     line.chop(1);
     line += textRow(kNgAlarmRow);
     InsertRecord(line);

@@ -1,0 +1,106 @@
+// The IO-board link as the cycle meets it: a link that stops working
+// (port lost, board silent, replies too late, outputs not applied) blocks
+// mould close at once, and a cycle it interrupted ends in an NG hold with
+// the alarm and its reason, released the usual ways by a re-check.
+#include "mojuwizard.h"
+
+#include "controlport.h"
+#include "cyclerules.h"
+#include "mainwindowtexts.h"
+#include "warnbox.h"
+
+using namespace CycleRules;
+
+namespace {
+
+constexpr int kCavityOfStation1 = 1;
+constexpr int kCavityOfStation0 = 3;
+
+MainWindowText lossText(ControlPort::LinkFault fault)
+{
+    switch (fault) {
+    case ControlPort::LinkFault::RepliesLate:
+        return MainWindowText::LinkLate;
+    case ControlPort::LinkFault::OutputsNotApplied:
+        return MainWindowText::LinkOutputsNotApplied;
+    default:
+        return MainWindowText::LinkLost;
+    }
+}
+
+const char *faultName(ControlPort::LinkFault fault)
+{
+    switch (fault) {
+    case ControlPort::LinkFault::PortClosed:
+        return "the port is lost";
+    case ControlPort::LinkFault::BoardSilent:
+        return "the board does not answer";
+    case ControlPort::LinkFault::RepliesLate:
+        return "the board answers too late";
+    case ControlPort::LinkFault::OutputsNotApplied:
+        return "the board does not apply the outputs";
+    case ControlPort::LinkFault::None:
+        break;
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+void MoJuWizard::SlotLinkState(bool open)
+{
+    switch (linkWatch.update(open)) {
+    case IoLinkWatch::Change::Connected:
+        qInfo("IO board link up");
+        break;
+    case IoLinkWatch::Change::Lost: {
+        const ControlPort::LinkFault fault =
+            gpControlPort ? gpControlPort->linkFault() : ControlPort::LinkFault::PortClosed;
+        qWarning("IO board link lost (%s): inputs are unknown and outputs do not reach the machine; "
+                 "mould close is blocked from the link's return on",
+                 faultName(fault));
+        // The word the link sends first when it returns keeps the mould
+        // blocked; verdicts meanwhile release nothing.
+        setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+        InsertRecord(mainWindowText(lossText(fault)));
+        // Whatever the cycle was doing, nothing it saw meanwhile is sure: a
+        // running monitor holds the machine until a re-check.
+        if (runState != RunStopped && screenMode != ScreenNgHold)
+            linkInterrupted = true;
+        break;
+    }
+    case IoLinkWatch::Change::Restored:
+        qInfo("IO board link restored");
+        InsertRecord(mainWindowText(MainWindowText::LinkRestored));
+        if (linkInterrupted)
+            holdForInterruptedLink();
+        break;
+    case IoLinkWatch::Change::None:
+        break;
+    }
+}
+
+void MoJuWizard::holdForInterruptedLink()
+{
+    linkInterrupted = false;
+    if (screenMode == ScreenNgHold || runState == RunStopped)
+        return;
+    const SystemParam &p = params();
+    // The re-check that releases the hold looks at the cavity of the
+    // station that runs, whatever position the cycle had reached.
+    currentDetect = twoStations(p) && station == 0 ? kCavityOfStation0 : kCavityOfStation1;
+    qWarning("the IO link was interrupted during the cycle: the machine is held with the alarm until a re-check "
+             "releases it");
+    setOutput(CycleOutput::kMouldClose, true);
+    setOutput(CycleOutput::kAlarm, true);
+    publishOutputs();
+    const QString reason = mainWindowText(MainWindowText::LinkInterruptedHold);
+    InsertRecord(reason);
+    if (gpNoticeBox) {
+        gpNoticeBox->setText(reason);
+        gpNoticeBox->show();
+        linkHoldNoticeShown = true;
+    }
+    enterNgHold(kCavityKind);
+}
