@@ -46,14 +46,14 @@ enum LogRow {
     kLowAlarmFromRow = 620,  // .. 625: high alarm, emissivity, type, reflected, compensation
 };
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("DrawROIWidget", text);
-}
+// The record's own words belong to the teaching panel's translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(DrawROIWidget)
+};
 
 QString angleName()
 {
-    return tr("角度矫正");
+    return Texts::tr("角度矫正");
 }
 
 // Tool names of a deleted ROI and of the tool a kept ROI changed from.
@@ -61,7 +61,7 @@ QString toolName(int tool, bool changedFrom)
 {
     switch (tool) {
     case ToolDefect:
-        return tr("缺陷检测");
+        return Texts::tr("缺陷检测");
     case ToolSpot:
         return textRow(kSpotNameRow);
     case ToolIgnoreArea:
