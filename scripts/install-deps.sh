@@ -8,6 +8,8 @@ PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qtbase5-dev libqt5sql5-sqlite libqt5serialport5-dev libqt5websockets5-dev
   libqt5svg5
+  # lrelease builds the English translation file; lupdate refreshes its source.
+  qttools5-dev-tools qttools5-dev
   libopencv-dev
   libgoogle-glog-dev libqcustomplot-dev libqrencode-dev libjsoncpp-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev

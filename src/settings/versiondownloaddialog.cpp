@@ -18,16 +18,16 @@
 
 namespace {
 
-// The library's own texts are the same in every language.
-const QString kTitleText = QStringLiteral("版本库");
-const QString kExitText = QStringLiteral("退出");
-const QString kPreviousText = QStringLiteral("上一页");
-const QString kNextText = QStringLiteral("下一页");
-const QString kDownloadQuestion = QStringLiteral("是否开始下载该版本?");
-const QString kDownloadingText = QStringLiteral("下载中...");
-const QString kDownloadedText = QStringLiteral("下载成功\n重启后自动更新");
-const QString kDownloadFailedText = QStringLiteral("下载失败");
-const QString kNetworkDownText = QStringLiteral("网络异常无法访问");
+// Shown through the translator, as every screen text.
+constexpr char kTitleText[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "版本库");
+constexpr char kExitText[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "退出");
+constexpr char kPreviousText[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "上一页");
+constexpr char kNextText[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "下一页");
+constexpr char kDownloadQuestion[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "是否开始下载该版本?");
+constexpr char kDownloadingText[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "下载中...");
+constexpr char kDownloadedText[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "下载成功\n重启后自动更新");
+constexpr char kDownloadFailedText[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "下载失败");
+constexpr char kNetworkDownText[] = QT_TRANSLATE_NOOP("VersionDownloadDialog", "网络异常无法访问");
 
 constexpr int kLargeAreaWidth = 1024;
 constexpr int kLargeWidthPx = 1280;
@@ -64,14 +64,14 @@ VersionDownloadDialog::VersionDownloadDialog(const UpdateLibrary &library, QWidg
     // Laid out inside the page rather than as a window of its own.
     setWindowFlags(Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
 
-    auto *title = new QLabel(kTitleText, this);
+    auto *title = new QLabel(tr(kTitleText), this);
     title->setObjectName(QStringLiteral("labLibraryTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setFont(QFont(QStringLiteral("SimHei"), kTitleFontPt));
     title->setStyleSheet(QStringLiteral("color: rgb(0, 255, 255); background: transparent;"));
     title->setGeometry(0, 0, w, kTitleHeightPx);
 
-    pBtnExit = new ColorButton(kExitText, this, ColorButton::kBlue);
+    pBtnExit = new ColorButton(tr(kExitText), this, ColorButton::kBlue);
     pBtnExit->setGeometry(w - kExitWidthPx - kExitMarginPx, kExitMarginPx, kExitWidthPx, kExitHeightPx);
     connect(pBtnExit, &QPushButton::clicked, this, &VersionDownloadDialog::acceptDialog);
 
@@ -103,10 +103,10 @@ VersionDownloadDialog::VersionDownloadDialog(const UpdateLibrary &library, QWidg
         pages << 0;
         showPage(c);
 
-        auto *previous = new ColorButton(kPreviousText, this, ColorButton::kBlue);
+        auto *previous = new ColorButton(tr(kPreviousText), this, ColorButton::kBlue);
         previous->setGeometry(w / 12 + c * columnWidth - kPageButtonWidthPx / 2, h - kPageButtonBottomPx,
                               kPageButtonWidthPx, kPageButtonHeightPx);
-        auto *next = new ColorButton(kNextText, this, ColorButton::kBlue);
+        auto *next = new ColorButton(tr(kNextText), this, ColorButton::kBlue);
         next->setGeometry(c * columnWidth + w / 4 - kPageButtonWidthPx / 2, h - kPageButtonBottomPx, kPageButtonWidthPx,
                           kPageButtonHeightPx);
         previousGroup->addButton(previous, c);
@@ -128,7 +128,7 @@ void VersionDownloadDialog::openLibrary(QWidget *page, QPushButton *versionButto
         dialog.exec();
     } else {
         Warnbox box(page);
-        box.setText(kNetworkDownText);
+        box.setText(tr(kNetworkDownText));
         box.exec();
     }
     if (versionButton)
@@ -211,10 +211,10 @@ void VersionDownloadDialog::slotDownloadVersion(QAbstractButton *button)
     }
     setVersionButtonsEnabled(false);
     tipbox question(2, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-    question.setText(kDownloadQuestion);
+    question.setText(tr(kDownloadQuestion));
     if (question.exec() == QDialog::Accepted) {
         tipbox progress(0, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-        progress.setText(kDownloadingText);
+        progress.setText(tr(kDownloadingText));
         progress.show();
         const PackageDownload::Outcome outcome =
             PackageDownload().run(QUrl(url), UpdateIndex::packageSuffix(name));
@@ -224,7 +224,7 @@ void VersionDownloadDialog::slotDownloadVersion(QAbstractButton *button)
         else
             qWarning("package %s not downloaded: %s", qUtf8Printable(name), qUtf8Printable(outcome.failure));
         tipbox result(1, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-        result.setText(outcome.ok ? kDownloadedText : kDownloadFailedText);
+        result.setText(tr(outcome.ok ? kDownloadedText : kDownloadFailedText));
         result.exec();
     }
     setVersionButtonsEnabled(true);

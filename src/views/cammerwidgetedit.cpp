@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kPolygonFullRow = 35;  // "注意：多边形区域最多有20个顶点！"
-constexpr char kTemperaturePointsText[] = "注意：温度检测算法最多有10个顶点！";
+constexpr char kTemperaturePointsText[] = QT_TRANSLATE_NOOP("CammerWidget", "注意：温度检测算法最多有10个顶点！");
 // A move smaller than this in both directions is a shaking finger.
 constexpr int kMoveDeadZonePx = 2;
 // How close a polygon may come to the top and left, and to the right and
@@ -117,7 +117,7 @@ void CammerWidget::pressOnTemplate(QPoint p)
             if (polygonPoints.size() >= kMaxOutlinePoints)
                 showWarning(textRow(kPolygonFullRow));
             else if (temperature && polygonPoints.size() >= kMaxTemperaturePolygonPoints)
-                showWarning(QString::fromUtf8(kTemperaturePointsText));
+                showWarning(tr(kTemperaturePointsText));
             else
                 polygonPoints.append(p);
             return;

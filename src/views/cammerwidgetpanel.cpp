@@ -347,15 +347,21 @@ void CammerWidget::LayoutRoiPanel()
     const char *const pointTexts[4] = {"Y -1", "X -1", "Y +1", "X +1"};
     for (int i = 0; i < 4; ++i)
         pBtnStep[i]->setText(QString::fromLatin1(radius ? radiusTexts[i] : pointTexts[i]));
+    // The table's English cells of the corners and points carry a C++ type
+    // name ("T-L cv::Point"): English screens take words of their own.
+    const bool english = Language == LangEnglish;
     switch (shape->type()) {
     case RoiShapeCircle:
         pBtnPart->setText(textRow(sizePart == 1 ? kOuterRadiusRow : sizePart == 2 ? kCentreRow : kInnerRadiusRow));
         break;
     case RoiShapePolygon:
-        pBtnPart->setText(textRow(kPointRow).arg(sizePart + 1));
+        pBtnPart->setText((english ? tr("第 %1 点") : textRow(kPointRow)).arg(sizePart + 1));
         break;
     default:
-        pBtnPart->setText(textRow(sizePart == 1 ? kBottomRightRow : kTopLeftRow));
+        if (english)
+            pBtnPart->setText(sizePart == 1 ? tr("右下点") : tr("左上点"));
+        else
+            pBtnPart->setText(textRow(sizePart == 1 ? kBottomRightRow : kTopLeftRow));
         break;
     }
     // Some languages name the part at length: the button grows with its

@@ -92,12 +92,12 @@ DrawROIWidget::DrawROIWidget(QWidget *parent)
     pComboChangeDetect = makeCombo("pComboChangeDetect");
     const SystemParam &p = viewSettings();
     if (p.machineType == MachineStandard) {
-        pComboChangeDetect->addItem(tr("成品") + tr("检测"), 0);
-        pComboChangeDetect->addItem(tr("模腔") + tr("检测"), 1);
+        pComboChangeDetect->addItem(tr("成品检测"), 0);
+        pComboChangeDetect->addItem(tr("模腔检测"), 1);
     } else if (twoStations(p.machineType)) {
-        const QStringList names{tr("左成品"), tr("左模腔"), tr("右成品"), tr("右模腔")};
+        const QStringList names{tr("左成品检测"), tr("左模腔检测"), tr("右成品检测"), tr("右模腔检测")};
         for (int i = 0; i < names.size(); ++i)
-            pComboChangeDetect->addItem(names.at(i) + tr("检测"), i);
+            pComboChangeDetect->addItem(names.at(i), i);
     }
 
     QString sheet = QString::fromLatin1(kPanelStyle);

@@ -54,7 +54,7 @@ void DrawROIWidget::showTemplateSample(CammerWidget *view, int detect)
         }
     }
     GetTempTIme(view->cameraIndex, detect, shown);
-    emit recentNgImg(QStringLiteral("模板数 %1 / %2   %3").arg(shown + 1).arg(set.count).arg(TemplateTime));
+    emit recentNgImg(tr("模板数 %1 / %2   %3").arg(shown + 1).arg(set.count).arg(TemplateTime));
     view->update();
 }
 
@@ -79,9 +79,9 @@ void DrawROIWidget::sendRecordText()
 {
     const QString kind = recordIsOk ? QStringLiteral("OK") : QStringLiteral("NG");
     if (recordCount == 0)
-        emit recentNgImg(QStringLiteral("%1记录共0张图片").arg(kind));
+        emit recentNgImg(tr("%1记录共0张图片").arg(kind));
     else
-        emit recentNgImg(QStringLiteral("%1记录共%2张图片 当前为第%3张 %4")
+        emit recentNgImg(tr("%1记录共%2张图片 当前为第%3张 %4")
                              .arg(kind)
                              .arg(recordCount)
                              .arg(recordIndex + 1)

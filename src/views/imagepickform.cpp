@@ -59,12 +59,11 @@ void paintStyled(QWidget *widget)
 
 QStringList detectNames(int machineType)
 {
-    const QString suffix = QObject::tr("检测");
     if (machineType == MachineStandard)
-        return {QObject::tr("成品检测"), QObject::tr("模腔检测")};
+        return {ImagePickForm_Source::tr("成品检测"), ImagePickForm_Source::tr("模腔检测")};
     if (machineType == MachineTwoColour || machineType == MachineRotaryTable)
-        return {QObject::tr("左成品") + suffix, QObject::tr("左模腔") + suffix, QObject::tr("右成品") + suffix,
-                QObject::tr("右模腔") + suffix};
+        return {ImagePickForm_Source::tr("左成品检测"), ImagePickForm_Source::tr("左模腔检测"),
+                ImagePickForm_Source::tr("右成品检测"), ImagePickForm_Source::tr("右模腔检测")};
     return {};
 }
 

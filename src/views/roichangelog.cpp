@@ -50,14 +50,14 @@ enum LogRow {
     kLowAlarmFromRow = 620,  // .. 625: high alarm, emissivity, type, reflected, compensation
 };
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("DrawROIWidget", text);
-}
+// The record's own words belong to the teaching panel's translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(DrawROIWidget)
+};
 
 QString angleName()
 {
-    return tr("角度矫正");
+    return Texts::tr("角度矫正");
 }
 
 // Tool names of a deleted ROI and of the tool a kept ROI changed from.
@@ -66,7 +66,7 @@ QString toolName(int tool)
     switch (tool) {
     case ToolDefect:
     case ToolDefectUnmeasured:
-        return tr("缺陷检测");
+        return Texts::tr("缺陷检测");
     case ToolSpot:
         return textRow(kSpotNameRow);
     case ToolIgnoreArea:
@@ -126,13 +126,13 @@ QString addedDescription(const CammerSingleton &r, int d, int k)
             .arg(number(lowHalf(lower)), number(lowHalf(upper)), number(lowHalf(param)), number(highHalf(lower)),
                  number(highHalf(upper)), number(highHalf(param)));
     case ToolBlackSpotArea:
-        return tr("黑斑面积，最大灰度为%1，报警面积为%2").arg(number(lower), number(upper));
+        return Texts::tr("黑斑面积，最大灰度为%1，报警面积为%2").arg(number(lower), number(upper));
     case ToolWhiteSpotArea:
-        return tr("白斑面积，最小灰度为%1，报警面积为%2").arg(number(lower), number(upper));
+        return Texts::tr("白斑面积，最小灰度为%1，报警面积为%2").arg(number(lower), number(upper));
     case ToolSimilarity:
-        return tr("相似度，最小分数为%1").arg(number(lower));
+        return Texts::tr("相似度，最小分数为%1").arg(number(lower));
     case ToolWhiteSpotCount:
-        return tr("白斑个数，过滤尺寸为%1，最小灰度为%2，报警个数为%3").arg(number(param), number(lower), number(upper));
+        return Texts::tr("白斑个数，过滤尺寸为%1，最小灰度为%2，报警个数为%3").arg(number(param), number(lower), number(upper));
     case ToolAngleCorrection:
         return angleName();
     default:
@@ -197,10 +197,10 @@ QString parameterPart(const CammerSingleton &o, const CammerSingleton &n, int d,
         return toolName(ToolWhiteSpotArea) + fromTo(kMinGreyFromRow, ol, nl, changed)
             + fromTo(kAreaFromRow, ou, nu, changed);
     case ToolSimilarity:
-        return toolName(ToolSimilarity) + fromTo(tr("，最小分数从%1改为%2"), ol, nl, changed);
+        return toolName(ToolSimilarity) + fromTo(Texts::tr("，最小分数从%1改为%2"), ol, nl, changed);
     case ToolWhiteSpotCount:
-        return toolName(ToolWhiteSpotCount) + fromTo(tr("，过滤尺寸从%1改为%2"), op, np, changed)
-            + fromTo(kMinGreyFromRow, ol, nl, changed) + fromTo(tr("，报警个数从%1改为%2"), ou, nu, changed);
+        return toolName(ToolWhiteSpotCount) + fromTo(Texts::tr("，过滤尺寸从%1改为%2"), op, np, changed)
+            + fromTo(kMinGreyFromRow, ol, nl, changed) + fromTo(Texts::tr("，报警个数从%1改为%2"), ou, nu, changed);
     case ToolAngleCorrection:
         return angleName() + fromTo(kLeastMatchFromRow, op, np, changed);
     default:
@@ -214,7 +214,7 @@ QString outputPart(const CammerSingleton &o, const CammerSingleton &n, int d, in
     if (d != 0 || o.outputIndex[k] == n.outputIndex[k])
         return QString();
     *changed = true;
-    return tr("，输出从%1改为%2").arg(roiOutputName(o.outputIndex[k]), roiOutputName(n.outputIndex[k]));
+    return Texts::tr("，输出从%1改为%2").arg(roiOutputName(o.outputIndex[k]), roiOutputName(n.outputIndex[k]));
 }
 
 int roisOf(const CammerSingleton &r, int d)

@@ -11,22 +11,20 @@ constexpr double kShownDelayAboveS = 0.02;
 constexpr int kDelayDigits = 3;
 constexpr char kStoppedColour[] = "#FF0000";
 constexpr char kRunningColour[] = "#00FF00";
-constexpr char kContext[] = "CameraWgt_DataWidget_Title";
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
+// The title bar's words belong to the title widget's translation context.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(CameraWgt_DataWidget_Title)
+};
 
 QString stateText(int stepPhase)
 {
     switch (stepPhase) {
     case CameraViewState::Delaying:
-        return tr("检测中");
+        return Texts::tr("检测中");
     case CameraViewState::Detected:
-        return tr("检测完");
+        return Texts::tr("检测完");
     case CameraViewState::Shown:
-        return tr("等待中");
+        return Texts::tr("等待中");
     default:
         return QString();
     }
@@ -36,16 +34,16 @@ QString positionName(int detect, int machineType)
 {
     if (machineType == MachineTwoColour || machineType == MachineRotaryTable) {
         switch (detect) {
-        case 0: return tr("左成品");
-        case 1: return tr("左模腔");
-        case 2: return tr("右成品");
-        case 3: return tr("右模腔");
+        case 0: return Texts::tr("左成品");
+        case 1: return Texts::tr("左模腔");
+        case 2: return Texts::tr("右成品");
+        case 3: return Texts::tr("右模腔");
         default: return QString();
         }
     }
     switch (detect) {
-    case 0: return tr("成品");
-    case 1: return tr("模腔");
+    case 0: return Texts::tr("成品");
+    case 1: return Texts::tr("模腔");
     default: return QString();
     }
 }
@@ -63,15 +61,15 @@ TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machi
     QString stateWord;
     if (state.runState == CameraViewState::Learning) {
         status.colour = QColor(Qt::cyan).name();
-        stateWord = tr("取样中");
+        stateWord = Texts::tr("取样中");
     } else if (state.runState == CameraViewState::Stopped) {
         status.colour = QString::fromLatin1(kStoppedColour);
-        stateWord = tr("停止中");
+        stateWord = Texts::tr("停止中");
     } else {
         status.colour = QString::fromLatin1(kRunningColour);
         stateWord = stateText(state.stepPhase);
     }
-    status.text = tr("%1号相机 %2 %3").arg(cameraIndex + 1).arg(positionName(state.currentDetect, machineType), stateWord);
+    status.text = Texts::tr("%1号相机 %2 %3").arg(cameraIndex + 1).arg(positionName(state.currentDetect, machineType), stateWord);
     const QString delay = delayText(state.runningDelay);
     if (!delay.isEmpty())
         status.text += QLatin1Char(' ') + delay;

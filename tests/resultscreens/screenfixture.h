@@ -6,58 +6,19 @@
 
 #include "modalhook.h"
 #include "resultfixtures.h"
+#include "screentexts.h"
 #include "searchdone.h"
 #include "temperaturechartdata.h"
 #include "texttable.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
 #include <QTest>
-#include <QTranslator>
 
 #include <memory>
+#include <optional>
 
 constexpr int kWaitMs = 20000;
-
-// The English of the screens' own texts, as the program's translation file
-// will carry them.
-class ResultScreensEnglish : public QTranslator
-{
-public:
-    QString translate(const char *, const char *source, const char *, int) const override
-    {
-        static const QHash<QString, QString> english = {
-            {QStringLiteral("生产统计"), QStringLiteral("Statistics")},
-            {QStringLiteral("温度波形图"), QStringLiteral("Temperature chart")},
-            {QStringLiteral("全部"), QStringLiteral("All")},
-            {QStringLiteral("相机号"), QStringLiteral("Camera")},
-            {QStringLiteral("检测号"), QStringLiteral("Detect")},
-            {QStringLiteral("区域号"), QStringLiteral("ROI")},
-            {QStringLiteral("日期时间"), QStringLiteral("Time")},
-            {QStringLiteral("确定"), QStringLiteral("Search")},
-            {QStringLiteral("确认"), QStringLiteral("Search")},
-            {QStringLiteral("导出数据"), QStringLiteral("Export")},
-            {QStringLiteral("定时记录"), QStringLiteral("Regular")},
-            {QStringLiteral("分钟"), QStringLiteral("min")},
-            {QStringLiteral("温度°C"), QStringLiteral("Temperature °C")},
-            {QStringLiteral("实时"), QStringLiteral("Live")},
-            {QStringLiteral("暂停"), QStringLiteral("Paused")},
-            {QStringLiteral("还原"), QStringLiteral("Restore")},
-            {QStringLiteral("区域移动"), QStringLiteral("Drag")},
-            {QStringLiteral("区域放大"), QStringLiteral("Zoom")},
-            {QStringLiteral("显示标签"), QStringLiteral("Label on")},
-            {QStringLiteral("隐藏标签"), QStringLiteral("Label off")},
-            {QStringLiteral("成品检测"), QStringLiteral("Product")},
-            {QStringLiteral("模腔检测"), QStringLiteral("Cavity")},
-            {QStringLiteral("相机:%1_%2_区域:%3"), QStringLiteral("Camera:%1_%2_ROI:%3")},
-            {QStringLiteral("日期:%1\n温度:%2"), QStringLiteral("Date:%1\nTemperature:%2")},
-            {QStringLiteral("该时间范围内没有温度数据"), QStringLiteral("No temperature data for this time range")},
-        };
-        return english.value(QString::fromUtf8(source));
-    }
-    bool isEmpty() const override { return false; }
-};
 
 // One modal box as a screen opened it.
 struct BoxSeen {
@@ -82,7 +43,7 @@ protected:
     void TearDown() override
     {
         ModalHook::clear();
-        QCoreApplication::removeTranslator(&english);
+        english.reset();
         Language = LangSimplifiedChinese;
         if (store && store->searchRunning()) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !store->searchRunning(); }, kWaitMs));
@@ -95,7 +56,9 @@ protected:
     {
         Language = language;
         if (language == LangEnglish)
-            QCoreApplication::installTranslator(&english);
+            english.emplace();
+        else
+            english.reset();
     }
 
     static QDateTime today(int hour, int minute = 0, int second = 0)
@@ -141,5 +104,5 @@ protected:
     std::unique_ptr<TemperatureChartData> store;
     QList<BoxSeen> boxes;
     QList<int> answers;  // answers of the next boxes, in order; then OK
-    ResultScreensEnglish english;
+    std::optional<ShippedEnglish> english;
 };

@@ -15,6 +15,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -55,6 +56,18 @@ void addLiveReadings(TemperatureChartData &store)
     }
 }
 
+// The chart screen, live, on the store; `record` outlives it.
+std::unique_ptr<TemperatureChartWidget> showLiveChart(TemperatureChartData &store, SystemParam &record)
+{
+    ChartScreenSettings settings{2, 2, &record, {}};
+    auto screen = std::make_unique<TemperatureChartWidget>(&store, settings);
+    store.setChartMode(TemperatureChartData::ChartLive);
+    screen->startRealTime();
+    screen->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    return screen;
+}
+
 class ResultScreenshots : public ResultScreenTest, public ::testing::WithParamInterface<int>
 {
 protected:
@@ -90,15 +103,47 @@ TEST_P(ResultScreenshots, temperatureChartLive)
     openStore({});
     addLiveReadings(*store);
     SystemParam record = makeDefaultSystemParam();
-    ChartScreenSettings settings{2, 2, &record, {}};
-    TemperatureChartWidget screen(store.get(), settings);
-    store->setChartMode(TemperatureChartData::ChartLive);
-    screen.startRealTime();
-    screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    EXPECT_EQ(screen.plot->graphCount, 3);
-    save(screen, QStringLiteral("temperaturechart"));
-    screen.closeClicked();
+    const std::unique_ptr<TemperatureChartWidget> screen = showLiveChart(*store, record);
+    EXPECT_EQ(screen->plot->graphCount, 3);
+    save(*screen, QStringLiteral("temperaturechart"));
+    screen->closeClicked();
+}
+
+// Both screens built in Chinese and then in English with the shipped
+// translation file: no English text is left in Chinese, none is lost.
+TEST_F(ResultScreenTest, theResultScreensSpeakEnglishFromTheShippedTranslation)
+{
+    openStore(workingDay());
+    addLiveReadings(*store);
+    TextWalk walk;
+    // The plot shows a picture of its own buffer: its axes, legend and
+    // labels are drawn again for the walk.
+    walk.paintContent = [](QWidget *widget, QPaintDevice *device) {
+        auto *plot = qobject_cast<QCustomPlot *>(widget);
+        if (!plot)
+            return false;
+        QCPPainter painter(device);
+        plot->toPainter(&painter, plot->width(), plot->height());
+        return true;
+    };
+    ScreenTexts texts[2];
+    for (const int language : {LangSimplifiedChinese, LangEnglish}) {
+        useLanguage(language);
+        {
+            StatisticsWidget screen(store.get(), 2, 2);
+            screen.resetToToday();
+            screen.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+            collectTexts(&texts[language], QStringLiteral("statistics"), &screen, walk);
+            screen.closeClicked();
+        }
+        SystemParam record = makeDefaultSystemParam();
+        const std::unique_ptr<TemperatureChartWidget> chart = showLiveChart(*store, record);
+        collectTexts(&texts[language], QStringLiteral("temperature chart"), chart.get(), walk);
+        chart->closeClicked();
+    }
+    expectEnglishOnly(texts[LangEnglish]);
+    expectNoneEmptied(texts[LangSimplifiedChinese], texts[LangEnglish]);
 }
 
 TEST_P(ResultScreenshots, temperatureChartWithoutData)

@@ -7,14 +7,16 @@
 #include "cammerwidget.h"
 #include "clustomrect.h"
 #include "detecttool.h"
+#include "imagepickform.h"
+#include "screentexts.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QPainter>
 #include <QTest>
-#include <QTranslator>
 
 #include <opencv2/imgproc.hpp>
+
+#include <optional>
 
 // Renders the camera area (1753 x 1017, the part of the screen left of the
 // menu and above the status bar) with 1, 2, 4 and 8 cameras, and one camera
@@ -27,42 +29,6 @@ constexpr int kFrameWidth = 960;
 constexpr int kFrameHeight = 540;
 const QSize kCameraArea(1753, 1017);
 constexpr int kDetect = 1;
-
-// The English of the views' interface texts, as the program's translation
-// file will carry them.
-class ViewsEnglish : public QTranslator
-{
-public:
-    QString translate(const char *, const char *source, const char *, int) const override
-    {
-        static const QHash<QString, QString> english = {
-            {QStringLiteral("相机%1"), QStringLiteral("Camera%1")},
-            {QStringLiteral("所有相机"), QStringLiteral("All")},
-            {QStringLiteral("%1号相机 %2 %3"), QStringLiteral("Camera %1 %2 %3")},
-            {QStringLiteral("成品"), QStringLiteral("Product")},
-            {QStringLiteral("模腔"), QStringLiteral("Cavity")},
-            {QStringLiteral("检测中"), QStringLiteral("Detecting")},
-            {QStringLiteral("检测完"), QStringLiteral("Detected")},
-            {QStringLiteral("等待中"), QStringLiteral("Waiting")},
-            {QStringLiteral("停止中"), QStringLiteral("Stopped")},
-            {QStringLiteral("帧率 "), QStringLiteral("FPS ")},
-            {QStringLiteral("NG数 "), QStringLiteral("NG ")},
-            {QStringLiteral("总数 "), QStringLiteral("Total ")},
-            {QStringLiteral("序号"), QStringLiteral("No.")},
-            {QStringLiteral("检测工具"), QStringLiteral("Tool")},
-            {QStringLiteral("下限"), QStringLiteral("Lower")},
-            {QStringLiteral("上限"), QStringLiteral("Upper")},
-            {QStringLiteral("检测值"), QStringLiteral("Value")},
-            {QStringLiteral("结果"), QStringLiteral("Result")},
-            {QStringLiteral("斑点检测"), QStringLiteral("Spot")},
-            {QStringLiteral("相似度"), QStringLiteral("Similarity")},
-            {QStringLiteral("图片信息"), QStringLiteral("Image info")},
-            {QStringLiteral("NG %1 %2：值 %3，限值 %4"), QStringLiteral("NG %1 %2: value %3, limit %4")},
-        };
-        return english.value(QString::fromUtf8(source));
-    }
-    bool isEmpty() const override { return false; }
-};
 
 // A colour picture of a mould half: plate, four cavities, ejector pins; a
 // part left in the second cavity when `leftover`.
@@ -79,22 +45,25 @@ QByteArray mouldFrame(bool leftover)
     return QByteArray(reinterpret_cast<const char *>(frame.data), int(frame.total() * frame.elemSize()));
 }
 
-class ViewScreens : public ViewTest, public ::testing::WithParamInterface<int>
+class ViewScreenTest : public ViewTest
 {
 protected:
-    void SetUp() override
-    {
-        ViewTest::SetUp();
-        Language = GetParam();
-        if (Language == LangEnglish)
-            QCoreApplication::installTranslator(&english);
-    }
-
     void TearDown() override
     {
         grid.reset();
-        QCoreApplication::removeTranslator(&english);
+        english.reset();
+        Language = LangSimplifiedChinese;
         ViewTest::TearDown();
+    }
+
+    void useLanguage(int language)
+    {
+        grid.reset();
+        Language = language;
+        if (language == LangEnglish)
+            english.emplace();
+        else
+            english.reset();
     }
 
     CameraWgtBox &build(int count)
@@ -172,17 +141,54 @@ protected:
         }
         QCoreApplication::processEvents();
         const QImage shot = grid->grab().toImage();
-        const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            const QString suffix = QLatin1String(Language == LangEnglish ? "en" : "zh");
-            EXPECT_TRUE(shot.save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(name, suffix))));
-        }
+        keep(shot, name);
         return shot;
     }
 
-    ViewsEnglish english;
+    static void keep(const QImage &shot, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        const QString suffix = QLatin1String(Language == LangEnglish ? "en" : "zh");
+        EXPECT_TRUE(shot.save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(name, suffix))));
+    }
+
+    // Four cameras with results, camera 2 NG, as a grid.
+    CameraWgtBox &showResults()
+    {
+        CameraWgtBox &box = build(4);
+        host.state.screenMode = CameraViewState::ShowResult;
+        host.state.stepPhase = CameraViewState::Detected;
+        for (int c = 0; c < 4; ++c)
+            giveResult(c, c == 1);
+        return box;
+    }
+
+    // Camera 2 alone in its NG hold.
+    void holdCameraTwo(CameraWgtBox &box)
+    {
+        QTest::mouseClick(box.cammerWidget(1), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        host.state.screenMode = CameraViewState::NgHold;
+        ImageSource = SourceLive;
+        box.cammerWidget(1)->alarmBlink = 1;
+        box.dataWidget(1)->changeTitleMode(CameraViewState::NgHold);
+        box.dataWidget(1)->showSetRoiTitle()->setImageInfo(QStringLiteral("2026-12-12 10.15.02"));
+    }
+
+    std::optional<ShippedEnglish> english;
     std::unique_ptr<CameraWgtBox> grid;
+};
+
+class ViewScreens : public ViewScreenTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        ViewScreenTest::SetUp();
+        useLanguage(GetParam());
+    }
 };
 
 TEST_P(ViewScreens, GridsOfOneToEightCamerasFillTheArea)
@@ -204,11 +210,7 @@ TEST_P(ViewScreens, GridsOfOneToEightCamerasFillTheArea)
 
 TEST_P(ViewScreens, OneCameraAloneWithAnNgResult)
 {
-    CameraWgtBox &box = build(4);
-    host.state.screenMode = CameraViewState::ShowResult;
-    host.state.stepPhase = CameraViewState::Detected;
-    for (int c = 0; c < 4; ++c)
-        giveResult(c, c == 1);
+    CameraWgtBox &box = showResults();
     QTest::mouseClick(box.cammerWidget(1), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     ASSERT_EQ(host.state.shownCamera, 1);
     const QImage shot = shoot(QStringLiteral("single-ng"));
@@ -221,11 +223,7 @@ TEST_P(ViewScreens, OneCameraAloneWithAnNgResult)
     EXPECT_EQ(shot.pixelColor(view.topLeft() + okCorner), QColor(Qt::green));
 
     // The NG hold shows the defect pixels while the alarm blinks.
-    host.state.screenMode = CameraViewState::NgHold;
-    ImageSource = SourceLive;
-    camera->alarmBlink = 1;
-    box.dataWidget(1)->changeTitleMode(CameraViewState::NgHold);
-    box.dataWidget(1)->showSetRoiTitle()->setImageInfo(QStringLiteral("2026-12-12 10.15.02"));
+    holdCameraTwo(box);
     const QImage hold = shoot(QStringLiteral("single-nghold"));
     const QPoint defect(int(395 * camera->viewScaleX), int(230 * camera->viewScaleY));
     EXPECT_EQ(hold.pixelColor(view.topLeft() + defect), QColor(Qt::red));
@@ -280,6 +278,30 @@ TEST_P(ViewScreens, LabelsOfRoisOverOneCavityStandApart)
         shoot(QString::fromLatin1(scene.name));
     }
     ImageSource = SourceNone;
+}
+
+// The grid with results, one camera alone in its NG hold and the image
+// browser, built in Chinese and then in English with the shipped
+// translation file: no English text is left in Chinese, none is lost.
+TEST_F(ViewScreenTest, TheViewsSpeakEnglishFromTheShippedTranslation)
+{
+    ScreenTexts texts[2];
+    for (const int language : {LangSimplifiedChinese, LangEnglish}) {
+        useLanguage(language);
+        CameraWgtBox &box = showResults();
+        shoot(QStringLiteral("grid-4"));
+        collectTexts(&texts[language], QStringLiteral("grid"), &box);
+        holdCameraTwo(box);
+        shoot(QStringLiteral("single-nghold"));
+        collectTexts(&texts[language], QStringLiteral("ng hold"), &box);
+
+        ImagePickForm browser;
+        browser.show();
+        keep(browser.grab().toImage(), QStringLiteral("imagebrowser"));
+        collectTexts(&texts[language], QStringLiteral("image browser"), &browser);
+    }
+    expectEnglishOnly(texts[LangEnglish]);
+    expectNoneEmptied(texts[LangSimplifiedChinese], texts[LangEnglish]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ViewScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

@@ -8,6 +8,7 @@
 #include "pickertexts.h"
 #include "rollingbox.h"
 #include "rollingtime.h"
+#include "screentexts.h"
 #include "tipbox.h"
 #include "widgetresources.h"
 
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include <memory>
+#include <optional>
 
 // The range and clock dialogs with an open time picker, on the panel's
 // 1920 x 1080 screen, in each interface language. Every text they show must
@@ -30,7 +34,7 @@ constexpr int kPanelWidth = 1920;
 constexpr int kPanelHeight = 1080;
 const char *const kLanguageNames[] = {"zh", "en", "tw", "ja"};
 
-class DateScreens : public WidgetTest, public ::testing::WithParamInterface<int>
+class DateScreenTest : public WidgetTest
 {
 protected:
     void SetUp() override
@@ -38,7 +42,6 @@ protected:
         WidgetTest::SetUp();
         initWidgetResources();
         fillTextTable();
-        Language = GetParam();
         backdrop.setGeometry(0, 0, kPanelWidth, kPanelHeight);
         backdrop.setStyleSheet(QStringLiteral("background-color: #262E34;"));
         backdrop.show();
@@ -88,34 +91,58 @@ protected:
                 painter.drawPixmap(window->pos(), window->grab());
         }
         QDir().mkpath(dir);
-        const QString file = QStringLiteral("%1-%2.png").arg(name, QLatin1String(kLanguageNames[GetParam()]));
+        const QString file = QStringLiteral("%1-%2.png").arg(name, QLatin1String(kLanguageNames[Language]));
         EXPECT_TRUE(screen.save(QDir(dir).filePath(file))) << file.toStdString();
     }
 
+    // The range dialog under two range fields, one filled, one empty.
+    struct RangeScreen {
+        QWidget *area = nullptr;
+        FromTimeToTime *field = nullptr;
+        FromTimeToTime *emptyField = nullptr;
+        std::unique_ptr<DateTimeWidget> dialog;
+    };
+    RangeScreen openRangeDialog()
+    {
+        RangeScreen screen;
+        screen.area = new QWidget(&backdrop);
+        screen.area->setGeometry(80, 60, 1760, 960);
+        screen.area->setStyleSheet(QStringLiteral("background-color: #353D45;"));
+        screen.field = new FromTimeToTime(screen.area);
+        screen.field->move(40, 30);
+        screen.field->setStartTime(QDateTime(QDate(2026, 11, 30), QTime(8, 0, 0)));
+        screen.field->setEndTime(QDateTime(QDate(2026, 12, 12), QTime(17, 30, 0)));
+        screen.emptyField = new FromTimeToTime(screen.area);
+        screen.emptyField->move(500, 30);
+        screen.area->show();
+        screen.dialog = std::make_unique<DateTimeWidget>();
+        screen.dialog->presetRange({screen.field->startTime, screen.field->endTime});
+        screen.dialog->move(screen.field->mapToGlobal(QPoint(0, screen.field->height())));
+        screen.dialog->show();
+        return screen;
+    }
+
     QWidget backdrop;
+};
+
+class DateScreens : public DateScreenTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        DateScreenTest::SetUp();
+        Language = GetParam();
+    }
 };
 
 }  // namespace
 
 TEST_P(DateScreens, RangeDialogWithItsFieldAndAnOpenPicker)
 {
-    auto *screenArea = new QWidget(&backdrop);
-    screenArea->setGeometry(80, 60, 1760, 960);
-    screenArea->setStyleSheet(QStringLiteral("background-color: #353D45;"));
-    auto *field = new FromTimeToTime(screenArea);
-    field->move(40, 30);
-    field->setStartTime(QDateTime(QDate(2026, 11, 30), QTime(8, 0, 0)));
-    field->setEndTime(QDateTime(QDate(2026, 12, 12), QTime(17, 30, 0)));
-    auto *emptyField = new FromTimeToTime(screenArea);
-    emptyField->move(500, 30);
-    screenArea->show();
-    for (const _EditDateTime *shown : {emptyField->startField(), emptyField->endField()})
+    RangeScreen screen = openRangeDialog();
+    for (const _EditDateTime *shown : {screen.emptyField->startField(), screen.emptyField->endField()})
         expectDrawable(shown->placeholderText(), shown->font());
-
-    DateTimeWidget dialog;
-    dialog.presetRange({field->startTime, field->endTime});
-    dialog.move(field->mapToGlobal(QPoint(0, field->height())));
-    dialog.show();
+    DateTimeWidget &dialog = *screen.dialog;
     expectFieldsDrawable(dialog);
     for (const CalendarWidget *calendar : dialog.findChildren<CalendarWidget *>())
         expectDrawable(calendar->dateLabel()->text(), QFont(QStringLiteral("SimHei")));
@@ -127,6 +154,7 @@ TEST_P(DateScreens, RangeDialogWithItsFieldAndAnOpenPicker)
     expectDrawable(pickerText(PickerText::HourUnit), QFont(QStringLiteral("SimHei"), 12));
 
     keepScreen(QStringLiteral("daterange"), {&backdrop, &dialog, gpRollingTime.data()});
+    closeOpenTimePicker();
 }
 
 TEST_P(DateScreens, ClockDialogWithAnOpenPicker)
@@ -152,6 +180,41 @@ TEST_P(DateScreens, RangeQuestion)
     question.move((kPanelWidth - question.width()) / 2, (kPanelHeight - question.height()) / 2);
     question.show();
     keepScreen(QStringLiteral("rangequestion"), {&backdrop, &question});
+}
+
+// The range dialog with its picker, the clock dialog and the range
+// question, built in Chinese and then in English with the shipped
+// translation file: no English text is left in Chinese, none is lost.
+TEST_F(DateScreenTest, TheDateScreensSpeakEnglishFromTheShippedTranslation)
+{
+    ScreenTexts texts[2];
+    for (const int language : {LangSimplifiedChinese, LangEnglish}) {
+        Language = language;
+        std::optional<ShippedEnglish> english;
+        if (language == LangEnglish)
+            english.emplace();
+        {
+            RangeScreen screen = openRangeDialog();
+            collectTexts(&texts[language], QStringLiteral("range fields"), screen.area);
+            collectTexts(&texts[language], QStringLiteral("range dialog"), screen.dialog.get());
+            QTest::mouseClick(screen.dialog->endTimeField(), Qt::LeftButton);
+            ASSERT_TRUE(gpRollingTime);
+            collectTexts(&texts[language], QStringLiteral("time picker"), gpRollingTime.data());
+            closeOpenTimePicker();
+            delete screen.area;
+        }
+        const QPointer<modifyTimeWidget> clock = modifyTimeWidget::openOver(&backdrop);
+        ASSERT_TRUE(clock);
+        collectTexts(&texts[language], QStringLiteral("clock"), clock.data());
+        clock->close();
+
+        tipbox question(2);
+        question.setText(pickerText(PickerText::RangeError));
+        question.show();
+        collectTexts(&texts[language], QStringLiteral("range question"), &question);
+    }
+    expectEnglishOnly(texts[LangEnglish]);
+    expectNoneEmptied(texts[LangSimplifiedChinese], texts[LangEnglish]);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, DateScreens, ::testing::Values(0, 1, 2, 3),

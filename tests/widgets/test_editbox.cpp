@@ -5,7 +5,9 @@
 #include "editbox.h"
 #include "editboxrules.h"
 #include "numberkeypad.h"
+#include "sharedstyles.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest/QTest>
@@ -290,4 +292,26 @@ TEST_F(EditBoxTest, CheckBoxReadsAndWritesOneAndZero)
     EXPECT_EQ(check.value(), 0);
     EXPECT_EQ(stateChanged.count(), 2);
     EXPECT_EQ(check.font().pointSize(), 28);
+}
+
+// A caption wider than its place, as another language's may be, takes a
+// smaller face until it fits; a caption that fits keeps the page's face.
+TEST_F(EditBoxTest, ACaptionTooWideForItsPlaceTakesASmallerFace)
+{
+    QWidget page;
+    applyDarkStyle(&page);
+    auto *fits = new EditBox(0, 10, &page, QStringLiteral("Gain"), QString());
+    auto *tooWide = new EditBox(0, 10, &page, QStringLiteral("Cavity re-checks"), QString());
+    tooWide->move(0, 60);
+    page.show();
+    const QLabel *fitsCaption = fits->findChild<QLabel *>();
+    const QLabel *wideCaption = tooWide->findChild<QLabel *>();
+    ASSERT_TRUE(fitsCaption && wideCaption);
+    EXPECT_EQ(wideCaption->text(), QStringLiteral("Cavity re-checks"));
+    EXPECT_LE(wideCaption->fontMetrics().horizontalAdvance(wideCaption->text()), wideCaption->contentsRect().width());
+    EXPECT_LT(QFontInfo(wideCaption->font()).pixelSize(), QFontInfo(fitsCaption->font()).pixelSize());
+
+    // A new caption that fits gets the page's face back.
+    tooWide->setText(QStringLiteral("Gain"));
+    EXPECT_EQ(QFontInfo(wideCaption->font()).pixelSize(), QFontInfo(fitsCaption->font()).pixelSize());
 }

@@ -14,6 +14,7 @@
 #include "multiplebtngroup.h"
 #include "numberkeypad.h"
 #include "numcharinput.h"
+#include "screentexts.h"
 #include "sharedstyles.h"
 #include "slider.h"
 #include "tipbox.h"
@@ -23,37 +24,15 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QTimeEdit>
-#include <QHash>
 #include <QPainter>
 #include <QSlider>
-#include <QTranslator>
+
+#include <optional>
 
 // Renders a dialog frame holding one of each widget, and the three boxes,
 // in Chinese and in English. With MOULD_SCREENSHOT_DIR set the pictures are
 // written there for a person to look at.
 namespace {
-
-// Stands in for the English translation file of the installed program.
-class EnglishTexts : public QTranslator
-{
-public:
-    QString translate(const char *, const char *source, const char *, int) const override
-    {
-        static const QHash<QString, QString> english = {
-            {QStringLiteral("确定"), QStringLiteral("OK")},
-            {QStringLiteral("取消"), QStringLiteral("Cancel")},
-            {QStringLiteral("警告提示"), QStringLiteral("Warning")},
-            {QStringLiteral("提示"), QStringLiteral("Tip")},
-            {QStringLiteral("输入框"), QStringLiteral("Login")},
-            {QStringLiteral("请输入密码"), QStringLiteral("Please enter the password")},
-            {QStringLiteral("退格"), QStringLiteral("BS")},
-            {QStringLiteral("相机%1"), QStringLiteral("Cam %1")},
-            {QStringLiteral("所有相机"), QStringLiteral("All")},
-        };
-        return english.value(QString::fromUtf8(source));
-    }
-    bool isEmpty() const override { return false; }
-};
 
 struct Words {
     QString title, start, stop, on, off, enable, exposure, delay, name, time, slider, warning, question;
@@ -161,13 +140,18 @@ QImage onBackdrop(QWidget *widget)
     return image;
 }
 
-QImage boxesSideBySide(const Words &w)
+// The three boxes in a row; `texts` gets what each shows.
+QImage boxesSideBySide(const Words &w, ScreenTexts *texts)
 {
     Warnbox warn;
     warn.setText(w.warning);
     tipbox tip(2);
     tip.setText(w.question);
     inputbox login(1);
+    for (QWidget *box : std::initializer_list<QWidget *>{&warn, &tip, &login}) {
+        box->show();
+        collectTexts(texts, QStringLiteral("boxes"), box);
+    }
     QImage image(600 + 600 + 750 + 40, 550, QImage::Format_ARGB32);
     image.fill(QColor(QStringLiteral("#101418")));
     QPainter painter(&image);
@@ -198,24 +182,28 @@ TEST_F(ScreenTest, DialogFrameWithEveryWidgetRendersInChineseAndEnglish)
 
     QImage frames[2];
     QImage boxes[2];
+    ScreenTexts texts[2];
     for (const int language : {LangSimplifiedChinese, LangEnglish}) {
         Language = language;
-        EnglishTexts translator;
+        std::optional<ShippedEnglish> translation;
         if (language == LangEnglish)
-            QCoreApplication::installTranslator(&translator);
+            translation.emplace();
         const Words w = language == LangEnglish ? english() : chinese();
         {
             ShowcaseFrame frame(w);
             frame.show();
             frames[language] = onBackdrop(&frame);
+            collectTexts(&texts[language], QStringLiteral("widget kit"), &frame);
             EXPECT_EQ(frame.keyboard->symbolKey()->text(), textRow(441));
         }
-        boxes[language] = boxesSideBySide(w);
-        QCoreApplication::removeTranslator(&translator);
+        boxes[language] = boxesSideBySide(w, &texts[language]);
         const QString suffix = language == LangEnglish ? QStringLiteral("en") : QStringLiteral("zh");
         keep(frames[language], QStringLiteral("widgets-%1.png").arg(suffix));
         keep(boxes[language], QStringLiteral("boxes-%1.png").arg(suffix));
     }
+    // The kit's own words come from the shipped translation file.
+    expectEnglishOnly(texts[LangEnglish]);
+    expectNoneEmptied(texts[LangSimplifiedChinese], texts[LangEnglish]);
     EXPECT_EQ(frames[0].size(), QSize(1400, 1000));
     EXPECT_NE(frames[0], frames[1]);
     EXPECT_NE(boxes[0], boxes[1]);

@@ -28,6 +28,9 @@ constexpr char kExportToolBuilt[] = "kelvorax";
 // writes them from the compiled-in copies.
 constexpr char kImageResources[] = ":/workfolder/images";
 constexpr char kImageFolder[] = "images";
+// The English translation of the screens, built into "Translator/" beside
+// this tool; the monitor loads it from the same place in its working folder.
+constexpr char kEnglishTranslation[] = "Translator/tr_en.qm";
 
 constexpr char kParamTable[] = "sysparam";
 
@@ -63,6 +66,21 @@ bool installExportTool(const QDir &root, const QString &toolDir, QString *error)
     const QString inPlace = root.filePath(QString::fromLatin1(ResultFiles::kExportTool));
     if (!QDir().mkpath(QFileInfo(inPlace).path()) || !SystemCommand::copyFileReplacing(built, inPlace)) {
         *error = QStringLiteral("cannot install the export tool as %1").arg(inPlace);
+        return false;
+    }
+    return true;
+}
+
+bool installEnglishTranslation(const QDir &root, const QString &toolDir, QString *error)
+{
+    const QString built = QDir(toolDir).filePath(QString::fromLatin1(kEnglishTranslation));
+    const QString inPlace = root.filePath(QString::fromLatin1(kEnglishTranslation));
+    if (!QFileInfo::exists(built)) {
+        *error = QStringLiteral("the English translation %1 is missing (build the translations target)").arg(built);
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(inPlace).path()) || !SystemCommand::copyFileReplacing(built, inPlace)) {
+        *error = QStringLiteral("cannot install the English translation as %1").arg(inPlace);
         return false;
     }
     return true;
@@ -186,5 +204,5 @@ bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *e
     const QString gpio = QDir(toolDir).filePath(QString::fromLatin1(kGpioLibrary));
     if (QFileInfo::exists(gpio))
         SystemCommand::copyFileReplacing(gpio, root.filePath(QString::fromLatin1(kGpioLibrary)));
-    return installExportTool(root, toolDir, error);
+    return installExportTool(root, toolDir, error) && installEnglishTranslation(root, toolDir, error);
 }

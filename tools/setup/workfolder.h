@@ -10,9 +10,10 @@ class QSqlQuery;
 // group "paraGroup/default/" (PARAM.db with every system-parameter row and
 // the eight camera tables, SN.db with the serial rows) and copies of both
 // databases in place, the "images" folder, and the result export tool
-// "pelmora/dravomil/kelvorax.exe" (copied from `toolDir`, where the build
-// puts it, and replaced on every run). Existing databases and images in
-// place are left alone.
+// "pelmora/dravomil/kelvorax.exe" and the English translation
+// "Translator/tr_en.qm" (both copied from `toolDir`, where the build puts
+// them, and replaced on every run). Existing databases and images in place
+// are left alone.
 bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *error);
 
 // Writes the images the screens load from "./images/" (edit.png, left.png,

@@ -6,6 +6,8 @@
 
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <limits>
@@ -26,6 +28,7 @@ constexpr int kFieldWidthPx = 150;
 constexpr int kStepButtonWidthPx = 130;
 constexpr int kFontPointSize = 27;
 constexpr int kTwoLineCaptionPx = 18;
+constexpr int kSmallestCaptionPx = 16;
 constexpr int kSmallStep = 1;
 constexpr int kLargeStep = 5;
 constexpr int kDecimalDisplay = 2;
@@ -170,12 +173,42 @@ void EditBox::setText(const QString &text)
 
 void EditBox::showCaption(const QString &text)
 {
+    pLabCaption->setText(text);
+    fitCaption();
+}
+
+void EditBox::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page's style sheet has set the caption's face by now.
+    fitCaption();
+}
+
+void EditBox::fitCaption()
+{
     // Two lines of the pages' label size are taller than the row: a caption
     // with a line break ("Temp \r\nnumber") gets a smaller face of its own.
-    const bool twoLines = text.contains(QLatin1Char('\n'));
-    pLabCaption->setStyleSheet(twoLines ? QStringLiteral("QLabel{font-size: %1px;}").arg(kTwoLineCaptionPx)
-                                        : QString());
-    pLabCaption->setText(text);
+    // A line wider than the caption's place (a longer language) gets the
+    // largest face that fits.
+    const QString text = pLabCaption->text();
+    int pixels = 0;
+    if (text.contains(QLatin1Char('\n'))) {
+        pixels = kTwoLineCaptionPx;
+    } else {
+        pLabCaption->setStyleSheet(QString());
+        pLabCaption->ensurePolished();
+        QFont face = pLabCaption->font();
+        const int natural = QFontInfo(face).pixelSize();
+        for (int size = natural; size > kSmallestCaptionPx; --size) {
+            face.setPixelSize(size);
+            if (QFontMetrics(face).horizontalAdvance(text) <= kCaptionWidthPx)
+                break;
+            pixels = size - 1;
+        }
+    }
+    const QString sheet = pixels > 0 ? QStringLiteral("QLabel{font-size: %1px;}").arg(pixels) : QString();
+    if (pLabCaption->styleSheet() != sheet)
+        pLabCaption->setStyleSheet(sheet);
 }
 
 void EditBox::setRange(int minimum, int maximum)

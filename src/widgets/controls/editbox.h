@@ -84,11 +84,13 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *) override {}
+    void showEvent(QShowEvent *event) override;
 
 private:
     void step(int delta);
     void applyFieldRange();
     void showCaption(const QString &text);
+    void fitCaption();
 
     EditParam *pEditParam = nullptr;
     ColorButton *pBtnAddOne = nullptr;

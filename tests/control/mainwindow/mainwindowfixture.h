@@ -8,14 +8,19 @@
 #include "iolabels.h"
 #include "loadedparamstest.h"
 #include "mojuwizard.h"
+#include "screentexts.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 // The status bar's input and output names of a standard machine in a
 // language, as start-up loads them.
@@ -47,12 +52,25 @@ protected:
     void TearDown() override
     {
         window.reset();
+        english.reset();
         stopBoard();
         resetCameraDiscovery();
         clearCameraDrivers();
         qunsetenv("MOULD_MODBUS_PORT");
         qunsetenv("MOULD_MODBUS_ADDRESS");
         LoadedParamsTest::TearDown();
+    }
+
+    // The interface language, the status bar's names in it and, for
+    // English, the shipped translation file.
+    void useLanguage(int language)
+    {
+        Language = language;
+        setIoLabels(language);
+        if (language == LangEnglish)
+            english.emplace();
+        else
+            english.reset();
     }
 
     MoJuWizard &build()
@@ -72,6 +90,22 @@ protected:
         qunsetenv("MOULD_IO_PORT");
         gpControlPort->startIoThread(&main, &MoJuWizard::Run);
         return &main;
+    }
+
+    // A new window in a new language: the window on a board started again,
+    // full screen and shown. Null when the board did not start or the
+    // window was never shown.
+    MoJuWizard *showAgainIn(int language)
+    {
+        window.reset();
+        stopBoard();
+        useLanguage(language);
+        MoJuWizard *main = buildOnBoard();
+        if (!main)
+            return nullptr;
+        main->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        main->showFullScreen();
+        return QTest::qWaitForWindowExposed(main) ? main : nullptr;
     }
 
     // The IO-board simulator behind the fixed link "ioboard" of the working
@@ -116,4 +150,5 @@ protected:
 
     std::unique_ptr<MoJuWizard> window;
     BoardSimProcess board;
+    std::optional<ShippedEnglish> english;
 };

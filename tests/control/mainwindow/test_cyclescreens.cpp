@@ -8,11 +8,14 @@
 #include "cammerwidget.h"
 #include "dottomdockwidget.h"
 #include "drawroiwidget.h"
+#include "screentexts.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -23,7 +26,7 @@ constexpr int kCavityPosition = 1;
 // a part at every snapshot; a few snapshots always reach both.
 constexpr int kMaxSnapshots = 4;
 
-class CycleScreens : public MainWindowTest, public ::testing::WithParamInterface<int>
+class CycleScreenTest : public MainWindowTest
 {
 protected:
     void SetUp() override
@@ -59,15 +62,23 @@ protected:
         if (dir.isEmpty())
             return;
         QDir().mkpath(dir);
-        const QString suffix = QLatin1String(GetParam() == LangEnglish ? "en" : "zh");
+        const QString suffix = QLatin1String(Language == LangEnglish ? "en" : "zh");
         EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(name, suffix))));
+    }
+};
+
+class CycleScreens : public CycleScreenTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        CycleScreenTest::SetUp();
+        useLanguage(GetParam());
     }
 };
 
 TEST_P(CycleScreens, anOkCavityShowsItsResultAndALeftPartHoldsTheMachineOnTheTeachingPanel)
 {
-    Language = GetParam();
-    setIoLabels(Language);
     ASSERT_NE(buildOnBoard(), nullptr);
     MoJuWizard &main = *window;
     ASSERT_TRUE(SimulationMode);
@@ -87,6 +98,24 @@ TEST_P(CycleScreens, anOkCavityShowsItsResultAndALeftPartHoldsTheMachineOnTheTea
     EXPECT_TRUE(main.pDrawROIWidget->isVisible()) << "the hold is answered on the teaching panel";
     EXPECT_FALSE(main.pWgtDottomDock->isVisible());
     save(main, QStringLiteral("cycle-ngheld"));
+}
+
+// The NG hold on the teaching panel, built in Chinese and then in English
+// with the shipped translation file: no English text is left in Chinese,
+// none is lost.
+TEST_F(CycleScreenTest, theNgHoldScreensSpeakEnglishFromTheShippedTranslation)
+{
+    ScreenTexts texts[2];
+    for (const int language : {LangSimplifiedChinese, LangEnglish}) {
+        ASSERT_NE(showAgainIn(language), nullptr);
+        MoJuWizard &main = *window;
+        ASSERT_TRUE(snapshotUntil(main, [&] { return main.screenMode == ScreenShowResult && !main.lastVerdictNg; }));
+        ASSERT_TRUE(snapshotUntil(main, [&] { return main.screenMode == ScreenNgHold; }));
+        collectTexts(&texts[language], QStringLiteral("ng hold"), &main);
+        window.reset();
+    }
+    expectEnglishOnly(texts[LangEnglish]);
+    expectNoneEmptied(texts[LangSimplifiedChinese], texts[LangEnglish]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CycleScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

@@ -5,6 +5,7 @@
 #include "dottomdockwidget.h"
 #include "iostatuswidget.h"
 #include "menubtnwidget.h"
+#include "screentexts.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,6 +14,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+
+#include <functional>
+#include <optional>
 
 // Renders the main window full screen in Chinese and English with frames in
 // the simulated cameras and a few inputs on. With MOULD_SCREENSHOT_DIR set
@@ -49,15 +53,54 @@ QImage mouldPicture(int variant)
     return image;
 }
 
+// The simulated cameras' pictures, and the taught cavity's template.
+void writeMouldPictures(const std::function<QString(const QString &)> &path)
+{
+    for (int camera = 0; camera < 2; ++camera) {
+        for (int folder : {camera * 10 + 12, camera * 10 + 15}) {
+            ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("cammer%1").arg(folder))));
+            ASSERT_TRUE(mouldPicture(camera).save(path(QStringLiteral("cammer%1/template0.bmp").arg(folder))));
+        }
+    }
+}
+
+// The teaching page of camera 1 with a rectangle drawn over a cavity and
+// selected, so that its parameter panel shows.
+void teachARectangle(MoJuWizard &main)
+{
+    main.SlotAdjustArea();
+    ASSERT_TRUE(main.pDrawROIWidget->isVisible());
+    ASSERT_EQ(main.shownCamera, 0);
+    CammerWidget *view = main.cameras[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->width() > main.width() / 2; }, kWaitMs));
+
+    QTest::mouseClick(main.pDrawROIWidget->findChild<QPushButton *>(QStringLiteral("pCButtonDrawRect")), Qt::LeftButton);
+    const auto touch = [&](QEvent::Type type, QPoint frame) {
+        const QPoint at(int(frame.x() * view->viewScaleX), int(frame.y() * view->viewScaleY));
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    touch(QEvent::MouseButtonPress, QPoint(680, 300));
+    touch(QEvent::MouseMove, QPoint(920, 560));
+    touch(QEvent::MouseButtonRelease, QPoint(920, 560));
+    ASSERT_EQ(view->selectedRoi, 0);
+    main.repaint();
+}
+
 class MainWindowScreens : public MainWindowTest, public ::testing::WithParamInterface<int>
 {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        useLanguage(GetParam());
+    }
 };
 
 TEST_P(MainWindowScreens, fillTheScreenWithGridMenuAndStatusBar)
 {
     const int language = GetParam();
-    Language = language;
-    setIoLabels(language);
     for (int camera = 0; camera < 2; ++camera) {
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("cammer%1").arg(camera * 10 + 15))));
         ASSERT_TRUE(mouldPicture(camera).save(path(QStringLiteral("cammer%1/template0.bmp").arg(camera * 10 + 15))));
@@ -102,41 +145,16 @@ TEST_P(MainWindowScreens, fillTheScreenWithGridMenuAndStatusBar)
 TEST_P(MainWindowScreens, teachingPanelAndParameterPanelFitTheScreen)
 {
     const int language = GetParam();
-    Language = language;
-    setIoLabels(language);
     gpSystemParam->showAlgoDetail = 1;
     gpSystemParam->productNgPulse = 1;
-    for (int camera = 0; camera < 2; ++camera) {
-        // The simulated camera's picture and the taught cavity's template.
-        for (int folder : {camera * 10 + 12, camera * 10 + 15}) {
-            ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("cammer%1").arg(folder))));
-            ASSERT_TRUE(mouldPicture(camera).save(
-                path(QStringLiteral("cammer%1/template0.bmp").arg(folder))));
-        }
-    }
+    writeMouldPictures([this](const QString &relative) { return path(relative); });
     ASSERT_NE(buildOnBoard(), nullptr);
     MoJuWizard &main = *window;
     main.setGeometry(QGuiApplication::primaryScreen()->geometry());
     main.showFullScreen();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    main.SlotAdjustArea();
-    ASSERT_TRUE(main.pDrawROIWidget->isVisible());
-    ASSERT_EQ(main.shownCamera, 0);
+    teachARectangle(main);
     CammerWidget *view = main.cameras[0];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible() && view->width() > main.width() / 2; }, kWaitMs));
-
-    QTest::mouseClick(main.pDrawROIWidget->findChild<QPushButton *>(QStringLiteral("pCButtonDrawRect")), Qt::LeftButton);
-    const auto touch = [&](QEvent::Type type, QPoint frame) {
-        const QPoint at(int(frame.x() * view->viewScaleX), int(frame.y() * view->viewScaleY));
-        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &event);
-    };
-    touch(QEvent::MouseButtonPress, QPoint(680, 300));
-    touch(QEvent::MouseMove, QPoint(920, 560));
-    touch(QEvent::MouseButtonRelease, QPoint(920, 560));
-    ASSERT_EQ(view->selectedRoi, 0);
-    main.repaint();
 
     // Every visible control of the parameter panel lies inside the view and
     // none overlaps another; the panel is laid out for the panel PC's
@@ -216,6 +234,30 @@ TEST_P(MainWindowScreens, teachingPageWithRoisOverOneCavity)
         const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
         EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("teaching-close-rois-%1.png").arg(suffix))));
     }
+}
+
+// The main screen and the teaching page with a ROI's parameter panel,
+// built in Chinese and then in English with the shipped translation file:
+// no English text is left in Chinese, none is lost.
+TEST_F(MainWindowTest, theMainScreensSpeakEnglishFromTheShippedTranslation)
+{
+    gpSystemParam->showAlgoDetail = 1;
+    gpSystemParam->productNgPulse = 1;
+    writeMouldPictures([this](const QString &relative) { return path(relative); });
+    ScreenTexts texts[2];
+    for (const int language : {LangSimplifiedChinese, LangEnglish}) {
+        ASSERT_NE(showAgainIn(language), nullptr);
+        MoJuWizard &main = *window;
+        // The same screen in both languages: the IO link is up.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return main.pWgtDottomDock->lamps()->inputLamps().at(0)->isKnown(); }, kWaitMs));
+        collectTexts(&texts[language], QStringLiteral("main window"), &main);
+        teachARectangle(main);
+        collectTexts(&texts[language], QStringLiteral("teaching"), &main);
+        window.reset();
+    }
+    expectEnglishOnly(texts[LangEnglish]);
+    expectNoneEmptied(texts[LangSimplifiedChinese], texts[LangEnglish]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
