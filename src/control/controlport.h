@@ -83,6 +83,9 @@ public:
     quint32 outputWord() const { return outWord; }
     quint32 inputWord() const { return inWord; }
     bool lastLevel(int n) const;
+    // An evaluation has taken the board's first reply: levels from here on
+    // are the machine's.
+    bool inputLevelsKnown() const { return levelsKnown; }
     IOThread *ioThread() const { return worker.get(); }
     IoSharedWords &sharedWords() { return words; }
     const IoLinkSettings &linkSettings() const { return settings; }

@@ -8,7 +8,11 @@ struct IoLinkSettings {
     QString portName;
 
     int passIntervalMs = 5;        // one request per pass, once the last one was answered
-    int replyTimeoutMs = 50;       // a request unanswered this long is given up and the next one sent
+    // A request unanswered this long is given up and the next one sent.
+    // Longer than a late reply takes: a board that lags must not get a new
+    // request before it answered the last, or its replies would pile up
+    // behind each other and look prompt.
+    int replyTimeoutMs = 250;
     int lateAfterWaits = 20;       // passes spent waiting for one reply that make it a late one (100 ms)
     int lateRepliesToDegrade = 3;  // late replies in a row: the board is late (inputs too old to act on)
     int promptRepliesToRecover = 20;   // replies in time in a row: it is not any more

@@ -229,17 +229,22 @@ void IOThread::closePort()
 void IOThread::runPass()
 {
     const quint32 wanted = words->sharedOutputWord();
+    bool wrote = false;
     if (const std::optional<uint16_t> outputs = protocol.outputsToSend(wanted)) {
         if (!sendIoCommand(IoSetOutputs, IoRequestFrame::setOutputs(*outputs).value))
             return;
+        wrote = true;
     }
-    unansweredSinceReport += protocol.giveUpAwaited(clock.elapsed(), settings.replyTimeoutMs);
+    // A board that stops answering is reported as silent, not request by
+    // request.
+    protocol.giveUpAwaited(clock.elapsed(), settings.replyTimeoutMs);
     if (!protocol.requestAwaited() && clock.elapsed() >= nextRequestAtMs) {
         if (!sendIoCommand(protocol.nextRequest(), 0))
             return;
         nextRequestAtMs = clock.elapsed() + settings.passIntervalMs;
+        wrote = true;
     }
-    if (!flushWrites())
+    if ((wrote || port->bytesToWrite() > 0) && !flushWrites())
         return;
 
     const int waitMs = protocol.requestAwaited()
@@ -256,6 +261,7 @@ void IOThread::runPass()
         // waiting instead.
         protocol.emptyWait();
         watchSilence(false);
+        reportDropped(0, 0, 0);
         break;
     case Waited::WokenUp:
     case Waited::Failed:
@@ -275,14 +281,22 @@ bool IOThread::sendIoCommand(IoCommand command, quint16 value)
     return true;
 }
 
+// Hands the pass's frames to the line. Without an event loop the port
+// writes only when asked to, and asking with a longer time-out would also
+// wait for reply bytes that may never come: it is asked a millisecond at a
+// time until everything left or the write time-out passed.
 bool IOThread::flushWrites()
 {
-    port->waitForBytesWritten(settings.writeTimeoutMs);
-    if (isPortFailure(port->error())) {
-        dropPort(failureText(*port));
-        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (port->bytesToWrite() > 0 && waited.elapsed() < settings.writeTimeoutMs) {
+        port->waitForBytesWritten(kShortestPauseMs);
+        if (isPortFailure(port->error())) {
+            dropPort(failureText(*port));
+            return false;
+        }
+        port->clearError();
     }
-    port->clearError();
     if (port->bytesToWrite() > kMaxPendingWriteBytes) {
         qWarning("IO board port %s does not take data; %lld bytes discarded", qUtf8Printable(settings.portName),
                  port->bytesToWrite());

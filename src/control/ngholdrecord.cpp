@@ -12,6 +12,7 @@ constexpr char kPosition[] = "position";
 constexpr char kKind[] = "kind";
 constexpr char kStation[] = "station";
 constexpr char kNgCameras[] = "ngCameras";
+constexpr char kCause[] = "cause";
 constexpr char kSince[] = "since";
 constexpr int kPositions = 8;
 constexpr quint32 kEveryCamera = 0xFF;
@@ -34,6 +35,7 @@ bool NgHoldRecord::save(const QString &path) const
     object.insert(QLatin1String(kKind), kind);
     object.insert(QLatin1String(kStation), station);
     object.insert(QLatin1String(kNgCameras), static_cast<int>(ngCameras & kEveryCamera));
+    object.insert(QLatin1String(kCause), static_cast<int>(cause));
     object.insert(QLatin1String(kSince), since.toString(Qt::ISODateWithMs));
     if (writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact)))
         return true;
@@ -79,6 +81,9 @@ NgHoldRecord::State NgHoldRecord::load(NgHoldRecord *record, const QString &path
     record->kind = kind.toInt();
     record->station = station.toInt();
     record->ngCameras = static_cast<quint32>(cameras.toInt());
+    // Files from before the cause was stored held for NG cameras.
+    const QJsonValue cause = object.value(QLatin1String(kCause));
+    record->cause = validInt(cause, 0, 1) ? static_cast<Cause>(cause.toInt()) : Cause::NgCameras;
     record->since = QDateTime::fromString(object.value(QLatin1String(kSince)).toString(), Qt::ISODateWithMs);
     return State::Held;
 }

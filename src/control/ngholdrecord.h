@@ -16,7 +16,11 @@ struct NgHoldRecord {
     int position = 1;      // the detection position that held (even product, odd cavity)
     int kind = 1;          // 0 product, 1 cavity
     int station = 0;       // two-station machines: the station of the position
-    quint32 ngCameras = 0; // bit c: camera c judged NG (none: held for another reason, the IO link)
+    quint32 ngCameras = 0; // bit c: camera c judged NG
+    // Why the machine is held: cameras that judged NG, or a cycle the IO
+    // link interrupted (no camera NG).
+    enum class Cause { NgCameras = 0, LinkInterrupted = 1 };
+    Cause cause = Cause::NgCameras;
     QDateTime since;
 
     // What a start finds.

@@ -70,6 +70,10 @@ protected:
         settings.reopenIntervalMs = 100;
         settings.watchdogPauseMs = 100;
         settings.silentBoardMs = 200;
+        // At one pass a millisecond, a reply is late after 100 passes of
+        // waiting: the simulator, a process of a loaded machine, may lose
+        // its turn for tens of milliseconds now and then.
+        settings.lateAfterWaits = 100;
         return settings;
     }
 
@@ -240,14 +244,18 @@ TEST_F(IoBoardSimTest, FloodLargerThanTheReceiveBufferIsSkippedAndTheNextReplyTa
     EXPECT_EQ(inputChanges, 1);
 }
 
-TEST_F(IoBoardSimTest, UnsolicitedRepliesAreTakenLikeAnsweredOnes)
+// Replies nobody asked for: at most one can meet a poll awaiting its reply,
+// the others answer nothing and are dropped and counted. Either way the
+// word arrives once, when the board answers again, and invents no edge.
+TEST_F(IoBoardSimTest, UnsolicitedRepliesAreDroppedAndCountedAndInventNoEdge)
 {
+    MessageCapture log;
     ASSERT_NO_FATAL_FAILURE(startTalking());
     sim.command("silent on\ninputs 0x155\nfault unsolicited 3");
     ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("3 unsolicited")); }));
-    EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x155 && inputChanges > 0; }))
-        << "no request was answered, yet the word arrived";
+    EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("answered no request awaiting one")); }));
     sim.command("silent off");
+    EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x155; }));
     ASSERT_TRUE(waitForMorePasses());  // later replies add nothing
     EXPECT_EQ(inputChanges, 1);
 }
@@ -267,7 +275,8 @@ TEST_F(IoBoardSimTest, LateReplyNeitherStopsTheBoardNorLosesTheChange)
     EXPECT_GT(sim.indexOf(QStringLiteral("STATUS"), QStringLiteral("inputs 0x0F0"), held), held);
     EXPECT_LT(sim.indexOf(QStringLiteral("STATUS"), QStringLiteral("inputs 0x0F0"), held), left)
         << "a command is heard while the reply waits";
-    EXPECT_GT(sim.countBetween(QStringLiteral("RX"), held, left), 10) << "requests are heard while the reply waits";
+    // The link gives up a request unanswered for 250 ms and sends the next.
+    EXPECT_GE(sim.countBetween(QStringLiteral("RX"), held, left), 3) << "requests are heard while the reply waits";
     EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x0F0 && inputChanges > 0; }));
     ASSERT_TRUE(waitForMorePasses());  // later replies add nothing
     EXPECT_EQ(inputChanges, 1);
@@ -330,6 +339,72 @@ TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
     sim.command("inputs 0x201");
     ASSERT_TRUE(waitFor([&] { return inputChanges == 1; }));
     EXPECT_EQ(seenAtSignal, 0x201u);
+}
+
+// A board whose replies keep coming long after their polls: its inputs are
+// too old to act on, so the link is not open (the cycle holds the machine)
+// until it answers in time again. The late replies invent no edge.
+TEST_F(IoBoardSimTest, ABoardWhoseRepliesLagIsALinkFaultUntilItAnswersInTimeAgain)
+{
+    MessageCapture log;
+    ASSERT_NO_FATAL_FAILURE(startTalking({}, 20));
+    ASSERT_TRUE(port->isLinkOpen());
+    // Each late enough to count, none as long as the silence the link
+    // reports (200 ms here).
+    QByteArray lag;
+    for (int i = 0; i < 8; ++i)
+        lag += "fault late 150\n";
+    sim.command(lag);
+    ASSERT_TRUE(waitFor([&] { return !port->isLinkOpen(); })) << "the lagging board is a link fault";
+    EXPECT_EQ(port->linkFault(), ControlPort::LinkFault::RepliesLate);
+    EXPECT_TRUE(log.contains(QStringLiteral("answers late")));
+    ASSERT_TRUE(waitFor([&] { return port->isLinkOpen(); })) << "it answers in time again";
+    EXPECT_TRUE(log.contains(QStringLiteral("answers in time again")));
+    EXPECT_EQ(inputChanges, 0) << "no edge came of it";
+}
+
+// A new output word does not wait for the board's replies: it leaves at
+// once, even while a late reply holds the line back.
+TEST_F(IoBoardSimTest, AChangedOutputWordLeavesAtOnceWhileAReplyIsLate)
+{
+    ASSERT_NO_FATAL_FAILURE(startTalking({}, 20));
+    sim.command("fault late 1000");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("held back")); }));
+    port->setOutputBit(2, true);
+    port->publishOutputs();
+    const QString alarmFrame = hex(IoRequestFrame::setOutputs(kStartWord & ~0x004u).encode());
+    ASSERT_TRUE(waitFor([&] { return sim.frames().contains(alarmFrame); }));
+    const int sent = sim.indexOf(QStringLiteral("RX"), alarmFrame);
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("late reply has left")); }));
+    EXPECT_LT(sent, sim.indexOf(QStringLiteral("FAULT"), QStringLiteral("late reply has left")))
+        << "the word reached the board before the late reply came back";
+}
+
+// A board that does not follow the word it is sent (its echo stays at the
+// old one): the word goes out again after every such echo, and the
+// persistent difference is a link fault, told and logged, until the echo
+// follows again.
+TEST_F(IoBoardSimTest, AnEchoThatKeepsDifferingIsAnsweredAgainAndBecomesALinkFault)
+{
+    MessageCapture log;
+    ASSERT_TRUE(sim.start({}));
+    startLink(sim.devicePath());
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FE was 0x000")); }));
+    ASSERT_TRUE(waitFor([&] { return port->isLinkOpen(); }));
+    sim.command("stuck-echo on");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("ECHO"), QStringLiteral("stuck at 0x3FE")); }));
+
+    port->setOutputBit(2, true);
+    port->publishOutputs();
+    ASSERT_TRUE(waitFor([&] { return !port->isLinkOpen(); }));
+    EXPECT_EQ(port->linkFault(), ControlPort::LinkFault::OutputsNotApplied);
+    EXPECT_TRUE(log.contains(QStringLiteral("does not apply the output word")));
+    const QString alarmFrame = hex(IoRequestFrame::setOutputs(kStartWord & ~0x004u).encode());
+    EXPECT_GE(sim.frames().count(alarmFrame), IoLinkSettings{}.echoMissesToFault) << "sent again after each echo";
+
+    sim.command("stuck-echo off");
+    ASSERT_TRUE(waitFor([&] { return port->isLinkOpen(); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("follows the output word again")));
 }
 
 TEST_F(IoBoardSimTest, StaleHeartbeatStopsAllTrafficUntilRefreshed)

@@ -171,4 +171,54 @@ TEST_F(MonitorInterlockTest, AMonitorToldToEndLeavesTheBoardWithMouldCloseBlocke
     EXPECT_TRUE(logText().contains(QStringLiteral("leaving: the IO board confirmed output word")));
 }
 
+// The board goes silent while the cavity delay runs and comes back: what
+// the monitor saw meanwhile is not sure, so the interrupted check ends in an
+// NG hold with the alarm and its reason, released by the door's re-check.
+TEST_F(MonitorInterlockTest, ACycleTheLinkInterruptedEndsInAHoldWithTheAlarmAndItsReason)
+{
+    constexpr int kCavityDelay = 30;  // tenths
+    writeCycleParams([](SystemParam &p) { p.trigInDelay[kCavityPosition] = kCavityDelay; });
+    ASSERT_TRUE(startCycleMonitor());
+
+    const int edge = setInput(kMouldOpenInput, true);
+    ASSERT_GE(waitForOutputOn(kMouldCloseBlocked, edge), 0);
+    sim.command("silent on");
+    ASSERT_TRUE(waitForLogLine(QStringLiteral("IO board link lost (the board does not answer)")));
+    sim.command("silent off");
+    const int held = waitForOutputOn(kMouldCloseBlocked | kAlarm, edge);
+    ASSERT_GE(held, 0) << "the hold's alarm reaches the board once it answers again";
+    expectRegisters(ModbusRegisterMap::kNgHoldRegister, {2});
+    EXPECT_TRUE(waitForRecord(QStringLiteral("IO板通讯中断，本次检测无效")));
+    ASSERT_GE(dropInput(kMouldOpenInput), 0);
+    ASSERT_TRUE(boardTimePassed(held, kCavityDelay * 100 + 1000));
+    EXPECT_EQ(logicalWord(sim.indexOf(kOutputsTag, kAnyText, held)), kMouldCloseBlocked | kAlarm)
+        << "held past the time the check would have taken";
+
+    const int door = setInput(kDoorInput, true);
+    ASSERT_GE(waitForOutputOff(kMouldCloseBlocked | kAlarm, door), 0) << "the door's good re-check releases it";
+    expectRegisters(ModbusRegisterMap::kNgHoldRegister, {0});
+}
+
+// A board whose replies lag (each 300 ms after its poll, one after the
+// other): the monitor says so, blocks mould close while it lasts, and holds
+// the machine with the alarm when the board is back in time, until a
+// re-check.
+TEST_F(MonitorInterlockTest, ABoardWhoseRepliesLagHoldsTheMachineAndSaysSo)
+{
+    writeCycleParams([](SystemParam &p) { p.trigInDelay[kCavityPosition] = 1; });
+    ASSERT_TRUE(startCycleMonitor());
+    const int before = sim.lines().size();
+    QByteArray lag;
+    for (int i = 0; i < 20; ++i)
+        lag += "fault late 300\n";
+    sim.command(lag);
+    EXPECT_TRUE(waitForLogLine(QStringLiteral("answers late")));
+    EXPECT_TRUE(waitForRecord(QStringLiteral("IO板响应迟缓")));
+    const int held = waitForOutputOn(kMouldCloseBlocked | kAlarm, before);
+    ASSERT_GE(held, 0) << "held with the alarm once the board answers in time again";
+    EXPECT_TRUE(waitForLogLine(QStringLiteral("answers in time again")));
+    const int door = setInput(kDoorInput, true);
+    ASSERT_GE(waitForOutputOff(kMouldCloseBlocked | kAlarm, door), 0);
+}
+
 }  // namespace

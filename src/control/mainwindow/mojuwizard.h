@@ -313,6 +313,8 @@ private:
     // A cycle the IO link interrupted ends here: mould close and the alarm
     // on, the reason on screen, an NG hold of the cavity.
     void holdForInterruptedLink();
+    // The reason of such a hold, on the notice until the hold ends.
+    void showLinkHoldReason();
     void forgetStoredNgHold();
     void restoreNgHold();
     void countVerdict(int kind, bool verdictOk, bool isClearNG);

@@ -20,6 +20,7 @@ void MoJuWizard::storeNgHold(int kind, quint32 ngCameras)
     record.kind = kind;
     record.station = station;
     record.ngCameras = ngCameras;
+    record.cause = ngCameras == 0 ? NgHoldRecord::Cause::LinkInterrupted : NgHoldRecord::Cause::NgCameras;
     record.since = QDateTime::currentDateTime();
     holdStored = record.save() || holdStored;
 }
@@ -60,4 +61,6 @@ void MoJuWizard::restoreNgHold()
     publishOutputs();
     const QScopedValueRollback<bool> restoring(restoringHold, true);
     enterNgHold(record.kind);
+    if (record.cause == NgHoldRecord::Cause::LinkInterrupted)
+        showLinkHoldReason();
 }

@@ -95,12 +95,16 @@ void MoJuWizard::holdForInterruptedLink()
     setOutput(CycleOutput::kMouldClose, true);
     setOutput(CycleOutput::kAlarm, true);
     publishOutputs();
-    const QString reason = mainWindowText(MainWindowText::LinkInterruptedHold);
-    InsertRecord(reason);
-    if (gpNoticeBox) {
-        gpNoticeBox->setText(reason);
-        gpNoticeBox->show();
-        linkHoldNoticeShown = true;
-    }
+    InsertRecord(mainWindowText(MainWindowText::LinkInterruptedHold));
+    showLinkHoldReason();
     enterNgHold(kCavityKind);
+}
+
+void MoJuWizard::showLinkHoldReason()
+{
+    if (!gpNoticeBox)
+        return;
+    gpNoticeBox->setText(mainWindowText(MainWindowText::LinkInterruptedHold));
+    gpNoticeBox->show();
+    linkHoldNoticeShown = true;
 }

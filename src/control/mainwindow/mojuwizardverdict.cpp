@@ -194,9 +194,12 @@ void MoJuWizard::CheckNG(bool isClearNG)
     pulseAfterVerdict(kind, verdictOk);
     decideResultImages(kind, verdictOk, pulseMode);
     manualSnapshot = false;
-    // A good check that cannot release (the link is down, or was down while
-    // the cycle ran) holds the machine instead of leaving it blocked unsaid.
-    if (verdictOk && !pulseMode && !isClearNG && (!linkUp() || linkInterrupted) && screenMode != ScreenNgHold)
+    // A good check that cannot release because the link broke (it is down
+    // after having worked, or was down while the cycle ran) holds the machine
+    // instead of leaving it blocked unsaid. Before the link ever worked the
+    // verdict only leaves mould close blocked: the link's first word says so.
+    const bool linkBroken = linkInterrupted || (!linkUp() && linkWatch.everOpened());
+    if (verdictOk && !pulseMode && !isClearNG && linkBroken && screenMode != ScreenNgHold)
         holdForInterruptedLink();
 }
 

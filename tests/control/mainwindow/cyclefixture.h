@@ -122,8 +122,11 @@ protected:
             return prototype;
         });
         main = buildOnBoard();
+        // Up, and a pass has taken the board's first inputs: what a test
+        // sets from here on is a change.
         if (!main || OpenCameraCount != count
-            || !QTest::qWaitFor([] { return gpControlPort->isLinkOpen(); }, kWaitMs))
+            || !QTest::qWaitFor([] { return gpControlPort->isLinkOpen() && gpControlPort->inputLevelsKnown(); },
+                                kWaitMs))
             return nullptr;
         for (const TemperatureRoi &roi : qAsConst(temperatureRois))
             camera(roi.camera)->scriptMeasure(roi.position, roi.roi, {{QStringLiteral("value"), kGoodTemperature}});
@@ -144,7 +147,8 @@ protected:
         main = &build();
         qunsetenv("MOULD_IO_PORT");
         gpControlPort->startIoThread(main, &MoJuWizard::Run);
-        if (!QTest::qWaitFor([] { return gpControlPort->isLinkOpen(); }, kWaitMs))
+        if (!QTest::qWaitFor([] { return gpControlPort->isLinkOpen() && gpControlPort->inputLevelsKnown(); },
+                             kWaitMs))
             return nullptr;
         main->staleFrameMs = std::numeric_limits<qint64>::max();
         return main;

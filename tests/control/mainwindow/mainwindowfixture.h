@@ -8,6 +8,7 @@
 #include "iolabels.h"
 #include "loadedparamstest.h"
 #include "mojuwizard.h"
+#include "ngholdrecord.h"
 #include "screentexts.h"
 
 #include <QFile>
@@ -93,12 +94,14 @@ protected:
     }
 
     // A new window in a new language: the window on a board started again,
-    // full screen and shown. Null when the board did not start or the
-    // window was never shown.
+    // full screen and shown, with no hold of the window before stored (each
+    // language starts from the same screen). Null when the board did not
+    // start or the window was never shown.
     MoJuWizard *showAgainIn(int language)
     {
         window.reset();
         stopBoard();
+        QFile::remove(QString::fromLatin1(NgHoldRecord::kFile));
         useLanguage(language);
         MoJuWizard *main = buildOnBoard();
         if (!main)
