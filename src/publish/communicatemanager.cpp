@@ -106,16 +106,18 @@ void CommunicateManager::init(const CommunicateManagerConfig &config)
     QStringList unsound;
     for (Publish::BaseBean *bean : beans) {
         const QStringList wrong = bean->configProblems(root);
+        bean->loadConfig(root);
         if (!wrong.isEmpty()) {
-            // Read with defaults, the bean would run switched off and the
+            // What it read is kept for the settings page, but a bean whose
+            // wrong values were left at their defaults does not run, and the
             // save below would overwrite what the file holds.
+            bean->setEnabled(false);
             qCritical("%s: %s has values of the wrong type (%s); it does not run and the file is kept as it is",
                       qUtf8Printable(config.configPath), qUtf8Printable(bean->name()),
                       qUtf8Printable(wrong.join(QStringLiteral(", "))));
             unsound << QStringLiteral("%1 (%2)").arg(bean->name(), wrong.join(QStringLiteral(", ")));
             continue;
         }
-        bean->loadConfig(root);
         if (bean->isEnabled())
             bean->start();
     }

@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // A ROI inside the count whose row is missing gets these and is written at
@@ -133,6 +136,10 @@ RecordLoadReport CammerSingleton::loadFromDb(QSqlQuery &query, QSize imageSize, 
 bool CammerSingleton::saveToDb(QSqlQuery &query) const
 {
     const QString table = tableName();
+    if (std::all_of(std::begin(damaged), std::end(damaged), [](bool d) { return d; })) {
+        qCritical("cannot save %s: no position of it could be read, and none was taught again", qUtf8Printable(table));
+        return false;
+    }
     // All or nothing, so a failure cannot leave a record whose counts and
     // ROI rows disagree.
     ScopedTransaction transaction(query);
