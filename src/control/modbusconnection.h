@@ -31,6 +31,7 @@ public:
     QString peer() const { return peerText; }
     // Time since the master last sent anything (or connected).
     qint64 idleMs() const { return sinceActivity.elapsed(); }
+    qint64 idleNs() const { return sinceActivity.nsecsElapsed(); }
     // Ends the connection from this side; `closed` follows.
     void disconnectMaster() { close(); }
 

@@ -112,7 +112,7 @@ private:
     {
         ModbusConnection *oldest = nullptr;
         for (const QPointer<ModbusConnection> &connection : qAsConst(live)) {
-            if (connection && (!oldest || connection->idleMs() > oldest->idleMs()))
+            if (connection && (!oldest || connection->idleNs() > oldest->idleNs()))
                 oldest = connection;
         }
         if (!oldest)
