@@ -5,7 +5,11 @@
 #include "dottomdockwidget.h"
 #include "iostatuswidget.h"
 #include "menubtnwidget.h"
+#include "noticedisplay.h"
+#include "operatornotices.h"
+#include "warnbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -163,6 +167,33 @@ TEST_P(MainWindowScreens, teachingPanelAndParameterPanelFitTheScreen)
         const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
         EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("teaching-%1.png").arg(suffix))));
         EXPECT_TRUE(main.pDrawROIWidget->grab().save(QDir(dir).filePath(QStringLiteral("teachingpanel-%1.png").arg(suffix))));
+    }
+}
+
+// A damaged file found while loading is told in a box that holds nothing:
+// the window runs, the cycle and the IO link go on while it is up.
+TEST_P(MainWindowScreens, aDamagedFileIsToldInABoxThatBlocksNothing)
+{
+    const int language = GetParam();
+    Language = language;
+    setIoLabels(language);
+    OperatorNotices::instance().take();
+    const QString notice = textRow(0) + QStringLiteral("\n") + QStringLiteral("1 (cammer0):\nROI1-0");
+    OperatorNotices::post(notice);
+    MoJuWizard &main = build();
+    main.show();
+    auto *display = main.findChild<NoticeDisplay *>();
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display->box() && display->box()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(display->box()->text(), notice);
+    EXPECT_FALSE(display->box()->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
+        EXPECT_TRUE(display->box()->grab().save(QDir(dir).filePath(QStringLiteral("damagedfilenotice-%1.png").arg(suffix))));
     }
 }
 
