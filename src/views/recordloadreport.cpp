@@ -14,11 +14,6 @@ constexpr int kCameraParameterErrorRow = 0;
 // Rows named in one notice; the log has them all.
 constexpr int kNamedRows = 4;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CammerWidget", text);
-}
-
 }  // namespace
 
 void reportRecordLoad(int camera, CammerSingleton &record, const RecordLoadReport &report, bool parameterFileTrusted)
@@ -32,9 +27,9 @@ void reportRecordLoad(int camera, CammerSingleton &record, const RecordLoadRepor
     }
     QStringList named;
     for (int t : report.badCountPositions)
-        named << tr("位置%1：ROI数量错误").arg(t + 1);
+        named << QCoreApplication::translate("CammerWidget", "位置%1：ROI数量错误").arg(t + 1);
     for (const QString &row : report.damagedRows)
-        named << tr("%1 已损坏").arg(row);
+        named << QCoreApplication::translate("CammerWidget", "%1 已损坏").arg(row);
     if (named.isEmpty())
         return;
     qCritical("camera %d: table %s of PARAM.db is damaged (%s); those positions are NG until taught again",
@@ -43,7 +38,10 @@ void reportRecordLoad(int camera, CammerSingleton &record, const RecordLoadRepor
     if (named.size() > kNamedRows)
         shown << QStringLiteral("...");
     OperatorNotices::post(textRow(kCameraParameterErrorRow) + QLatin1Char('\n')
-                          + tr("%1号相机 (%2)：").arg(camera + 1).arg(record.tableName()) + QLatin1Char('\n')
+                          + QCoreApplication::translate("CammerWidget", "%1号相机 (%2)：")
+                                .arg(camera + 1)
+                                .arg(record.tableName())
+                          + QLatin1Char('\n')
                           + shown.join(QLatin1Char('\n')));
 }
 
@@ -64,11 +62,10 @@ void reportTemplateFiles(int camera, const CammerSingleton &record,
                 continue;
             qCritical("camera %d position %d: template file %s %s", camera + 1, d + 1, qUtf8Printable(file),
                       exists ? "cannot be decoded or does not fit the camera" : "is missing");
-            OperatorNotices::post(
-                (exists ? tr("%1号相机 位置%2：模板文件 %3 无法读取") : tr("%1号相机 位置%2：模板文件 %3 缺失"))
-                    .arg(camera + 1)
-                    .arg(d + 1)
-                    .arg(file));
+            const QString text =
+                exists ? QCoreApplication::translate("CammerWidget", "%1号相机 位置%2：模板文件 %3 无法读取")
+                       : QCoreApplication::translate("CammerWidget", "%1号相机 位置%2：模板文件 %3 缺失");
+            OperatorNotices::post(text.arg(camera + 1).arg(d + 1).arg(file));
         }
     }
 }
