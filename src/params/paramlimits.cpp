@@ -1,5 +1,8 @@
 #include "paramlimits.h"
 
+#include <iterator>
+#include <type_traits>
+
 namespace {
 
 struct FieldValues {

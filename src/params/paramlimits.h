@@ -3,10 +3,7 @@
 #include "systemparam.h"
 
 #include <QString>
-#include <QStringList>
 
-#include <iterator>
-#include <type_traits>
 #include <vector>
 
 // The range a settings page lets the operator enter, in stored units
