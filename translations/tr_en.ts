@@ -298,6 +298,33 @@
         <source>区域太小，未添加，请画大一些！</source>
         <translation>The region is too small and was not added; please draw a larger one!</translation>
     </message>
+    <message>
+        <source>位置%1：ROI数量错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 已损坏</source>
+        <translation>%1 is damaged</translation>
+    </message>
+    <message>
+        <source>%1号相机 (%2)：</source>
+        <translation>Camera %1 (%2):</translation>
+    </message>
+    <message>
+        <source>%1号相机 位置%2：模板文件 %3 无法读取</source>
+        <translation>Camera %1, position %2: template file %3 cannot be read</translation>
+    </message>
+    <message>
+        <source>%1号相机 位置%2：模板文件 %3 缺失</source>
+        <translation>Camera %1, position %2: template file %3 is missing</translation>
+    </message>
+</context>
+<context>
+    <name>CommunicateManager</name>
+    <message>
+        <source>发布配置文件 %1 中有类型错误的设置，相关功能未启动：%2</source>
+        <translation>The publishing configuration %1 has settings of the wrong type; these functions were not started: %2</translation>
+    </message>
 </context>
 <context>
     <name>DrawROIWidget</name>
@@ -701,6 +728,13 @@ Switch it on in the advanced settings.</translation>
     </message>
 </context>
 <context>
+    <name>OperationLog</name>
+    <message>
+        <source>操作记录文件 %1 已损坏，已另存为 %2，已新建记录文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ParamGroupActions</name>
     <message>
         <source>参数组名称只能包含字母、数字、“_”、“-”和“.”，且不能以“.”开头！</source>
@@ -724,6 +758,24 @@ Switch it on in the advanced settings.</translation>
     </message>
 </context>
 <context>
+    <name>ParameterManager</name>
+    <message>
+        <source>参数文件中的参数行已损坏，使用出厂值：%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>参数超出设置范围，已按范围使用：%1</source>
+        <translation>Parameters outside their settings range are held to it: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ProductionCounters</name>
+    <message>
+        <source>计数文件 %1 已损坏，已另存为 %2，计数从0开始</source>
+        <translation>The count file %1 is damaged; it was kept as %2 and counting starts again from 0</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>时间检索不能为空</source>
@@ -740,6 +792,13 @@ Switch it on in the advanced settings.</translation>
     <message>
         <source>上一个导出任务未完成</source>
         <translation>The previous export has not finished yet</translation>
+    </message>
+</context>
+<context>
+    <name>ResultFiles</name>
+    <message>
+        <source>结果统计文件 %1 已损坏，已另存为 %2，已新建结果文件</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -51,6 +51,7 @@ ModbusConnection::ModbusConnection(qintptr socketDescriptor, ModbusRegisterBank 
     // it so that its socket is freed too.
     ::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     writable.setEnabled(false);
+    sinceActivity.start();
     connect(&readable, &QSocketNotifier::activated, this, &ModbusConnection::receive);
     connect(&writable, &QSocketNotifier::activated, this, &ModbusConnection::sendPending);
 }
@@ -72,6 +73,7 @@ void ModbusConnection::receive()
     }
     if (got < 0)
         return;
+    sinceActivity.restart();
     session.receive(arrival.data(), size_t(got), pending, writes);
     reportDropped(session.takeDroppedBytes());
     if (!pending.empty())

@@ -29,6 +29,11 @@ public:
     ~ModbusConnection() override;
 
     QString peer() const { return peerText; }
+    // Time since the master last sent anything (or connected).
+    qint64 idleMs() const { return sinceActivity.elapsed(); }
+    qint64 idleNs() const { return sinceActivity.nsecsElapsed(); }
+    // Ends the connection from this side; `closed` follows.
+    void disconnectMaster() { close(); }
 
 signals:
     // Registers one write request stored, ascending.
@@ -51,5 +56,6 @@ private:
     std::vector<ModbusSession::Written> writes;
     QString peerText;
     QElapsedTimer sinceDropReport;
+    QElapsedTimer sinceActivity;
     int droppedSinceReport = 0;
 };

@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -14,11 +15,17 @@ void appendInt32(QVector<quint16> &registers, qint32 value)
     registers << halves[0] << halves[1];
 }
 
-// OK cycles. The overall counts are loaded unchecked, so the difference is
-// taken in 64 bits and wraps like the 32-bit registers do.
-qint32 difference(qint32 total, qint32 ng)
+// A count is never negative; should one be, a master reading the register
+// pair unsigned would see about four thousand million, so it reads 0.
+void appendCount(QVector<quint16> &registers, qint64 value)
 {
-    return static_cast<qint32>(static_cast<quint32>(static_cast<qint64>(total) - ng));
+    appendInt32(registers, static_cast<qint32>(std::clamp<qint64>(value, 0, std::numeric_limits<qint32>::max())));
+}
+
+// OK cycles, taken in 64 bits so that no pair of counts can overflow.
+qint64 difference(qint32 total, qint32 ng)
+{
+    return static_cast<qint64>(total) - ng;
 }
 
 }  // namespace
@@ -60,13 +67,13 @@ bool ModbusRegisterMap::getWriteData(int address, quint16 &out) const
 void ModbusRegisterMap::setCounters(const ProductionCounters &counters, int cameraCount)
 {
     QVector<quint16> block;
-    appendInt32(block, counters.total);
-    appendInt32(block, counters.ng);
-    appendInt32(block, difference(counters.total, counters.ng));
+    appendCount(block, counters.total);
+    appendCount(block, counters.ng);
+    appendCount(block, difference(counters.total, counters.ng));
     for (int k = 0; k < std::clamp(cameraCount, 0, int(ProductionCounters::kCameras)); ++k) {
-        appendInt32(block, counters.cameraTotal[k]);
-        appendInt32(block, counters.cameraNg[k]);
-        appendInt32(block, difference(counters.cameraTotal[k], counters.cameraNg[k]));
+        appendCount(block, counters.cameraTotal[k]);
+        appendCount(block, counters.cameraNg[k]);
+        appendCount(block, difference(counters.cameraTotal[k], counters.cameraNg[k]));
     }
     setReadDataRange(kCountersRegister, block);
 }

@@ -1,11 +1,16 @@
 #include "operationlog.h"
 
 #include "atomicfile.h"
+#include "damagedfile.h"
+#include "operatornotices.h"
+#include "sqlitecheck.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 namespace {
@@ -19,6 +24,9 @@ constexpr char kFirstRowUser[] = "auto";
 // The row every new file starts with, so that a day's file is never empty.
 const char *const kFirstRowText = "自动条目,生成新的数据库";
 constexpr char kCreateConnection[] = "dbRecordCreate";
+constexpr char kProbeColumns[] = "SELECT recordtime, recordpassword, remarks FROM RECORD LIMIT 1";
+// SQLite's result codes for a damaged file: SQLITE_CORRUPT, SQLITE_NOTADB.
+const QStringList kDamagedCodes{QStringLiteral("11"), QStringLiteral("26")};
 
 QSqlDatabase recordConnection()
 {
@@ -30,7 +38,8 @@ QSqlDatabase recordConnection()
     return db;
 }
 
-bool insertRow(QSqlDatabase &db, const QString &timeOfDay, const QString &user, const QString &text)
+bool insertRow(QSqlDatabase &db, const QString &timeOfDay, const QString &user, const QString &text,
+               QString *nativeError = nullptr)
 {
     QSqlQuery query(db);
     query.prepare(QString::fromLatin1(kInsertRow));
@@ -41,6 +50,8 @@ bool insertRow(QSqlDatabase &db, const QString &timeOfDay, const QString &user, 
         return true;
     qWarning("operation log: row \"%s\" not stored: %s", qUtf8Printable(text),
              qUtf8Printable(query.lastError().text()));
+    if (nativeError)
+        *nativeError = query.lastError().nativeErrorCode();
     return false;
 }
 
@@ -80,15 +91,55 @@ bool OperationLog::createDatabase()
 
 bool OperationLog::open()
 {
-    if (!QFile::exists(QString::fromLatin1(kDatabaseFile)))
-        createDatabase();
     QSqlDatabase db = recordConnection();
     if (db.isOpen())
         return true;
+    if (!QFile::exists(QString::fromLatin1(kDatabaseFile)))
+        createDatabase();
+    else
+        setAsideWhenDamaged(checkFile());
     if (db.open())
         return true;
     qWarning("operation log: cannot open %s: %s", kDatabaseFile, qUtf8Printable(db.lastError().text()));
     return false;
+}
+
+QString OperationLog::checkFile()
+{
+    const SqliteFileCheck check = checkSqliteFile(QString::fromLatin1(kDatabaseFile));
+    if (check.damaged)
+        return check.problem;
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kCreateConnection));
+        db.setDatabaseName(QString::fromLatin1(kDatabaseFile));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery probe(db);
+        // A file without the table is made whole by createDatabase; one whose
+        // table has other columns can take no line.
+        if (db.open() && !probe.exec(QString::fromLatin1(kProbeColumns))
+            && probe.lastError().text().contains(QLatin1String("no such column")))
+            problem = probe.lastError().text();
+        probe = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(kCreateConnection));
+    return problem;
+}
+
+bool OperationLog::setAsideWhenDamaged(const QString &problem)
+{
+    if (problem.isEmpty())
+        return false;
+    close();
+    qCritical("operation log: %s is damaged (%s); a new one is begun", kDatabaseFile, qUtf8Printable(problem));
+    const QString aside = moveDamagedFileAside(QString::fromLatin1(kDatabaseFile));
+    if (aside.isEmpty())
+        return false;
+    createDatabase();
+    OperatorNotices::post(QCoreApplication::translate("OperationLog", "操作记录文件 %1 已损坏，已另存为 %2，已新建记录文件")
+                              .arg(QLatin1String(kDatabaseFile), aside));
+    return true;
 }
 
 bool OperationLog::isOpen() const
@@ -108,6 +159,14 @@ bool OperationLog::append(const QString &timeOfDay, const QString &user, const Q
     if (!open())
         return false;
     QSqlDatabase db = recordConnection();
+    QString error;
+    if (insertRow(db, timeOfDay, user, text, &error))
+        return true;
+    // Damage found while running: the file goes aside and the line goes
+    // into the new one, so no alarm line is lost to it.
+    if (!kDamagedCodes.contains(error) || !setAsideWhenDamaged(QStringLiteral("SQLite error %1").arg(error))
+        || !open())
+        return false;
     return insertRow(db, timeOfDay, user, text);
 }
 

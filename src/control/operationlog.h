@@ -29,7 +29,9 @@ public:
     // its automatic first row. False when the file could not be written.
     static bool createDatabase();
 
-    // Opens the "dbRecord" connection (a missing file is created first).
+    // Opens the "dbRecord" connection (a missing file is created first). A
+    // damaged file is never written into: it is kept aside under its time,
+    // the operator is told, and a new one is begun.
     bool open();
     bool isOpen() const;
     void close();
@@ -51,6 +53,11 @@ public:
 
 private:
     static bool writeDateFile(const QString &date);
+    // What is wrong with "RECORD.db"; empty when it is sound.
+    static QString checkFile();
+    // Moves a damaged file aside and begins a new one; false when `problem`
+    // is empty or the file could not be moved.
+    bool setAsideWhenDamaged(const QString &problem);
 
     QString openedOn;
 };

@@ -1,9 +1,14 @@
 #include "productioncounters.h"
 
 #include "atomicfile.h"
+#include "damagedfile.h"
+#include "operatornotices.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
+
+#include <limits>
 
 ProductionCounters Counters = {};
 
@@ -45,6 +50,54 @@ ProductionCounters ProductionCounters::fromText(const QByteArray &text)
     counters.total = number(2 * kCameras);
     counters.ng = number(2 * kCameras + 1);
     return counters;
+}
+
+QString ProductionCounters::problemOf(const QByteArray &text)
+{
+    const QByteArray words = text.simplified();
+    const QList<QByteArray> numbers = words.isEmpty() ? QList<QByteArray>() : words.split(' ');
+    if (numbers.size() != kValues)
+        return QStringLiteral("%1 numbers instead of %2").arg(numbers.size()).arg(kValues);
+    for (int i = 0; i < kValues; ++i) {
+        bool ok = false;
+        const int32_t value = numbers.at(i).toInt(&ok);
+        if (!ok)
+            return QStringLiteral("\"%1\" is no number").arg(QString::fromLatin1(numbers.at(i).left(40)));
+        const bool camera = i < 2 * kCameras;
+        if (value < 0 || (camera && value > kMaxCameraCount))
+            return QStringLiteral("count %1 is out of range").arg(value);
+    }
+    return QString();
+}
+
+void countUp(int32_t &count)
+{
+    if (count < std::numeric_limits<int32_t>::max())
+        ++count;
+}
+
+ProductionCounters takeCountFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return ProductionCounters{};
+    QString problem;
+    QByteArray text;
+    if (!file.open(QIODevice::ReadOnly))
+        problem = file.errorString();
+    else
+        text = file.readAll();
+    file.close();
+    if (problem.isEmpty())
+        problem = ProductionCounters::problemOf(text);
+    if (problem.isEmpty())
+        return ProductionCounters::fromText(text);
+
+    qCritical("%s is damaged (%s); counting starts again from 0", qUtf8Printable(path), qUtf8Printable(problem));
+    const QString aside = moveDamagedFileAside(path);
+    OperatorNotices::post(QCoreApplication::translate("ProductionCounters", "计数文件 %1 已损坏，已另存为 %2，计数从0开始")
+                              .arg(path, aside.isEmpty() ? QStringLiteral("-") : aside));
+    return ProductionCounters{};
 }
 
 ProductionCounters readCountFile(const QString &path)

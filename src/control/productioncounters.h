@@ -24,7 +24,14 @@ struct ProductionCounters {
     // Missing or unreadable numbers and corrupt camera counts read as 0; the
     // overall counts are taken as they stand.
     static ProductionCounters fromText(const QByteArray &text);
+    // Why `text` is no whole set of counters (not 18 numbers, a number out
+    // of its range); empty when it is one.
+    static QString problemOf(const QByteArray &text);
 };
+
+// One more counted cycle; a count at its largest stays there rather than
+// wrapping to a negative one.
+void countUp(int32_t &count);
 
 // The process-wide counters; the verdict counts, the main window stores.
 extern ProductionCounters Counters;
@@ -33,5 +40,10 @@ constexpr char kCountFile[] = "count.txt";
 
 // All 0 when the file cannot be read.
 ProductionCounters readCountFile(const QString &path = QString::fromLatin1(kCountFile));
+// The counters the program starts with. A damaged file (garbage, empty,
+// cut) is never counted on and never overwritten: it is kept aside under
+// its time, the operator is told, and counting starts again from 0. A
+// missing file is a first start.
+ProductionCounters takeCountFile(const QString &path = QString::fromLatin1(kCountFile));
 // Replaces the file in one step; false (file unchanged) on failure.
 bool writeCountFile(const ProductionCounters &counters, const QString &path = QString::fromLatin1(kCountFile));

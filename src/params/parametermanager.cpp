@@ -1,7 +1,11 @@
 #include "parametermanager.h"
 
+#include "operatornotices.h"
+#include "sqlitecheck.h"
 #include "systemcommand.h"
 #include "texttable.h"
+
+#include <QCoreApplication>
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -21,6 +25,18 @@ constexpr char kParamFile[] = "PARAM.db";
 constexpr char kSerialFile[] = "SN.db";
 constexpr char kDefaultGroup[] = "./paraGroup/default/";
 constexpr unsigned long kRestoreSettleMs = 1000;
+// "区域参数文件错误，请还原参数组或联系供应商！"
+constexpr int kParameterFileErrorRow = 1;
+// Values named in one notice; the log has them all.
+constexpr int kNamedValues = 4;
+
+QString firstOf(const QStringList &values)
+{
+    QStringList named = values.mid(0, kNamedValues);
+    if (values.size() > kNamedValues)
+        named << QStringLiteral("...");
+    return named.join(QStringLiteral("\n"));
+}
 
 // Puts the default group's copy of a database in place and asks for a
 // reboot. Without a default copy nothing is created: an empty database
@@ -101,6 +117,10 @@ void ParameterManager::CloseDatabase()
 void ParameterManager::Init()
 {
     OpenDatabase();
+    const SqliteFileCheck check = checkSqliteFile(QString::fromLatin1(kParamFile));
+    if (check.damaged)
+        qCritical("%s is damaged (%s): no check passes until it is restored or the ROIs are taught again", kParamFile,
+                  qUtf8Printable(check.problem));
     std::memset(&active, 0, sizeof active);
     InitSystemParam(&active);
     lastLoad.params = SystemParam::LoadFromDb(&active, dbInQuery);
@@ -108,6 +128,24 @@ void ParameterManager::Init()
     lastLoad.labels = loadIoLabels(active.machineType, lastLoad.params.language);
     std::memset(&edit, 0, sizeof edit);
     InitSystemParam(&edit);
+    lastLoad.fileDamaged = check.damaged;
+    lastLoad.initialised = true;
+    tellOperator();
+}
+
+void ParameterManager::tellOperator() const
+{
+    if (!lastLoad.detectionSettingsTrusted()) {
+        OperatorNotices::post(textRow(kParameterFileErrorRow) + QLatin1Char('\n') + QString::fromLatin1(kParamFile));
+        return;
+    }
+    const ParamLoadResult &params = lastLoad.params;
+    if (!params.damagedRows.isEmpty())
+        OperatorNotices::post(QCoreApplication::translate("ParameterManager", "参数文件中的参数行已损坏，使用出厂值：%1")
+                                  .arg(firstOf(params.damagedRows)));
+    if (!params.outOfRange.isEmpty())
+        OperatorNotices::post(QCoreApplication::translate("ParameterManager", "参数超出设置范围，已按范围使用：%1")
+                                  .arg(firstOf(params.outOfRange)));
 }
 
 void ParameterManager::publish()

@@ -12,6 +12,17 @@ struct LoadedParams {
     ParamLoadResult params;
     CameraSerialLoad serials;
     IoLabels labels;
+    // PARAM.db failed SQLite's own check: a cut file or one damaged in the
+    // middle, even where the rows read so far came back.
+    bool fileDamaged = false;
+    // Init() ran; before it nothing is known against the settings (tests
+    // that build records without a manager).
+    bool initialised = false;
+
+    // The detection settings can be relied on: without them no check may
+    // pass, and the press is held until the file is restored or the ROIs
+    // are taught again.
+    bool detectionSettingsTrusted() const { return !initialised || (params.readable && !fileDamaged); }
 };
 
 // Publishes a load into the process-wide globals the rest of the program
@@ -29,7 +40,8 @@ public:
     static ParameterManager *GetInstance();
 
     // Opens both databases, loads the active record, the camera serials and
-    // the IO labels, and prepares the edit copy. Sets no global: see
+    // the IO labels, and prepares the edit copy; whatever was damaged or out
+    // of range is logged and posted to the operator. Sets no global: see
     // loaded() and publish().
     void Init();
     // Makes the last load the program's: publishLoadedParams(loaded()), and
@@ -58,6 +70,7 @@ public:
     static constexpr char kSerialConnection[] = "dbT";
 
 private:
+    void tellOperator() const;
     bool openConnection(const char *connection, const QString &file, QSqlQuery &query);
 
     QSqlQuery dbInQuery;

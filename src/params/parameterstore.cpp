@@ -2,6 +2,7 @@
 #include "atomicfile.h"
 #include "cameraserials.h"
 #include "namevaluetable.h"
+#include "paramlimits.h"
 #include "paramrows.h"
 #include "systemparam.h"
 #include "texttable.h"
@@ -18,25 +19,46 @@ constexpr char kParamTable[] = "sysparam";
 constexpr int kMinSerialBytes = 9;
 constexpr int kMaxSerialBytes = 99;
 
+// The factory value of the field `field` of `record` points to; fields kept
+// outside the record (the interface language) have 0.
+int32_t factoryValueOf(const SystemParam &record, const int32_t *field)
+{
+    static const SystemParam factory = makeFactorySystemParam();
+    const auto *base = reinterpret_cast<const char *>(&record);
+    const auto *at = reinterpret_cast<const char *>(field);
+    if (at < base || at >= base + sizeof record)
+        return 0;
+    return *reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(&factory) + (at - base));
+}
+
 // Numbers are read as a text stream reads integers (a leading 0x is hex, a
-// leading 0 octal). From the first missing or bad token on, every field of
-// the row reads as 0.
-void readNumbers(const QString &text, const std::vector<ParamRowSlot> &positions)
+// leading 0 octal). A row that ends early reads 0 for what is missing. A
+// token that is no number marks the row damaged: from it on the fields take
+// their factory values rather than 0, which for the output levels would
+// invert every output. False for a damaged row.
+bool readNumbers(const QString &text, const std::vector<ParamRowSlot> &positions, const SystemParam &record)
 {
     QString copy = text;
     QTextStream in(&copy, QIODevice::ReadOnly);
-    bool broken = false;
+    bool ended = false;
+    bool damaged = false;
     for (const ParamRowSlot &position : positions) {
         int value = 0;
-        if (!broken) {
+        if (damaged) {
+            value = factoryValueOf(record, position.load);
+        } else if (!ended) {
             in >> value;
-            if (in.status() != QTextStream::Ok) {
-                broken = true;
+            if (in.status() == QTextStream::ReadCorruptData) {
+                damaged = true;
+                value = factoryValueOf(record, position.load);
+            } else if (in.status() != QTextStream::Ok) {
+                ended = true;
                 value = 0;
             }
         }
         *position.load = value;
     }
+    return !damaged;
 }
 
 void readGroupIndex(SystemParam *record)
@@ -82,7 +104,12 @@ ParamLoadResult SystemParam::LoadFromDb(SystemParam *record, QSqlQuery &query)
         }
         const ParamRow *row = findParamRow(rows, name);
         if (value) {
-            readNumbers(*value, row->positions);
+            if (!readNumbers(*value, row->positions, *record)) {
+                qCritical("PARAM.db: parameter row %s is damaged (\"%s\"); its fields from the first bad number on "
+                          "run with their factory values, the stored row is kept until the settings are saved",
+                          name, qUtf8Printable(value->left(200)));
+                result.damagedRows << QString::fromLatin1(name);
+            }
         } else {
             qWarning("parameter row %s is missing", name);
             if (row->insertWhenMissing)
@@ -93,6 +120,11 @@ ParamLoadResult SystemParam::LoadFromDb(SystemParam *record, QSqlQuery &query)
     for (int i = 5; i < kMachineOutputs; ++i)
         record->outputInitState[i] = record->outputInitState[4];
     applyLoadChecks(record, &result.language);
+    for (const ParamOutOfRange &held : holdToPageRanges(record)) {
+        qCritical("PARAM.db: %s is outside what its settings page allows; the stored row is kept until the "
+                  "settings are saved", qUtf8Printable(describe(held)));
+        result.outOfRange << describe(held);
+    }
     const RunFields run = applyRunFields(record);
     result.detectCount = run.detectCount;
     result.station = run.station;

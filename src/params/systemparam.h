@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <cstdint>
 #include <type_traits>
 
@@ -190,6 +192,11 @@ struct ParamLoadResult {
     int language = 0;       // checked into 0..3
     int detectCount = 2;
     int station = kStationUnchanged;
+    // Rows holding a token that is no number, and values held to their
+    // settings page's range ("trigInDelay[1] 2147483647 (0..10000, 10000
+    // used)"): the operator is told once at start.
+    QStringList damagedRows;
+    QStringList outOfRange;
 };
 
 // Active record and edit copy, owned by the parameter manager.

@@ -15,7 +15,6 @@
 #include "temperaturechartdata.h"
 #include "texttable.h"
 #include "translator.h"
-#include "warnbox.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -25,17 +24,6 @@
 namespace {
 
 constexpr char kPublishConfig[] = "./pelmora/config.json";
-// "Camera parameter file error!": PARAM.db holds the camera settings.
-constexpr int kParameterFileErrorRow = 0;
-
-// The monitor runs on default parameters; the operator must know before
-// the machine is run with them.
-void noticeUnreadableParameters()
-{
-    Warnbox box(gpMainWidget);
-    box.setText(textRow(kParameterFileErrorRow));
-    box.exec();
-}
 
 }  // namespace
 
@@ -73,9 +61,9 @@ int runMonitor(int argc, char **argv)
 
     TemperatureChartData::GetInstance()->openDatabase();
 
+    // Unreadable parameters were posted to the operator by the load; the
+    // notice shows once the window runs, never before the outputs are driven.
     gpMainWidget = new MoJuWizard(parameters->loaded().params.station);
-    if (!parameters->loaded().params.readable)
-        noticeUnreadableParameters();
     TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
     // Connected before the thread runs, so no input change is missed.
     if (gpControlPort)

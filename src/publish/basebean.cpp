@@ -33,3 +33,8 @@ BeanStats BaseBean::stats() const
 }
 
 }  // namespace Publish
+
+QStringList Publish::BaseBean::configProblems(const QJsonObject &) const
+{
+    return {};
+}

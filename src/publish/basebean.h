@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <mutex>
@@ -31,6 +32,9 @@ public:
     virtual void loadConfig(QJsonObject root) = 0;
     // The bean's section, without "enable" (the manager adds it).
     virtual JsonObjectText saveConfig() = 0;
+    // The keys of `root` the bean reads that hold a value of another type
+    // than it takes ("camera_num: text"); empty when the bean can run on it.
+    virtual QStringList configProblems(const QJsonObject &root) const;
     virtual void start() {}
     virtual void stop() {}
 

@@ -5,6 +5,7 @@
 #include "hostidentity.h"
 #include "iot2bean.h"
 #include "jsontext.h"
+#include "operatornotices.h"
 #include "settingsbeans.h"
 #include "viewwatchbean.h"
 
@@ -102,12 +103,30 @@ void CommunicateManager::init(const CommunicateManagerConfig &config)
         return;
     }
     const QJsonObject root = document.object();
+    QStringList unsound;
     for (Publish::BaseBean *bean : beans) {
+        const QStringList wrong = bean->configProblems(root);
         bean->loadConfig(root);
+        if (!wrong.isEmpty()) {
+            // What it read is kept for the settings page, but a bean whose
+            // wrong values were left at their defaults does not run, and the
+            // save below would overwrite what the file holds.
+            bean->setEnabled(false);
+            qCritical("%s: %s has values of the wrong type (%s); it does not run and the file is kept as it is",
+                      qUtf8Printable(config.configPath), qUtf8Printable(bean->name()),
+                      qUtf8Printable(wrong.join(QStringLiteral(", "))));
+            unsound << QStringLiteral("%1 (%2)").arg(bean->name(), wrong.join(QStringLiteral(", ")));
+            continue;
+        }
         if (bean->isEnabled())
             bean->start();
     }
-    save();
+    if (unsound.isEmpty()) {
+        save();
+        return;
+    }
+    OperatorNotices::post(tr("发布配置文件 %1 中有类型错误的设置，相关功能未启动：%2")
+                              .arg(config.configPath, unsound.join(QLatin1Char('\n'))));
 }
 
 void CommunicateManager::save()

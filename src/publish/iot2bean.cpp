@@ -51,6 +51,20 @@ void Iot2Bean::loadConfig(QJsonObject root)
     setEnabled(section.value(QStringLiteral("enable")).toBool());
 }
 
+QStringList Iot2Bean::configProblems(const QJsonObject &root) const
+{
+    using JsonRead::Kind;
+    QStringList wrong = JsonRead::wrongTypes(root, {{"Iot2Bean", Kind::Object}});
+    if (!wrong.isEmpty())
+        return wrong;
+    return JsonRead::wrongTypes(root.value(name()).toObject(), {{"enable", Kind::Boolean},
+                                                                {"local_iot_process_port", Kind::Integer},
+                                                                {"max_cache_count", Kind::Integer},
+                                                                {"device_name", Kind::Text},
+                                                                {"is_send_picture", Kind::Integer},
+                                                                {"camera_num", Kind::Integer}});
+}
+
 JsonObjectText Iot2Bean::saveConfig()
 {
     const JsonObjectText section = config().toJson();

@@ -36,6 +36,7 @@ public:
     ~Iot2Bean() override;
 
     void loadConfig(QJsonObject root) override;
+    QStringList configProblems(const QJsonObject &root) const override;
     // Also starts the bean when it is enabled and stops it otherwise.
     JsonObjectText saveConfig() override;
     // A new reactor replaces the current one (never waiting for it).

@@ -36,6 +36,23 @@ void ViewWatchBean::loadConfig(QJsonObject root)
     setEnabled(section.value(QStringLiteral("enable")).toBool());
 }
 
+QStringList ViewWatchBean::configProblems(const QJsonObject &root) const
+{
+    using JsonRead::Kind;
+    QStringList wrong = JsonRead::wrongTypes(
+        root, {{"device_worknetfunc", Kind::Boolean}, {"device_workvideo", Kind::Boolean}, {"cameracount", Kind::Integer},
+               {"devicename", Kind::Text}, {"http_method", Kind::Text}, {"serveraddr", Kind::Text},
+               {"serverport", Kind::Text}, {"videoapp_dir", Kind::Text}, {"workspace", Kind::Text},
+               {"ViewWatchBean", Kind::Object}});
+    wrong << JsonRead::wrongTypes(root.value(name()).toObject(),
+                                  {{"enable", Kind::Boolean}, {"device_work_video", Kind::Boolean},
+                                   {"camera_count", Kind::Integer}, {"device_name", Kind::Text},
+                                   {"http_method", Kind::Text}, {"server_addr", Kind::Text},
+                                   {"server_port", Kind::Text}, {"video_app_dir", Kind::Text},
+                                   {"workspace", Kind::Text}});
+    return wrong;
+}
+
 JsonObjectText ViewWatchBean::saveConfig()
 {
     return JsonObjectText()

@@ -25,6 +25,7 @@ public:
     // Older files kept these settings as keys of the root object; they are
     // read first and overridden by a non-empty "ViewWatchBean" section.
     void loadConfig(QJsonObject root) override;
+    QStringList configProblems(const QJsonObject &root) const override;
     JsonObjectText saveConfig() override;
 
     ViewWatchSettings settings() const { return current; }

@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 ResStatisticsStore *gpResStatisticsStore = nullptr;
 
 namespace {
@@ -22,6 +24,14 @@ constexpr int kLastHour = 23;
 
 constexpr char kSelectCounters[] = "SELECT value1, value2 FROM resstatistics WHERE name = ?";
 constexpr char kUpdateCounters[] = "UPDATE resstatistics SET value1 = ?, value2 = ? WHERE name = ?";
+
+std::pair<quint64, quint64> fileIdentity(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {0, 0};
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
 
 QDateTime eightOClock(const QDate &date)
 {
@@ -53,8 +63,9 @@ bool ResStatisticsStore::openConnection()
 {
     if (!connection)
         connection = std::make_unique<ResultConnection>(files.currentDatabase(), ResultConnection::Mode::ReadWrite);
-    if (connection->isOpen())
+    if (connection->isOpen() && fileIdentity(files.currentDatabase()) == openedFile)
         return true;
+    connection->close();
     if (!connection->open()) {
         qCritical("hourly counters: cannot open %s: %s", qUtf8Printable(files.currentDatabase()),
                   qUtf8Printable(connection->lastError()));
@@ -64,6 +75,7 @@ bool ResStatisticsStore::openConnection()
         connection->close();
         return false;
     }
+    openedFile = fileIdentity(files.currentDatabase());
     return true;
 }
 

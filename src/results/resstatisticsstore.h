@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class ResultConnection;
 class TemperatureChartData;
@@ -67,6 +68,10 @@ private:
     int camerasInUse;
     int positionsInUse;
     std::unique_ptr<ResultConnection> connection;
+    // The file the open connection writes to (device and inode): a damaged
+    // file set aside while running is renamed, and the counters must follow
+    // to the new one.
+    std::pair<quint64, quint64> openedFile{0, 0};
     bool opened = false;
     bool archiveFailing = false;
     quint32 dayStartS = 0;

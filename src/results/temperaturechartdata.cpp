@@ -2,6 +2,7 @@
 
 #include "datathread.h"
 #include "resultconnection.h"
+#include "resultfilecheck.h"
 #include "resultexport.h"
 #include "resultjson.h"
 #include "resultkeys.h"
@@ -103,6 +104,7 @@ TemperatureChartData::~TemperatureChartData()
 
 void TemperatureChartData::openDatabase()
 {
+    setAsideDamagedResultFile(resultFiles);
     const QDate today = clock().date();
     query.start = dayStart(today);
     query.end = dayEnd(today);
@@ -243,6 +245,10 @@ bool TemperatureChartData::writePendingRows()
             insertStoredRows(connection.database(), pendingRows, &error);
     }
     if (!error.isEmpty()) {
+        // Damage found while running: the file goes aside and the kept rows
+        // go into a new one at once.
+        if (!writeFailing && setAsideDamagedResultFile(resultFiles))
+            return writePendingRows();
         if (!writeFailing || pendingRows.size() % kFailureLogEveryRows == 0) {
             qCritical("result store: %d rows not written to %s, kept for the next write: %s", pendingRows.size(),
                       qUtf8Printable(resultFiles.currentDatabase()), qUtf8Printable(error));

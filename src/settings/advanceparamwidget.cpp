@@ -7,6 +7,7 @@
 #include "editbox.h"
 #include "pageheading.h"
 #include "paramgroupswitch.h"
+#include "paramlimits.h"
 #include "settingshost.h"
 #include "sharedstyles.h"
 #include "systemparam.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr int kSecondsRow = 540;
 constexpr int kRawFramesRow = 201;  // "全部保存为测试图片"
-constexpr int kScreenOffMin = 30;   // 0 (never) is allowed besides
+constexpr int kScreenOffMin = ParamRanges::screenOffTime.min;  // 0 (never) is allowed besides
 
 constexpr int kButtonWidthPx = 150;
 constexpr int kButtonHeightPx = 50;
@@ -51,15 +52,16 @@ struct NumberRow {
 };
 
 const NumberRow kNumberRows[] = {
-    {213, 1, 8000, false, &SystemParam::maxOffset},
-    {188, 0, 4, false, &SystemParam::diffFactor},
-    {181, 1, 20, false, &SystemParam::minSpot},
-    {403, 0, 180, false, &SystemParam::rotationCorrection},
-    {243, kScreenOffMin, 9999, true, &SystemParam::screenOffTime},
-    {189, 0, 1000, true, &SystemParam::autoLogoutTime},
-    {185, 1, 100, false, &SystemParam::templateCount},
-    {186, 0, 500, false, &SystemParam::ngImageKeep},
-    {187, 0, 500, false, &SystemParam::okImageKeep},
+    {213, ParamRanges::maxOffset.min, ParamRanges::maxOffset.max, false, &SystemParam::maxOffset},
+    {188, ParamRanges::diffFactor.min, ParamRanges::diffFactor.max, false, &SystemParam::diffFactor},
+    {181, ParamRanges::minSpot.min, ParamRanges::minSpot.max, false, &SystemParam::minSpot},
+    {403, ParamRanges::rotationCorrection.min, ParamRanges::rotationCorrection.max, false,
+     &SystemParam::rotationCorrection},
+    {243, kScreenOffMin, ParamRanges::screenOffTime.max, true, &SystemParam::screenOffTime},
+    {189, ParamRanges::autoLogoutTime.min, ParamRanges::autoLogoutTime.max, true, &SystemParam::autoLogoutTime},
+    {185, ParamRanges::templateCount.min, ParamRanges::templateCount.max, false, &SystemParam::templateCount},
+    {186, ParamRanges::imageKeep.min, ParamRanges::imageKeep.max, false, &SystemParam::ngImageKeep},
+    {187, ParamRanges::imageKeep.min, ParamRanges::imageKeep.max, false, &SystemParam::okImageKeep},
 };
 constexpr int kScreenOffIndex = 4;
 

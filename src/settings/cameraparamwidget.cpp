@@ -4,6 +4,7 @@
 #include "colorbutton.h"
 #include "editbox.h"
 #include "pageheading.h"
+#include "paramlimits.h"
 #include "settingshost.h"
 #include "sharedstyles.h"
 #include "systemparam.h"
@@ -46,8 +47,8 @@ constexpr int kOrderGapPx = 40;
 constexpr int kOrderLabelGapPx = 10;
 constexpr int kEndStretch = 10;
 
-constexpr int kSpeedMax = 32;
-constexpr int kVisibleContrastMax = 200;
+constexpr int kSpeedMax = ParamRanges::captureSpeed.max;
+constexpr int kVisibleContrastMax = ParamRanges::contrast.max;
 constexpr int kThermalRangeMax = 2;
 
 // The five per-camera values: range and where they live.
@@ -60,15 +61,19 @@ struct ValueRow {
 };
 
 const ValueRow kValueRows[] = {
-    {QT_TRANSLATE_NOOP("CameraParamWidget", "曝光时间"), QT_TRANSLATE_NOOP("CameraParamWidget", "发射率"), 1, 100,
+    {QT_TRANSLATE_NOOP("CameraParamWidget", "曝光时间"), QT_TRANSLATE_NOOP("CameraParamWidget", "发射率"),
+     ParamRanges::exposure.min, ParamRanges::exposure.max,
      CameraSetting::Exposure},
-    {QT_TRANSLATE_NOOP("CameraParamWidget", "增益调节"), QT_TRANSLATE_NOOP("CameraParamWidget", "反射温度"), 0, 64,
+    {QT_TRANSLATE_NOOP("CameraParamWidget", "增益调节"), QT_TRANSLATE_NOOP("CameraParamWidget", "反射温度"),
+     ParamRanges::gain.min, ParamRanges::gain.max,
      CameraSetting::Gain},
-    {QT_TRANSLATE_NOOP("CameraParamWidget", "清晰度"), QT_TRANSLATE_NOOP("CameraParamWidget", "大气温度"), 0, 100,
+    {QT_TRANSLATE_NOOP("CameraParamWidget", "清晰度"), QT_TRANSLATE_NOOP("CameraParamWidget", "大气温度"),
+     ParamRanges::sharpness.min, ParamRanges::sharpness.max,
      CameraSetting::Sharpness},
-    {QT_TRANSLATE_NOOP("CameraParamWidget", "真实度"), QT_TRANSLATE_NOOP("CameraParamWidget", "温度范围"), 0,
-     kVisibleContrastMax, CameraSetting::Contrast},
-    {"Gamma", QT_TRANSLATE_NOOP("CameraParamWidget", "目标距离"), 0, 250, CameraSetting::Gamma},
+    {QT_TRANSLATE_NOOP("CameraParamWidget", "真实度"), QT_TRANSLATE_NOOP("CameraParamWidget", "温度范围"),
+     ParamRanges::contrast.min, kVisibleContrastMax, CameraSetting::Contrast},
+    {"Gamma", QT_TRANSLATE_NOOP("CameraParamWidget", "目标距离"),
+     ParamRanges::gamma.min, ParamRanges::gamma.max, CameraSetting::Gamma},
 };
 constexpr int kValueCount = 5;
 constexpr int kContrastIndex = 3;

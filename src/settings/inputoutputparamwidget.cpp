@@ -4,6 +4,7 @@
 #include "combobox.h"
 #include "editbox.h"
 #include "pageheading.h"
+#include "paramlimits.h"
 #include "systemparam.h"
 #include "texttable.h"
 
@@ -32,7 +33,7 @@ constexpr int kDelayHeadingRow = 219;  // "延时参数"
 constexpr int kOutputNRow = 496;    // "输出%1初始状态"
 constexpr int kOutput5 = 5;
 constexpr int kIdleBoxes = 5;       // outputs 1 to 5 have their own box
-constexpr int kComPorts = 9;
+constexpr int kComPorts = ParamRanges::comPort.max + 1;
 
 // The edited idle level of output 5 stands for outputs 6 to 10 as well.
 constexpr int kIdleCopiedFirst = 5;
@@ -155,12 +156,18 @@ QWidget *InputOutputParamWidget::buildLeftColumn()
 {
     auto *column = new QWidget(this);
     const QString seconds = textRow(kSecondsRow);
-    pInputTimeout = new EditBox(0, 10000, column, textRow(336), seconds);
-    pEjectorPulse = new EditBox(0, 1000, column, textRow(168), seconds, kDecimalDisplay, kTenths);
-    pClosePulse = new EditBox(0, 1000, column, textRow(169), seconds, kDecimalDisplay, kTenths);
-    pPreCutClose = new EditBox(0, 100, column, textRow(166), seconds, kDecimalDisplay, kTenths);
-    pDebounceTime = new EditBox(0, 100, column, textRow(524), seconds, kDecimalDisplay, kTenths);
-    pAlarmDuration = new EditBox(0, 100, column, tr("报警时长"), seconds, kDecimalDisplay, kTenths);
+    using namespace ParamRanges;
+    pInputTimeout = new EditBox(inputTimeout.min, inputTimeout.max, column, textRow(336), seconds);
+    pEjectorPulse =
+        new EditBox(outputPulse.min, outputPulse.max, column, textRow(168), seconds, kDecimalDisplay, kTenths);
+    pClosePulse =
+        new EditBox(outputPulse.min, outputPulse.max, column, textRow(169), seconds, kDecimalDisplay, kTenths);
+    pPreCutClose =
+        new EditBox(preCutClose.min, preCutClose.max, column, textRow(166), seconds, kDecimalDisplay, kTenths);
+    pDebounceTime =
+        new EditBox(debounceTime.min, debounceTime.max, column, textRow(524), seconds, kDecimalDisplay, kTenths);
+    pAlarmDuration = new EditBox(alarmDuration.min, alarmDuration.max, column, tr("报警时长"), seconds,
+                                 kDecimalDisplay, kTenths);
 
     pComboSpareInput = makeCombo(column, rows({455, 404, 405, 406}));
     pComboSpareOutput = makeCombo(column, rows({455, 407, 408, 409}));

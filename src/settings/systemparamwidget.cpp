@@ -6,6 +6,7 @@
 #include "editbox.h"
 #include "maintenanceactions.h"
 #include "pageheading.h"
+#include "paramlimits.h"
 #include "systemparam.h"
 #include "systemparamdialog.h"
 #include "texttable.h"
@@ -23,11 +24,11 @@ constexpr int kIndentPx = 40;
 constexpr int kRightMarginPx = 20;
 constexpr int kButtonGapPx = 10;
 constexpr int kButtonWidthPx = 150;
-constexpr int kDelayMax = 10000;
-constexpr int kRecheckMax = 10;
-constexpr int kFilterSizeMin = 1;
-constexpr int kFilterSizeMax = 10;
-constexpr int kAlarmAreaMax = 1000;
+constexpr int kDelayMax = ParamRanges::detectDelay.max;
+constexpr int kRecheckMax = ParamRanges::cavityRecheck.max;
+constexpr int kFilterSizeMin = ParamRanges::filterSize.min;
+constexpr int kFilterSizeMax = ParamRanges::filterSize.max;
+constexpr int kAlarmAreaMax = ParamRanges::alarmArea.max;
 constexpr int kTenths = 10;
 constexpr int kDecimalDisplay = 2;
 constexpr int kEndStretch = 10;

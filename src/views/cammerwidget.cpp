@@ -9,6 +9,7 @@
 #include "detectengine.h"
 #include "dialogarea.h"
 #include "parametermanager.h"
+#include "recordloadreport.h"
 #include "systemparam.h"
 #include "texttable.h"
 #include "viewglobals.h"
@@ -94,8 +95,8 @@ CammerWidget::CammerWidget(QWidget *parent, int index, CameraInterface *cameraOb
     editParams = editRecord.get();
     const RecordLoadReport report =
         params->loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(frameWidth, frameHeight), &roiMasks);
-    if (!report.tableReadable)
-        qWarning("camera %d: the detection record could not be read; the camera runs without ROIs", cameraIndex + 1);
+    reportRecordLoad(cameraIndex, *params, report, ParameterManager::GetInstance()->loaded().detectionSettingsTrusted());
+    reportTemplateFiles(cameraIndex, *params, templateSamples, DetectCount, viewSettings());
     detectEngine = std::make_unique<DetectEngine>(params, this, &viewSettings(), this);
     engine = detectEngine.get();
 

@@ -46,6 +46,7 @@ void CammerWidget::SaveReTrainImage(int detect)
     }
     // A buffer of its own: the slot may hold the synthetic sample.
     set.samples[0] = detectFrame.clone();
+    set.firstIsStandIn = false;
     if (!set.present[0]) {
         set.present[0] = true;
         ++set.count;

@@ -57,6 +57,12 @@ void DrawROIWidget::SlotSaveData()
                 if (host)
                     host->insertRecord(line);
             }
+            // A position the operator changed is taught again: it is
+            // trusted and stored, even where its stored rows were damaged.
+            for (int t = 0; t < kDetectPositions; ++t) {
+                if (!view->params->positionEquals(*view->editParams, t))
+                    view->params->clearDamage(t);
+            }
             view->params->copyFrom(*view->editParams);
             view->CommitRoiMasks();
             if (copiesToPartner(p)) {

@@ -177,6 +177,7 @@ TemplateSampleSet loadTemplateSamples(int camera, int detect, int slotCount, con
         ++set.count;
     }
     if (!set.present[0]) {
+        set.firstIsStandIn = true;
         set.samples[0] = syntheticSample(format);
         set.present[0] = !set.samples[0].empty();
         set.count += set.present[0] ? 1 : 0;

@@ -30,15 +30,26 @@ TEST(ModbusRegisterMap, CountersAreHighHalfFirstWithOkDerived)
     EXPECT_EQ(readable(map, 74, 30), std::vector<quint16>(30, 0)) << "registers of cameras not in use stay 0";
 }
 
-TEST(ModbusRegisterMap, NegativeValuesAreTwosComplementPairs)
+TEST(ModbusRegisterMap, NegativeTemperaturesAreTwosComplementPairs)
 {
     ModbusRegisterMap map;
     map.setTemperatures({-5, 21});
     EXPECT_EQ(readable(map, 200, 4), (std::vector<quint16>{0xFFFF, 0xFFFB, 0x0000, 0x0015}));
+}
+
+// A master reads a count pair unsigned: a negative count would read as about
+// four thousand million cycles.
+TEST(ModbusRegisterMap, ANegativeCountReadsAsZeroNeverAsAHugeOne)
+{
+    ModbusRegisterMap map;
     ProductionCounters counters = {};
-    counters.total = -1;  // overall counts are loaded unchecked
-    map.setCounters(counters, 0);
-    EXPECT_EQ(readable(map, 50, 2), (std::vector<quint16>{0xFFFF, 0xFFFF}));
+    counters.total = -5;
+    counters.ng = 3;
+    counters.cameraTotal[0] = 2;
+    counters.cameraNg[0] = 7;
+    map.setCounters(counters, 1);
+    EXPECT_EQ(readable(map, 50, 6), (std::vector<quint16>{0, 0, 0, 3, 0, 0})) << "total, NG, OK";
+    EXPECT_EQ(readable(map, ModbusRegisterMap::kCameraCountersRegister, 6), (std::vector<quint16>{0, 2, 0, 7, 0, 0}));
 }
 
 TEST(ModbusRegisterMap, TemperaturesBeyond150AreDropped)

@@ -412,3 +412,56 @@ TEST_F(DetectionRecordStoreTest, roundTripThroughTheParameterManager)
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged row once read as zeros and its position passed every part: such
+// a position is marked, and a save (of another position the operator taught)
+// never writes over what the damage left in the file.
+TEST_F(DetectionRecordTest, DamagedRowsMarkTheirPositionsWhoseStoredRowsASaveLeavesAsTheyAre)
+{
+    setRow("detect0", "1 0 0 0 0 0 0 0 0");
+    setRow("ROI0-0", "x 99999999 -1 abc");
+    setRow("detect1", "1 0 0 0 0 0 0 0 0");
+    setRow("ROI1-0", "3 25 100 0 1 0 0 50 50 100 100");
+    setRow("detect2", "2147483647 0 0 0 0 0 0 0 0");
+    CammerSingleton record(0);
+    const RecordLoadReport report = record.loadFromDb(*query, kImage, &masks);
+    EXPECT_EQ(report.damagedRows, QStringList{"ROI0-0"});
+    EXPECT_EQ(report.badCountPositions, QList<int>{2});
+    EXPECT_TRUE(record.isDamaged(0));
+    EXPECT_FALSE(record.isDamaged(1));
+    EXPECT_TRUE(record.isDamaged(2));
+    EXPECT_FALSE(record.isDamaged(3)) << "a position without ROIs is no damage";
+
+    record.toolParam[1][0] = 9;
+    ASSERT_TRUE(record.saveToDb(*query));
+    EXPECT_EQ(row("ROI0-0").toString(), "x 99999999 -1 abc");
+    EXPECT_EQ(row("detect2").toString(), "2147483647 0 0 0 0 0 0 0 0");
+    EXPECT_TRUE(row("ROI1-0").toString().startsWith("9 25 100"));
+}
+
+// Taught again, the position is stored and trusted.
+TEST_F(DetectionRecordTest, APositionTaughtAgainIsTrustedAndStored)
+{
+    setRow("detect0", "1 0 0 0 0 0 0 0 0");
+    setRow("ROI0-0", "x 99999999 -1 abc");
+    CammerSingleton record(0);
+    record.loadFromDb(*query, kImage, &masks);
+    CammerSingleton edit(0);
+    edit.copyFrom(record);
+    EXPECT_TRUE(record.positionEquals(edit, 0));
+    EXPECT_FALSE(edit.isDamaged(0)) << "the marks stay with the record that was loaded";
+
+    edit.toolParam[0][0] = 3;
+    edit.upperLimit[0][0] = 100;
+    EXPECT_FALSE(record.positionEquals(edit, 0));
+    EXPECT_TRUE(record.positionEquals(edit, 1));
+    record.clearDamage(0);
+    record.copyFrom(edit);
+    EXPECT_FALSE(record.isDamaged(0));
+    ASSERT_TRUE(record.saveToDb(*query));
+    EXPECT_TRUE(row("ROI0-0").toString().startsWith("3 0 100"));
+}
+
+}  // namespace

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCheckCase{"negativeLanguageReadsChinese", "system2", s2LanguageNeg.c_str(), [](const SystemParam &, const LoadedParams &l) { return l.params.language; }, 0},
         LoadCheckCase{"japaneseStays", "system2", s2Language3.c_str(), [](const SystemParam &, const LoadedParams &l) { return l.params.language; }, 3},
         LoadCheckCase{"negativeExposureIsCheckedWithoutSign", "exposeTime", "-5 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.exposeTime[0]; }, 30},
-        LoadCheckCase{"exposure10000Stays", "exposeTime", "10000 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.exposeTime[0]; }, 10000},
+        LoadCheckCase{"exposure10000IsHeldToItsPagesRange", "exposeTime", "10000 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.exposeTime[0]; }, 100},
         LoadCheckCase{"exposureOfCamera5FromSystem5", "system5", "20001 7 0 0 0 0 0 0 0 0 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.exposeTime[4] * 100000 + p.exposeTime[5]; }, 30 * 100000 + 7},
         LoadCheckCase{"gammaDefaultsTo70", "numAllDetect", "10001 0 0 0 0 0 0 0", [](const SystemParam &p, const LoadedParams &) { return p.gamma[0]; }, 70},
         LoadCheckCase{"negativeTemperatureTypeIs1", "system10", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -1 2 0 0", [](const SystemParam &p, const LoadedParams &) { return p.temperatureType[0] * 10 + p.temperatureType[1]; }, 12},

@@ -1,5 +1,6 @@
 #include "messagecapture.h"
 #include "paramfixture.h"
+#include "paramlimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -192,7 +193,8 @@ TEST_F(ParamStoreTest, nameFileReplacesTheLabels)
         EXPECT_TRUE(label.isEmpty());
 }
 
-// Every stored field, filled with values that pass the load checks.
+// Every stored field, filled with values that pass the load checks and lie
+// within their settings pages' ranges.
 void fillStoredFields(SystemParam &p, std::mt19937 &random)
 {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
@@ -269,6 +271,7 @@ void fillStoredFields(SystemParam &p, std::mt19937 &random)
     p.firstDelay = pick(0, 100);
     p.secondDelay = pick(0, 100);
     std::strcpy(p.password, "it's 'quoted'");
+    holdToPageRanges(&p);
 }
 
 TEST_F(ParamStoreTest, saveThenLoadGivesBackEveryStoredField)

@@ -3,6 +3,7 @@
 #include "hostidentity.h"
 #include "iot2bean.h"
 #include "messagecapture.h"
+#include "operatornotices.h"
 #include "viewwatchbean.h"
 #include "workdir.h"
 
@@ -170,6 +171,27 @@ TEST_F(ConfigFile, theIotSectionIsReadKeyByKeyOverItsDefaults)
     EXPECT_EQ(config.localIotProcessPort, 10502);  // not a number
     EXPECT_EQ(config.maxCacheCount, 80);
     EXPECT_FALSE(iot()->isEnabled());  // not a bool
+}
+
+// Read with defaults in their place, one wrong value switched publishing off
+// and the save at start wrote that over the file.
+TEST_F(ConfigFile, valuesOfTheWrongTypeKeepTheFileAsItIsAndStopOnlyTheirBean)
+{
+    const QByteArray text = R"({"Iot2Bean": {"enable": true, "camera_num": "two", "max_cache_count": 80},
+                               "ViewWatchBean": {"enable": true, "camera_count": 3}})";
+    writeFile(kConfig, text);
+    OperatorNotices::instance().take();
+    MessageCapture log;
+    init();
+    EXPECT_EQ(readFile(kConfig).toUtf8(), text) << "the file is kept as it is";
+    EXPECT_FALSE(iot()->isEnabled()) << "the bean with a wrong value does not run";
+    EXPECT_EQ(iot()->config().maxCacheCount, 80) << "what it could read is kept for the settings";
+    EXPECT_TRUE(viewWatch()->isEnabled()) << "the sound bean runs";
+    EXPECT_TRUE(log.contains(QStringLiteral("Iot2Bean has values of the wrong type (camera_num: text)")));
+    const QStringList notices = OperatorNotices::instance().take();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().contains(QLatin1String(kConfig)));
+    EXPECT_TRUE(notices.first().contains(QStringLiteral("camera_num")));
 }
 
 TEST_F(ConfigFile, aPortNoSocketCanUseFallsBackToTheDefault)

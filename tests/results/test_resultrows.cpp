@@ -1,6 +1,8 @@
 // Rows of the result store: their layout from a real detection, the first
 // start, the queue while today's rows load, and writes that fail.
+#include "damagedfiles.h"
 #include "messagecapture.h"
+#include "operatornotices.h"
 #include "resultfixtures.h"
 #include "storedtime.h"
 #include "temperaturechartdata.h"
@@ -279,6 +281,47 @@ TEST_F(ResultRows, FileThatCannotBeOpenedKeepsRowsQueuedUntilItCan)
     detect(roundOf(1, 0, now, now.addMSecs(1), {1}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->pendingRowCount() == 0; }, kWaitMs));
     EXPECT_EQ(storedRows(database()).size(), 2);
+}
+
+// A result file found damaged at start, or when a write finds it damaged,
+// refused every row of the run: it is kept aside and the rows go into a new
+// one.
+TEST_F(ResultRows, ADamagedResultFileIsKeptAsideAndTheRowsGoIntoANewOne)
+{
+    for (FileDamage damage : {FileDamage::NotADatabase, FileDamage::Middle, FileDamage::Cut}) {
+        QFile::remove(database());
+        for (const QString &copy : damagedCopiesOf(database()))
+            QFile::remove(copy);
+        ASSERT_TRUE(CreateResDB(ResultFiles(root())));
+        ASSERT_TRUE(growSqliteFile(database()));
+        ASSERT_TRUE(damageSqliteFile(database(), damage));
+        OperatorNotices::instance().take();
+
+        store = std::make_unique<TemperatureChartData>(ResultFiles(root()), clock.clock());
+        store->openDatabase();
+        const QDateTime now = QDateTime::currentDateTime();
+        detect(roundOf(0, 0, now, now, {1}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store->pendingRowCount() == 0; }, kWaitMs)) << damageName(damage);
+        EXPECT_EQ(storedRows(database()).size(), 1) << damageName(damage);
+        EXPECT_EQ(damagedCopiesOf(database()).size(), 1) << damageName(damage);
+        EXPECT_EQ(OperatorNotices::instance().take().size(), 1) << damageName(damage) << ": told once";
+        store.reset();
+    }
+}
+
+TEST_F(ResultRows, AResultFileDamagedWhileRunningIsKeptAsideAtTheNextWrite)
+{
+    store = std::make_unique<TemperatureChartData>(ResultFiles(root()), clock.clock());
+    store->openDatabase();
+    const QDateTime now = QDateTime::currentDateTime();
+    detect(roundOf(0, 0, now, now, {1}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->isReady() && store->pendingRowCount() == 0; }, kWaitMs));
+    ASSERT_TRUE(damageSqliteFile(database(), FileDamage::NotADatabase));
+
+    detect(roundOf(1, 0, now, now.addMSecs(1), {1}));
+    EXPECT_EQ(store->pendingRowCount(), 0);
+    EXPECT_EQ(storedRows(database()).size(), 1) << "the new file holds the row";
+    EXPECT_EQ(damagedCopiesOf(database()).size(), 1);
 }
 
 }  // namespace

@@ -59,7 +59,10 @@ TEST_F(MonitorStartUp, unreadableParameterDatabaseIsReportedAndLeftAsItIs)
     QFile(path("PARAM.db")).resize(0);
     ASSERT_TRUE(startMonitor());
     EXPECT_TRUE(waitForErrorLogLine("PARAM.db cannot be read"));
-    EXPECT_TRUE(waitForLogLine("Warnbox answered ok: 相机参数文件打开错误！"));
+    // Told without a box that would hold the start before the outputs are
+    // driven.
+    EXPECT_TRUE(waitForLogLine("operator notice: 区域参数文件错误"));
+    EXPECT_FALSE(logText().contains(QStringLiteral("Warnbox answered")));
     EXPECT_TRUE(monitor.running());
     EXPECT_EQ(QFileInfo(path("PARAM.db")).size(), 0);
 }

@@ -25,8 +25,10 @@
 #include "mojuwizarddetectsink.h"
 #include "mojuwizardhost.h"
 #include "mojuwizardsettingshost.h"
+#include "noticedisplay.h"
 #include "numberinput.h"
 #include "numcharinput.h"
+#include "operatornotices.h"
 #include "parametermanager.h"
 #include "resstatisticsstore.h"
 #include "resultimages.h"
@@ -114,14 +116,13 @@ void makeFolder(const QString &path)
         qWarning("cannot create folder %s", qUtf8Printable(path));
 }
 
-// The result file cannot be opened: the operator is told to restore a
-// parameter group, and the panel restarts.
+// The result file cannot be opened even after a damaged one was set aside:
+// the operator is told; the monitor goes on, its rows kept until the file
+// opens. A reboot would only come back here, and a box would hold start-up
+// before the outputs are driven.
 void noticeResultFileError()
 {
-    Warnbox box;
-    box.setText(textRow(kResultFileErrorRow));
-    box.exec();
-    SystemCommand::reboot();
+    OperatorNotices::post(textRow(kResultFileErrorRow));
 }
 
 }  // namespace
@@ -185,7 +186,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     // the camera prompts below clears it.
     askAboutCameras();
 
-    pModbusServer = new ModbusServer(this);
+    pModbusServer = new ModbusServer(this, ModbusServer::Serving::Later);
     connect(pModbusServer, &ModbusServer::sigWriteChange, this,
             [this](QList<int> written) { SlotModbusDataChange(written); });
     pHelpWidget = new HelpWidget(this);
@@ -225,6 +226,8 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
     installEventFilter(this);
     gpNoticeBox->hide();
+    // Faults found while loading are shown once the window runs.
+    new NoticeDisplay(this);
     pTimerRun->start(kFirstRunMs);
     connect(gpControlPort, &ControlPort::sigIOChange, this, &MoJuWizard::SlotIOChange, Qt::QueuedConnection);
     connect(gpControlPort, &ControlPort::sigLinkState, this, &MoJuWizard::SlotLinkState);
@@ -251,6 +254,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
     pModbusServer->setReadData(ModbusRegisterMap::kParamGroupRegister, static_cast<quint16>(params().paramGroup));
     WriteCountRegisters();
+    pModbusServer->startServing();
     timerPublishState->start(kPublishStateMs);
     // A hold the last run ended in is in force again before the IO thread
     // sends its first word.

@@ -44,7 +44,7 @@ void MoJuWizard::FLushAll()
 
 void MoJuWizard::CountRead()
 {
-    Counters = readCountFile();
+    Counters = takeCountFile();
 }
 
 void MoJuWizard::CountWrite()

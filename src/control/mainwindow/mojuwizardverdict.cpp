@@ -260,15 +260,15 @@ void MoJuWizard::countVerdict(int kind, bool verdictOk, bool isClearNG)
         return;
     bool anyNg = false;
     for (int c = 0; c < CycleRules::cameras(); ++c) {
-        ++Counters.cameraTotal[c];
+        countUp(Counters.cameraTotal[c]);
         if (cycleNg[c]) {
-            ++Counters.cameraNg[c];
+            countUp(Counters.cameraNg[c]);
             anyNg = true;
         }
     }
     if (anyNg)
-        ++Counters.ng;
-    ++Counters.total;
+        countUp(Counters.ng);
+    countUp(Counters.total);
     // Stored before anything else happens: an NG hold may wait for hours,
     // and a monitor that dies meanwhile must not lose the cycle.
     CountWrite();

@@ -402,6 +402,18 @@ void DetectEngine::inspectFrame(int t)
     entry.camera = cam;
     entry.detect = t;
 
+    if (params->isDamaged(t)) {
+        // What a damaged record left of the position (no ROIs, or zeros)
+        // would pass every part: the position is not trained until taught.
+        qWarning("camera %d position %d: its stored ROIs were damaged; not inspected until taught again, the "
+                 "camera is NG", cam, t);
+        view->resultOk = false;
+        view->visualOk = false;
+        logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(RoiPositionUntrained));
+        if (host)
+            host->updateEntry(QStringLiteral("%1;%2").arg(cam).arg(t), entry);
+        return;
+    }
     if (frameBroken || !fitsFrame(view->detectFrame)) {
         // Whatever the steps passed on in its place is no picture of the
         // mould: nothing is judged and no result row is stored.

@@ -60,6 +60,43 @@ void CammerSingleton::copyFrom(const CammerSingleton &source)
     }
 }
 
+bool CammerSingleton::positionEquals(const CammerSingleton &other, int t) const
+{
+    if (t < 0 || t >= kDetectPositions)
+        return true;
+    if (roiCount[t] != other.roiCount[t]
+        || std::memcmp(templateExtra[t], other.templateExtra[t], sizeof templateExtra[t]) != 0)
+        return false;
+    const int count = std::clamp(roiCount[t], 0, kMaxRois);
+    for (int k = 0; k < count; ++k) {
+        if (toolParam[t][k] != other.toolParam[t][k] || lowerLimit[t][k] != other.lowerLimit[t][k]
+            || upperLimit[t][k] != other.upperLimit[t][k] || toolType[t][k] != other.toolType[t][k]
+            || shapeType[t][k] != other.shapeType[t][k] || outputIndex[k] != other.outputIndex[k])
+            return false;
+    }
+    const RoiShapeList none;
+    const RoiShapeList &mine = t < roiShapes.size() ? roiShapes[t] : none;
+    const RoiShapeList &theirs = t < other.roiShapes.size() ? other.roiShapes[t] : none;
+    if (mine.size() != theirs.size())
+        return false;
+    for (int k = 0; k < mine.size(); ++k) {
+        if (!mine[k]->equals(theirs[k]))
+            return false;
+    }
+    return true;
+}
+
+void CammerSingleton::markAllDamaged()
+{
+    std::fill(std::begin(damaged), std::end(damaged), true);
+}
+
+void CammerSingleton::clearDamage(int t)
+{
+    if (t >= 0 && t < kDetectPositions)
+        damaged[t] = false;
+}
+
 bool CammerSingleton::equals(const CammerSingleton &other) const
 {
     if (cameraIndex != other.cameraIndex)

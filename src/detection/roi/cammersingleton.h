@@ -56,15 +56,28 @@ public:
 
     // Writes every position and ROI row and deletes rows of ROI numbers no
     // longer used, all in one transaction; false (and nothing changed) when
-    // any statement fails.
+    // any statement fails. The rows of a damaged position stay as stored.
     bool saveToDb(QSqlQuery &query) const;
 
-    // Deep copy; the copied shapes are not selected.
+    // Deep copy; the copied shapes are not selected. The damage marks are
+    // not copied: they describe this record's stored rows.
     void copyFrom(const CammerSingleton &source);
 
     // Every array entry (also those beyond a position's count) and every
     // shape equal; a missing shape list counts as an empty one.
     bool equals(const CammerSingleton &other) const;
+
+    // Position t of both records is alike: counts, the ROIs within the
+    // count (their output choices included), reserved numbers and shapes.
+    bool positionEquals(const CammerSingleton &other, int t) const;
+
+    // Marks every position damaged (the table or the whole file could not
+    // be trusted).
+    void markAllDamaged();
+    // The damage marks the teaching clears when the operator saves a
+    // position anew.
+    void clearDamage(int t);
+    bool isDamaged(int t) const { return t >= 0 && t < kDetectPositions && damaged[t]; }
 
     // Deletes the shapes of one list, last first, and empties it.
     static void clearRoiList(RoiShapeList &list);
@@ -81,6 +94,13 @@ public:
     int outputIndex[kMaxRois] = {};
     int templateExtra[kDetectPositions][kTemplateExtraCount] = {};
     QList<RoiShapeList> roiShapes;
+
+private:
+    // Positions whose stored rows were damaged when loaded (a count outside
+    // 0..50, a ROI row with missing or bad numbers, an unreadable table):
+    // such a position is never judged OK until it is taught again, and its
+    // stored rows are not overwritten with what the damage left.
+    bool damaged[kDetectPositions] = {};
 };
 
 Q_DECLARE_METATYPE(CammerSingleton *)

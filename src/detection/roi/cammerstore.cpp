@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <QTextStream>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // A ROI inside the count whose row is missing gets these and is written at
@@ -49,8 +52,12 @@ RecordLoadReport CammerSingleton::loadFromDb(QSqlQuery &query, QSize imageSize, 
     NameValueTable store(query, table);
     QHash<QString, QString> rows;
     report.tableReadable = store.readAll(&rows);
-    if (!report.tableReadable)
-        qCritical("cannot read detection table %s", qUtf8Printable(table));
+    std::fill(std::begin(damaged), std::end(damaged), false);
+    if (!report.tableReadable) {
+        qCritical("cannot read detection table %s; no position of this camera passes until it is taught again",
+                  qUtf8Printable(table));
+        markAllDamaged();
+    }
 
     // A record is loaded once; should it be loaded again, start clean so that
     // list t still holds exactly the shapes of position t.
@@ -76,6 +83,7 @@ RecordLoadReport CammerSingleton::loadFromDb(QSqlQuery &query, QSize imageSize, 
             qCritical("%s: position %d holds %d ROIs (0..%d allowed); it loads without ROIs",
                       qUtf8Printable(table), t, roiCount[t], kMaxRois);
             report.badCountPositions.append(t);
+            damaged[t] = true;
             roiCount[t] = 0;
         }
 
@@ -99,9 +107,11 @@ RecordLoadReport CammerSingleton::loadFromDb(QSqlQuery &query, QSize imageSize, 
                 shape->loadText(in, context);
                 shape->updateBounds();
                 if (in.status() != QTextStream::Ok) {
-                    qWarning("%s: row %s is damaged (\"%s\"); its missing numbers read as 0",
-                             qUtf8Printable(table), qUtf8Printable(roiRowName(t, k)), qUtf8Printable(value));
+                    qCritical("%s: row %s is damaged (\"%s\"); position %d is NG until it is taught again",
+                              qUtf8Printable(table), qUtf8Printable(roiRowName(t, k)), qUtf8Printable(value.left(200)),
+                              t);
                     report.damagedRows.append(roiRowName(t, k));
+                    damaged[t] = true;
                 }
             } else {
                 toolParam[t][k] = kDefaultToolParam;
@@ -126,6 +136,10 @@ RecordLoadReport CammerSingleton::loadFromDb(QSqlQuery &query, QSize imageSize, 
 bool CammerSingleton::saveToDb(QSqlQuery &query) const
 {
     const QString table = tableName();
+    if (std::all_of(std::begin(damaged), std::end(damaged), [](bool d) { return d; })) {
+        qCritical("cannot save %s: no position of it could be read, and none was taught again", qUtf8Printable(table));
+        return false;
+    }
     // All or nothing, so a failure cannot leave a record whose counts and
     // ROI rows disagree.
     ScopedTransaction transaction(query);
@@ -137,6 +151,11 @@ bool CammerSingleton::saveToDb(QSqlQuery &query) const
 
     bool ok = true;
     for (int t = 0; t < kDetectPositions && ok; ++t) {
+        if (damaged[t]) {
+            qWarning("%s: position %d was damaged when loaded and is not taught again; its rows stay as stored",
+                     qUtf8Printable(table), t);
+            continue;
+        }
         const int count = std::clamp(roiCount[t], 0, kMaxRois);
         const int *e = templateExtra[t];
         ok = store.write(detectRowName(t),

@@ -22,6 +22,8 @@ struct TemplateSampleSet {
     std::vector<bool> present;
     int count = 0;  // samples in use
     int shown = 0;  // slot the view shows
+    // Slot 0 holds the stand-in: no usable file was there for it.
+    bool firstIsStandIn = false;
 };
 
 // The frame buffers, masks and result fields of one camera view that the

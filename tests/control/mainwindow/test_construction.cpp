@@ -4,6 +4,7 @@
 #include "controlport.h"
 #include "resstatisticsstore.h"
 #include "mainwindowlink.h"
+#include "operatornotices.h"
 #include "testcamera.h"
 
 #include <QDateTime>
@@ -85,13 +86,17 @@ TEST_F(MainWindowTest, ResultFileWithItsCountersAndDayStartIsMadeAtConstruction)
     EXPECT_FALSE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("reboot")));
 }
 
-TEST_F(MainWindowTest, ResultFileThatCannotBeOpenedIsReportedAndThePanelRestarts)
+// A reboot would come back to the same file, and a box would hold the start
+// before the outputs are driven: the operator is told without either.
+TEST_F(MainWindowTest, ResultFileThatCannotBeOpenedIsToldWithoutABoxOrAReboot)
 {
     // A folder where the file should be.
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("ResStatistics.db"))));
+    OperatorNotices::instance().take();
     build();
-    EXPECT_TRUE(prompts.contains(QStringLiteral("Warnbox: ") + textRow(544))) << prompts.join('\n').toStdString();
-    EXPECT_TRUE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("reboot")));
+    EXPECT_FALSE(prompts.contains(QStringLiteral("Warnbox: ") + textRow(544))) << prompts.join('\n').toStdString();
+    EXPECT_TRUE(OperatorNotices::instance().pending().contains(textRow(544)));
+    EXPECT_FALSE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("reboot")));
 }
 
 TEST_F(MainWindowTest, StatusLampsAreSwitchedOnFromThreeDownToZero)

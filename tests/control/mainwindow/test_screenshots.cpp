@@ -5,7 +5,10 @@
 #include "dottomdockwidget.h"
 #include "iostatuswidget.h"
 #include "menubtnwidget.h"
+#include "noticedisplay.h"
+#include "operatornotices.h"
 #include "screentexts.h"
+#include "warnbox.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -258,6 +261,33 @@ TEST_F(MainWindowTest, theMainScreensSpeakEnglishFromTheShippedTranslation)
     }
     expectEnglishOnly(texts[LangEnglish]);
     expectNoneEmptied(texts[LangSimplifiedChinese], texts[LangEnglish]);
+}
+
+// A damaged file found while loading is told in a box that holds nothing:
+// the window runs, the cycle and the IO link go on while it is up.
+TEST_P(MainWindowScreens, aDamagedFileIsToldInABoxThatBlocksNothing)
+{
+    const int language = GetParam();
+    Language = language;
+    setIoLabels(language);
+    OperatorNotices::instance().take();
+    const QString notice = textRow(0) + QStringLiteral("\n") + QStringLiteral("1 (cammer0):\nROI1-0");
+    OperatorNotices::post(notice);
+    MoJuWizard &main = build();
+    main.show();
+    auto *display = main.findChild<NoticeDisplay *>();
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display->box() && display->box()->isVisible(); }, kWaitMs));
+    EXPECT_EQ(display->box()->text(), notice);
+    EXPECT_FALSE(display->box()->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
+        EXPECT_TRUE(display->box()->grab().save(QDir(dir).filePath(QStringLiteral("damagedfilenotice-%1.png").arg(suffix))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

@@ -1,0 +1,23 @@
+#include "resultfilecheck.h"
+
+#include "damagedfile.h"
+#include "operatornotices.h"
+#include "sqlitecheck.h"
+
+#include <QCoreApplication>
+
+bool setAsideDamagedResultFile(const ResultFiles &files)
+{
+    const QString file = files.currentDatabase();
+    const SqliteFileCheck check = checkSqliteFile(file);
+    if (!check.damaged)
+        return false;
+    qCritical("result store: %s is damaged (%s); a new one is begun", qUtf8Printable(file),
+              qUtf8Printable(check.problem));
+    const QString aside = moveDamagedFileAside(file);
+    if (aside.isEmpty())
+        return false;
+    OperatorNotices::post(QCoreApplication::translate("ResultFiles", "结果统计文件 %1 已损坏，已另存为 %2，已新建结果文件")
+                              .arg(QLatin1String(ResultFiles::kCurrentDatabase), aside));
+    return true;
+}

@@ -1,0 +1,71 @@
+#include "recordloadreport.h"
+
+#include "operatornotices.h"
+#include "templatefiles.h"
+#include "texttable.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+// "相机参数文件打开错误！"
+constexpr int kCameraParameterErrorRow = 0;
+// Rows named in one notice; the log has them all.
+constexpr int kNamedRows = 4;
+
+}  // namespace
+
+void reportRecordLoad(int camera, CammerSingleton &record, const RecordLoadReport &report, bool parameterFileTrusted)
+{
+    if (!parameterFileTrusted || !report.tableReadable) {
+        // The parameter manager told the operator about the file itself.
+        record.markAllDamaged();
+        qCritical("camera %d: the detection settings cannot be trusted; every check of this camera is NG until the "
+                  "parameters are restored or taught again", camera + 1);
+        return;
+    }
+    QStringList named;
+    for (int t : report.badCountPositions)
+        named << QCoreApplication::translate("CammerWidget", "位置%1：ROI数量错误").arg(t + 1);
+    for (const QString &row : report.damagedRows)
+        named << QCoreApplication::translate("CammerWidget", "%1 已损坏").arg(row);
+    if (named.isEmpty())
+        return;
+    qCritical("camera %d: table %s of PARAM.db is damaged (%s); those positions are NG until taught again",
+              camera + 1, qUtf8Printable(record.tableName()), qUtf8Printable(named.join(QStringLiteral(", "))));
+    QStringList shown = named.mid(0, kNamedRows);
+    if (named.size() > kNamedRows)
+        shown << QStringLiteral("...");
+    OperatorNotices::post(textRow(kCameraParameterErrorRow) + QLatin1Char('\n')
+                          + QCoreApplication::translate("CammerWidget", "%1号相机 (%2)：")
+                                .arg(camera + 1)
+                                .arg(record.tableName())
+                          + QLatin1Char('\n')
+                          + shown.join(QLatin1Char('\n')));
+}
+
+void reportTemplateFiles(int camera, const CammerSingleton &record,
+                         const std::array<TemplateSampleSet, kDetectPositions> &samples, int positions,
+                         const SystemParam &settings)
+{
+    for (int d = 0; d < qMin(positions, int(kDetectPositions)); ++d) {
+        // A position without ROIs inspects nothing; it needs no template.
+        if (settings.detectEnable[d] == 0 || record.roiCount[d] <= 0)
+            continue;
+        const TemplateSampleSet &set = samples[static_cast<size_t>(d)];
+        for (int i = 0; i < int(set.present.size()); ++i) {
+            const QString file = templatePath(camera, d, i);
+            const bool exists = QFileInfo::exists(file);
+            const bool unusable = i == 0 ? set.firstIsStandIn : (exists && !set.present[static_cast<size_t>(i)]);
+            if (!unusable)
+                continue;
+            qCritical("camera %d position %d: template file %s %s", camera + 1, d + 1, qUtf8Printable(file),
+                      exists ? "cannot be decoded or does not fit the camera" : "is missing");
+            const QString text =
+                exists ? QCoreApplication::translate("CammerWidget", "%1号相机 位置%2：模板文件 %3 无法读取")
+                       : QCoreApplication::translate("CammerWidget", "%1号相机 位置%2：模板文件 %3 缺失");
+            OperatorNotices::post(text.arg(camera + 1).arg(d + 1).arg(file));
+        }
+    }
+}
