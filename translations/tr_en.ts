@@ -300,7 +300,7 @@
     </message>
     <message>
         <source>位置%1：ROI数量错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Position %1: wrong ROI count</translation>
     </message>
     <message>
         <source>%1 已损坏</source>
@@ -731,7 +731,7 @@ Switch it on in the advanced settings.</translation>
     <name>OperationLog</name>
     <message>
         <source>操作记录文件 %1 已损坏，已另存为 %2，已新建记录文件</source>
-        <translation type="unfinished"></translation>
+        <translation>The operation log %1 is damaged; it was kept as %2 and a new log was started</translation>
     </message>
 </context>
 <context>
@@ -761,7 +761,7 @@ Switch it on in the advanced settings.</translation>
     <name>ParameterManager</name>
     <message>
         <source>参数文件中的参数行已损坏，使用出厂值：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Damaged parameter rows; factory values are used: %1</translation>
     </message>
     <message>
         <source>参数超出设置范围，已按范围使用：%1</source>
@@ -798,7 +798,7 @@ Switch it on in the advanced settings.</translation>
     <name>ResultFiles</name>
     <message>
         <source>结果统计文件 %1 已损坏，已另存为 %2，已新建结果文件</source>
-        <translation type="unfinished"></translation>
+        <translation>The result file %1 is damaged; it was kept as %2 and a new result file was started</translation>
     </message>
 </context>
 <context>
