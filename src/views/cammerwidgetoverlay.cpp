@@ -148,6 +148,7 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
     // move together) and its label goes to the top of the picture.
     const bool selected = teaching && selectedRoi >= 0 && selectedRoi < count;
     const bool onlySelected = selected && panelMoveMode != 2;
+    const bool faulted = !inspectable();
     for (int k = 0; k < count; ++k) {
         const int tool = record.toolType[detect][k];
         if (tool == ToolTargetLocation && !teaching)
@@ -155,7 +156,7 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
         if (onlySelected && k != selectedRoi)
             continue;
         ROIInterface *shape = record.roiShapes[detect][k];
-        const bool ng = !roiOk[detect][k] && (!resultOk || tool == ToolTemperature);
+        const bool ng = roiShownNg(roiOk[detect][k], resultOk, tool, faulted);
         painter.setPen(screenMode == CameraViewState::Normal ? QColor(Qt::darkBlue)
                                                              : QColor(ng ? Qt::red : Qt::green));
         shape->drawScaled(&painter, viewScaleX, viewScaleY);

@@ -185,6 +185,9 @@ void MoJuWizard::CheckNG(bool isClearNG)
     pulseAfterVerdict(kind, verdictOk);
     decideResultImages(kind, verdictOk, pulseMode);
     manualSnapshot = false;
+    // Whatever led here (a detection, a re-check, the operator's decision),
+    // every panel now shows this verdict.
+    UpdateReportForms();
 }
 
 void MoJuWizard::enterNgHold(int kind)
