@@ -7,13 +7,11 @@
 #include "camerainterface.h"
 #include "texttable.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 
 namespace {
 
 constexpr int kCameraUnavailableRow = 39;  // "警告：相机丢失，请检查连线！"
-constexpr char kContext[] = "CammerWidget";
 constexpr char kFontFamily[] = "SimHei";
 constexpr int kFaultFramePx = 6;
 constexpr int kFaultTextMaxPx = 40;
@@ -25,7 +23,7 @@ const QColor kFaultBackdrop(0, 0, 0, 190);
 
 QString frameSizeText(QSize delivered, QSize expected)
 {
-    return QCoreApplication::translate(kContext, "图像尺寸已变为 %1x%2（应为 %3x%4）")
+    return CammerWidget::tr("图像尺寸已变为 %1x%2（应为 %3x%4）")
         .arg(delivered.width())
         .arg(delivered.height())
         .arg(expected.width())
@@ -62,7 +60,7 @@ bool CammerWidget::noteFrameFit(bool fits)
                  "and it is NG until it delivers those again",
                  cameraIndex + 1, width, height, camera->isColor() ? "colour" : "grey", frameWidth, frameHeight,
                  colorFrames ? "colour" : "grey");
-        insertRecord(QCoreApplication::translate(kContext, "%1号相机：%2，判为NG")
+        insertRecord(tr("%1号相机：%2，判为NG")
                          .arg(cameraIndex + 1)
                          .arg(frameSizeText(QSize(width, height), QSize(frameWidth, frameHeight))));
     }

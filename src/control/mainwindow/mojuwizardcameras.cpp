@@ -81,8 +81,8 @@ void MoJuWizard::judgeWithoutInspection(int camera, int detect)
 // A pass while a camera cannot be inspected: mould close stays blocked and
 // the operator is told; no cycle starts, but nothing waits for the camera
 // either. What it still owes in this cycle is NG now, and the release of an
-// NG hold and a pending re-check run as usual, their check answering NG for
-// the camera at once.
+// NG hold, a pending re-check, the door's detection and a manual snapshot
+// run as usual, their check answering NG for the camera at once.
 void MoJuWizard::cameraLostPass(int uninspectable)
 {
     whiteBalancePasses = 0;
@@ -96,12 +96,16 @@ void MoJuWizard::cameraLostPass(int uninspectable)
     camerasOk = false;
 
     judgePendingAtOnce(uninspectable);
-    if (screenMode == ScreenNgHold)
+    if (screenMode == ScreenNgHold) {
         releaseNgHold();
-    else if (recheckPending)
+    } else if (recheckPending) {
         runPendingRecheck();
-    else if (runState == RunDetecting && !learningPromptPending)
-        takeManualSnapshot();
+    } else {
+        if (isSet(params().doorTriggersDetect) && runState != RunStopped)
+            detectOnDoor();
+        if (runState == RunDetecting && !learningPromptPending && screenMode != ScreenNgHold)
+            takeManualSnapshot();
+    }
 
     pTimerRun->start(kCameraLostRunMs);
     if (gpControlPort)

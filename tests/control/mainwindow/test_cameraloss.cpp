@@ -176,6 +176,23 @@ TEST_F(CameraLossTest, TheDoorsRecheckOfALostCameraAnswersAtOnceAndIsNotKeptForI
     EXPECT_FALSE(output(1));
 }
 
+// With the door triggering the cavity detection, the door opened while the
+// camera is gone is that detection, NG at once, not one kept for later.
+TEST_F(CameraLossTest, TheDoorsDetectionOfALostCameraIsNgAtOnce)
+{
+    gpSystemParam->doorTriggersDetect = 1;
+    teachPart(0, {kCavity});
+    ASSERT_NE(start(), nullptr);
+    loseCamera(0);
+    pass();
+    ASSERT_NE(main->screenMode, int(ScreenNgHold));
+
+    ASSERT_TRUE(press(2));
+    EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
+    EXPECT_TRUE(output(1));
+}
+
 struct UninspectedCase {
     const char *name;
     std::function<void(MoJuWizard &, TestCamera &)> fault;
