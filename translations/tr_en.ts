@@ -318,6 +318,14 @@
         <source>%1号相机 位置%2：模板文件 %3 缺失</source>
         <translation>Camera %1, position %2: template file %3 is missing</translation>
     </message>
+    <message>
+        <source>图像尺寸已变为 %1x%2（应为 %3x%4）</source>
+        <translation>Frame size changed to %1x%2 (expected %3x%4)</translation>
+    </message>
+    <message>
+        <source>%1号相机：%2，判为NG</source>
+        <translation>Camera %1: %2, judged NG</translation>
+    </message>
 </context>
 <context>
     <name>CommunicateManager</name>

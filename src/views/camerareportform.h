@@ -15,6 +15,13 @@ struct CameraReportRow {
     double upper = 0;
     double value = 0;
     bool ok = true;
+
+    bool operator==(const CameraReportRow &other) const
+    {
+        return number == other.number && toolName == other.toolName && lower == other.lower && upper == other.upper
+               && value == other.value && ok == other.ok;
+    }
+    bool operator!=(const CameraReportRow &other) const { return !(*this == other); }
 };
 
 // Number, tool, lower and upper limit, value, OK/NG.

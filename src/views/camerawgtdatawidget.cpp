@@ -119,6 +119,7 @@ void CameraWgt_DataWidget::changeTitleMode(int screenMode)
     case CameraViewState::ShowResult:
         titleStack->setCurrentIndex(kNormalTitlePage);
         report->show();
+        showVerdict();
         break;
     case CameraViewState::EditPage: {
         titleStack->setCurrentIndex(kSetRoiTitlePage);
@@ -152,6 +153,19 @@ CameraWgt_DataWidget_Title_SetROI *CameraWgt_DataWidget::showSetRoiTitle()
 CameraWgt_DataWidget_Title *CameraWgt_DataWidget::currentTitle() const
 {
     return titleStack ? qobject_cast<CameraWgt_DataWidget_Title *>(titleStack->currentWidget()) : nullptr;
+}
+
+void CameraWgt_DataWidget::showVerdict()
+{
+    if (!view || !report || !titleStack)
+        return;
+    const ShownVerdict verdict = view->shownVerdict();
+    if (auto *running = qobject_cast<CameraWgt_DataWidget_Title_Normal *>(titleStack->widget(kNormalTitlePage)))
+        running->showVerdict(verdict.ok);
+    // Only a change resets the table (and its scroll position).
+    if (report->model()->rows() != verdict.rows)
+        report->setReportRows(verdict.rows);
+    view->update();
 }
 
 void CameraWgt_DataWidget::onViewClicked(int value)

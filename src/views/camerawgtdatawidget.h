@@ -47,6 +47,10 @@ public:
     CameraWgt_DataWidget_Title_SetROI *showSetRoiTitle();
     // The title the stack shows now, or null.
     CameraWgt_DataWidget_Title *currentTitle() const;
+    // The badge, the result table and the ROI labels follow the camera's
+    // latest verdict (CammerWidget::shownVerdict). Called after every
+    // verdict and by each status refresh, so none of them lags behind.
+    void showVerdict();
 
 signals:
     void sigChangeCameraLayout(int index);

@@ -77,7 +77,8 @@ void CameraWgt_DataWidget_Title::updateInfo()
 {
     if (!runStatus)
         return;
-    const TitleStatus status = titleStatus(currentViewState(), cameraIndex, viewSettings().machineType);
+    const QString fault = panel && panel->view ? panel->view->faultText() : QString();
+    const TitleStatus status = titleStatus(currentViewState(), cameraIndex, viewSettings().machineType, fault);
     runStatus->setText(colorText(status.colour, status.text));
 }
 
@@ -149,17 +150,22 @@ void CameraWgt_DataWidget_Title_Normal::updateInfo()
                           + QLatin1Char(' ') + colorText(white, tr("NG数 ")) + colorText(cyan, QString::number(ng))
                           + QLatin1Char(' ') + colorText(white, tr("总数 ")) + colorText(cyan, QString::number(total))
                           + QLatin1Char(' '));
-    // The first refresh always sets the label: an NG at the very first
-    // refresh would otherwise leave it blank.
-    if (!resultShown || result->property(kIsOkProperty).toBool() != view->resultOk) {
-        resultShown = true;
-        const bool ok = view->resultOk;
-        result->setStyleSheet(QString::fromLatin1(ok ? kResultOkStyle : kResultNgStyle));
-        result->setText(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
-        result->setProperty(kIsOkProperty, ok);
-        result->update();
-    }
-    view->update();
+    panel->showVerdict();
+}
+
+void CameraWgt_DataWidget_Title_Normal::showVerdict(bool ok)
+{
+    if (!result)
+        return;
+    // The first call always sets the label: an NG at the very first refresh
+    // would otherwise leave it blank.
+    if (resultShown && result->property(kIsOkProperty).toBool() == ok)
+        return;
+    resultShown = true;
+    result->setStyleSheet(QString::fromLatin1(ok ? kResultOkStyle : kResultNgStyle));
+    result->setText(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+    result->setProperty(kIsOkProperty, ok);
+    result->update();
 }
 
 CameraWgt_DataWidget_Title_SetROI::CameraWgt_DataWidget_Title_SetROI(QWidget *parent)

@@ -42,6 +42,9 @@ public:
     QLabel *detectReport = nullptr;
     QLabel *result = nullptr;
 
+    // The badge: the camera's shown verdict (the panel's showVerdict).
+    void showVerdict(bool ok);
+
 public slots:
     void updateInfo() override;
 

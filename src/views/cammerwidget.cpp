@@ -148,6 +148,10 @@ bool CammerWidget::GrabFrame()
 {
     if (!cameraUsable() || rawFrame.empty())
         return false;
+    // A frame of another size than the buffers would be copied past their
+    // end (a larger one) or leave part of the old picture (a smaller one).
+    if (!noteFrameFit(frameFitsView()))
+        return false;
     const bool fresh = camera->copyFrame(rawFrame.data);
     if (fresh) {
         ++framesGrabbed;
@@ -256,6 +260,7 @@ void CammerWidget::paintEvent(QPaintEvent *)
         PaintOverlay(painter);
         break;
     }
+    drawCameraFault(painter);
 }
 
 void CammerWidget::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include "detecthost.h"
 #include "detectionview.h"
+#include "shownverdict.h"
 #include "templatefiles.h"
 
 #include <QElapsedTimer>
@@ -120,6 +121,23 @@ public:
     // The ROI labels the overlay draws now, where they go.
     QVector<OverlayLabel> overlayLabels() const;
     static QFont overlayLabelFont();
+
+    // --- what the panel shows of the camera (cammerwidgetfault.cpp) ---
+    // The camera can be inspected now: its link is up and it delivers frames
+    // of the size and kind the view's buffers hold.
+    bool inspectable() const { return connected && frameFitsView(); }
+    // The camera's frames fit the view's buffers (true without a camera). A
+    // camera that came back at another size never has its frames copied.
+    bool frameFitsView() const;
+    // Why the camera cannot be inspected now, as the screen says it; empty
+    // when it can.
+    QString faultText() const;
+    // The latest verdict as the badge, the labels, the table and the title
+    // show it.
+    ShownVerdict shownVerdict() const;
+    // Position of the latest results (resultOk, roiOk, roiValue); -1 before
+    // the first detection.
+    int verdictDetect = -1;
 
     // --- ROI teaching: drawing and editing on the template source ---
     // Edit states of the mouse.
@@ -274,6 +292,11 @@ protected:
 private:
     void allocateBuffers();
     void showRawFrame();
+    // Logs and records a change of whether the camera's frames fit the
+    // view; returns `fits`.
+    bool noteFrameFit(bool fits);
+    // The fault over the picture: a red frame and the reason.
+    void drawCameraFault(QPainter &painter);
     // Whether any pixel mark of the overlay applies to the picture now.
     bool pixelMarksDue(const CammerSingleton &record, int detect, int source, int screenMode) const;
     void loadTemplates();
@@ -350,4 +373,6 @@ private:
     QElapsedTimer sinceNewFrame;
     // displayFrame holds rawFrame as last taken (no other picture since).
     bool displayShowsRaw = false;
+    // The camera's frames stopped fitting the view (logged once per change).
+    bool frameMisfitNoted = false;
 };

@@ -2,6 +2,8 @@
 // outlines with their labels, hot spots and the size references of teaching.
 #include "cammerwidget.h"
 
+#include "shownverdict.h"
+
 #include "cameraviewhost.h"
 #include "detecttool.h"
 #include "roilabels.h"
@@ -156,7 +158,8 @@ bool CammerWidget::roiDrawn(const CammerSingleton &record, int detect, int roi, 
 
 bool CammerWidget::roiShownNg(int detect, int roi, int tool) const
 {
-    return !roiOk[detect][roi] && (!resultOk || tool == ToolTemperature);
+    // The one rule the badge, the table and the title follow too.
+    return ::roiShownNg(roiOk[detect][roi], resultOk, tool, !inspectable());
 }
 
 QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record, int detect, int source,

@@ -10,6 +10,7 @@ namespace {
 constexpr double kShownDelayAboveS = 0.02;
 constexpr int kDelayDigits = 3;
 constexpr char kStoppedColour[] = "#FF0000";
+constexpr char kFaultColour[] = "#FF0000";
 constexpr char kRunningColour[] = "#00FF00";
 // The title bar's words belong to the title widget's translation context.
 struct Texts {
@@ -55,11 +56,14 @@ QString delayText(double secondsLeft)
     return secondsLeft > kShownDelayAboveS ? QString::number(secondsLeft, 'g', kDelayDigits) : QString();
 }
 
-TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machineType)
+TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machineType, const QString &faultText)
 {
     TitleStatus status;
     QString stateWord;
-    if (state.runState == CameraViewState::Learning) {
+    if (!faultText.isEmpty()) {
+        status.colour = QString::fromLatin1(kFaultColour);
+        stateWord = faultText;
+    } else if (state.runState == CameraViewState::Learning) {
         status.colour = QColor(Qt::cyan).name();
         stateWord = Texts::tr("取样中");
     } else if (state.runState == CameraViewState::Stopped) {

@@ -12,7 +12,10 @@ struct TitleStatus {
     QString text;
 };
 
-TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machineType);
+// A camera that cannot be inspected (faultText not empty) shows the fault
+// in red in place of the run state.
+TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machineType,
+                        const QString &faultText = QString());
 
 // The delay shown: empty at 0.02 s or less, else up to 3 significant digits.
 QString delayText(double secondsLeft);

@@ -147,14 +147,17 @@ TEST(DetectRun, RoisThatCannotBeEvaluatedGiveTheirCodeAndMakeTheCameraNg)
         rig.detect(templateFrame());
 
         EXPECT_FALSE(rig.view->resultOk);
-        EXPECT_TRUE(rig.view->roiOk[kT][bad]);           // its own flag stays as it is
-        EXPECT_EQ(rig.view->roiValue[kT][bad], 77);      // and so does its value
+        EXPECT_FALSE(rig.view->visualOk);
+        EXPECT_FALSE(rig.view->roiOk[kT][bad]) << "not judged is NG on screen";
+        EXPECT_EQ(rig.view->roiValue[kT][bad], 0) << "with no value of its own";
         EXPECT_EQ(rig.host.records, QStringList{runError(c.code)});
         const DetectEntry &entry = rig.host.entries.value(0);
         EXPECT_EQ(entry.results.keys(), QStringList({"0;1;0", "0;1;2"}));
         EXPECT_TRUE(entry.results.value("0;1;0").ok);
         EXPECT_FALSE(entry.results.value("0;1;2").ok);  // the camera was NG by then
-        EXPECT_EQ(rig.host.rounds.value(0).roiResults, QList<int>({1, 1}));
+        // A row of only the ROIs that passed would be counted OK.
+        EXPECT_EQ(rig.host.rounds.value(0).roiResults, QList<int>({1, 0, 1}));
+        EXPECT_TRUE(rig.host.rounds.value(0).roiDetails.value(1).isEmpty());
         EXPECT_EQ(rig.host.rounds.value(0).result, 0);
     }
 }
@@ -172,7 +175,9 @@ TEST(DetectRun, UntrainedPositionFailsEveryEvaluatedRoiWithCodeMinusTwo)
     EXPECT_FALSE(rig.view->resultOk);
     EXPECT_EQ(rig.host.records, QStringList({runError(-2), runError(-2)}));
     EXPECT_TRUE(rig.host.entries.value(0).results.isEmpty());
-    EXPECT_TRUE(rig.host.rounds.isEmpty());
+    ASSERT_EQ(rig.host.rounds.size(), 1) << "every ROI in error still stores the camera's NG row";
+    EXPECT_EQ(rig.host.rounds[0].result, 0);
+    EXPECT_EQ(rig.host.rounds[0].roiResults, QList<int>({0, 0})) << "the ignore area is never evaluated";
 }
 
 TEST(DetectRun, RoiReachingOutOfTheFrameIsInspectedWhereItLies)

@@ -48,7 +48,7 @@ QString runError(int code)
 using Step = std::function<void(EngineRig &)>;
 const Step nothing = [](EngineRig &) {};
 
-TEST(UninspectableFrame, RawFrameOfTheWrongGeometryMakesTheCameraNgWithARecordAndStoresNoResult)
+TEST(UninspectableFrame, RawFrameOfTheWrongGeometryMakesTheCameraNgWithARecordAndItsNgRow)
 {
     struct Case {
         const char *what;
@@ -84,9 +84,17 @@ TEST(UninspectableFrame, RawFrameOfTheWrongGeometryMakesTheCameraNgWithARecordAn
         EXPECT_FALSE(rig.view->resultOk);
         EXPECT_FALSE(rig.view->visualOk);
         EXPECT_EQ(rig.host.records, QStringList{runError(-4)});
-        EXPECT_EQ(rig.host.calls.last(), "entry 0;1");
+        EXPECT_EQ(rig.host.calls.mid(rig.host.calls.indexOf("entry 0;1")),
+                  QStringList({"entry 0;1", "setRoundRecord", "updateRealtimeSeries", "insertRoundRecord"}));
         EXPECT_TRUE(rig.host.entries.value(0).results.isEmpty()) << "nothing was judged";
-        EXPECT_TRUE(rig.host.rounds.isEmpty()) << "no result row for a frame never inspected";
+        // The NG row, so the statistics count the cycle NG as the counters do.
+        ASSERT_EQ(rig.host.rounds.size(), 1);
+        EXPECT_EQ(rig.host.rounds[0].result, 0);
+        EXPECT_EQ(rig.host.rounds[0].roiResults, QList<int>({0, 0}));
+        EXPECT_EQ(rig.host.rounds[0].roiDetails, QList<RoiDetailRow>({RoiDetailRow(), RoiDetailRow()}))
+            << "no measured value";
+        EXPECT_FALSE(rig.view->roiOk[kT][0]);
+        EXPECT_FALSE(rig.view->roiOk[kT][1]);
     }
 }
 
@@ -104,8 +112,11 @@ TEST(UninspectableFrame, TheNextGoodFrameIsInspectedAgain)
 
     rig.detect(templateFrame());
     EXPECT_TRUE(rig.view->resultOk);
+    EXPECT_TRUE(rig.view->roiOk[kT][0]);
     EXPECT_EQ(rig.host.records.size(), 1);
-    EXPECT_EQ(rig.host.rounds.size(), 1);
+    ASSERT_EQ(rig.host.rounds.size(), 2);
+    EXPECT_EQ(rig.host.rounds[0].result, 0);
+    EXPECT_EQ(rig.host.rounds[1].result, 1);
 }
 
 TEST(UninspectableFrame, DetectFrameOfTheWrongGeometryIsRecordedToo)
@@ -116,7 +127,8 @@ TEST(UninspectableFrame, DetectFrameOfTheWrongGeometryIsRecordedToo)
     rig.view->detectFrame = cv::Mat::zeros(60, 80, CV_8UC1);
     rig.engine->runDetect(kT);
     EXPECT_FALSE(rig.view->resultOk);
-    EXPECT_EQ(rig.host.calls, QStringList({"record " + runError(-4), "entry 0;1"}));
+    EXPECT_EQ(rig.host.calls, QStringList({"record " + runError(-4), "entry 0;1", "setRoundRecord",
+                                           "updateRealtimeSeries", "insertRoundRecord"}));
 }
 
 // A model ROI whose templates cannot be used is "not trained" (code -2): the
@@ -179,7 +191,8 @@ TEST(UnusableModel, ModelRoiWithoutAUsableTemplateIsTheNotTrainedErrorOfTheRun)
             EXPECT_FALSE(rig.view->resultOk);
             EXPECT_EQ(rig.host.records, QStringList{runError(-2)});
             ASSERT_EQ(rig.host.rounds.size(), 1);
-            EXPECT_EQ(rig.host.rounds[0].roiResults, QList<int>{1}) << "only the white-spot ROI was judged";
+            EXPECT_EQ(rig.host.rounds[0].roiResults, QList<int>({0, 1}))
+                << "the ROI without a model is NG in the row, the white-spot ROI was judged";
         }
     }
 }

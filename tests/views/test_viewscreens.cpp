@@ -130,6 +130,7 @@ protected:
         }
         record.roiCount[kDetect] = 4;
         view->resultOk = !ng;
+        view->verdictDetect = kDetect;
         grid->dataWidget(c)->report->setReportRows(rows);
     }
 
@@ -302,6 +303,81 @@ TEST_F(ViewScreenTest, TheViewsSpeakEnglishFromTheShippedTranslation)
     }
     expectEnglishOnly(texts[LangEnglish]);
     expectNoneEmptied(texts[LangSimplifiedChinese], texts[LangEnglish]);
+}
+
+// Camera 1 lost, camera 2 back at another frame size, beside two that work:
+// each shows its fault in red over its last picture.
+TEST_P(ViewScreens, LostCamerasAreShownSoOverTheirLastPicture)
+{
+    CameraWgtBox &box = build(4);
+    host.state.stepPhase = CameraViewState::Shown;
+    for (int c = 0; c < 4; ++c)
+        giveResult(c, false);
+    TestCamera *lost = cameras[0].get();
+    lost->setConnectedDefault(false);
+    for (int tick = 0; tick < 2 && box.cammerWidget(0)->connected; ++tick)
+        box.cammerWidget(0)->TimerFPS();
+    ASSERT_FALSE(box.cammerWidget(0)->connected);
+    TestCamera *resized = cameras[1].get();
+    resized->setConnectedDefault(false);
+    for (int tick = 0; tick < 2 && box.cammerWidget(1)->connected; ++tick)
+        box.cammerWidget(1)->TimerFPS();
+    resized->setSensorSize(kFrameWidth * 2, kFrameHeight * 2);
+    resized->setConnectedDefault(true);
+    resized->scriptReconnect({true});
+    box.cammerWidget(1)->TimerFPS();
+    ASSERT_TRUE(box.cammerWidget(1)->connected);
+    EXPECT_FALSE(box.cammerWidget(1)->GrabFrame());
+
+    const QImage shot = shoot(QStringLiteral("cameras-lost"));
+    for (int c : {0, 1}) {
+        const CammerWidget *view = box.cammerWidget(c);
+        const QPoint edge = view->mapTo(&box, QPoint(1, view->height() / 2));
+        EXPECT_EQ(shot.pixelColor(edge), QColor(Qt::red)) << c;
+        EXPECT_EQ(box.dataWidget(c)->report->model()->rows().value(0).ok, false) << c;
+    }
+    const CammerWidget *working = box.cammerWidget(2);
+    EXPECT_NE(shot.pixelColor(working->mapTo(&box, QPoint(1, working->height() / 2))), QColor(Qt::red));
+}
+
+// The hold on camera 2's part is released by the door's re-check, which
+// found the mould empty: the badge, the ROI labels and the table all say OK.
+TEST_P(ViewScreens, AHoldReleasedByARecheckShowsItsVerdictEverywhere)
+{
+    CameraWgtBox &box = build(2);
+    for (int c = 0; c < 2; ++c)
+        giveResult(c, c == 1);
+    host.state.screenMode = CameraViewState::NgHold;
+    host.state.runState = CameraViewState::Stopped;
+    ImageSource = SourceLive;
+    for (int c = 0; c < 2; ++c)
+        box.dataWidget(c)->changeTitleMode(CameraViewState::NgHold);
+    shoot(QStringLiteral("hold-before-recheck"));
+    ImageSource = SourceNone;
+
+    // The re-check: the part is gone; detection starts again with the
+    // results reset, and the verdict is shown for two seconds.
+    static_cast<TestCamera *>(cameras[1].get())->pushFrame(mouldFrame(false));
+    box.cammerWidget(1)->GrabFrame();
+    for (int c = 0; c < 2; ++c) {
+        CammerWidget *view = box.cammerWidget(c);
+        view->resultOk = true;
+        std::fill(std::begin(view->roiOk[kDetect]), std::end(view->roiOk[kDetect]), true);
+        std::fill(std::begin(view->roiValue[kDetect]), std::end(view->roiValue[kDetect]), 0);
+    }
+    host.state.screenMode = CameraViewState::ShowResult;
+    host.state.runState = CameraViewState::Detecting;
+    host.state.stepPhase = CameraViewState::Detected;
+    for (int c = 0; c < 2; ++c)
+        box.dataWidget(c)->changeTitleMode(CameraViewState::ShowResult);
+    const QImage shot = shoot(QStringLiteral("hold-released"));
+
+    CammerWidget *view = box.cammerWidget(1);
+    for (const CameraReportRow &row : box.dataWidget(1)->report->model()->rows())
+        EXPECT_TRUE(row.ok) << row.number;
+    // The left edge of the ROI over the second cavity.
+    const QPoint corner = view->mapTo(&box, QPoint(int(330 * view->viewScaleX), int(200 * view->viewScaleY)));
+    EXPECT_EQ(shot.pixelColor(corner), QColor(Qt::green)) << "the ROI that held the machine";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ViewScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

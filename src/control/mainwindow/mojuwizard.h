@@ -19,6 +19,9 @@
 #include <memory>
 
 class DetectHost;
+namespace CameraWatch {
+enum class Uninspected;
+}
 
 class CameraInterface;
 class CameraWgtBox;
@@ -179,7 +182,8 @@ public:
     void WriteListRegisters();
     void AppendRegisterValue(int value);
 
-    // The result table under each camera, for the current position.
+    // Every camera panel shows its camera's latest verdict: the badge, the
+    // result table and the ROI labels (after each verdict and reset).
     void UpdateReportForms();
     // Interlock and alarm outputs (n from 0: output n+1) and their
     // publication to the IO board; nothing without a link.
@@ -284,7 +288,18 @@ private:
     // Runs a part of the cycle; an exception leaving it ends in stepFault.
     void runGuarded(const char *where, const std::function<void()> &work);
     bool delayRunning() const;
+    // Cameras that cannot be inspected now, and why one is not inspected at
+    // a detection (mojuwizardcameras.cpp).
     bool anyCameraLost() const;
+    int uninspectableCameras() const;
+    CameraWatch::Uninspected whyUninspected(int camera) const;
+    void cameraLostPass(int uninspectable);
+    void judgePendingAtOnce(int uninspectable);
+    void judgePositionWithout(int kind, int uninspectable);
+    void judgeWithoutInspection(int camera, int detect);
+    void stampRoundCamera(int camera);
+    // The detection position trigger k runs now (by machine and station).
+    int positionOfTrigger(int k) const;
     void releaseNgHold();
     void runPendingRecheck();
     void detectOnDoor();

@@ -13,7 +13,6 @@
 #include "eventid.h"
 #include "resstatisticsstore.h"
 #include "temperaturechartdata.h"
-#include "texttable.h"
 #include "viewglobals.h"
 #include "warnbox.h"
 
@@ -28,7 +27,6 @@ using namespace CycleRules;
 namespace {
 
 constexpr int kEvaluatedInputs = 8;  // inputs 1..8 take part in the cycle
-constexpr int kCameraLostRow = 39;   // "警告：相机丢失，请检查连线！"
 constexpr int kAnyStationInput = 255;
 constexpr float kTenthsPerSecond = 10.0f;
 
@@ -107,15 +105,6 @@ bool MoJuWizard::delayRunning() const
     return false;
 }
 
-bool MoJuWizard::anyCameraLost() const
-{
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        if (cameras[c] && !cameras[c]->connected)
-            return true;
-    }
-    return false;
-}
-
 void MoJuWizard::runPass()
 {
     const SystemParam &p = params();
@@ -153,19 +142,8 @@ void MoJuWizard::runPass()
             view->GrabFrame();
     }
 
-    if (anyCameraLost()) {
-        whiteBalancePasses = 0;
-        setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-        if (gpNoticeBox) {
-            gpNoticeBox->setText(textRow(kCameraLostRow));
-            gpNoticeBox->show();
-        }
-        pTimerInCheck->stop();
-        pTimerRun->start(kCameraLostRunMs);
-        camerasOk = false;
-        if (gpControlPort)
-            gpControlPort->refreshHeartbeat();
+    if (const int uninspectable = uninspectableCameras()) {
+        cameraLostPass(uninspectable);
         return;
     }
     if (!camerasOk) {

@@ -4,15 +4,13 @@
 #include "mojuwizard.h"
 
 #include "cameradiscovery.h"
-#include "camerareportform.h"
+#include "camerawatch.h"
 #include "camerawgtbox.h"
 #include "camerawgtdatawidget.h"
 #include "cammerwidget.h"
 #include "cyclerules.h"
 #include "detectengine.h"
-#include "detecttool.h"
 #include "drawroiwidget.h"
-#include "temperaturechartdata.h"
 #include "viewglobals.h"
 
 #include <QDateTime>
@@ -39,11 +37,6 @@ constexpr int kCountdownHeight = 36;
 constexpr char kOriginalImagePattern[] = "./originalimage/cammer%1%2/template%3.bmp";
 constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 
-int signedLow16(int value)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
-}
-
 }  // namespace
 
 void MoJuWizard::ResetRun()
@@ -60,6 +53,7 @@ void MoJuWizard::ResetRun()
         }
     }
     std::fill(delayLeft, delayLeft + positions(), 0.0f);
+    UpdateReportForms();
 }
 
 void MoJuWizard::TimerUp(int value)
@@ -76,10 +70,7 @@ void MoJuWizard::TimerUp(int value)
             setOutput(CycleOutput::kMouldClose, true);
             publishOutputs();
         }
-        if (twoStations(p))
-            currentDetect = (k < 2 ? k : k - 2) + (station == 0 ? 2 : 0);
-        else
-            currentDetect = k;
+        currentDetect = positionOfTrigger(k);
 
         if (delayLeft[k] > kDelayDone) {
             delayLeft[k] -= kTickSeconds;
@@ -112,6 +103,13 @@ void MoJuWizard::TimerUp(int value)
             }
         }
     });
+}
+
+int MoJuWizard::positionOfTrigger(int k) const
+{
+    if (twoStations(params()))
+        return (k < 2 ? k : k - 2) + (station == 0 ? 2 : 0);
+    return k;
 }
 
 bool MoJuWizard::samplesStillDue() const
@@ -177,25 +175,20 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
     }
 
     // A camera that cannot be asked, or whose detection fails in any way,
-    // is NG: nothing here ever passes a position it did not see.
+    // is NG with its result row: nothing here ever passes a position it did
+    // not see.
+    view->verdictDetect = detect;
+    const CameraWatch::Uninspected why = whyUninspected(camera);
     bool inspected = false;
-    if (!view->engine) {
-        qWarning("camera %d has no detection engine: NG", camera + 1);
-    } else if (!view->connected) {
-        qWarning("camera %d is not connected: NG", camera + 1);
-    } else if (!view->simulated && p.externalTrigger == 0 && view->msSinceNewFrame() > staleFrameMs) {
-        // A camera that still answers but stopped delivering would be judged
-        // on a picture from before this cycle.
-        qWarning("camera %d delivered no frame for %lld ms: NG", camera + 1, view->msSinceNewFrame());
+    if (why != CameraWatch::Uninspected::None) {
+        qWarning("camera %d %s (%lld ms since its last frame): NG at position %d", camera + 1,
+                 CameraWatch::describe(why), view->msSinceNewFrame(), detect + 1);
     } else {
         try {
             view->engine->alignAngle(detect);
             view->engine->locateTarget(detect);
             view->ShowDetectionFrame(SimulationMode);
-            TemperatureChartData *store = TemperatureChartData::GetInstance();
-            RoundRecord record = store->roundRecord();
-            record.camera = camera;
-            store->setRoundRecord(record);
+            stampRoundCamera(camera);
             view->engine->runDetect(detect);
             inspected = true;
         } catch (const std::exception &error) {
@@ -204,10 +197,8 @@ void MoJuWizard::RunAlgorithm(int camera, int detect)
             qCritical("detection of camera %d at position %d failed: NG", camera + 1, detect + 1);
         }
     }
-    if (!inspected) {
-        view->resultOk = false;
-        view->visualOk = false;
-    }
+    if (!inspected)
+        judgeWithoutInspection(camera, detect);
 
     if (!view->resultOk) {
         if (!isSet(p.okNgPulse)) {
@@ -254,46 +245,10 @@ void MoJuWizard::finishLearning()
 
 void MoJuWizard::UpdateReportForms()
 {
-    const int d = currentDetect;
-    if (d < 0 || d >= kDetectPositions || !pCameraBox)
+    if (!pCameraBox)
         return;
     for (int c = 0; c < CycleRules::cameras(); ++c) {
-        const CammerWidget *view = cameras[c];
-        CameraWgt_DataWidget *panel = pCameraBox->dataWidget(c);
-        if (!view || !view->params || !panel)
-            continue;
-        auto *form = panel->findChild<CameraReportForm *>(QStringLiteral("CameraReportForm"));
-        if (!form)
-            continue;
-        const CammerSingleton &record = *view->params;
-        QList<CameraReportRow> rows;
-        for (int j = 0; j < qBound(0, record.roiCount[d], int(kMaxRois)); ++j) {
-            CameraReportRow row;
-            row.number = quint32(j + 1);
-            const int tool = record.toolType[d][j];
-            row.toolName = detectToolName(tool);
-            row.value = view->roiValue[d][j];
-            row.ok = view->roiOk[d][j];
-            switch (tool) {
-            case ToolSpot:
-                row.lower = record.lowerLimit[d][j];
-                row.upper = record.upperLimit[d][j];
-                break;
-            case ToolSimilarity:
-                row.lower = record.lowerLimit[d][j];
-                row.upper = 0;
-                break;
-            case ToolTemperature:
-                row.lower = signedLow16(record.lowerLimit[d][j]);
-                row.upper = signedLow16(record.upperLimit[d][j]);
-                break;
-            default:
-                row.lower = 0;
-                row.upper = record.upperLimit[d][j];
-                break;
-            }
-            rows.append(row);
-        }
-        form->setReportRows(rows);
+        if (CameraWgt_DataWidget *panel = pCameraBox->dataWidget(c))
+            panel->showVerdict();
     }
 }

@@ -194,6 +194,9 @@ void MoJuWizard::CheckNG(bool isClearNG)
     pulseAfterVerdict(kind, verdictOk);
     decideResultImages(kind, verdictOk, pulseMode);
     manualSnapshot = false;
+    // Whatever led here (a detection, a re-check, the operator's decision),
+    // every panel now shows this verdict.
+    UpdateReportForms();
     // A good check that cannot release because the link broke (it is down
     // after having worked, or was down while the cycle ran) holds the machine
     // instead of leaving it blocked unsaid. Before the link ever worked the

@@ -4,6 +4,7 @@
 #include "imageconvert.h"
 #include "roistep.h"
 #include "roitools.h"
+#include "uninspected.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -416,16 +417,13 @@ void DetectEngine::inspectFrame(int t)
     }
     if (frameBroken || !fitsFrame(view->detectFrame)) {
         // Whatever the steps passed on in its place is no picture of the
-        // mould: nothing is judged and no result row is stored.
+        // mould: nothing is judged, and the row says the camera is NG.
         if (!frameBroken)
             qWarning("camera %d position %d: detect frame (%s) is not a %s frame; not inspected, the camera is NG",
                      cam, t, qPrintable(describeImage(view->detectFrame)),
                      qPrintable(describeImage(frameSize(), frameType())));
-        view->resultOk = false;
-        view->visualOk = false;
         logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(RunFrameUnusable));
-        if (host)
-            host->updateEntry(QStringLiteral("%1;%2").arg(cam).arg(t), entry);
+        judgeUninspected(*params, *view, host, t);
         return;
     }
 
@@ -460,8 +458,19 @@ void DetectEngine::inspectFrame(int t)
             evaluation.errorCode = RoiToolFailed;
         }
         if (evaluation.errorCode != RoiNoError) {
+            // A ROI that could not be judged is NG on screen and in the row
+            // alike, without a value: a row of only the ROIs that passed
+            // would be counted OK.
             view->resultOk = false;
+            view->roiOk[t][i] = false;
+            view->roiValue[t][i] = 0;
+            if (params->toolType[t][i] == ToolTemperature)
+                view->temperatureOk = false;
+            else
+                view->visualOk = false;
             logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(evaluation.errorCode));
+            details.append(RoiDetailRow());
+            roiResults.append(0);
             continue;
         }
         if (!evaluation.evaluated)

@@ -37,8 +37,9 @@ struct DetectRound {
 //
 // A run calls, in this order: for each temperature ROI queryTemperature and
 // (with a reading) appendRegisterValue; insertRecord for each ROI that could
-// not be evaluated or read; then updateEntry once; then, when any ROI was
-// evaluated, setRoundRecord, updateRealtimeSeries and insertRoundRecord.
+// not be evaluated or read; then updateEntry once; then, when the position
+// has a ROI to evaluate or the camera could not be inspected (an NG row),
+// setRoundRecord, updateRealtimeSeries and insertRoundRecord.
 class DetectHost : public TemperatureProbe
 {
 public:

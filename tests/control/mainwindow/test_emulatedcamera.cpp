@@ -3,6 +3,8 @@
 #include "mainwindowfixture.h"
 
 #include "cammerwidget.h"
+#include "coreconfig.h"
+#include "testcontrol.h"
 
 #include <QDir>
 #include <QImage>
@@ -31,6 +33,9 @@ protected:
         writeScene(kEmptyMouldGrey);
         qputenv("MOULD_EMULATED_CAMERAS", "mind:EMU-MIND-01:mono");
         qputenv("MOULD_CAMERA_FRAMES_1", frames.toUtf8());
+        // The device core reads the environment once; a test before this one
+        // may have configured it already.
+        camcore::TestControl::configure(camcore::CoreConfig::fromEnvironment());
         restoreCameraDrivers();
     }
 

@@ -54,7 +54,7 @@ QString TestCamera::Call::text() const
 }
 
 TestCamera::TestCamera(const CameraInfo &info, const Options &options)
-    : info(info), options(options)
+    : info(info), options(options), sensorSize(options.width, options.height), openedSize(sensorSize)
 {
 }
 
@@ -143,7 +143,7 @@ bool TestCamera::pushFrame(uchar value)
 qsizetype TestCamera::frameBytes() const
 {
     std::lock_guard<std::mutex> guard(stateLock);
-    return qsizetype(options.width) * options.height * (colour ? kColourBytesPerPixel : 1);
+    return qsizetype(openedSize.width()) * openedSize.height() * (colour ? kColourBytesPerPixel : 1);
 }
 
 QList<TestCamera::Call> TestCamera::calls() const
@@ -187,8 +187,23 @@ bool TestCamera::openCamera()
     record(QStringLiteral("openCamera"));
     if (options.failingSerials.contains(info.serialText()))
         return false;
-    frames.allocate(frameBytes());
+    reopen();
     return true;
+}
+
+void TestCamera::reopen()
+{
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        openedSize = sensorSize;
+    }
+    frames.allocate(frameBytes());
+}
+
+void TestCamera::setSensorSize(int width, int height)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    sensorSize = QSize(width, height);
 }
 
 void TestCamera::closeCamera()
@@ -225,11 +240,19 @@ void TestCamera::stopAndClose()
 bool TestCamera::reconnect()
 {
     record(QStringLiteral("reconnect"));
-    std::lock_guard<std::mutex> guard(stateLock);
-    if (reconnectAnswers.empty())
-        return false;
-    const bool answer = reconnectAnswers.front();
-    reconnectAnswers.pop_front();
+    bool answer = false;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        if (reconnectAnswers.empty())
+            return false;
+        answer = reconnectAnswers.front();
+        reconnectAnswers.pop_front();
+        grabbing = answer;
+    }
+    // Back like a driver brings a camera back: opened again, at the size the
+    // sensor has now.
+    if (answer)
+        reopen();
     return answer;
 }
 
@@ -309,10 +332,11 @@ bool TestCamera::isColor() const
 void TestCamera::frameSize(int *width, int *height) const
 {
     record(QStringLiteral("frameSize"));
+    std::lock_guard<std::mutex> guard(stateLock);
     if (width)
-        *width = options.width;
+        *width = openedSize.width();
     if (height)
-        *height = options.height;
+        *height = openedSize.height();
 }
 
 QString TestCamera::iid() const

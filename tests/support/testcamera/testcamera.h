@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QSize>
 #include <QStringList>
 #include <QVariantList>
 
@@ -81,6 +82,10 @@ public:
     // every queryMeasure throws while failing is set.
     void failNextCopy();
     void failMeasures(bool failing);
+    // The size the camera comes back at from its next openCamera or
+    // successful reconnect on (a camera replaced or set to another
+    // resolution); frameSize reports the size it was opened at.
+    void setSensorSize(int width, int height);
 
     // --- frames, from any thread ---
     // false when the camera is not open or the frame has another length.
@@ -136,6 +141,8 @@ public:
 
 private:
     void record(const QString &name, const QVariantList &args = QVariantList()) const;
+    // Opens at the sensor's size: a frame buffer of that size, no frame yet.
+    void reopen();
 
     const CameraInfo info;
     const Options options;
@@ -154,4 +161,6 @@ private:
     std::optional<Defaults> defaults;
     bool copyFails = false;
     bool measureFails = false;
+    QSize sensorSize;
+    QSize openedSize;
 };
