@@ -328,26 +328,27 @@ TEST_P(MonitorDamagedFilesTest, TheOperatorIsToldNothingIsOverwrittenAndNoCheckT
         return !notices.filter(QString::fromUtf8(c.notice)).isEmpty();
     })) << "no operator notice with \"" << c.notice << "\"";
 
-    // One cycle with the mould empty.
+    // One cycle with the mould empty. Mould close is blocked from the
+    // monitor's start on; only a check can release it. Input 1 stays active
+    // until the check has answered.
+    const int start = 0;
     const int edge = setInput(kMouldOpenInput, true);
     ASSERT_GE(edge, 0);
-    const int blocked = waitForOutputs([](quint16 w) { return (w & kMouldCloseBlocked) != 0; }, edge);
-    ASSERT_GE(blocked, 0) << "the cycle start blocks the mould close";
-    ASSERT_GE(setInput(kMouldOpenInput, false), 0);
     if (c.cycle == Cycle::HeldWithTheAlarm) {
-        const int alarm = waitForOutputs([](quint16 w) { return (w & kAlarm) != 0; }, blocked);
+        const int alarm = waitForOutputs([](quint16 w) { return (w & kAlarm) != 0; }, edge);
         ASSERT_GE(alarm, 0) << "the check that could not inspect ends in an NG hold with the alarm";
         // The hold lasts until the operator releases it; up to the alarm the
         // mould close was never released.
-        for (int i = sim.indexOf(kOutputsTag, kAnyText, blocked); i >= 0 && i <= alarm;
+        for (int i = sim.indexOf(kOutputsTag, kAnyText, start); i >= 0 && i <= alarm;
              i = sim.indexOf(kOutputsTag, kAnyText, i + 1))
             EXPECT_NE(logicalWord(i) & kMouldCloseBlocked, 0) << "released: " << sim.lines().value(i).toStdString();
     } else {
-        EXPECT_GE(waitForOutputs([](quint16 w) { return (w & kMouldCloseBlocked) == 0; }, blocked), 0)
+        EXPECT_GE(waitForOutputs([](quint16 w) { return (w & kMouldCloseBlocked) == 0; }, edge), 0)
             << "the empty mould is released as always";
         EXPECT_TRUE(waitFor([&] { return readCountFile(path(QString::fromLatin1(kCountFile))).total == 1; }))
             << "the cycle is counted";
     }
+    ASSERT_GE(setInput(kMouldOpenInput, false), 0);
 
     QString problem;
     EXPECT_TRUE(waitFor([&] { return (problem = c.afterwards(root())).isEmpty(); })) << problem.toStdString();
