@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbusregistermap.h"
+#include "modbuswrites.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -51,9 +52,9 @@ public:
     void close();
 
 signals:
-    // Registers one write request stored, ascending. Emitted in the
-    // server's thread.
-    void sigWriteChange(QList<int> chg_WriteData_index);
+    // Registers one write request stored, with the values it stored.
+    // Emitted in the server's thread.
+    void sigWriteChange(ModbusWrittenRegisters written);
     // Ends the listener's event loop.
     void readyToClose();
 

@@ -254,8 +254,10 @@ TEST_P(SettingsScreens, TheVersionLibraryShowsWholePackageNames)
     painter.end();
     keep(image, QStringLiteral("version-library-%1.png").arg(Language == LangEnglish ? "en" : "zh"));
     for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
-        if (button->isVisible())
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width()) << qPrintable(button->text());
+        if (button->isVisible()) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+                << qPrintable(button->text());
+        }
     }
 }
 

@@ -42,8 +42,12 @@ public:
         TimerGapProbe idle;
         idle.start();
         const int wanted = std::max(ticks, 1);
-        QTest::qWaitFor([&] { return idle.ticks() >= wanted; }, 60000);
+        // Cut short only on a machine too slow to tick at all; the gap so
+        // far is still the measure.
+        const bool counted = QTest::qWaitFor([&] { return idle.ticks() >= wanted; }, 60000);
         idle.stop();
+        if (!counted)
+            qWarning("idle timer probe: %d of %d ticks", idle.ticks(), wanted);
         return idle.longestGapMs();
     }
 

@@ -189,7 +189,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
     pModbusServer = new ModbusServer(this);
     connect(pModbusServer, &ModbusServer::sigWriteChange, this,
-            [this](QList<int> written) { SlotModbusDataChange(written); });
+            [this](ModbusWrittenRegisters written) { SlotModbusDataChange(written); });
     pHelpWidget = new HelpWidget(this);
     prepareSettingsScreens(OpenCameraCount);
     createZoomSlider();

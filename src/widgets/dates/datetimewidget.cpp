@@ -46,6 +46,21 @@ const char kStyleSheet[] =
     "QWidget#bottombar{border-top: 1px solid rgba(0,0,0,0.5);}"
     "QPushButton#cancelbtn{background-color: red;border-radius: 10px;border-image: url(:/Close.png)}";
 
+// The range error, saying which chosen date went without a time (it then
+// counts from midnight, which is what usually makes the range empty).
+QString rangeErrorText(bool startTimeMissing, bool endTimeMissing)
+{
+    const QString error = pickerText(PickerText::RangeError);
+    const int split = error.indexOf(QLatin1Char('\n'));
+    QStringList lines{error.left(split)};
+    if (startTimeMissing)
+        lines << pickerText(PickerText::StartTimeMissing);
+    if (endTimeMissing)
+        lines << pickerText(PickerText::EndTimeMissing);
+    lines << error.mid(split + 1);
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 DateTimeWidget::DateTimeWidget(QWidget *parent)
@@ -175,8 +190,10 @@ void DateTimeWidget::setDateTime()
     const QDateTime now = QDateTime::currentDateTime();
     dayTime range = rangeFromChoice(fromDate, pEditStartTime->time(), toDate, pEditEndTime->time(), now);
     if (!isOrderedRange(range)) {
-        tipbox question(2);
-        question.setText(pickerText(PickerText::RangeError));
+        // A child of this dialog, so that it is stacked above it.
+        tipbox question(2, this);
+        question.setText(rangeErrorText(fromDate.isValid() && !pEditStartTime->time().isValid(),
+                                        toDate.isValid() && !pEditEndTime->time().isValid()));
         if (question.exec() == ModalHook::kAnswerOk)
             return;  // the operator chooses again
         range = lastDayRange(now);

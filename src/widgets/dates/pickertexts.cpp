@@ -34,6 +34,12 @@ Cells cells(PickerText which)
     case PickerText::RangeError:
         return {"日期检索错误!\n是否重新检索", "The date range is wrong!\nChoose again?", "日期檢索錯誤!\n是否重新檢索",
                 "日付の範囲が正しくありません!\n選び直しますか"};
+    case PickerText::StartTimeMissing:
+        return {"未选择开始时间，按 00:00:00 计", "No start time chosen: 00:00:00 is taken", "未選擇開始時間，按 00:00:00 計",
+                "開始時刻が未選択のため 00:00:00 とします"};
+    case PickerText::EndTimeMissing:
+        return {"未选择结束时间，按 00:00:00 计", "No end time chosen: 00:00:00 is taken", "未選擇結束時間，按 00:00:00 計",
+                "終了時刻が未選択のため 00:00:00 とします"};
     case PickerText::HourUnit:
         return {"时", "h", "時", "時"};
     case PickerText::MinuteUnit:

@@ -18,6 +18,8 @@ enum class PickerText {
     ModifyDate,
     ModifyTime,
     RangeError,
+    StartTimeMissing,  // a start date was chosen without a time
+    EndTimeMissing,
     HourUnit,
     MinuteUnit,
     SecondUnit,
