@@ -54,6 +54,15 @@ public:
             {QStringLiteral("模腔检测"), QStringLiteral("Cavity")},
             {QStringLiteral("相机:%1_%2_区域:%3"), QStringLiteral("Camera:%1_%2_ROI:%3")},
             {QStringLiteral("日期:%1\n温度:%2"), QStringLiteral("Date:%1\nTemperature:%2")},
+            {QStringLiteral("选择导出文件夹"), QStringLiteral("Choose the export folder")},
+            {QStringLiteral("位置："), QStringLiteral("Look in:")},
+            {QStringLiteral("文件夹："), QStringLiteral("Folder:")},
+            {QStringLiteral("文件名："), QStringLiteral("File name:")},
+            {QStringLiteral("类型："), QStringLiteral("Type:")},
+            {QStringLiteral("取消"), QStringLiteral("Cancel")},
+            {QStringLiteral("选择"), QStringLiteral("Choose")},
+            {QStringLiteral("数据导出完成，共 %1 行\n文件：%2"), QStringLiteral("Export finished: %1 rows\nFile: %2")},
+            {QStringLiteral("数据导出完成\n文件：%1"), QStringLiteral("Export finished\nFile: %1")},
         };
         return english.value(QString::fromUtf8(source));
     }

@@ -5,7 +5,9 @@
 
 #include "communicatemanager.h"
 #include "hostidentity.h"
+#include "jobprogress.h"
 #include "operationlog.h"
+#include "progressbox.h"
 #include "sharedpixmaps.h"
 #include "systemparamdialog.h"
 #include "texttable.h"
@@ -26,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTest>
 #include <QTabWidget>
 #include <QTranslator>
 
@@ -130,6 +133,13 @@ public:
             {QStringLiteral("已替换等待安装的更新包，重启后恢复出厂设置"),
              QStringLiteral("The waiting update package was replaced; the factory set is restored at the next start")},
             {QStringLiteral("正在导出数据，请稍候..."), QStringLiteral("Exporting the data, please wait...")},
+            {QStringLiteral("数据在U盘的文件夹：%1"), QStringLiteral("On the USB disk in the folder %1")},
+            {QStringLiteral("有 %1 个文件在导出时已被程序删除，未导出（见日志）"),
+             QStringLiteral("%1 files were removed by the program during the export and are not exported (see the log)")},
+            {QStringLiteral("正在复制更新包，请稍候..."), QStringLiteral("Copying the update package, please wait...")},
+            {QStringLiteral("更新包已复制为 %1，重启后自动更新"),
+             QStringLiteral("The update package was copied as %1 and is installed at the next start")},
+            {QStringLiteral("已保存为 %1"), QStringLiteral("Saved as %1")},
         };
         return english.value(QString::fromUtf8(source));
     }
@@ -271,10 +281,27 @@ TEST_P(SettingsScreens, MaintenanceMessagesInTheirBoxes)
     };
     const QStringList notices = {
         QCoreApplication::translate("UsbActions", "已替换等待安装的更新包，重启后恢复出厂设置"),
-        QCoreApplication::translate("UsbActions", "正在导出数据，请稍候..."),
-        QStringLiteral("下载成功\n重启后自动更新"),
+        textRow(147) + QLatin1Char('\n')
+            + QCoreApplication::translate("UsbActions", "数据在U盘的文件夹：%1").arg("2026-12-12_09.41.07/bin-KZR")
+            + QLatin1Char('\n')
+            + QCoreApplication::translate("UsbActions", "有 %1 个文件在导出时已被程序删除，未导出（见日志）").arg(3),
+        QStringLiteral("下载成功\n重启后自动更新\n")
+            + QCoreApplication::translate("VersionDownloadDialog", "已保存为 %1").arg("/root/bin-KZR/newupdate.tar.gz"),
+        QCoreApplication::translate("UsbActions", "更新包已复制为 %1，重启后自动更新").arg("/root/bin-KZR/newupdate.tar.gz"),
     };
-    QImage image(3 * 620, 2 * 440, QImage::Format_ARGB32);
+    // While the export runs: a third of it copied.
+    JobProgress progress;
+    progress.setTotal(300);
+    progress.setDone(100);
+    ProgressBox exporting(&progress);
+    exporting.setText(QCoreApplication::translate("UsbActions", "正在导出数据，请稍候..."));
+    exporting.show();
+    QTest::qWait(ProgressBox::kRefreshMs * 2);
+    JobProgress unknown;
+    ProgressBox copying(&unknown);
+    copying.setText(QCoreApplication::translate("UsbActions", "正在复制更新包，请稍候..."));
+    copying.show();
+    QImage image(4 * 620, 3 * 440, QImage::Format_ARGB32);
     image.fill(QColor(QStringLiteral("#101418")));
     QPainter painter(&image);
     for (int i = 0; i < warnings.size(); ++i) {
@@ -289,6 +316,8 @@ TEST_P(SettingsScreens, MaintenanceMessagesInTheirBoxes)
         box.show();
         painter.drawPixmap(i * 620, 440, box.grab());
     }
+    painter.drawPixmap(0, 880, exporting.grab());
+    painter.drawPixmap(620, 880, copying.grab());
     painter.end();
     keep(image, QStringLiteral("maintenance-boxes-%1.png").arg(Language == LangEnglish ? "en" : "zh"));
 }

@@ -46,21 +46,6 @@ const char kStyleSheet[] =
     "QWidget#bottombar{border-top: 1px solid rgba(0,0,0,0.5);}"
     "QPushButton#cancelbtn{background-color: red;border-radius: 10px;border-image: url(:/Close.png)}";
 
-// The range error, saying which chosen date went without a time (it then
-// counts from midnight, which is what usually makes the range empty).
-QString rangeErrorText(bool startTimeMissing, bool endTimeMissing)
-{
-    const QString error = pickerText(PickerText::RangeError);
-    const int split = error.indexOf(QLatin1Char('\n'));
-    QStringList lines{error.left(split)};
-    if (startTimeMissing)
-        lines << pickerText(PickerText::StartTimeMissing);
-    if (endTimeMissing)
-        lines << pickerText(PickerText::EndTimeMissing);
-    lines << error.mid(split + 1);
-    return lines.join(QLatin1Char('\n'));
-}
-
 }  // namespace
 
 DateTimeWidget::DateTimeWidget(QWidget *parent)

@@ -3,6 +3,7 @@
 #include "texttable.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <array>
 
@@ -78,6 +79,19 @@ QString pickerText(PickerText which, int language)
 QString pickerText(PickerText which)
 {
     return pickerText(which, Language);
+}
+
+QString rangeErrorText(bool startTimeMissing, bool endTimeMissing)
+{
+    const QString error = pickerText(PickerText::RangeError);
+    const int split = error.indexOf(QLatin1Char('\n'));
+    QStringList lines{error.left(split)};
+    if (startTimeMissing)
+        lines << pickerText(PickerText::StartTimeMissing);
+    if (endTimeMissing)
+        lines << pickerText(PickerText::EndTimeMissing);
+    lines << error.mid(split + 1);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QLocale pickerLocale(int language)

@@ -2,6 +2,7 @@
 
 #include "dialogarea.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
 
@@ -20,6 +21,7 @@ const char kFileDialogStyle[] =
     "QFileDialog QListView, QFileDialog QTreeView{background-color: #353D45;border: 1px solid #707070;"
     "color: #FFFFFF;selection-background-color: #2687F2;selection-color: #FFFFFF;}"
     "QFileDialog QListView::item, QFileDialog QTreeView::item{min-height: 44px;}"
+    "QFileDialog QHeaderView{background-color: #353D45;}"
     "QFileDialog QHeaderView::section{background-color: #353D45;color: #FFFFFF;border: 1px solid #707070;"
     "padding: 4px;}"
     "QFileDialog QLineEdit, QFileDialog QComboBox{background-color: #353D45;color: #FFFFFF;"
@@ -37,6 +39,13 @@ const char kFileDialogStyle[] =
     "QFileDialog QScrollBar:horizontal{height: 30px;background: #262E34;}"
     "QFileDialog QScrollBar::handle:horizontal{background: #B7B7B7;border-radius: 7px;min-width: 80px;}";
 
+constexpr char kContext[] = "FileDialogs";
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate(kContext, source);
+}
+
 QString chosen(QFileDialog &dialog)
 {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -49,6 +58,16 @@ QString chosen(QFileDialog &dialog)
 void styleFileDialog(QFileDialog &dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Names only, in the interface language: the detail columns would cut
+    // the long dated folder names short.
+    dialog.setViewMode(QFileDialog::List);
+    dialog.setLabelText(QFileDialog::LookIn, text(QT_TRANSLATE_NOOP("FileDialogs", "位置：")));
+    dialog.setLabelText(QFileDialog::FileName, dialog.fileMode() == QFileDialog::Directory
+                                                   ? text(QT_TRANSLATE_NOOP("FileDialogs", "文件夹："))
+                                                   : text(QT_TRANSLATE_NOOP("FileDialogs", "文件名：")));
+    dialog.setLabelText(QFileDialog::FileType, text(QT_TRANSLATE_NOOP("FileDialogs", "类型：")));
+    dialog.setLabelText(QFileDialog::Accept, text(QT_TRANSLATE_NOOP("FileDialogs", "选择")));
+    dialog.setLabelText(QFileDialog::Reject, text(QT_TRANSLATE_NOOP("FileDialogs", "取消")));
     dialog.setFont(QFont(QStringLiteral("SimHei"), kFontPointSize));
     dialog.setStyleSheet(QString::fromLatin1(kFileDialogStyle));
     dialog.resize(DialogAreaWidth - kMarginWidthPx, DialogAreaHeight - kMarginHeightPx);
@@ -67,7 +86,6 @@ QString chooseFile(QWidget *parent, const QString &caption, const QString &folde
 {
     QFileDialog dialog(parent, caption, folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setViewMode(QFileDialog::List);
     dialog.setNameFilter(nameFilter);
     styleFileDialog(dialog);
     return chosen(dialog);

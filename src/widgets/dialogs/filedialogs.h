@@ -9,7 +9,7 @@ class QWidget;
 // every panel), in the dark look of the other boxes, with the panel's font
 // at a size a finger can hit, filling the dialog area less a margin.
 
-// Styles and sizes `dialog` so.
+// Styles, labels and sizes `dialog` so; call it after the file mode is set.
 void styleFileDialog(QFileDialog &dialog);
 
 // An existing folder, starting in `startFolder`; empty when cancelled.
