@@ -64,18 +64,30 @@ bool samePath(const QString &candidate, const QString &executable, const QString
     return candidate == executable || (!canonical.isEmpty() && candidate == canonical);
 }
 
-bool runsExecutable(const QString &processDir, const QString &executable, const QString &canonical)
+// The command name in brackets after the id: the program's file name (a
+// script's own when the kernel ran it by its first line), cut to 15 bytes.
+QByteArray commandName(const QByteArray &stat)
+{
+    const int open = stat.indexOf('(');
+    const int close = stat.lastIndexOf(')');
+    return open >= 0 && close > open ? stat.mid(open + 1, close - open - 1) : QByteArray();
+}
+
+bool runsExecutable(const QString &processDir, const QByteArray &stat, const QString &executable,
+                    const QString &canonical)
 {
     if (samePath(QFileInfo(processDir + QStringLiteral("/exe")).symLinkTarget(), executable, canonical))
         return true;
     // A script keeps its path in the arguments: first for a binary-format
-    // handler, second after its interpreter.
+    // handler, second after its interpreter. A program that merely names
+    // the file (a viewer, a checksum) is not the agent: a script started
+    // by its first line carries its own name as the command name.
     const QList<QByteArray> arguments = readAll(processDir + QStringLiteral("/cmdline")).split('\0');
-    for (int i = 0; i < qMin(2, arguments.size()); ++i) {
-        if (samePath(QString::fromLocal8Bit(arguments.at(i)), executable, canonical))
-            return true;
-    }
-    return false;
+    if (!arguments.isEmpty() && samePath(QString::fromLocal8Bit(arguments.at(0)), executable, canonical))
+        return true;
+    constexpr int kCommandNameBytes = 15;
+    return arguments.size() > 1 && samePath(QString::fromLocal8Bit(arguments.at(1)), executable, canonical)
+           && commandName(stat) == QFileInfo(executable).fileName().toLocal8Bit().left(kCommandNameBytes);
 }
 
 }  // namespace
@@ -101,9 +113,10 @@ QList<qint64> runningInstances(const QString &executable, const QString &procRoo
         if (!numeric)
             continue;
         const QString processDir = proc.filePath(entry);
-        if (isZombie(readAll(processDir + QStringLiteral("/stat"))))
+        const QByteArray stat = readAll(processDir + QStringLiteral("/stat"));
+        if (isZombie(stat))
             continue;
-        if (runsExecutable(processDir, executable, canonical))
+        if (runsExecutable(processDir, stat, executable, canonical))
             ids.append(id);
     }
     return ids;

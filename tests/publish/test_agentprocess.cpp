@@ -34,6 +34,8 @@ protected:
     }
 };
 
+// Ended by its path alone, the agent must never be mistaken for a program
+// that only reads its file.
 TEST_F(AgentProcessTest, theAgentIsItsBinaryOrAScriptRunByItsInterpreterAndNeverAZombie)
 {
     const QString agent = path(QStringLiteral("pelmora/qaltix_publish/qaltix_publish.exe"));
@@ -45,6 +47,7 @@ TEST_F(AgentProcessTest, theAgentIsItsBinaryOrAScriptRunByItsInterpreterAndNever
     fakeProcess(103, "103 (sleep) S 1 103", QStringLiteral("/bin/sleep"), {"sleep", "100"});
     fakeProcess(104, "104 (a (b) c) S 1 104", QString(), {agentPath});  // its exe unreadable
     fakeProcess(105, "105 (vi) S 1 105", QStringLiteral("/usr/bin/vi"), {"vi", "-R", agentPath});
+    fakeProcess(106, "106 (less) S 1 106", QStringLiteral("/usr/bin/less"), {"less", agentPath});
     QDir().mkpath(path(QStringLiteral("proc/self")));
 
     QList<qint64> found = AgentProcess::runningInstances(agent, path(QStringLiteral("proc")));
