@@ -31,9 +31,11 @@ SIM_LOG="$DEMO/ioboard-sim.log"
 MONITOR_OUT="$DEMO/monitor-output.log"
 
 # The demo never changes the host it runs on, nor searches its networks for
-# cameras unless asked to.
+# cameras unless asked to, and its Modbus server answers this machine only
+# (the monitor itself listens on every address).
 unset MOULD_HOST_COMMANDS
 export MOULD_CAMERA_SCAN=${MOULD_CAMERA_SCAN:-off}
+export MOULD_MODBUS_ADDRESS=${MOULD_MODBUS_ADDRESS:-127.0.0.1}
 
 sim_pid=""
 operator_pid=""
@@ -106,11 +108,15 @@ fi
 (cd "$DEMO" && MOULD_IO_PORT="$LINK" exec "$BIN/mould-monitor") </dev/null >"$MONITOR_OUT" 2>&1 &
 monitor_pid=$!
 
+xvfb_line=""
+[ -n "$xvfb_pid" ] && xvfb_line="
+  Xvfb             pid $xvfb_pid, display $DISPLAY"
 cat <<EOF
 
 Mould monitor demo
-  monitor          pid $monitor_pid, $display_note
+  monitor          pid $monitor_pid, $display_note$xvfb_line
   IO-board sim     pid $sim_pid, a moulding machine with a $CYCLE s cycle on $LINK
+  Modbus           $MOULD_MODBUS_ADDRESS port ${MOULD_MODBUS_PORT:-502}
   demo folder      $DEMO
   monitor logs     $LOGDIR/ (log*.log, ERROR_*.log), operation log $DEMO/RECORD.db
   simulator log    $SIM_LOG
@@ -120,7 +126,8 @@ Mould monitor demo
                    in the mould of camera 1 with
                      cp $DEMO/cammer15/template1.bmp $FRAMES/cam1/.next.bmp && mv $FRAMES/cam1/.next.bmp $FRAMES/cam1/scene.bmp
                    and take it out again with template0.bmp
-Stop with Ctrl-C: the monitor and the simulator are stopped with the demo.
+  screens          production statistics, temperature chart and NG images are switched on
+Stop with Ctrl-C: the monitor, Xvfb and the simulator are stopped with the demo.
 
 EOF
 
@@ -134,25 +141,49 @@ count_sim() {
   grep -c "$1" "$SIM_LOG" 2>/dev/null || true
 }
 
-progress() {
-  local elapsed=$1 monitor link machine counts
-  monitor=$(last_log_line 'release$')
-  monitor=${monitor:+up ($monitor)}
-  monitor=${monitor:-starting}
+# The state of each part the progress lines follow; a part gets a line of
+# its own only when its state changed.
+monitor_state() {
+  local up
+  up=$(last_log_line 'release$')
+  echo "${up:-starting}"
+}
+link_state() {
+  local link
   link=$(last_log_line "IO board (port|on) ")
-  [ -n "$link" ] || link="not opened by the monitor yet ($(count_sim ' RX ') frames reached the board)"
+  echo "${link:-not opened yet ($(count_sim ' RX ') frames reached the board)}"
+}
+machine_state() {
   # The machine model's latest word: its phase, what it waits for, the door.
-  machine="$(count_sim 'MODEL mould open') cycles, $(grep ' MODEL ' "$SIM_LOG" 2>/dev/null | tail -n1 | sed -E 's/.* MODEL //')"
-  counts="no counted cycle yet"
+  echo "$(count_sim 'MODEL mould open') cycles, $(grep ' MODEL ' "$SIM_LOG" 2>/dev/null | tail -n1 | sed -E 's/.* MODEL //')"
+}
+count_state() {
+  local c=()
   if [ -s "$DEMO/count.txt" ]; then
     # 18 counters: per camera total and NG, then overall total and NG.
     read -r -a c <"$DEMO/count.txt" || true
-    if [ "${#c[@]}" -ge 18 ]; then
-      counts="${c[16]} cycles, $((c[16] - c[17])) OK, ${c[17]} NG"
-    fi
   fi
-  printf '[%4ss] monitor %s | link: %s | machine: %s | counted: %s\n' \
-    "$elapsed" "$monitor" "$link" "$machine" "$counts"
+  if [ "${#c[@]}" -ge 18 ]; then
+    echo "${c[16]} cycles, $((c[16] - c[17])) OK, ${c[17]} NG"
+  else
+    echo "no counted cycle yet"
+  fi
+}
+declare -A shown=()
+progress() {
+  local elapsed=$1 part state
+  for part in monitor link machine counted; do
+    case $part in
+      monitor) state=$(monitor_state) ;;
+      link) state=$(link_state) ;;
+      machine) state=$(machine_state) ;;
+      counted) state=$(count_state) ;;
+    esac
+    if [ "${shown[$part]:-}" != "$state" ]; then
+      printf '[%4ss] %-8s %s\n' "$elapsed" "$part" "$state"
+      shown[$part]=$state
+    fi
+  done
 }
 
 # The demo's operator: every PART_EVERY machine cycles a moulded part stays
@@ -192,14 +223,9 @@ if [ "$PART_EVERY" -gt 0 ]; then
 fi
 
 start=$SECONDS
-last=""
 while kill -0 "$monitor_pid" 2>/dev/null; do
-  line=$(progress $((SECONDS - start)))
   # Only what changed, so a quiet demo stays quiet.
-  if [ "${line#*] }" != "${last#*] }" ]; then
-    echo "$line"
-    last=$line
-  fi
+  progress $((SECONDS - start))
   sleep "$PROGRESS_EVERY" &
   wait $! || true
 done

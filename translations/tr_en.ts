@@ -514,6 +514,33 @@
     </message>
 </context>
 <context>
+    <name>FileDialogs</name>
+    <message>
+        <source>位置：</source>
+        <translation>Look in:</translation>
+    </message>
+    <message>
+        <source>文件夹：</source>
+        <translation>Folder:</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>File name:</translation>
+    </message>
+    <message>
+        <source>类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>ImagePickForm_Source</name>
     <message>
         <source>成品检测</source>
@@ -684,10 +711,6 @@ Switch it on in the advanced settings.</translation>
         <translation>IoT service</translation>
     </message>
     <message>
-        <source>API服务</source>
-        <translation>API service</translation>
-    </message>
-    <message>
         <source>启用IOT服务</source>
         <translation>Enable the IoT service</translation>
     </message>
@@ -800,6 +823,22 @@ Switch it on in the advanced settings.</translation>
     <message>
         <source>上一个导出任务未完成</source>
         <translation>The previous export has not finished yet</translation>
+    </message>
+    <message>
+        <source>选择导出文件夹</source>
+        <translation>Choose the export folder</translation>
+    </message>
+    <message>
+        <source>数据导出完成
+文件：%1</source>
+        <translation>Export finished
+File: %1</translation>
+    </message>
+    <message>
+        <source>数据导出完成，共 %1 行
+文件：%2</source>
+        <translation>Export finished: %1 rows
+File: %2</translation>
     </message>
 </context>
 <context>
@@ -1048,10 +1087,6 @@ Switch it on in the advanced settings.</translation>
         <translation>Paused</translation>
     </message>
     <message>
-        <source>数据导出完成</source>
-        <translation>Export finished</translation>
-    </message>
-    <message>
         <source>数据导出失败</source>
         <translation>Export failed</translation>
     </message>
@@ -1089,6 +1124,18 @@ Switch it on in the advanced settings.</translation>
     <message>
         <source>选择投影数据文件目录</source>
         <translation>Choose the update package</translation>
+    </message>
+    <message>
+        <source>数据在U盘的文件夹：%1</source>
+        <translation>On the USB disk in the folder %1</translation>
+    </message>
+    <message>
+        <source>有 %1 个文件在导出时已被程序删除，未导出（见日志）</source>
+        <translation>%1 files were removed by the program during the export and were not exported (see the log)</translation>
+    </message>
+    <message>
+        <source>更新包已复制为 %1，重启后自动更新</source>
+        <translation>The update package was copied as %1 and is installed at the next start</translation>
     </message>
 </context>
 <context>
@@ -1130,6 +1177,10 @@ The update is installed at the next start.</translation>
     <message>
         <source>网络异常无法访问</source>
         <translation>The network cannot be reached</translation>
+    </message>
+    <message>
+        <source>已保存为 %1</source>
+        <translation>Saved as %1</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -32,8 +34,18 @@ HostPaths &currentHostPaths()
     return paths;
 }
 
-constexpr char kSystemDiskType[] = "TYPE=\"ext4\"";
-constexpr const char *kUsbDiskTypes[] = {"TYPE=\"vfat\"", "TYPE=\"ntfs\"", "TYPE=\"exfat\""};
+// File systems a stick may carry; swap, volume-group or RAID members and
+// the like are never mounted.
+const QStringList &mountableTypes()
+{
+    static const QStringList types = {
+        QStringLiteral("vfat"), QStringLiteral("exfat"), QStringLiteral("ntfs"),     QStringLiteral("ntfs3"),
+        QStringLiteral("ext2"), QStringLiteral("ext3"),  QStringLiteral("ext4"),     QStringLiteral("xfs"),
+        QStringLiteral("btrfs"), QStringLiteral("f2fs"), QStringLiteral("hfsplus"), QStringLiteral("iso9660"),
+        QStringLiteral("udf"),
+    };
+    return types;
+}
 
 // "/dev/sdb1: UUID=..." -> "/dev/sdb1".
 QString deviceName(const QString &line)
@@ -41,13 +53,20 @@ QString deviceName(const QString &line)
     return line.section(QLatin1Char(':'), 0, 0);
 }
 
-bool isUsbDiskLine(const QString &line)
+// The value of the key TYPE (not PTTYPE or SEC_TYPE) of a blkid line.
+QString fileSystemType(const QString &line)
 {
-    for (const char *type : kUsbDiskTypes) {
-        if (line.contains(QLatin1String(type)))
-            return true;
-    }
-    return false;
+    static const QRegularExpression type(QStringLiteral(R"re((?:^|\s)TYPE="([^"]*)")re"));
+    return type.match(line).captured(1);
+}
+
+bool isRemovable(const QDir &blockDevices, const QString &disk)
+{
+    QFile flag(blockDevices.filePath(disk + QStringLiteral("/removable")));
+    if (flag.open(QIODevice::ReadOnly) && flag.readAll().trimmed() == "1")
+        return true;
+    // USB disks that call themselves fixed still hang off a USB bus.
+    return QFileInfo(blockDevices.filePath(disk)).canonicalFilePath().contains(QLatin1String("/usb"));
 }
 
 // The mount table's text, or nothing when it cannot be read.
@@ -190,26 +209,55 @@ void writeOutput(int channel, int level)
         qInfo("LED 写入失败");
 }
 
-QString usbPartitionFromBlkid(const QString &blkidOutput)
+QString diskOfPartition(const QString &device)
 {
-    QString systemDiskStem;
+    static const QRegularExpression numberedDisk(QStringLiteral(R"(^(.*\d)p\d+$)"));  // mmcblk0p1, nvme0n1p2
+    static const QRegularExpression namedDisk(QStringLiteral(R"(^(.*\D)\d+$)"));      // sda1, vdb2
+    const QString name = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
+    for (const QRegularExpression *pattern : {&numberedDisk, &namedDisk}) {
+        const QRegularExpressionMatch match = pattern->match(name);
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return name;
+}
+
+HostDisks hostDisks()
+{
+    HostDisks disks;
+    if (const std::optional<QString> table = readMountTable()) {
+        for (const QString &line : table->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (fields.size() < 2 || fields.at(1) != QLatin1String("/") || !fields.at(0).startsWith(QLatin1String("/dev/")))
+                continue;
+            // "/dev/disk/by-uuid/..." and the like lead to the device node.
+            const QString canonical = QFileInfo(fields.at(0)).canonicalFilePath();
+            disks.systemDisk = diskOfPartition(canonical.isEmpty() ? fields.at(0) : canonical);
+        }
+    }
+    const QDir blockDevices(hostPaths().blockDevices);
+    for (const QString &disk : blockDevices.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+        if (isRemovable(blockDevices, disk))
+            disks.removableDisks << disk;
+    }
+    return disks;
+}
+
+QString usbPartitionFromBlkid(const QString &blkidOutput, const HostDisks &disks)
+{
     const QStringList lines = blkidOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
-        if (line.contains(QLatin1String(kSystemDiskType))) {
-            // "/dev/sda2" -> "/dev/sda": every partition of the system disk
-            // carries this stem.
-            QString stem = deviceName(line);
-            while (!stem.isEmpty() && stem.back() >= QLatin1Char('0') && stem.back() <= QLatin1Char('9'))
-                stem.chop(1);
-            if (!stem.isEmpty())
-                systemDiskStem = stem;
-        } else if (isUsbDiskLine(line)) {
-            const QString device = deviceName(line);
-            // Only device nodes: the name becomes an argument of mount.
-            if (!systemDiskStem.isEmpty() && !device.contains(systemDiskStem)
-                && device.startsWith(QLatin1String("/dev/")))
-                return device;
-        }
+        const QString device = deviceName(line);
+        // Only device nodes: the name becomes an argument of mount.
+        if (!device.startsWith(QLatin1String("/dev/")) || !mountableTypes().contains(fileSystemType(line)))
+            continue;
+        const QString name = device.mid(5);
+        const QString disk = diskOfPartition(device);
+        // A disk without partitions is its own file system.
+        const bool onSystemDisk = !disks.systemDisk.isEmpty() && (disk == disks.systemDisk || name == disks.systemDisk);
+        const bool removable = disks.removableDisks.contains(disk) || disks.removableDisks.contains(name);
+        if (removable && !onSystemDisk)
+            return device;
     }
     return QString();
 }
@@ -221,7 +269,7 @@ QString mountUsbDisk()
 
     const SystemCommand::Result listing =
         SystemCommand::run(QStringLiteral("blkid"), {}, Effect::ReadOnly, kBlkidTimeoutMs);
-    const QString partition = usbPartitionFromBlkid(QString::fromLocal8Bit(listing.standardOutput));
+    const QString partition = usbPartitionFromBlkid(QString::fromLocal8Bit(listing.standardOutput), hostDisks());
     if (partition.isEmpty())
         return QString();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,6 +13,8 @@
 struct HostPaths {
     QString backlightSwitch = QStringLiteral("/sys/class/backlight/intel_backlight/bl_power");
     QString mountTable = QStringLiteral("/proc/mounts");
+    // One folder per disk, with the kernel's "removable" flag in it.
+    QString blockDevices = QStringLiteral("/sys/block");
 };
 
 // Tests point the host files into their working folder; reset with {}.
@@ -60,8 +63,9 @@ void setBacklight(int on);
 void writeOutput(int channel, int level);
 constexpr int kLampCount = 4;
 
-// Mounts the first USB partition at "/mnt". Returns "/mnt" when the
-// partition is mounted there afterwards, else an empty string.
+// Mounts the USB stick at "/mnt" (see usbPartitionFromBlkid). Returns
+// "/mnt" when the partition is mounted there afterwards, else an empty
+// string.
 QString mountUsbDisk();
 constexpr char kUsbMountPoint[] = "/mnt";
 constexpr int kBlkidTimeoutMs = 15000;
@@ -69,7 +73,22 @@ constexpr int kBlkidTimeoutMs = 15000;
 // whatever is still cached for it.
 constexpr int kMountTimeoutMs = 60000;
 
-// The partition mountUsbDisk would mount, from the output of "blkid": the
-// first vfat, ntfs or exfat partition listed after an ext4 partition and
-// not on the disk of the last ext4 partition before it. Empty when none.
-QString usbPartitionFromBlkid(const QString &blkidOutput);
+// What the search for the stick knows of the host's disks besides blkid's
+// listing. Disks by their kernel names ("sda", "mmcblk0", "nvme0n1").
+struct HostDisks {
+    QString systemDisk;          // the disk of the root file system; empty when unknown
+    QStringList removableDisks;  // flagged removable by the kernel, or attached over USB
+};
+
+// The disks as the mount table and the block-device folder describe them.
+HostDisks hostDisks();
+
+// The partition mountUsbDisk mounts, from the output of "blkid": the first
+// listed file system on a removable disk other than the system disk,
+// whatever the order of the listing and the system's own file system.
+// Empty when there is none.
+QString usbPartitionFromBlkid(const QString &blkidOutput, const HostDisks &disks);
+
+// The disk a partition lies on: "/dev/sdb1" -> "sdb", "/dev/mmcblk0p1" ->
+// "mmcblk0", "/dev/nvme0n1p2" -> "nvme0n1", "/dev/sdb" -> "sdb".
+QString diskOfPartition(const QString &device);

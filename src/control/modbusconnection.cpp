@@ -79,10 +79,10 @@ void ModbusConnection::receive()
     if (!pending.empty())
         sendPending();
     for (const ModbusSession::Written &range : writes) {
-        QList<int> addresses;
+        ModbusWrittenRegisters registers;
         for (int i = 0; i < range.count; ++i)
-            addresses << range.start + i;
-        emit written(addresses);
+            registers.insert(range.start + i, range.values.at(size_t(i)));
+        emit written(registers);
     }
     writes.clear();
 }

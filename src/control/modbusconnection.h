@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbussession.h"
+#include "modbuswrites.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -36,8 +37,8 @@ public:
     void disconnectMaster() { close(); }
 
 signals:
-    // Registers one write request stored, ascending.
-    void written(QList<int> addresses);
+    // Registers one write request stored, with the values it stored.
+    void written(ModbusWrittenRegisters registers);
     // The master went (or the socket failed); the connection can be deleted.
     void closed();
 

@@ -45,6 +45,7 @@ ModbusServer::ModbusServer(const QHostAddress &address, quint16 port, QObject *p
 {
     // Written registers cross to the interface thread in a queued signal.
     qRegisterMetaType<QList<int>>("QList<int>");
+    qRegisterMetaType<ModbusWrittenRegisters>("ModbusWrittenRegisters");
     socketThreadPool->setMaxThreadCount(1);
     socketThreadPool->setExpiryTimeout(-1);
     start(address, port, serving);

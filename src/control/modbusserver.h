@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modbusregistermap.h"
+#include "modbuswrites.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -75,9 +76,9 @@ public:
     void close();
 
 signals:
-    // Registers one write request stored, ascending. Emitted in the
-    // server's thread.
-    void sigWriteChange(QList<int> chg_WriteData_index);
+    // Registers one write request stored, with the values it stored.
+    // Emitted in the server's thread.
+    void sigWriteChange(ModbusWrittenRegisters written);
     // Ends the listener's event loop.
     void readyToClose();
     // Lets the listener accept (Serving::Later).

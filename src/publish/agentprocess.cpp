@@ -1,17 +1,17 @@
 #include "agentprocess.h"
 
-#include "systemcommand.h"
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 #include <QThread>
 
 #include <algorithm>
 
+#include <cerrno>
+#include <signal.h>
+#include <cstring>
 #include <mutex>
 
 namespace AgentProcess {
@@ -20,16 +20,24 @@ namespace {
 constexpr int kEndWaitMs = 2000;
 constexpr int kEndPollMs = 20;
 
-std::mutex &startedMutex()
+std::mutex &enderMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-QSet<qint64> &started()
+Ender &testEnder()
 {
-    static QSet<qint64> ids;
-    return ids;
+    static Ender ender;
+    return ender;
+}
+
+bool sendKill(qint64 id)
+{
+    if (::kill(pid_t(id), SIGKILL) == 0)
+        return true;
+    qWarning("publishing agent %lld could not be ended: %s", id, std::strerror(errno));
+    return false;
 }
 
 QByteArray readAll(const QString &path)
@@ -56,18 +64,30 @@ bool samePath(const QString &candidate, const QString &executable, const QString
     return candidate == executable || (!canonical.isEmpty() && candidate == canonical);
 }
 
-bool runsExecutable(const QString &processDir, const QString &executable, const QString &canonical)
+// The command name in brackets after the id: the program's file name (a
+// script's own when the kernel ran it by its first line), cut to 15 bytes.
+QByteArray commandName(const QByteArray &stat)
+{
+    const int open = stat.indexOf('(');
+    const int close = stat.lastIndexOf(')');
+    return open >= 0 && close > open ? stat.mid(open + 1, close - open - 1) : QByteArray();
+}
+
+bool runsExecutable(const QString &processDir, const QByteArray &stat, const QString &executable,
+                    const QString &canonical)
 {
     if (samePath(QFileInfo(processDir + QStringLiteral("/exe")).symLinkTarget(), executable, canonical))
         return true;
     // A script keeps its path in the arguments: first for a binary-format
-    // handler, second after its interpreter.
+    // handler, second after its interpreter. A program that merely names
+    // the file (a viewer, a checksum) is not the agent: a script started
+    // by its first line carries its own name as the command name.
     const QList<QByteArray> arguments = readAll(processDir + QStringLiteral("/cmdline")).split('\0');
-    for (int i = 0; i < qMin(2, arguments.size()); ++i) {
-        if (samePath(QString::fromLocal8Bit(arguments.at(i)), executable, canonical))
-            return true;
-    }
-    return false;
+    if (!arguments.isEmpty() && samePath(QString::fromLocal8Bit(arguments.at(0)), executable, canonical))
+        return true;
+    constexpr int kCommandNameBytes = 15;
+    return arguments.size() > 1 && samePath(QString::fromLocal8Bit(arguments.at(1)), executable, canonical)
+           && commandName(stat) == QFileInfo(executable).fileName().toLocal8Bit().left(kCommandNameBytes);
 }
 
 }  // namespace
@@ -93,9 +113,10 @@ QList<qint64> runningInstances(const QString &executable, const QString &procRoo
         if (!numeric)
             continue;
         const QString processDir = proc.filePath(entry);
-        if (isZombie(readAll(processDir + QStringLiteral("/stat"))))
+        const QByteArray stat = readAll(processDir + QStringLiteral("/stat"));
+        if (isZombie(stat))
             continue;
-        if (runsExecutable(processDir, executable, canonical))
+        if (runsExecutable(processDir, stat, executable, canonical))
             ids.append(id);
     }
     return ids;
@@ -115,52 +136,42 @@ bool start(const QString &executable, const QString &folder)
         qWarning("publishing agent %s could not be started", qUtf8Printable(executable));
         return false;
     }
-    std::lock_guard<std::mutex> lock(startedMutex());
-    started().insert(id);
     return true;
 }
 
-int stopStarted(const QString &executable, const QString &procRoot)
+int stop(const QString &executable, const QString &procRoot)
 {
-    QSet<qint64> ours;
+    Ender ender;
     {
-        std::lock_guard<std::mutex> lock(startedMutex());
-        ours = started();
+        std::lock_guard<std::mutex> lock(enderMutex());
+        ender = testEnder();
     }
-    const QList<qint64> running = runningInstances(executable, procRoot);
-    int commands = 0;
-    QList<qint64> killed;
-    for (qint64 id : ours) {
-        // An id no longer running our agent may belong to another process
-        // by now; it is forgotten, never killed.
-        if (running.contains(id)) {
-            const SystemCommand::Result result = SystemCommand::run(
-                QStringLiteral("kill"), {QStringLiteral("-KILL"), QString::number(id)}, SystemCommand::Effect::ChangesHost);
-            ++commands;
-            if (result.started)
-                killed.append(id);
-        }
-        std::lock_guard<std::mutex> lock(startedMutex());
-        started().remove(id);
+    QList<qint64> ended;
+    // Only processes running this working folder's agent file: found just
+    // now, so an id cannot have passed to another program in between.
+    for (qint64 id : runningInstances(executable, procRoot)) {
+        if (ender ? ender(id) : sendKill(id))
+            ended.append(id);
     }
+    const int sent = ended.size();
     // A killed process lingers for a moment; an agent started right after
     // must not find it and take it for running.
     QElapsedTimer waited;
     waited.start();
-    while (!killed.isEmpty() && waited.elapsed() < kEndWaitMs) {
+    while (!ended.isEmpty() && waited.elapsed() < kEndWaitMs) {
         const QList<qint64> still = runningInstances(executable, procRoot);
-        killed.erase(std::remove_if(killed.begin(), killed.end(), [&](qint64 id) { return !still.contains(id); }),
-                     killed.end());
-        if (!killed.isEmpty())
+        ended.erase(std::remove_if(ended.begin(), ended.end(), [&](qint64 id) { return !still.contains(id); }),
+                    ended.end());
+        if (!ended.isEmpty())
             QThread::msleep(kEndPollMs);
     }
-    return commands;
+    return sent;
 }
 
-QList<qint64> startedIds()
+void setEnderForTesting(Ender ender)
 {
-    std::lock_guard<std::mutex> lock(startedMutex());
-    return started().values();
+    std::lock_guard<std::mutex> lock(enderMutex());
+    testEnder() = std::move(ender);
 }
 
 }  // namespace AgentProcess

@@ -3,12 +3,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The local publishing agent as a process: where it lives, whether it runs,
 // starting it and ending it. The panel's own system finds it by image name
 // with "tasklist" and ends it with "taskkill"; here a process counts as the
-// agent when it runs our agent file (found through /proc), and only the
-// instances this process started are ever ended, through the host-command
-// layer.
+// agent when it runs the agent file of our working folder (found through
+// /proc), so an agent of another installation is never touched. Starting
+// and ending it are our own business, not changes to the host: they never
+// go through the host-command layer.
 namespace AgentProcess {
 
 constexpr char kImageName[] = "qaltix_publish.exe";
@@ -24,15 +27,18 @@ QString workingFolder();
 QList<qint64> runningInstances(const QString &executable, const QString &procRoot = QStringLiteral("/proc"));
 
 // Starts `executable` detached, without arguments, in `folder`, its output
-// discarded; remembers the process id. False when it could not start.
+// discarded. False when it could not start.
 bool start(const QString &executable, const QString &folder);
 
-// Ends the instances of `executable` this process started that still run,
-// and waits (up to 2 s) until those that were killed are gone. Returns how
-// many kill commands were issued.
-int stopStarted(const QString &executable, const QString &procRoot = QStringLiteral("/proc"));
+// Ends every running instance of `executable`: the agent this monitor
+// started, and one it found running (an earlier monitor's, kept across a
+// restart). Waits (up to 2 s) until they are gone. Returns how many were
+// sent the end.
+int stop(const QString &executable, const QString &procRoot = QStringLiteral("/proc"));
 
-// The ids started and not yet ended (tests clean up with it).
-QList<qint64> startedIds();
+// How one process is ended: by default SIGKILL, the agent's forced end.
+// Tests may hold or watch it; an empty function restores the default.
+using Ender = std::function<bool(qint64 id)>;
+void setEnderForTesting(Ender ender);
 
 }  // namespace AgentProcess

@@ -229,7 +229,7 @@ void PublishReactor::restartIotProccess(bool start)
         qDebug() << AgentProcess::kImageName << "is not running, nothing to stop.";
         return;
     }
-    AgentProcess::stopStarted(exe);
+    AgentProcess::stop(exe);
     qDebug() << "Sent kill command to" << AgentProcess::kImageName;
 }
 

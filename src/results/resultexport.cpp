@@ -4,10 +4,13 @@
 #include "storedtime.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace {
 
 constexpr char kFolderTimeFormat[] = "yyyy-MM-dd_hh.mm.ss.zzz";
+// Enough for the tool's last lines; older output is only logged.
+constexpr int kKeptOutputBytes = 4096;
 
 QString withSlash(const QString &folder)
 {
@@ -33,6 +36,19 @@ QString exportFolderName(const QDateTime &now)
     return now.toString(QString::fromLatin1(kFolderTimeFormat)) + QStringLiteral("_result");
 }
 
+ExportSummary exportSummaryFromOutput(const QByteArray &output)
+{
+    static const QRegularExpression line(QStringLiteral(R"(exported (\d+) rows to ([^\r\n]+))"));
+    ExportSummary summary;
+    QRegularExpressionMatchIterator it = line.globalMatch(QString::fromLocal8Bit(output));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        summary.rows = match.captured(1).toInt();
+        summary.file = match.captured(2);
+    }
+    return summary;
+}
+
 ExportRun::ExportRun(QObject *parent)
     : QObject(parent)
 {
@@ -44,7 +60,7 @@ bool ExportRun::start(const QString &program, const QStringList &arguments)
         return false;
     process = new QProcess(this);
     finishLineSeen = false;
-    pendingOutput.clear();
+    output.clear();
     process->setProcessChannelMode(QProcess::MergedChannels);
     connect(process, &QProcess::readyRead, this, &ExportRun::readOutput);
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &ExportRun::processEnded);
@@ -64,13 +80,13 @@ bool ExportRun::start(const QString &program, const QStringList &arguments)
 
 void ExportRun::readOutput()
 {
-    const QByteArray output = process->readAll();
-    qInfo("export: %s", output.constData());
+    const QByteArray arrived = process->readAll();
+    qInfo("export: %s", arrived.constData());
     // The finish line may arrive split over two reads.
-    pendingOutput += output;
-    if (pendingOutput.contains(kExportFinishedLine))
+    output += arrived;
+    if (output.contains(kExportFinishedLine))
         finishLineSeen = true;
-    pendingOutput = pendingOutput.right(int(sizeof kExportFinishedLine));
+    output = output.right(kKeptOutputBytes);
 }
 
 void ExportRun::processEnded(int exitCode, QProcess::ExitStatus status)
@@ -87,7 +103,7 @@ void ExportRun::processEnded(int exitCode, QProcess::ExitStatus status)
     endRun();
     if (reason.isEmpty()) {
         qInfo("export: finished");
-        emit finished();
+        emit finished(exportSummaryFromOutput(output));
     } else {
         qWarning("export: %s", qUtf8Printable(reason));
         emit failed(reason);

@@ -25,10 +25,19 @@ QString exportFolderName(const QDateTime &now);
 // The line the export tool prints when it has written everything.
 constexpr char kExportFinishedLine[] = "export finished\r\n";
 
+// What the export tool says it wrote ("exported <rows> rows to <file>"):
+// rows -1 and no file when it did not say.
+struct ExportSummary {
+    int rows = -1;
+    QString file;
+};
+ExportSummary exportSummaryFromOutput(const QByteArray &output);
+
 // Runs the export tool, one run at a time. Its merged output goes to the
 // log. The end is `finished` when the tool ran to its finish line and ended
 // with exit code 0, else `failed` with a reason the screen can show (the
-// tool did not start, crashed, or reported an error).
+// tool did not start, crashed, or reported an error); `finished` carries
+// what the tool said it wrote.
 class ExportRun : public QObject
 {
     Q_OBJECT
@@ -41,7 +50,7 @@ public:
     bool isRunning() const { return process != nullptr; }
 
 signals:
-    void finished();
+    void finished(const ExportSummary &summary);
     void failed(const QString &reason);
 
 private:
@@ -51,5 +60,5 @@ private:
 
     QProcess *process = nullptr;
     bool finishLineSeen = false;
-    QByteArray pendingOutput;
+    QByteArray output;  // the run's output so far, its last few kilobytes
 };

@@ -88,7 +88,11 @@ TemperatureChartData::TemperatureChartData(const ResultFiles &files, ResultClock
 {
     searchWorker = new dataThread(this, this);
     exportRun = new ExportRun(this);
-    connect(exportRun, &ExportRun::finished, this, &TemperatureChartData::exportFinish);
+    connect(exportRun, &ExportRun::finished, this, [this](const ExportSummary &summary) {
+        // A tool that does not say where wrote the file named in the README.
+        emit exportFinish(summary.rows, summary.file.isEmpty() ? QDir(exportFolder).filePath(QStringLiteral("result.csv"))
+                                                               : summary.file);
+    });
     connect(exportRun, &ExportRun::failed, this, &TemperatureChartData::exportFailed);
     connect(&regularTimer, &QTimer::timeout, this, &TemperatureChartData::regularIntervalElapsed);
     // The rows queued during the load are written when it ends rather than
@@ -550,7 +554,8 @@ bool TemperatureChartData::exportRange(int kind, const QString &directory)
         emit exportFailed(reason);
         return false;
     }
-    const QStringList args = exportArguments(query, kind, QDir::cleanPath(QDir(folder).absolutePath()),
+    exportFolder = QDir::cleanPath(QDir(folder).absolutePath());
+    const QStringList args = exportArguments(query, kind, exportFolder,
                                              QDir::cleanPath(QDir(resultFiles.root()).absolutePath()));
     return exportRun->start(QDir::cleanPath(QFileInfo(resultFiles.exportTool()).absoluteFilePath()), args);
 }

@@ -147,7 +147,9 @@ public:
     void searchResults(const ResultQuery &q, const QDate &today);
 
 signals:
-    void exportFinish();
+    // The export ended with everything written: how many rows and into
+    // which file.
+    void exportFinish(int rows, const QString &file);
     void exportFailed(const QString &reason);
 
 private:
@@ -161,6 +163,7 @@ private:
 
     dataThread *searchWorker = nullptr;
     ExportRun *exportRun = nullptr;
+    QString exportFolder;  // of the export running or run last
     // The start-up load; its end is signalled in this thread, so that the
     // queue is written by the thread that owns it.
     QFutureWatcher<void> loadJob;

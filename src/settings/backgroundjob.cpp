@@ -1,6 +1,6 @@
 #include "backgroundjob.h"
 
-#include "tipbox.h"
+#include "progressbox.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -18,12 +18,13 @@ void runInWorker(const std::function<void()> &job)
     worker->wait();
 }
 
-void runWithProgress(QWidget *parent, const QString &text, const std::function<void()> &job)
+void runWithProgress(QWidget *parent, const QString &text, const std::function<void()> &job,
+                     const JobProgress *progress)
 {
-    tipbox progress(0, parent, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-    progress.setText(text);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.show();
+    ProgressBox box(progress, parent);
+    box.setText(text);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
     runInWorker(job);
-    progress.close();
+    box.close();
 }

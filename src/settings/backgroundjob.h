@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class JobProgress;
 class QWidget;
 
 // Runs `job` on a worker thread and returns once it has ended. The calling
@@ -13,5 +14,7 @@ class QWidget;
 void runInWorker(const std::function<void()> &job);
 
 // The same while a progress box without buttons shows `text` and keeps the
-// operator's hands off the screen.
-void runWithProgress(QWidget *parent, const QString &text, const std::function<void()> &job);
+// operator's hands off the screen; with `progress`, the box also shows the
+// share of the job done as the job counts it.
+void runWithProgress(QWidget *parent, const QString &text, const std::function<void()> &job,
+                     const JobProgress *progress = nullptr);

@@ -40,11 +40,6 @@ constexpr int kRowLabelHeightPx = 40;
 constexpr int kNameWidthPx = 160;
 constexpr int kNameHeightPx = 50;
 
-// The status line: how many refreshes the same status has been shown.
-// The last status outlives the dialog; the count starts anew with it.
-unsigned repeatCount = 0;
-QString lastStatus;
-
 QString listSheet()
 {
     return QStringLiteral("QListView{background: #353D45;border: 1px solid #707070;}"
@@ -78,18 +73,16 @@ QString iotStatusText(bool enabled, int workStatus, bool bound)
 NetworkParamWidget::NetworkParamWidget(QWidget *parent)
     : TabParamWidget(parent)
 {
-    repeatCount = 0;
     const QFont listFont(QStringLiteral("SimHei"), kListFontPt);
     pPageList = new QListWidget(this);
     pPageList->setFixedWidth(kPageListWidthPx);
     pPageList->setFont(listFont);
     pPageList->setStyleSheet(listSheet());
+    // The HTTP API bean keeps no settings, so it has no page to offer.
     pPageList->addItem(tr("IOT服务"));
-    pPageList->addItem(tr("API服务"));
 
     pPageStack = new QStackedWidget(this);
     pPageStack->addWidget(buildIotPage());
-    pPageStack->addWidget(new QWidget(pPageStack));  // the API service: nothing to set yet
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(kMarginPx, kMarginPx, kMarginPx, kMarginPx);
@@ -244,12 +237,5 @@ void NetworkParamWidget::slotUpdateCntedLab()
     if (!bean)
         return;
     const bool enabled = bean->isEnabled();
-    const QString text = iotStatusText(enabled, enabled ? bean->iotWorkStatus() : 0, enabled && bean->isBound());
-    if (text == lastStatus) {
-        ++repeatCount;
-    } else {
-        lastStatus = text;
-        repeatCount = 0;
-    }
-    pLabStatus->setText(lastStatus + QLatin1Char(' ') + QString::number(repeatCount));
+    pLabStatus->setText(iotStatusText(enabled, enabled ? bean->iotWorkStatus() : 0, enabled && bean->isBound()));
 }

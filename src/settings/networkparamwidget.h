@@ -23,8 +23,9 @@ QString iotStatusText(bool enabled, int workStatus, bool bound);
 // The fourth settings page: the operator's view of the IoT bean. It edits
 // no system parameter: the enable switch, device name and picture policy
 // go into the bean on accept (switching on starts the bean at once), the
-// status line refreshes every second, and the device identity is shown as
-// a QR code for binding the device on the agent's side.
+// status line shows the link's state, refreshed every second, and the
+// device identity is shown as a QR code for binding the device on the
+// agent's side.
 class NetworkParamWidget : public TabParamWidget
 {
     Q_OBJECT

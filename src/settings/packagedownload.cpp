@@ -1,6 +1,7 @@
 #include "packagedownload.h"
 
 #include "backgroundjob.h"
+#include "jobprogress.h"
 #include "systemcommand.h"
 
 #include <QDateTime>
@@ -38,7 +39,7 @@ QString PackageDownload::backupName(const QDateTime &time) const
                                                time.toString(QString::fromLatin1(kStampFormat)));
 }
 
-PackageDownload::Outcome PackageDownload::run(const QUrl &url, const QString &suffix)
+PackageDownload::Outcome PackageDownload::run(const QUrl &url, const QString &suffix, JobProgress *progress)
 {
     Outcome outcome;
     const QDir install(paths.installDir());
@@ -50,11 +51,14 @@ PackageDownload::Outcome PackageDownload::run(const QUrl &url, const QString &su
     // Network, parsing and disk writes all on a worker thread: a slow disk
     // or a large body never holds up the interface thread.
     bool fetched = false;
-    runInWorker([&] { fetched = fetchInto(url, partial, &outcome.failure); });
+    runInWorker([&] { fetched = fetchInto(url, partial, &outcome.failure, progress); });
     if (!fetched) {
         QFile::remove(partial);
         return outcome;
     }
+    // How long the backup takes is not known: the bar only shows it runs.
+    if (progress)
+        progress->setTotal(0);
     outcome.backup = QDir(paths.backupDir()).filePath(backupName(QDateTime::currentDateTime()));
     if (!makeBackup(outcome.backup, &outcome.failure)) {
         QFile::remove(partial);
@@ -72,7 +76,7 @@ PackageDownload::Outcome PackageDownload::run(const QUrl &url, const QString &su
     return outcome;
 }
 
-bool PackageDownload::fetchInto(const QUrl &url, const QString &partial, QString *failure)
+bool PackageDownload::fetchInto(const QUrl &url, const QString &partial, QString *failure, JobProgress *progress)
 {
     QFile file(partial);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -86,9 +90,16 @@ bool PackageDownload::fetchInto(const QUrl &url, const QString &partial, QString
     stall.setSingleShot(true);
     bool written = true;
     qint64 received = 0;
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (progress && announced.isValid())
+            progress->setTotal(announced.toLongLong());
+    });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
+        if (progress)
+            progress->setDone(received);
         written = written && file.write(chunk) == chunk.size();
         stall.start(kStallTimeoutMs);
     });

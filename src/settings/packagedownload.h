@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+class JobProgress;
+
 // Downloads one program package into the installation folder, where the
 // update installer finds it at the next start as "newupdate<suffix>".
 //
@@ -35,14 +37,16 @@ public:
 
     explicit PackageDownload(MaintenancePaths paths = maintenancePaths());
 
-    Outcome run(const QUrl &url, const QString &suffix);
+    // `progress`, when given, counts the bytes received against the length
+    // the server announces.
+    Outcome run(const QUrl &url, const QString &suffix, JobProgress *progress = nullptr);
 
     // "<install folder name>-yyyy-MM-dd-hh:mm:ss.tar.gz" in the backup folder.
     QString backupName(const QDateTime &time) const;
 
 private:
     // Runs on a worker thread with its own event loop.
-    static bool fetchInto(const QUrl &url, const QString &partial, QString *failure);
+    static bool fetchInto(const QUrl &url, const QString &partial, QString *failure, JobProgress *progress);
     bool makeBackup(const QString &archive, QString *failure);
     void removeOldBackups(const QString &keep);
     void removeOldPackages();

@@ -82,7 +82,11 @@ int backup(QWidget *page, SystemParamDialog *dialog, const QString &name, const 
     }
     const int index = groups.indexOf(name);
     if (gpSystemParam && index >= 0) {
+        // The edit copy too: otherwise the dialog's OK would find it changed
+        // and put the old index back into the active record.
         gpSystemParam->paramGroup = index;
+        if (gpSystemParamEdit)
+            gpSystemParamEdit->paramGroup = index;
         if (!SystemParam::SaveGroupIndex(gpSystemParam))
             qWarning("the parameter group index could not be saved");
     }

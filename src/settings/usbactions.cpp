@@ -1,6 +1,8 @@
 #include "usbactions.h"
 
 #include "backgroundjob.h"
+#include "filedialogs.h"
+#include "jobprogress.h"
 #include "maintenancehost.h"
 #include "maintenancepaths.h"
 #include "prompts.h"
@@ -14,7 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 
 namespace UsbActions {
@@ -33,11 +35,11 @@ constexpr char kUnknownPackageText[] = QT_TRANSLATE_NOOP("UsbActions", "不是�
 constexpr char kUpdateFailedText[] = QT_TRANSLATE_NOOP("UsbActions", "更新包复制失败！");
 constexpr char kNoFactoryPackageText[] = QT_TRANSLATE_NOOP("UsbActions", "找不到出厂设置包！");
 constexpr char kFactoryReplacedText[] = QT_TRANSLATE_NOOP("UsbActions", "已替换等待安装的更新包，重启后恢复出厂设置");
+constexpr char kExportedWhereText[] = QT_TRANSLATE_NOOP("UsbActions", "数据在U盘的文件夹：%1");
+constexpr char kVanishedText[] = QT_TRANSLATE_NOOP("UsbActions", "有 %1 个文件在导出时已被程序删除，未导出（见日志）");
+constexpr char kUpdatePlacedText[] = QT_TRANSLATE_NOOP("UsbActions", "更新包已复制为 %1，重启后自动更新");
 constexpr char kFileDialogCaption[] = QT_TRANSLATE_NOOP("UsbActions", "选择投影数据文件目录");
 constexpr char kStampFormat[] = "yyyy-MM-dd_hh.mm.ss";
-constexpr int kFileDialogMarginW = 50;
-constexpr int kFileDialogMarginH = 100;
-constexpr int kFileDialogFontPt = 20;
 
 QString text(const char *literal)
 {
@@ -83,16 +85,7 @@ void unmount(const QString &mountPoint)
 
 QString chooseWithDialog(QWidget *parent, const QString &folder)
 {
-    QFileDialog dialog(parent, text(kFileDialogCaption), folder);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setViewMode(QFileDialog::List);
-    dialog.setNameFilter(QStringLiteral("*.[rt]ar*"));
-    dialog.setFont(QFont(QStringLiteral("SimHei"), kFileDialogFontPt));
-    if (const QWidget *window = parent ? parent->window() : nullptr)
-        dialog.resize(window->width() - kFileDialogMarginW, window->height() - kFileDialogMarginH);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return chooseFile(parent, text(kFileDialogCaption), folder, QStringLiteral("*.[rt]ar*"));
 }
 
 FileChooser &fileChooser()
@@ -126,17 +119,26 @@ bool exportData(QWidget *page)
     const int cameras = cameraCount();
     const int positions = DetectCount;
     UsbTransfer::ExportResult result;
-    runWithProgress(page, text(kExportingText), [&] {
-        result = UsbTransfer::exportInstallation(install, mountPoint, stamp, cameras, positions);
-    });
+    JobProgress progress;
+    runWithProgress(
+        page, text(kExportingText),
+        [&] { result = UsbTransfer::exportInstallation(install, mountPoint, stamp, cameras, positions, &progress); },
+        &progress);
     unmount(mountPoint);
+    for (const QString &file : qAsConst(result.vanished))
+        qInfo("export: %s was removed while the export ran; not exported", qUtf8Printable(file));
     if (!result.ok) {
         qWarning("export to the USB disk failed: %s", qUtf8Printable(result.failure));
         showWarning(text(kExportFailedText), page);
         return false;
     }
     qInfo("exported to %s", qUtf8Printable(result.target));
-    ask(page, 1, textRow(kExportDoneRow));
+    // Where the copy is on the stick, as the operator finds it on another PC.
+    QString message = textRow(kExportDoneRow) + QLatin1Char('\n')
+                      + text(kExportedWhereText).arg(QDir(mountPoint).relativeFilePath(result.target));
+    if (!result.vanished.isEmpty())
+        message += QLatin1Char('\n') + text(kVanishedText).arg(result.vanished.size());
+    ask(page, 1, message);
     return true;
 }
 
@@ -163,7 +165,10 @@ bool updateFromUsb(QWidget *page)
         host->prepareShutdown();
     const QString install = maintenancePaths().installDir();
     bool placed = false;
-    runWithProgress(page, text(kCopyingText), [&] { placed = UsbTransfer::placeUpdate(chosen, install, target); });
+    JobProgress progress;
+    runWithProgress(
+        page, text(kCopyingText), [&] { placed = UsbTransfer::placeUpdate(chosen, install, target, &progress); },
+        &progress);
     if (!placed) {
         qWarning("the update package %s could not be copied", qUtf8Printable(chosen));
         showWarning(text(kUpdateFailedText), page);
@@ -171,7 +176,9 @@ bool updateFromUsb(QWidget *page)
     }
     // The monitor keeps running until the panel restarts; its databases stay
     // open.
-    qInfo("update package %s placed as %s", qUtf8Printable(chosen), qUtf8Printable(target));
+    const QString placedAs = QDir(install).filePath(target);
+    qInfo("update package %s placed as %s", qUtf8Printable(chosen), qUtf8Printable(placedAs));
+    ask(page, 1, text(kUpdatePlacedText).arg(QDir::toNativeSeparators(placedAs)));
     return true;
 }
 

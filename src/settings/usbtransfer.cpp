@@ -1,5 +1,6 @@
 #include "usbtransfer.h"
 
+#include "jobprogress.h"
 #include "systemcommand.h"
 
 #include <QDir>
@@ -13,42 +14,114 @@ namespace UsbTransfer {
 namespace {
 
 constexpr char kRawFrameFolder[] = "originalimage";
+constexpr qint64 kChunkBytes = 1024 * 1024;
 
-// Relative path -> size of every file under `root`, leaving out `skipped`
-// (the disk itself when it is mounted inside the installation).
-QMap<QString, qint64> filesUnder(const QString &root, const QString &skipped)
-{
+// What lies under a folder: relative path -> size of every file, and the
+// sub-folders.
+struct Snapshot {
     QMap<QString, qint64> files;
+    QStringList folders;
+};
+
+// Everything under `root`, leaving out `skipped` (the disk itself when it
+// is mounted inside the installation).
+Snapshot snapshotOf(const QString &root, const QString &skipped)
+{
+    Snapshot snapshot;
     const QDir base(root);
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QString path = it.filePath();
-        if (!skipped.isEmpty() && path.startsWith(skipped + QLatin1Char('/')))
+        if (!skipped.isEmpty() && (path == skipped || path.startsWith(skipped + QLatin1Char('/'))))
             continue;
-        files.insert(base.relativeFilePath(path), it.fileInfo().size());
+        if (it.fileInfo().isDir())
+            snapshot.folders << base.relativeFilePath(path);
+        else
+            snapshot.files.insert(base.relativeFilePath(path), it.fileInfo().size());
     }
-    return files;
+    return snapshot;
 }
 
-bool copyInstallation(const QString &installDir, const QString &target, const QString &skipped)
+bool isRawFrame(const QString &relative)
 {
-    const QDir source(installDir);
-    if (!QDir().mkpath(target))
+    return relative.startsWith(QLatin1String(kRawFrameFolder) + QLatin1Char('/'));
+}
+
+// Copies beside the target first, so that a failed copy never leaves a
+// half-written file under the target's name; counts the bytes as they go.
+bool copyCounting(const QString &source, const QString &target, JobProgress *progress)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QString partial = target + QStringLiteral(".part");
+    QFile out(partial);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     bool ok = true;
-    QDirIterator it(installDir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.absoluteFilePath() == skipped)
-            continue;
-        const QString to = QDir(target).filePath(info.fileName());
-        ok = (info.isDir() ? SystemCommand::copyTree(info.absoluteFilePath(), to)
-                           : SystemCommand::copyFileReplacing(info.absoluteFilePath(), to))
-             && ok;
+    for (;;) {
+        const QByteArray chunk = in.read(kChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        if (out.write(chunk) != chunk.size()) {
+            ok = false;
+            break;
+        }
+        if (progress)
+            progress->add(chunk.size());
     }
+    ok = ok && in.error() == QFileDevice::NoError && out.flush();
+    out.close();
+    if (ok) {
+        out.setPermissions(in.permissions());
+        QFile::remove(target);
+        ok = QFile::rename(partial, target);
+    }
+    if (!ok)
+        QFile::remove(partial);
     return ok;
+}
+
+std::function<void(const QString &)> &copyObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
+// Copies what `before` lists into `target`. A file gone from the source by
+// the time it is reached is left out and listed in `vanished`.
+bool copyInstallation(const QString &installDir, const QString &target, const Snapshot &before,
+                      QStringList *vanished, QString *failure, JobProgress *progress)
+{
+    const QDir source(installDir);
+    const QDir copy(target);
+    if (!QDir().mkpath(target)) {
+        *failure = QStringLiteral("cannot create %1").arg(target);
+        return false;
+    }
+    for (const QString &folder : before.folders) {
+        if (!QDir().mkpath(copy.filePath(folder))) {
+            *failure = QStringLiteral("cannot create %1").arg(copy.filePath(folder));
+            return false;
+        }
+    }
+    for (auto it = before.files.cbegin(); it != before.files.cend(); ++it) {
+        const QString from = source.filePath(it.key());
+        if (copyObserver())
+            copyObserver()(it.key());
+        if (copyCounting(from, copy.filePath(it.key()), progress))
+            continue;
+        if (!QFileInfo::exists(from) && !isRawFrame(it.key())) {
+            vanished->append(it.key());
+            if (progress)
+                progress->add(it.value());
+            continue;
+        }
+        *failure = QStringLiteral("copying %1 to %2 failed").arg(from, copy.filePath(it.key()));
+        return false;
+    }
+    return true;
 }
 
 // Removes the files of `copied` that lie in `folder`, then the sub-folders
@@ -75,8 +148,13 @@ bool removeCopied(const QDir &install, const QString &folder, const QMap<QString
 
 }  // namespace
 
+void setCopyObserverForTesting(std::function<void(const QString &relative)> observer)
+{
+    copyObserver() = std::move(observer);
+}
+
 ExportResult exportInstallation(const QString &installDir, const QString &mountPoint, const QString &stamp,
-                                int cameraCount, int positionCount)
+                                int cameraCount, int positionCount, JobProgress *progress)
 {
     ExportResult result;
     const QString install = QDir::cleanPath(QFileInfo(installDir).absoluteFilePath());
@@ -85,19 +163,25 @@ ExportResult exportInstallation(const QString &installDir, const QString &mountP
     // A disk mounted inside the installation is not copied onto itself.
     const QString skipped = disk.startsWith(install + QLatin1Char('/')) ? disk : QString();
 
-    const QMap<QString, qint64> before = filesUnder(install, skipped);
-    if (!copyInstallation(install, result.target, skipped)) {
-        result.failure = QStringLiteral("copying %1 to %2 failed").arg(install, result.target);
-        return result;
+    const Snapshot before = snapshotOf(install, skipped);
+    if (progress) {
+        qint64 bytes = 0;
+        for (const qint64 size : before.files)
+            bytes += size;
+        progress->setTotal(bytes);
     }
-    const QMap<QString, qint64> copied = filesUnder(result.target, QString());
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+    if (!copyInstallation(install, result.target, before, &result.vanished, &result.failure, progress))
+        return result;
+    const QMap<QString, qint64> copied = snapshotOf(result.target, QString()).files;
+    for (auto it = before.files.cbegin(); it != before.files.cend(); ++it) {
+        if (result.vanished.contains(it.key()))
+            continue;
         if (!copied.contains(it.key())) {
             result.failure = QStringLiteral("%1 is missing from the copy").arg(it.key());
             return result;
         }
         // The raw frames are deleted next: their copies must be whole.
-        if (it.key().startsWith(QLatin1String(kRawFrameFolder) + QLatin1Char('/')) && copied.value(it.key()) != it.value()) {
+        if (isRawFrame(it.key()) && copied.value(it.key()) != it.value()) {
             result.failure = QStringLiteral("%1 was not copied whole").arg(it.key());
             return result;
         }
@@ -107,7 +191,7 @@ ExportResult exportInstallation(const QString &installDir, const QString &mountP
     for (int c = 1; c <= cameraCount; ++c) {
         for (int d = 1; d <= positionCount; ++d) {
             const QString folder = QStringLiteral("%1/cammer%2%3").arg(QLatin1String(kRawFrameFolder)).arg(c).arg(d);
-            if (!removeCopied(installFolder, folder, before)) {
+            if (!removeCopied(installFolder, folder, before.files)) {
                 result.failure = QStringLiteral("%1 could not be emptied").arg(folder);
                 return result;
             }
@@ -131,11 +215,14 @@ QString updateTarget(const QString &fileName)
     return QString();
 }
 
-bool placeUpdate(const QString &source, const QString &installDir, const QString &targetName)
+bool placeUpdate(const QString &source, const QString &installDir, const QString &targetName, JobProgress *progress)
 {
-    if (targetName.isEmpty() || !QFileInfo(source).isFile())
+    const QFileInfo file(source);
+    if (targetName.isEmpty() || !file.isFile())
         return false;
-    return SystemCommand::copyFileReplacing(source, QDir(installDir).filePath(targetName));
+    if (progress)
+        progress->setTotal(file.size());
+    return copyCounting(source, QDir(installDir).filePath(targetName), progress);
 }
 
 FactoryReset placeFactoryReset(const QString &installDir)

@@ -3,7 +3,9 @@
 #include "colorbutton.h"
 #include "dialogarea.h"
 #include "maintenancepaths.h"
+#include "jobprogress.h"
 #include "packagedownload.h"
+#include "progressbox.h"
 #include "sharedstyles.h"
 #include "tipbox.h"
 #include "updateindex.h"
@@ -213,18 +215,20 @@ void VersionDownloadDialog::slotDownloadVersion(QAbstractButton *button)
     tipbox question(2, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
     question.setText(tr(kDownloadQuestion));
     if (question.exec() == QDialog::Accepted) {
-        tipbox progress(0, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-        progress.setText(tr(kDownloadingText));
-        progress.show();
+        JobProgress progress;
+        ProgressBox progressBox(&progress, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
+        progressBox.setText(tr(kDownloadingText));
+        progressBox.show();
         const PackageDownload::Outcome outcome =
-            PackageDownload().run(QUrl(url), UpdateIndex::packageSuffix(name));
-        progress.close();
+            PackageDownload().run(QUrl(url), UpdateIndex::packageSuffix(name), &progress);
+        progressBox.close();
         if (outcome.ok)
             qInfo("package %s downloaded as %s", qUtf8Printable(name), qUtf8Printable(outcome.package));
         else
             qWarning("package %s not downloaded: %s", qUtf8Printable(name), qUtf8Printable(outcome.failure));
         tipbox result(1, this, tipbox::kDefaultWidthPx, tipbox::kDefaultHeightPx);
-        result.setText(tr(outcome.ok ? kDownloadedText : kDownloadFailedText));
+        result.setText(outcome.ok ? tr(kDownloadedText) + QLatin1Char('\n') + tr("已保存为 %1").arg(outcome.package)
+                                  : tr(kDownloadFailedText));
         result.exec();
     }
     setVersionButtonsEnabled(true);

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         WorkDirTest::SetUp();
-        setHostPaths({path("bl_power"), path("mounts")});
+        setHostPaths({path("bl_power"), path("mounts"), path("block")});
     }
     void TearDown() override
     {

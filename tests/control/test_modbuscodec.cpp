@@ -70,9 +70,23 @@ TEST(ModbusSession, AWriteStoresItsValuesAndNothingIsTakenFromItsData)
     ASSERT_EQ(served.written.size(), 1u);
     EXPECT_EQ(served.written[0].start, 30);
     EXPECT_EQ(served.written[0].count, 4);
+    EXPECT_EQ(served.written[0].values, (std::vector<uint16_t>{0x0006, 0x0103, 0x0000, 0x0003}));
     EXPECT_EQ(bank.written[30], 0x0006);
     EXPECT_EQ(bank.written[31], 0x0103);
     EXPECT_EQ(bank.written[33], 0x0003);
+}
+
+TEST(ModbusSession, TwoWritesInOneArrivalEachCarryTheValuesTheyStored)
+{
+    ModbusTestBank bank;
+    Bytes both = writeRequest(1, 1, {0});
+    const Bytes second = writeRequest(2, 1, {5});
+    both.insert(both.end(), second.begin(), second.end());
+    const Served served = serve(bank, {both});
+    ASSERT_EQ(served.written.size(), 2u);
+    EXPECT_EQ(served.written[0].values, std::vector<uint16_t>{0});
+    EXPECT_EQ(served.written[1].values, std::vector<uint16_t>{5});
+    EXPECT_EQ(bank.written[1], 5) << "the table holds the later one";
 }
 
 TEST(ModbusSession, AWritePastTheEndStoresUpToTheLastRegisterAndEchoesTheCount)

@@ -35,7 +35,7 @@ protected:
         // Reported writes are collected in this thread, as the main window
         // gets them.
         QObject::connect(server.get(), &ModbusServer::sigWriteChange, &receiver,
-                         [this](QList<int> addresses) { reported << addresses; });
+                         [this](ModbusWrittenRegisters written) { reported << written.keys(); });
     }
 
     quint16 port() const { return server->serverPort(); }

@@ -2,13 +2,10 @@
 
 #include "agentprocess.h"
 #include "publishreactor.h"
-#include "systemcommand.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTest>
-
-#include <csignal>
 
 namespace {
 
@@ -17,21 +14,6 @@ quint16 freeLoopbackPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-// Ends the process only when this test program started it as its agent.
-SystemCommand::Result killStartedAgent(const QString &program, const QStringList &arguments)
-{
-    SystemCommand::Result result;
-    if (program == QLatin1String("kill") && arguments.size() == 2 && arguments.at(0) == QLatin1String("-KILL")) {
-        const qint64 pid = arguments.at(1).toLongLong();
-        if (AgentProcess::startedIds().contains(pid)) {
-            ::kill(pid_t(pid), SIGKILL);
-            result.started = true;
-            result.exitCode = 0;
-        }
-    }
-    return result;
 }
 
 }  // namespace
@@ -44,14 +26,13 @@ void LinkTest::SetUp()
     agent = std::make_unique<PublishAgentFolder>(root());
     ASSERT_TRUE(agent->install());
     writeFile(QStringLiteral("pelmora/config.json"), publishConfigText(port, true, QLatin1String(kDeviceName), kCameraNum, 2));
-    SystemCommand::setRunnerForTesting(killStartedAgent);
 }
 
 void LinkTest::TearDown()
 {
     bean.reset();
     agent.reset();
-    SystemCommand::setRunnerForTesting(nullptr);
+    AgentProcess::setEnderForTesting({});
     // Retired reactors' threads are deleted by the event loop.
     waitFor([] { return Iot2BeanNS::PublishReactor::liveCount() == 0; });
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -10,10 +10,8 @@
 #include <memory>
 
 // An IoT bean in a working folder where the fake agent is installed as the
-// bean's agent, on a free loopback port. The bean starts the agent itself;
-// kill commands for the agents it started really end them (host commands
-// are otherwise only recorded). The bean and the agent are gone when the
-// test ends.
+// bean's agent, on a free loopback port. The bean starts and ends the agent
+// itself. The bean and the agent are gone when the test ends.
 class LinkTest : public WorkDirTest
 {
 protected:

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -33,6 +34,8 @@ protected:
     }
 };
 
+// Ended by its path alone, the agent must never be mistaken for a program
+// that only reads its file.
 TEST_F(AgentProcessTest, theAgentIsItsBinaryOrAScriptRunByItsInterpreterAndNeverAZombie)
 {
     const QString agent = path(QStringLiteral("pelmora/qaltix_publish/qaltix_publish.exe"));
@@ -44,6 +47,7 @@ TEST_F(AgentProcessTest, theAgentIsItsBinaryOrAScriptRunByItsInterpreterAndNever
     fakeProcess(103, "103 (sleep) S 1 103", QStringLiteral("/bin/sleep"), {"sleep", "100"});
     fakeProcess(104, "104 (a (b) c) S 1 104", QString(), {agentPath});  // its exe unreadable
     fakeProcess(105, "105 (vi) S 1 105", QStringLiteral("/usr/bin/vi"), {"vi", "-R", agentPath});
+    fakeProcess(106, "106 (less) S 1 106", QStringLiteral("/usr/bin/less"), {"less", agentPath});
     QDir().mkpath(path(QStringLiteral("proc/self")));
 
     QList<qint64> found = AgentProcess::runningInstances(agent, path(QStringLiteral("proc")));
@@ -58,26 +62,30 @@ TEST_F(AgentProcessTest, theAgentLivesUnderTheWorkingFolder)
     EXPECT_EQ(AgentProcess::workingFolder(), QDir::current().absoluteFilePath(QStringLiteral("pelmora/qaltix_publish")));
 }
 
-// An agent someone else started (an earlier monitor, an integrator) is
-// left alone: only the instances this process started are ever ended.
-TEST_F(AgentProcessTest, anAgentThisProcessDidNotStartIsNeverKilled)
+// The agent of this working folder is ended whoever started it; an agent
+// of another folder (another installation's, an integrator's) never is,
+// nor is any other process.
+TEST_F(AgentProcessTest, stoppingEndsTheAgentOfThisFolderAndNoOtherProcess)
 {
-    PublishAgentFolder folder(root());
-    ASSERT_TRUE(folder.install());
-    QStringList commands;
-    SystemCommand::setRunnerForTesting([&](const QString &program, const QStringList &arguments) {
-        commands << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
-        return SystemCommand::Result();
-    });
+    PublishAgentFolder ours(root());
+    ASSERT_TRUE(ours.install());
+    PublishAgentFolder theirs(path(QStringLiteral("other-installation")));
+    ASSERT_TRUE(theirs.install());
+    QProcess started;  // not through AgentProcess::start: an earlier monitor's
+    started.setWorkingDirectory(ours.folder());
+    started.start(ours.executable(), {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(started.waitForStarted(5000));
     QProcess other;
-    other.setWorkingDirectory(folder.folder());
-    other.start(folder.executable(), {QStringLiteral("--port"), QStringLiteral("0")});
+    other.setWorkingDirectory(theirs.folder());
+    other.start(theirs.executable(), {QStringLiteral("--port"), QStringLiteral("0")});
     ASSERT_TRUE(other.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !AgentProcess::runningInstances(folder.executable()).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AgentProcess::runningInstances(ours.executable()).isEmpty(); }, 5000));
 
-    EXPECT_EQ(AgentProcess::stopStarted(folder.executable()), 0);
-    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_EQ(AgentProcess::stop(ours.executable()), 1);
+    EXPECT_TRUE(started.waitForFinished(5000)) << "ended";
+    EXPECT_TRUE(AgentProcess::runningInstances(ours.executable()).isEmpty());
     EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(SystemCommand::recordFilePath())) << "no host command for our own process";
     other.kill();
     other.waitForFinished(5000);
 }

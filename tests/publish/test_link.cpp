@@ -1,3 +1,4 @@
+#include "agentprocess.h"
 #include "linkfixture.h"
 #include "messagecapture.h"
 #include "publishreactor.h"
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -261,6 +263,8 @@ TEST_F(LinkTest, aKilledAgentIsStartedAgainAndTheLinkComesBackAnnouncingTheDevic
     EXPECT_EQ(parseWire(frames.first().value(QStringLiteral("payload")).toString()).topic, QStringLiteral("/device/set"));
 }
 
+// Ending the agent is no change to the host: it happens whether host
+// commands run or are only recorded, and nothing is recorded for it.
 TEST_F(LinkTest, disablingTheBeanClosesNormallyAndEndsTheAgentItStarted)
 {
     Iot2BeanNS::Iot2Bean &iot = makeBean();
@@ -278,7 +282,7 @@ TEST_F(LinkTest, disablingTheBeanClosesNormallyAndEndsTheAgentItStarted)
         return false;
     }));
     ASSERT_TRUE(waitFor([&] { return agent->runningPid() == 0; }));
-    EXPECT_TRUE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("kill -KILL %1").arg(pid)));
+    EXPECT_FALSE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("kill")));
     EXPECT_EQ(iot.iotWorkStatus(), -3);
 
     // A picture the image writer finishes just then is dropped and does not
@@ -291,6 +295,27 @@ TEST_F(LinkTest, disablingTheBeanClosesNormallyAndEndsTheAgentItStarted)
     ASSERT_TRUE(waitFor([&] { return log.all().filter(QStringLiteral("_prepareSend: not connect")).size() == 2; }));
     EXPECT_FALSE(log.contains(QStringLiteral("Connecting to WebSocket server")));
     EXPECT_EQ(agent->runningPid(), 0);
+}
+
+// An agent still running from an earlier monitor (before a restart) is
+// the agent of this working folder: the bean uses it, and switching the
+// bean off ends it like one it started itself.
+TEST_F(LinkTest, anAgentInheritedFromAnEarlierMonitorIsEndedWhenTheBeanIsSwitchedOff)
+{
+    qint64 inherited = 0;
+    ASSERT_TRUE(QProcess::startDetached(agent->executable(), {}, agent->folder(), &inherited));
+    ASSERT_TRUE(waitFor([&] { return agent->runningPid() == inherited; }));
+    Iot2BeanNS::Iot2Bean &iot = makeBean();
+    MessageCapture log;
+    iot.start();
+    ASSERT_TRUE(waitForTexts(1));
+    EXPECT_TRUE(log.contains(QStringLiteral("is already running")));
+    ASSERT_EQ(agent->runningPid(), inherited);
+
+    iot.setEnabled(false);
+    iot.saveConfig();
+    ASSERT_TRUE(waitFor([&] { return agent->runningPid() == 0; }));
+    EXPECT_FALSE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("kill")));
 }
 
 // Messages that find the link still coming up are dropped, but they leave
@@ -366,17 +391,13 @@ TEST_F(LinkTest, replacingAReactorNeverWaitsForTheOldOne)
     ASSERT_TRUE(waitForTexts(1));
     std::atomic<bool> killing{false};
     std::atomic<bool> release{false};
-    SystemCommand::setRunnerForTesting([&](const QString &, const QStringList &arguments) {
+    AgentProcess::setEnderForTesting([&](qint64 id) {
         killing = true;
         QElapsedTimer held;
         held.start();
         while (!release && held.elapsed() < 5000)
             QThread::msleep(10);
-        ::kill(pid_t(arguments.value(1).toLongLong()), SIGKILL);
-        SystemCommand::Result result;
-        result.started = true;
-        result.exitCode = 0;
-        return result;
+        return ::kill(pid_t(id), SIGKILL) == 0;
     });
     iot.stop();
     ASSERT_TRUE(waitFor([&] { return killing.load(); }));

@@ -10,7 +10,9 @@
 #include "searchdone.h"
 #include "temperaturechartdata.h"
 #include "texttable.h"
+#include "tipbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
@@ -82,16 +84,37 @@ protected:
         seedRows(ResultFiles(root()).dayFile(day), rows);
     }
 
-    // An export tool that runs until the test creates "go" beside it.
+    // An export tool that runs until the test creates "go" beside it, then
+    // says it wrote kToolRows rows into the folder it was given.
+    static constexpr int kToolRows = 3;
     void installWaitingTool()
     {
         const QString tool = ResultFiles::kExportTool;
         writeFile(tool, "#!/bin/sh\n"
+                        "while [ \"$1\" != -dir ]; do shift; done\n"
                         "while [ ! -f \"$(dirname \"$0\")/go\" ]; do sleep 0.02; done\n"
-                        "printf 'export finished\\r\\n'\n");
+                        "printf 'exported 3 rows to %sresult.csv\\r\\nexport finished\\r\\n' \"$2\"\n");
         QFile::setPermissions(path(tool), QFile::permissions(path(tool)) | QFileDevice::ExeOwner);
     }
     void releaseTool() { writeFile(QStringLiteral("pelmora/dravomil/go"), ""); }
+
+    // The text of a box the screen shows without blocking, beginning with
+    // `start`, once one is up; empty when none comes.
+    static QString shownNotice(const QString &start)
+    {
+        QString text;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    auto *box = qobject_cast<tipbox *>(w);
+                    if (box && box->isVisible() && box->text().startsWith(start))
+                        text = box->text();
+                }
+                return !text.isEmpty();
+            },
+            kWaitMs);
+        return shown ? text : QString();
+    }
 
     QStringList boxTexts() const
     {

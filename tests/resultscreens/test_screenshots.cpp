@@ -3,14 +3,19 @@
 #include "screenfixture.h"
 
 #include "camerastatisticswidget.h"
+#include "dialogarea.h"
+#include "filedialogs.h"
 #include "fromtimetotime.h"
 #include "histogram.h"
 #include "mcustomplot.h"
+#include "screenparts.h"
 #include "statisticswidget.h"
 #include "systemparam.h"
 #include "temperaturechartwidget.h"
+#include "tipbox.h"
 
 #include <QDir>
+#include <QFileDialog>
 
 #include <qcustomplot.h>
 
@@ -161,6 +166,30 @@ TEST_P(ResultScreenshots, temperatureChartWithoutData)
     EXPECT_TRUE(screen.plot->noDataNote->visible());
     save(screen, QStringLiteral("temperaturechart-empty"));
     screen.closeClicked();
+}
+
+// The export's folder dialog at the panel's size, and the notice that ends
+// the export.
+TEST_P(ResultScreenshots, exportFolderDialogAndItsEnd)
+{
+    useLanguage(GetParam());
+    for (const char *folder : {"usb/2026-12-11_17.02.44.118_result", "usb/2026-12-12_09.41.07.305_result", "exports"})
+        ASSERT_TRUE(QDir().mkpath(path(QLatin1String(folder))));
+    QFileDialog dialog(nullptr, QObject::tr("选择导出文件夹"), path("usb"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    styleFileDialog(dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.size(), QSize(DialogAreaWidth - 50, DialogAreaHeight - 100));
+    save(dialog, QStringLiteral("exportfolder"));
+    dialog.close();
+
+    tipbox done(1);
+    done.setText(exportDoneText(1234, path("usb/2026-12-12_09.41.07.305_result/result.csv")));
+    done.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&done));
+    save(done, QStringLiteral("exportdone"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ResultScreenshots, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

@@ -11,6 +11,7 @@
 #include "tipbox.h"
 
 #include <QLabel>
+#include <QDir>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -210,6 +211,26 @@ TEST_F(Statistics, theExportAsksForAFolderAndConfirmationAndRefusesASecondOneWhi
     releaseTool();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->exportRunning(); }, kWaitMs));
     EXPECT_EQ(finished.count(), 1);
+}
+
+// The export ends with a message of its own: how many rows went where.
+TEST_F(Statistics, theExportEndsSayingHowManyRowsWentIntoWhichFile)
+{
+    installWaitingTool();
+    openStore(cyclesOfToday());
+    StatisticsWidget &s = open();
+    s.rangeField->setStartTime(today(0));
+    s.rangeField->setEndTime(today(12));
+    s.setDirectoryChooser([&](QWidget *) { return path("usb"); });
+    s.exportClicked();
+    ASSERT_TRUE(store->exportRunning());
+    releaseTool();
+    const QString notice = shownNotice(QStringLiteral("数据导出完成"));
+    const QStringList folders = QDir(path("usb")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(notice, QStringLiteral("数据导出完成，共 %1 行\n文件：%2")
+                          .arg(kToolRows)
+                          .arg(QDir::cleanPath(path("usb/" + folders.first())) + QStringLiteral("/result.csv")));
 }
 
 TEST_F(Statistics, closingGoesBackToTodaysMode)

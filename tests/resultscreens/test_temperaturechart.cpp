@@ -355,16 +355,7 @@ TEST_F(TemperatureChart, refusesASearchWithoutRangeAndAnExportWhileOneRuns)
     releaseTool();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->exportRunning(); }, kWaitMs));
     // The end is told without blocking.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<tipbox *>(w);
-                if (box && box->isVisible() && box->text() == "数据导出完成")
-                    return true;
-            }
-            return false;
-        },
-        kWaitMs));
+    EXPECT_FALSE(shownNotice(QStringLiteral("数据导出完成，共 %1 行\n").arg(kToolRows)).isEmpty());
     s.close();
 }
 

@@ -3,6 +3,7 @@
 #include "maintenancefixture.h"
 
 #include "../control/foldersnapshot.h"
+#include "applysystemparam.h"
 #include "paramgroupactions.h"
 #include "paramgroups.h"
 #include "texttable.h"
@@ -41,6 +42,27 @@ TEST_F(ParamGroupsTest, BackupCopiesTheDatabaseAndTemplatesAndStoresTheIndex)
     EXPECT_EQ(QDir(path("paraGroup")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"default", "g1"}))
         << "nothing left of the staging";
+}
+
+// The settings dialog holds the edit copy while the advanced page backs
+// up: its OK afterwards finds nothing changed, so it neither asks nor logs,
+// and the index stays the new one everywhere.
+TEST_F(ParamGroupsTest, ABackupLeavesOneGroupIndexInTheRecordTheEditCopyAndTheFile)
+{
+    *gpSystemParamEdit = *gpSystemParam;
+    const int before = gpSystemParam->paramGroup;
+    const int index = backup(QStringLiteral("g1"));
+    ASSERT_GE(index, 0);
+    ASSERT_NE(index, before);
+    EXPECT_EQ(gpSystemParamEdit->paramGroup, index);
+
+    prompts.clear();
+    host.events.clear();
+    ApplySystemParam(nullptr);
+    EXPECT_TRUE(prompts.filter(textRow(234)).isEmpty()) << prompts.join('\n').toStdString();
+    EXPECT_TRUE(host.starting(QStringLiteral("record")).isEmpty()) << host.events.join('\n').toStdString();
+    EXPECT_EQ(gpSystemParam->paramGroup, index);
+    EXPECT_EQ(readFile("sysadd.txt").trimmed(), QString::number(index));
 }
 
 TEST_F(ParamGroupsTest, DeclinedOverwriteChangesNothing)

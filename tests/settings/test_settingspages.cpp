@@ -476,7 +476,7 @@ protected:
     std::unique_ptr<CommunicateManager> manager;
 };
 
-TEST_F(NetworkTest, TheStatusLineCountsHowLongTheStatusHasStayed)
+TEST_F(NetworkTest, TheStatusLineShowsTheStateAloneAndFollowsIt)
 {
     ASSERT_NE(bean(), nullptr);
     ASSERT_FALSE(bean()->isEnabled());
@@ -484,14 +484,27 @@ TEST_F(NetworkTest, TheStatusLineCountsHowLongTheStatusHasStayed)
     NetworkParamWidget *network = page<NetworkParamWidget>();
     EXPECT_TRUE(network->statusTimer()->isActive());
     network->slotUpdateCntedLab();
-    const QString first = network->statusLabel()->text();
+    EXPECT_EQ(network->statusLabel()->text(), QStringLiteral("未启动"));
     network->slotUpdateCntedLab();
     network->slotUpdateCntedLab();
-    EXPECT_TRUE(first == QStringLiteral("未启动 0") || first == QStringLiteral("未启动 1")) << qPrintable(first);
-    EXPECT_EQ(network->statusLabel()->text(), QStringLiteral("未启动 %1").arg(first.right(1).toInt() + 2));
-    // The timer refreshes it by itself.
-    const QString before = network->statusLabel()->text();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return network->statusLabel()->text() != before; }, 10000));
+    EXPECT_EQ(network->statusLabel()->text(), QStringLiteral("未启动")) << "no count of refreshes";
+    // The timer refreshes it by itself when the state changes.
+    bean()->setEnabled(true);
+    const QString enabled = iotStatusText(true, bean()->iotWorkStatus(), bean()->isBound());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return network->statusLabel()->text() == enabled; }, 10000))
+        << qPrintable(network->statusLabel()->text());
+    bean()->setEnabled(false);
+}
+
+// The HTTP API bean keeps no settings: its page would be empty, so only the
+// IoT service is offered.
+TEST_F(NetworkTest, OnlyServicesWithSettingsAreOffered)
+{
+    open();
+    const QList<QListWidget *> lists = page<NetworkParamWidget>()->findChildren<QListWidget *>();
+    ASSERT_EQ(lists.size(), 1);
+    ASSERT_EQ(lists.first()->count(), 1);
+    EXPECT_EQ(lists.first()->item(0)->text(), QStringLiteral("IOT服务"));
 }
 
 TEST_F(NetworkTest, TheQrCodeReadsBackAsTheDeviceIdForTheServer)
@@ -502,10 +515,10 @@ TEST_F(NetworkTest, TheQrCodeReadsBackAsTheDeviceIdForTheServer)
     open();
     const QString id = bean()->deviceIdForServer();
     ASSERT_FALSE(id.isEmpty());
-    const QPixmap *code = page<NetworkParamWidget>()->qrLabel()->pixmap();
-    ASSERT_TRUE(code && !code->isNull());
+    const QPixmap code = page<NetworkParamWidget>()->qrLabel()->pixmap(Qt::ReturnByValue);
+    ASSERT_FALSE(code.isNull());
     const QString picture = path(QStringLiteral("qr.png"));
-    ASSERT_TRUE(code->save(picture));
+    ASSERT_TRUE(code.save(picture));
 
     QProcess reader;
     reader.start(zbarimg, {QStringLiteral("--quiet"), QStringLiteral("--raw"), picture});
@@ -548,7 +561,7 @@ TEST_F(PagesTest, WithoutABeanThePageShowsNotConnectedAndStoresNothing)
     NetworkParamWidget *network = page<NetworkParamWidget>();
     EXPECT_EQ(network->statusLabel()->text(), QStringLiteral("未连接"));
     EXPECT_FALSE(network->statusTimer()->isActive());
-    EXPECT_TRUE(!network->qrLabel()->pixmap() || network->qrLabel()->pixmap()->isNull());
+    EXPECT_TRUE(network->qrLabel()->pixmap(Qt::ReturnByValue).isNull());
     network->nameEdit()->setText(QStringLiteral("nobody"));
     const QByteArray before = fileText(path(QStringLiteral("pelmora/config.json")));
     clickOk();

@@ -5,7 +5,9 @@
 
 #include "communicatemanager.h"
 #include "hostidentity.h"
+#include "jobprogress.h"
 #include "operationlog.h"
+#include "progressbox.h"
 #include "recordwidget.h"
 #include "screentexts.h"
 #include "advanceparamwidget.h"
@@ -33,6 +35,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableView>
 
 #include <memory>
@@ -197,9 +200,10 @@ protected:
         dialog.show();
         keep(onBackdrop(dialog), QStringLiteral("version-library-%1.png").arg(suffix()));
         for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
-            if (button->isVisible())
+            if (button->isVisible()) {
                 EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
                     << qPrintable(button->text());
+            }
         }
         collectTexts(texts, QStringLiteral("version library"), &dialog);
     }
@@ -226,10 +230,29 @@ protected:
         };
         const QStringList notices = {
             QCoreApplication::translate("UsbActions", "已替换等待安装的更新包，重启后恢复出厂设置"),
-            QCoreApplication::translate("UsbActions", "正在导出数据，请稍候..."),
-            QCoreApplication::translate("VersionDownloadDialog", "下载成功\n重启后自动更新"),
+            textRow(147) + QLatin1Char('\n')
+                + QCoreApplication::translate("UsbActions", "数据在U盘的文件夹：%1").arg("2026-12-12_09.41.07/bin-KZR")
+                + QLatin1Char('\n')
+                + QCoreApplication::translate("UsbActions", "有 %1 个文件在导出时已被程序删除，未导出（见日志）").arg(3),
+            QCoreApplication::translate("VersionDownloadDialog", "下载成功\n重启后自动更新") + QLatin1Char('\n')
+                + QCoreApplication::translate("VersionDownloadDialog", "已保存为 %1").arg("/root/bin-KZR/newupdate.tar.gz"),
+            QCoreApplication::translate("UsbActions", "更新包已复制为 %1，重启后自动更新")
+                .arg("/root/bin-KZR/newupdate.tar.gz"),
         };
-        QImage image(3 * 620, 2 * 440, QImage::Format_ARGB32);
+        // While the export runs: a third of it copied; while the update
+        // package is copied: a share not known.
+        JobProgress progress;
+        progress.setTotal(300);
+        progress.setDone(100);
+        ProgressBox exporting(&progress);
+        exporting.setText(QCoreApplication::translate("UsbActions", "正在导出数据，请稍候..."));
+        exporting.show();
+        QTest::qWait(ProgressBox::kRefreshMs * 2);
+        JobProgress unknown;
+        ProgressBox copying(&unknown);
+        copying.setText(QCoreApplication::translate("UsbActions", "正在复制更新包，请稍候..."));
+        copying.show();
+        QImage image(4 * 620, 3 * 440, QImage::Format_ARGB32);
         image.fill(QColor(QStringLiteral("#101418")));
         QPainter painter(&image);
         for (int i = 0; i < warnings.size(); ++i) {
@@ -246,6 +269,10 @@ protected:
             painter.drawPixmap(i * 620, 440, box.grab());
             collectTexts(texts, QStringLiteral("notice %1").arg(i), &box);
         }
+        painter.drawPixmap(0, 880, exporting.grab());
+        painter.drawPixmap(620, 880, copying.grab());
+        collectTexts(texts, QStringLiteral("export progress"), &exporting);
+        collectTexts(texts, QStringLiteral("copy progress"), &copying);
         painter.end();
         keep(image, QStringLiteral("maintenance-boxes-%1.png").arg(suffix()));
     }

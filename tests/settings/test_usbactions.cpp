@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -28,7 +29,18 @@ protected:
     void TearDown() override
     {
         UsbActions::setFileChooserForTesting({});
+        UsbTransfer::setCopyObserverForTesting({});
         MaintenanceTest::TearDown();
+    }
+
+    // `relative` goes from the installation once the export has begun
+    // copying, before it reaches that file.
+    void removeWhileCopying(const QString &relative)
+    {
+        UsbTransfer::setCopyObserverForTesting([this, relative, removed = false](const QString &) mutable {
+            if (!removed)
+                removed = QFile::remove(path(relative));
+        });
     }
 
     // The one dated folder the export made on the disk.
@@ -65,7 +77,43 @@ TEST_F(UsbActionsTest, ExportCopiesTheInstallationThenEmptiesTheRawFrames)
     EXPECT_TRUE(QDir(path("originalimage/cammer11")).exists()) << "the folders stay";
     EXPECT_EQ(readFile("originalimage/cammer31/3.bmp"), QStringLiteral("camera 3 is not in use"));
     EXPECT_EQ(hostCommands(), (QStringList{QStringLiteral("sync"), QStringLiteral("umount ") + disk.path()}));
-    EXPECT_EQ(prompts.last(), QStringLiteral("tipbox: ") + textRow(147));
+    EXPECT_TRUE(prompts.last().startsWith(QStringLiteral("tipbox: ") + textRow(147)));
+}
+
+TEST_F(UsbActionsTest, FilesRemovedWhileTheExportRunsAreSkippedAndNamed)
+{
+    writeFile("alarmimage/camera1/detect2/NG/2025-12-12_10.00.00.jpg", "old NG image");
+    writeFile("alarmimage/camera1/detect2/NG/2025-12-12_11.00.00.jpg", "new NG image");
+    writeFile("originalimage/cammer11/1.bmp", "frame 11");
+    // The alarm-image writer prunes the oldest image while the copy runs.
+    removeWhileCopying("alarmimage/camera1/detect2/NG/2025-12-12_10.00.00.jpg");
+    const UsbTransfer::ExportResult result =
+        UsbTransfer::exportInstallation(root(), disk.path(), QStringLiteral("stamp"), 2, 2);
+    EXPECT_TRUE(result.ok) << result.failure.toStdString();
+    EXPECT_EQ(result.vanished, QStringList{"alarmimage/camera1/detect2/NG/2025-12-12_10.00.00.jpg"});
+    EXPECT_EQ(content(result.target + "/alarmimage/camera1/detect2/NG/2025-12-12_11.00.00.jpg"), "new NG image");
+    EXPECT_EQ(content(result.target + "/originalimage/cammer11/1.bmp"), "frame 11");
+    EXPECT_TRUE(QDir(path("originalimage/cammer11")).isEmpty()) << "the raw frames were copied, so they go";
+}
+
+TEST_F(UsbActionsTest, ARawFrameRemovedWhileTheExportRunsFailsItAndTheOthersStay)
+{
+    writeFile("originalimage/cammer11/1.bmp", "frame 1");
+    writeFile("originalimage/cammer11/2.bmp", "frame 2");
+    removeWhileCopying("originalimage/cammer11/1.bmp");
+    const UsbTransfer::ExportResult result =
+        UsbTransfer::exportInstallation(root(), disk.path(), QStringLiteral("stamp"), 2, 2);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(readFile("originalimage/cammer11/2.bmp"), QStringLiteral("frame 2")) << "nothing deleted";
+}
+
+TEST_F(UsbActionsTest, TheExportEndsSayingWhereTheCopyIsOnTheDisk)
+{
+    writeFile("alarmimage/camera1/detect1/NG/a.jpg", "NG image");
+    EXPECT_TRUE(UsbActions::exportData(nullptr));
+    const QString made = QDir(disk.path()).relativeFilePath(exportedFolder());
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_EQ(prompts.last(), QStringLiteral("tipbox: ") + textRow(147) + QStringLiteral("\n数据在U盘的文件夹：") + made);
 }
 
 TEST_F(UsbActionsTest, AFailedExportKeepsTheRawFramesAndSaysSo)
@@ -77,7 +125,7 @@ TEST_F(UsbActionsTest, AFailedExportKeepsTheRawFramesAndSaysSo)
     EXPECT_FALSE(UsbActions::exportData(nullptr));
     EXPECT_EQ(readFile("originalimage/cammer11/1.bmp"), QStringLiteral("frame 11"));
     EXPECT_TRUE(prompts.last().startsWith(QStringLiteral("Warnbox: ")));
-    EXPECT_FALSE(prompts.contains(QStringLiteral("tipbox: ") + textRow(147)));
+    EXPECT_TRUE(prompts.filter(textRow(147)).isEmpty());
 }
 
 TEST_F(UsbActionsTest, WithoutADiskTheOperatorIsAskedUntilHeGivesUp)
@@ -112,6 +160,8 @@ TEST_F(UsbActionsTest, TheChosenPackageArrivesUnderTheInstallersName)
         EXPECT_TRUE(UsbActions::updateFromUsb(nullptr)) << c.file.toStdString();
         EXPECT_EQ(readFile(c.target), QStringLiteral("package ") + c.file) << c.file.toStdString();
     }
+    EXPECT_EQ(prompts.last(), QStringLiteral("tipbox: 更新包已复制为 %1，重启后自动更新").arg(QDir::current().filePath("newupdate.rar")))
+        << "the end says where the package waits";
     EXPECT_EQ(host.starting(QStringLiteral("prepare")).size(), 4);
     EXPECT_TRUE(host.starting(QStringLiteral("flush")).isEmpty()) << "the monitor runs on with its databases";
     EXPECT_TRUE(hostCommands().isEmpty()) << "no shell, no cp";
@@ -138,6 +188,19 @@ TEST_F(UsbActionsTest, TheFactoryResetReplacesAWaitingPackageAndSaysSo)
     EXPECT_TRUE(UsbActions::factoryReset(nullptr));
     EXPECT_EQ(readFile("newupdate.tar.gz"), QStringLiteral("factory"));
     EXPECT_EQ(prompts.size(), 3) << "replaced: the question and the notice";
+}
+
+TEST_F(UsbActionsTest, AFactoryResetWorksOnAFolderMadeByTheSetupTool)
+{
+    prepareWorkFolder();
+    EXPECT_TRUE(UsbActions::factoryReset(nullptr));
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-tzf"), path("newupdate.tar.gz")});
+    ASSERT_TRUE(tar.waitForFinished(30000));
+    EXPECT_EQ(tar.exitCode(), 0) << tar.readAllStandardError().constData();
+    QStringList members = QString::fromUtf8(tar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    members.sort();
+    EXPECT_EQ(members, (QStringList{"PARAM.db", "SN.db"})) << "the default group's databases";
 }
 
 TEST_F(UsbActionsTest, AFactoryResetWithoutItsPackageIsReported)

@@ -4,24 +4,25 @@
 #include "maintenancefixture.h"
 
 #include "maintenancepaths.h"
+#include "jobprogress.h"
 #include "packagedownload.h"
+#include "progressbox.h"
 #include "updateindex.h"
 #include "updatelibrary.h"
 #include "updateserver.h"
-#include "timergap.h"
 #include "versiondownloaddialog.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
 const QString kNetworkDown = QStringLiteral("网络异常无法访问");
-// Longer than this, the mould cycle would have been held up.
-constexpr qint64 kHeldUpMs = 100;
 
 QStringList packageNames(int count)
 {
@@ -154,14 +155,28 @@ TEST_F(VersionDownloadTest, ThePackageArrivesWholeAndOneBackupRemains)
     library.read();
     VersionDownloadDialog dialog(library);
 
-    // The interface thread keeps serving its timers (the mould cycle's)
-    // while the package arrives and the backup is made.
-    TimerGapProbe probe;
-    probe.start();
+    // Half the package arrives, then the server waits. The interface goes
+    // on serving its events meanwhile (the mould cycle's timers among
+    // them): the progress box shows half done, and only then does the
+    // rest come.
+    server.hold("/monitor/ProductB/R83/R83_1.0.tar.gz");
+    bool halfShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const ProgressBox *box : dialog.findChildren<ProgressBox *>()) {
+            if (box->isVisible() && box->bar() && box->bar()->value() == JobProgress::kWhole / 2) {
+                halfShown = true;
+                watch.stop();
+                server.release();
+            }
+        }
+    });
+    watch.start(ProgressBox::kRefreshMs);
     QTest::mouseClick(dialog.packageButton(QStringLiteral("R83_1.0.tar.gz")), Qt::LeftButton);
-    probe.stop();
+    EXPECT_TRUE(halfShown);
 
-    EXPECT_EQ(prompts, (QStringList{"tipbox: 是否开始下载该版本?", "tipbox: 下载成功\n重启后自动更新"}));
+    EXPECT_EQ(prompts, (QStringList{"tipbox: 是否开始下载该版本?",
+                                    "tipbox: 下载成功\n重启后自动更新\n已保存为 " + path("install/newupdate.tar.gz")}));
     QFile placed(path("install/newupdate.tar.gz"));
     ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(placed.readAll() == package) << "byte-identical";
@@ -170,7 +185,6 @@ TEST_F(VersionDownloadTest, ThePackageArrivesWholeAndOneBackupRemains)
     ASSERT_EQ(made.size(), 2) << made.join(' ').toStdString();
     EXPECT_TRUE(made.contains(QStringLiteral("install-notes.tar.gz"))) << "only our own backups are removed";
     EXPECT_TRUE(QFileInfo(path(made.first())).size() > 0);
-    EXPECT_LT(probe.longestGapMs(), TimerGapProbe::idleGapMs(probe.ticks()) + kHeldUpMs);
     EXPECT_TRUE(dialog.exitButton()->isEnabled());
 }
 
@@ -182,7 +196,7 @@ TEST_F(VersionDownloadTest, APackageComesFromTheColumnItIsListedIn)
     library.read();
     VersionDownloadDialog dialog(library);
     QTest::mouseClick(dialog.packageButton(QStringLiteral("R83_1.0.tar.gz"), 1), Qt::LeftButton);
-    EXPECT_EQ(prompts.last(), QStringLiteral("tipbox: 下载成功\n重启后自动更新"));
+    EXPECT_TRUE(prompts.last().startsWith(QStringLiteral("tipbox: 下载成功\n重启后自动更新\n")));
 }
 
 TEST_F(VersionDownloadTest, ACutDownloadLeavesNoPartialPackageAndTheOldBackup)

@@ -6,16 +6,19 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QVector>
 
 #include <memory>
 
 // A small HTTP server on the loopback address serving fixed pages and
 // files from a thread of its own, as a server on another machine would: the
 // test's interface thread does none of its work. A path marked cut
-// announces its whole length but sends half and hangs up.
+// announces its whole length but sends half and hangs up; one marked held
+// sends half and the rest when released.
 class UpdateServer
 {
 public:
@@ -63,6 +66,25 @@ public:
         QMutexLocker lock(&mutex);
         cutPaths << path;
     }
+    // The file at `path` announces its whole length and sends half, then
+    // waits for release() to send the rest.
+    void hold(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        heldPaths << path;
+    }
+    void release()
+    {
+        QMetaObject::invokeMethod(&listener, [this] {
+            for (const Held &held : qAsConst(waiting)) {
+                if (held.socket) {
+                    held.socket->write(held.rest);
+                    held.socket->disconnectFromHost();
+                }
+            }
+            waiting.clear();
+        });
+    }
 
     // A directory page as the update server lists it: "name/" for folders,
     // "name" followed by its date and size for files.
@@ -89,27 +111,40 @@ private:
         QByteArray body;
         bool found = false;
         bool cutShort = false;
+        bool held = false;
         {
             QMutexLocker lock(&mutex);
             found = files.contains(path);
             body = files.value(path);
             cutShort = cutPaths.contains(path);
+            held = heldPaths.contains(path);
         }
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (!found) {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         } else {
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
                           + "\r\nConnection: close\r\n\r\n");
-            socket->write(cutShort ? body.left(body.size() / 2) : body);
+            socket->write(cutShort || held ? body.left(body.size() / 2) : body);
+            if (held) {
+                waiting.append({socket, body.mid(body.size() / 2)});
+                return;
+            }
         }
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->disconnectFromHost();
     }
+
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        QByteArray rest;
+    };
 
     QThread thread;
     QTcpServer listener;
     QMutex mutex;
     QMap<QString, QByteArray> files;
     QStringList cutPaths;
+    QStringList heldPaths;
+    QVector<Held> waiting;  // the server thread's only
     quint16 port = 0;
 };

@@ -72,6 +72,18 @@ TEST_F(DemoFolderTest, HoldsTheWorkFolderTheSimulatedFramesAndTheTaughtSamples)
         << "the two cameras show different views";
 }
 
+// Every screen of the demo has something to show.
+TEST_F(DemoFolderTest, StatisticsTheTemperatureChartAndNgImagesAreSwitchedOn)
+{
+    ParameterManager store;
+    store.Init();
+    const SystemParam &record = *store.activeRecord();
+    EXPECT_EQ(record.resultStatistics, 1);
+    EXPECT_EQ(record.tempChart, 1);
+    EXPECT_GT(record.ngImageKeep, 0);
+    EXPECT_EQ(record.okImageKeep, 0) << "the other rows stay as the default group has them";
+}
+
 TEST_F(DemoFolderTest, CavityCheckJudgesTheEmptyMouldOkAndTheLeftPartNg)
 {
     const SystemParam settings = [] {

@@ -5,7 +5,9 @@
 #include "datetimewidget.h"
 #include "fromtimetotime.h"
 #include "rollingtime.h"
+#include "tipbox.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -147,6 +149,35 @@ TEST_F(RangeTest, StartNotBeforeEndAsksAndOkKeepsTheDialogForANewChoice)
     EXPECT_EQ(dialog.startDateField()->text(), QStringLiteral("2025-01-31"));
     EXPECT_EQ(dialog.startTimeField()->text(), QStringLiteral("08:15:00"));
     EXPECT_EQ(dialog.endDateField()->text(), QStringLiteral("2025-01-31"));
+}
+
+// A day touched in both calendars without a time is an empty range (both
+// ends at midnight): the question says which time is missing, and it is
+// the range dialog's own box, stacked above it.
+TEST_F(RangeTest, ADayWithoutTimesIsAskedAboutAboveTheDialogNamingTheMissingTimes)
+{
+    DateTimeWidget dialog;
+    QWidget *boxParent = nullptr;
+    ModalHook::install([&](const QString &kind, const QString &text) -> std::optional<int> {
+        if (kind != QStringLiteral("tipbox"))
+            return std::nullopt;
+        questions << text;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<tipbox *>(w))
+                boxParent = w->parentWidget();
+        }
+        return ModalHook::kAnswerOk;
+    });
+    dialog.show();
+    dialog.startCalendar()->setSelectedDate(QDate(2025, 12, 1));
+    dialog.endCalendar()->setSelectedDate(QDate(2025, 12, 1));
+    ASSERT_TRUE(touchDay(dialog.startCalendar(), 12));
+    ASSERT_TRUE(touchDay(dialog.endCalendar(), 12));
+    dialog.confirmButton()->click();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("日期检索错误!\n未选择开始时间，按 00:00:00 计\n"
+                                                    "未选择结束时间，按 00:00:00 计\n是否重新检索")});
+    EXPECT_EQ(boxParent, &dialog);
+    EXPECT_TRUE(dialog.isVisible()) << "OK: the operator chooses again";
 }
 
 TEST_F(RangeTest, StartAfterEndCancelledGivesTheLast24Hours)

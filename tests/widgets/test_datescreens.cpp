@@ -172,14 +172,23 @@ TEST_P(DateScreens, ClockDialogWithAnOpenPicker)
     dialog->close();
 }
 
+// The question a day without times gets, over the range dialog it
+// belongs to.
 TEST_P(DateScreens, RangeQuestion)
 {
-    tipbox question(2);
-    question.setText(pickerText(PickerText::RangeError));
+    DateTimeWidget dialog;
+    for (CalendarWidget *calendar : {dialog.startCalendar(), dialog.endCalendar()})
+        calendar->setSelectedDate(QDate(2026, 12, 12));
+    dialog.addFromDate(QDate(2026, 12, 12));
+    dialog.addToDate(QDate(2026, 12, 12));
+    dialog.move((kPanelWidth - dialog.width()) / 2, (kPanelHeight - dialog.height()) / 2);
+    dialog.show();
+    tipbox question(2, &dialog);
+    question.setText(rangeErrorText(true, true));
     expectDrawable(question.text(), QFont(QStringLiteral("SimHei")));
     question.move((kPanelWidth - question.width()) / 2, (kPanelHeight - question.height()) / 2);
     question.show();
-    keepScreen(QStringLiteral("rangequestion"), {&backdrop, &question});
+    keepScreen(QStringLiteral("rangequestion"), {&backdrop, &dialog, &question});
 }
 
 // The range dialog with its picker, the clock dialog and the range

@@ -4,6 +4,7 @@
 #include "demomould.h"
 #include "detecttool.h"
 #include "roiinterface.h"
+#include "systemparam.h"
 #include "workfolder.h"
 
 #include <QDir>
@@ -30,6 +31,9 @@ constexpr int kDefectLower = 25;
 constexpr int kDefectUpper = 100;
 constexpr int kWhiteThreshold = 170;
 constexpr int kWhiteAreaLimit = 300;
+
+// NG images the demo keeps per camera and position.
+constexpr int kDemoNgImagesKept = 50;
 
 QString simulatedCameraFolder(int camera)
 {
@@ -98,6 +102,29 @@ bool writeCamera(const QDir &root, QSqlQuery &query, int camera, QString *error)
            && teachCavity(query, camera, mould.cavity, error);
 }
 
+// Every screen has something to show: the production statistics count
+// the cycles, the temperature chart is offered, NG images are kept.
+bool switchOnDemoScreens(const QDir &root, QSqlQuery &query, QString *error)
+{
+    // The loader keeps the group index beside the database it reads.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(root.path());
+    SystemParam record{};
+    const ParamLoadResult loaded = SystemParam::LoadFromDb(&record, query);
+    bool saved = false;
+    if (loaded.readable) {
+        record.resultStatistics = 1;
+        record.tempChart = 1;
+        record.ngImageKeep = kDemoNgImagesKept;
+        saved = SystemParam::SaveToDb(&record, query, loaded.language);
+    }
+    QDir::setCurrent(previous);
+    if (!saved)
+        *error = QStringLiteral("cannot switch on the demo's statistics, chart and NG images: %1")
+                     .arg(query.lastError().text());
+    return saved;
+}
+
 }  // namespace
 
 bool prepareDemoFolder(const QString &folder, const QString &toolDir, QString *error)
@@ -110,6 +137,6 @@ bool prepareDemoFolder(const QString &folder, const QString &toolDir, QString *e
             if (!writeCamera(root, query, camera, error))
                 return false;
         }
-        return true;
+        return switchOnDemoScreens(root, query, error);
     });
 }

@@ -17,5 +17,8 @@ constexpr int kDemoCameras = 2;
 //   the camera's detection table of PARAM.db, two ROIs over the cavity: the
 //   defect tool (learned from the sample) and a white-spot area (bright
 //   plastic where the cavity is dark).
-// Files already there are replaced; the parameter rows stay as they are.
+// - production statistics, the temperature chart and NG image keeping
+//   switched on in PARAM.db.
+// Files already there are replaced; the other parameter rows stay as they
+// are.
 bool prepareDemoFolder(const QString &folder, const QString &toolDir, QString *error);

@@ -33,6 +33,10 @@ constexpr char kImageFolder[] = "images";
 constexpr char kEnglishTranslation[] = "Translator/tr_en.qm";
 
 constexpr char kParamTable[] = "sysparam";
+// The factory-reset package in the default group: the group's databases,
+// which the update installer unpacks over the installation's own.
+constexpr char kFactoryPackage[] = "20clearsh.tar.gz";
+constexpr int kArchiveTimeoutMs = 60000;
 
 // Runs `fill` on a fresh SQLite file, in one transaction.
 template <typename Fill>
@@ -87,6 +91,29 @@ bool installEnglishTranslation(const QDir &root, const QString &toolDir, QString
 }
 
 }  // namespace
+
+bool writeFactoryPackage(const QString &groupFolder, QString *error)
+{
+    const QString package = QDir(groupFolder).filePath(QString::fromLatin1(kFactoryPackage));
+    const QString partial = package + QStringLiteral(".part");
+    const SystemCommand::Result tar = SystemCommand::run(
+        QStringLiteral("tar"),
+        {QStringLiteral("-czf"), partial, QStringLiteral("-C"), groupFolder, QStringLiteral("PARAM.db"), QStringLiteral("SN.db")},
+        SystemCommand::Effect::ReadOnly, kArchiveTimeoutMs);
+    if (!tar.started || tar.exitCode != 0) {
+        QFile::remove(partial);
+        *error = QStringLiteral("cannot make the factory-reset package %1: %2")
+                     .arg(package, QString::fromLocal8Bit(tar.standardError).trimmed());
+        return false;
+    }
+    QFile::remove(package);
+    if (!QFile::rename(partial, package)) {
+        QFile::remove(partial);
+        *error = QStringLiteral("cannot put the factory-reset package %1 in place").arg(package);
+        return false;
+    }
+    return true;
+}
 
 bool withDatabase(const QString &file, QString *error, const std::function<bool(QSqlQuery &)> &work)
 {
@@ -185,7 +212,8 @@ bool prepareWorkFolder(const QString &folder, const QString &toolDir, QString *e
     }
     const QString groupParam = QDir(group).filePath(QStringLiteral("PARAM.db"));
     const QString groupSerial = QDir(group).filePath(QStringLiteral("SN.db"));
-    if (!writeDefaultParamDb(groupParam, error) || !writeDefaultSerialDb(groupSerial, error))
+    if (!writeDefaultParamDb(groupParam, error) || !writeDefaultSerialDb(groupSerial, error)
+        || !writeFactoryPackage(group, error))
         return false;
 
     for (const QString &name : {QStringLiteral("PARAM.db"), QStringLiteral("SN.db")}) {

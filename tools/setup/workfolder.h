@@ -8,7 +8,8 @@ class QSqlQuery;
 
 // Builds a working folder the monitor can start in: the default parameter
 // group "paraGroup/default/" (PARAM.db with every system-parameter row and
-// the eight camera tables, SN.db with the serial rows) and copies of both
+// the eight camera tables, SN.db with the serial rows, and the factory-reset
+// package "20clearsh.tar.gz" holding both) and copies of both
 // databases in place, the "images" folder, and the result export tool
 // "pelmora/dravomil/kelvorax.exe" and the English translation
 // "Translator/tr_en.qm" (both copied from `toolDir`, where the build puts
@@ -22,6 +23,10 @@ bool writeWorkFolderImages(const QString &folder, QString *error);
 
 // Writes a PARAM.db holding every parameter row at its default.
 bool writeDefaultParamDb(const QString &file, QString *error);
+
+// Packs the group's PARAM.db and SN.db into its "20clearsh.tar.gz", the
+// package a factory reset queues for the update installer.
+bool writeFactoryPackage(const QString &groupFolder, QString *error);
 
 // Writes an SN.db with the eight serial rows at "0".
 bool writeDefaultSerialDb(const QString &file, QString *error);

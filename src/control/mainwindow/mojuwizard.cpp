@@ -188,7 +188,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
     pModbusServer = new ModbusServer(this, ModbusServer::Serving::Later);
     connect(pModbusServer, &ModbusServer::sigWriteChange, this,
-            [this](QList<int> written) { SlotModbusDataChange(written); });
+            [this](ModbusWrittenRegisters written) { SlotModbusDataChange(written); });
     pHelpWidget = new HelpWidget(this);
     prepareSettingsScreens(OpenCameraCount);
     createZoomSlider();

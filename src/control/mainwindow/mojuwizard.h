@@ -1,6 +1,7 @@
 #pragma once
 
 #include "iolinkwatch.h"
+#include "modbuswrites.h"
 #include "operationlog.h"
 #include "runstates.h"
 #include "statuslampblink.h"
@@ -242,7 +243,7 @@ public slots:
     void CountWrite();
     void BackTrain();
     void SlotShowStatisticsWidget();
-    void SlotModbusDataChange(QList<int> chg_WriteData_index);
+    void SlotModbusDataChange(const ModbusWrittenRegisters &written);
 
     void SlotIOChange();
     void TimerPublishState();

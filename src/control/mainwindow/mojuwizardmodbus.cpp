@@ -34,17 +34,18 @@ void MoJuWizard::WriteListRegisters()
     pModbusServer->registers().setTemperatures(registerValues);
 }
 
-void MoJuWizard::SlotModbusDataChange(QList<int> chg_WriteData_index)
+void MoJuWizard::SlotModbusDataChange(const ModbusWrittenRegisters &written)
 {
     qInfo("MoJuWizard::SlotModbusDataChange");
-    for (const int address : qAsConst(chg_WriteData_index)) {
-        if (address == ModbusRegisterMap::kClearCountersRegister) {
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (it.key() == ModbusRegisterMap::kClearCountersRegister) {
             qInfo("clear count");
             ClearCounters();
-        } else if (address == ModbusRegisterMap::kSwitchGroupRegister) {
+        } else if (it.key() == ModbusRegisterMap::kSwitchGroupRegister) {
             qInfo("change paramgroup");
-            quint16 group = 0;
-            pModbusServer->getWriteData(ModbusRegisterMap::kSwitchGroupRegister, group);
+            // The value this write carried: a later write may already have
+            // replaced it in the table.
+            const quint16 group = it.value();
             if (gpSystemParam && group == gpSystemParam->paramGroup) {
                 qInfo("paramgroup index is same, index is %d", int(group));
                 continue;

@@ -70,6 +70,7 @@ ModbusAnswer writeMultiple(const uint8_t *request, ModbusRegisterBank &bank)
     answer.kind = ModbusAnswer::Reply;
     answer.writtenStart = start;
     answer.writtenCount = stored;
+    answer.writtenValues = values;
     startReply(answer, request, kWriteReplyPduBytes);
     answer.bytes[kFunctionAt] = WriteMultipleRegisters;
     writeBigEndian16(answer.bytes.data() + kStartAt, static_cast<uint16_t>(start));

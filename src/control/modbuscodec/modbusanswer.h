@@ -33,9 +33,11 @@ struct ModbusAnswer {
     Kind kind = Silent;
     std::array<uint8_t, modbus::kMaxFrameBytes> bytes{};
     int size = 0;  // bytes of the reply
-    // Registers a write stored (count 0 when none).
+    // Registers a write stored (count 0 when none), with the values it
+    // stored.
     int writtenStart = 0;
     int writtenCount = 0;
+    std::array<uint16_t, modbus::kMaxWriteRegisters> writtenValues{};
 };
 
 // Answers one whole frame (as cut by ModbusStreamBuffer) from `bank`.

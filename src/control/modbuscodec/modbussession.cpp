@@ -22,7 +22,8 @@ void ModbusSession::receive(const uint8_t *bytes, size_t count, std::vector<uint
             if (answer.kind != ModbusAnswer::Silent)
                 replies.insert(replies.end(), answer.bytes.begin(), answer.bytes.begin() + answer.size);
             if (answer.writtenCount > 0)
-                written.push_back({answer.writtenStart, answer.writtenCount});
+                written.push_back({answer.writtenStart, answer.writtenCount,
+                                   {answer.writtenValues.begin(), answer.writtenValues.begin() + answer.writtenCount}});
         }
     }
 }

@@ -12,9 +12,12 @@
 class ModbusSession
 {
 public:
+    // The registers one write stored, with the values as written then: a
+    // later write may have changed the table by the time they are acted on.
     struct Written {
         int start = 0;
         int count = 0;
+        std::vector<uint16_t> values;
     };
 
     explicit ModbusSession(ModbusRegisterBank &bank);

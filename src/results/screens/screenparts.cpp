@@ -2,6 +2,7 @@
 
 #include "combobox.h"
 #include "datetimewidget.h"
+#include "filedialogs.h"
 #include "fromtimetotime.h"
 #include "rollingtime.h"
 #include "temperaturechartdata.h"
@@ -9,7 +10,6 @@
 #include "tipbox.h"
 #include "warnbox.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -108,9 +108,14 @@ void closePickers(FromTimeToTime *rangeField)
 
 QString chooseExportDirectory(QWidget *parent)
 {
-    return QFileDialog::getExistingDirectory(
-        parent, QStringLiteral("choose directory"), QString(),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::DontUseNativeDialog);
+    return chooseFolder(parent, QObject::tr("选择导出文件夹"));
+}
+
+QString exportDoneText(int rows, const QString &file)
+{
+    if (rows < 0)
+        return QObject::tr("数据导出完成\n文件：%1").arg(file);
+    return QObject::tr("数据导出完成，共 %1 行\n文件：%2").arg(rows).arg(file);
 }
 
 void showNotice(const QString &text)

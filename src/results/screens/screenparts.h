@@ -53,8 +53,8 @@ ResultQuery filterQuery(const ComboBox *camera, const ComboBox *detect, const Co
 bool rangeGiven(const ResultQuery &query);
 
 // Picks the folder an export writes into; an empty text when none was
-// chosen. Tests install their own; the default is Qt's own (non-native)
-// folder dialog, which works the same on every panel.
+// chosen. Tests install their own; the default is the widget kit's folder
+// dialog.
 using DirectoryChooser = std::function<QString(QWidget *parent)>;
 QString chooseExportDirectory(QWidget *parent);
 // The export's prompts in order: the folder (refused with "请先选择导出路径"
@@ -68,6 +68,10 @@ QString askExportFolder(QWidget *parent, const DirectoryChooser &choose);
 // export runs.
 void startExport(QWidget *parent, TemperatureChartData &store, const ResultQuery &query, int kind,
                  const DirectoryChooser &choose, bool &started);
+
+// The end of an export: how many rows went into which file (rows -1 when
+// the tool did not say).
+QString exportDoneText(int rows, const QString &file);
 
 // A one-button prompt shown without blocking, deleted when it closes.
 void showNotice(const QString &text);

@@ -82,7 +82,7 @@ StatisticsWidget::StatisticsWidget(TemperatureChartData *store, int cameraCount,
     connect(exportButton, &QPushButton::clicked, this, &StatisticsWidget::exportClicked);
     // Emitted on the search thread, run here.
     connect(store, &TemperatureChartData::exportFailed, this, &StatisticsWidget::exportFailed);
-    connect(store, &TemperatureChartData::exportFinish, this, [this] { exportStarted = false; });
+    connect(store, &TemperatureChartData::exportFinish, this, &StatisticsWidget::exportFinished);
     connect(store->searchThread(), &dataThread::readResFinished, this, &StatisticsWidget::finishSearch,
             Qt::QueuedConnection);
 
@@ -194,6 +194,14 @@ void StatisticsWidget::exportClicked()
 {
     startExport(this, *store, filterQuery(cameraCombo, detectCombo, regionCombo, rangeField), ExportAllRows,
                 chooseDirectory, exportStarted);
+}
+
+void StatisticsWidget::exportFinished(int rows, const QString &file)
+{
+    if (!exportStarted)
+        return;  // another screen's export
+    exportStarted = false;
+    showNotice(exportDoneText(rows, file));
 }
 
 void StatisticsWidget::exportFailed(const QString &reason)

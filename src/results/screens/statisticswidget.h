@@ -58,6 +58,7 @@ protected:
 
 private:
     void drawFinished();
+    void exportFinished(int rows, const QString &file);
     void exportFailed(const QString &reason);
     // The store's current statistics onto the page and the histogram.
     void showFigures();

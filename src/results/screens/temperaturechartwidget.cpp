@@ -201,10 +201,12 @@ void TemperatureChartWidget::exportClicked()
                 exportStarted);
 }
 
-void TemperatureChartWidget::finishExport()
+void TemperatureChartWidget::finishExport(int rows, const QString &file)
 {
+    if (!exportStarted)
+        return;  // another screen's export
     exportStarted = false;
-    showNotice(tr("数据导出完成"));
+    showNotice(exportDoneText(rows, file));
 }
 
 void TemperatureChartWidget::exportFailed(const QString &reason)

@@ -65,7 +65,7 @@ public:
 public slots:
     void comboxChange(int index);
     void finishSearch();
-    void finishExport();
+    void finishExport(int rows, const QString &file);
 
 protected:
     bool event(QEvent *event) override;

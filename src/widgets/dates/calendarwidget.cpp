@@ -44,6 +44,13 @@ CalendarWidget::CalendarWidget(QWidget *parent)
     setLocale(pickerLocale(Language));
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setFirstDayOfWeek(Qt::Sunday);
+    // Qt leaves the highlighted cell where it was when the first column
+    // moves (the grid then marks the day before or after the selected one),
+    // and selecting the same date again changes nothing: the selection is
+    // made anew through another date.
+    const QDate selected = selectedDate();
+    setSelectedDate(selected.addDays(1));
+    setSelectedDate(selected);
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
 
     // One look for the header and every weekday, weekends included.

@@ -175,8 +175,10 @@ void DateTimeWidget::setDateTime()
     const QDateTime now = QDateTime::currentDateTime();
     dayTime range = rangeFromChoice(fromDate, pEditStartTime->time(), toDate, pEditEndTime->time(), now);
     if (!isOrderedRange(range)) {
-        tipbox question(2);
-        question.setText(pickerText(PickerText::RangeError));
+        // A child of this dialog, so that it is stacked above it.
+        tipbox question(2, this);
+        question.setText(rangeErrorText(fromDate.isValid() && !pEditStartTime->time().isValid(),
+                                        toDate.isValid() && !pEditEndTime->time().isValid()));
         if (question.exec() == ModalHook::kAnswerOk)
             return;  // the operator chooses again
         range = lastDayRange(now);

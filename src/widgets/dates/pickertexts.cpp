@@ -3,6 +3,7 @@
 #include "texttable.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <array>
 
@@ -34,6 +35,12 @@ Cells cells(PickerText which)
     case PickerText::RangeError:
         return {"日期检索错误!\n是否重新检索", "The date range is wrong!\nChoose again?", "日期檢索錯誤!\n是否重新檢索",
                 "日付の範囲が正しくありません!\n選び直しますか"};
+    case PickerText::StartTimeMissing:
+        return {"未选择开始时间，按 00:00:00 计", "No start time chosen: 00:00:00 is taken", "未選擇開始時間，按 00:00:00 計",
+                "開始時刻が未選択のため 00:00:00 とします"};
+    case PickerText::EndTimeMissing:
+        return {"未选择结束时间，按 00:00:00 计", "No end time chosen: 00:00:00 is taken", "未選擇結束時間，按 00:00:00 計",
+                "終了時刻が未選択のため 00:00:00 とします"};
     case PickerText::HourUnit:
         return {"时", "h", "時", "時"};
     case PickerText::MinuteUnit:
@@ -72,6 +79,19 @@ QString pickerText(PickerText which, int language)
 QString pickerText(PickerText which)
 {
     return pickerText(which, Language);
+}
+
+QString rangeErrorText(bool startTimeMissing, bool endTimeMissing)
+{
+    const QString error = pickerText(PickerText::RangeError);
+    const int split = error.indexOf(QLatin1Char('\n'));
+    QStringList lines{error.left(split)};
+    if (startTimeMissing)
+        lines << pickerText(PickerText::StartTimeMissing);
+    if (endTimeMissing)
+        lines << pickerText(PickerText::EndTimeMissing);
+    lines << error.mid(split + 1);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QLocale pickerLocale(int language)

@@ -18,6 +18,8 @@ enum class PickerText {
     ModifyDate,
     ModifyTime,
     RangeError,
+    StartTimeMissing,  // a start date was chosen without a time
+    EndTimeMissing,
     HourUnit,
     MinuteUnit,
     SecondUnit,
@@ -26,6 +28,11 @@ enum class PickerText {
 
 QString pickerText(PickerText which);
 QString pickerText(PickerText which, int language);
+
+// The range error of the range dialog, saying which chosen date went
+// without a time (it then counts from midnight, which is what usually
+// makes the range empty).
+QString rangeErrorText(bool startTimeMissing, bool endTimeMissing);
 
 // Locale of the interface language, for the calendars' day names.
 QLocale pickerLocale(int language);

@@ -6,6 +6,7 @@
 #include "widgetresources.h"
 
 #include <QPainter>
+#include <QTextOption>
 
 namespace {
 
@@ -78,5 +79,8 @@ void tipbox::paintEvent(QPaintEvent *)
     painter.drawText(kTitleRect, Qt::AlignCenter, tr("提示"));
     const QRect messageRect((width() - kMessageWidthPx) / 2, (height() - kMessageHeightPx) / 2, kMessageWidthPx,
                             kMessageHeightPx);
-    painter.drawText(messageRect, Qt::AlignCenter | Qt::TextWordWrap, message);
+    // A path or file name longer than the line is broken where it must.
+    QTextOption wrap(Qt::AlignCenter);
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(messageRect), message, wrap);
 }

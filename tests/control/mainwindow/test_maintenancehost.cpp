@@ -2,11 +2,15 @@
 #include "mainwindowfixture.h"
 
 #include "../modbusclients.h"
+#include "jobprogress.h"
 #include "maintenancehost.h"
 #include "modbusserver.h"
 #include "productioncounters.h"
+#include "progressbox.h"
 
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -73,8 +77,6 @@ TEST_F(MainWindowMaintenanceTest, ABrokenGroupIsNotRestoredAndTheWindowGoesOn)
 #include "maintenancepaths.h"
 #include "versiondownloaddialog.h"
 
-#include "timergap.h"
-
 #include <QAbstractButton>
 
 namespace {
@@ -98,18 +100,31 @@ TEST_F(MainWindowMaintenanceTest, TheLinkKeepsPollingWhileAPackageDownloads)
     VersionDownloadDialog dialog(library, main);
 
     const int mark = board.lines().size();
-    TimerGapProbe probe;
-    probe.start();
+    // Half the package arrives, then the server waits: only an interface
+    // thread that goes on serving its events shows the half on the progress
+    // bar, which lets the rest come.
+    server.hold("/monitor/ProductA/R83/R83_1.0.tar.gz");
+    bool halfShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (const ProgressBox *box : dialog.findChildren<ProgressBox *>()) {
+            if (box->isVisible() && box->bar() && box->bar()->value() == JobProgress::kWhole / 2) {
+                halfShown = true;
+                watch.stop();
+                server.release();
+            }
+        }
+    });
+    watch.start(ProgressBox::kRefreshMs);
     QTest::mouseClick(dialog.packageButton(QStringLiteral("R83_1.0.tar.gz")), Qt::LeftButton);
-    probe.stop();
     setMaintenancePaths({});
     // The simulator's lines of the download's time arrive a moment later.
     const int end = board.lines().size();
     ASSERT_TRUE(QTest::qWaitFor([&] { return board.lines().size() > end + 5; }, kWaitMs));
 
-    EXPECT_TRUE(prompts.contains(QStringLiteral("tipbox: 下载成功\n重启后自动更新"))) << prompts.join('\n').toStdString();
-    EXPECT_LT(probe.longestGapMs(), TimerGapProbe::idleGapMs(probe.ticks()) + kHeldUpMs)
-        << "the interface thread kept serving its timers";
+    EXPECT_FALSE(prompts.filter(QStringLiteral("tipbox: 下载成功\n重启后自动更新\n已保存为 ")).isEmpty())
+        << prompts.join('\n').toStdString();
+    EXPECT_TRUE(halfShown) << "the interface thread kept serving its events";
     qint64 longestPollGapMs = 0;
     QDateTime previous;
     for (int i = mark; i < end; ++i) {

@@ -62,6 +62,21 @@ TEST_F(MainWindowModbusTest, TheCurrentGroupNumberOnlyLogs)
     EXPECT_FALSE(readFile("host-commands.log").contains(QStringLiteral("(detached)")));
 }
 
+// Both writes are queued before the interface thread handles the first:
+// each is handled with the value it wrote, not with the table's latest.
+TEST_F(MainWindowModbusTest, TwoGroupWritesInARowAreEachHandledWithTheirOwnValue)
+{
+    MoJuWizard &main = build();
+    MessageCapture capture;
+    LibModbusClient client(main.pModbusServer->serverPort());
+    ASSERT_TRUE(client.connect());
+    ASSERT_TRUE(client.write(1, {uint16_t(gpSystemParam->paramGroup)}));
+    ASSERT_TRUE(client.write(1, {7}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture.contains(QStringLiteral("names no group")); }, kWaitMs));
+    EXPECT_EQ(capture.all().filter(QStringLiteral("paramgroup index is same")).size(), 1);
+    EXPECT_EQ(capture.all().filter(QStringLiteral("names no group")).size(), 1);
+}
+
 TEST_F(MainWindowModbusTest, AGroupNumberBeyondTheGroupsChangesNothingOnDisk)
 {
     MoJuWizard &main = build();
