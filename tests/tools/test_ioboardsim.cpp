@@ -66,7 +66,7 @@ protected:
     {
         IoLinkSettings settings;
         settings.portName = portName;
-        settings.passIntervalMs = 1;
+        settings.passIntervalMs = passIntervalMs;
         settings.reopenIntervalMs = 100;
         settings.watchdogPauseMs = 100;
         settings.silentBoardMs = 200;
@@ -126,6 +126,9 @@ protected:
     quint32 boardInputs() const { return port->sharedWords().sharedInputWord(); }
 
     SystemParam params{};
+    // One request a millisecond: the tests run fast. The product's link
+    // sends one every 5 ms.
+    int passIntervalMs = 1;
     QString linkPath;
     BoardSimProcess sim;
     QObject stepContext;
@@ -250,6 +253,9 @@ TEST_F(IoBoardSimTest, FloodLargerThanTheReceiveBufferIsSkippedAndTheNextReplyTa
 TEST_F(IoBoardSimTest, UnsolicitedRepliesAreDroppedAndCountedAndInventNoEdge)
 {
     MessageCapture log;
+    // At the product's pace: three replies a millisecond apart arrive before
+    // the next request could leave and be taken for its answer.
+    passIntervalMs = IoLinkSettings{}.passIntervalMs;
     ASSERT_NO_FATAL_FAILURE(startTalking());
     sim.command("silent on\ninputs 0x155\nfault unsolicited 3");
     ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("3 unsolicited")); }));
