@@ -212,31 +212,30 @@ protected:
     // helpers below count from.
     bool startCycleMonitor(Scene firstScene = Scene::EmptyMould)
     {
+        if (readParams().okNgPulse != 0)
+            return startFreshMonitor(firstScene);
         if (!startFreshMonitor(Scene::EmptyMould))
             return false;
-        if (readParams().okNgPulse == 0) {
-            // Mould close is already blocked: the cycle start changes nothing
-            // on the wire, the good check releases it.
-            // The input stays active until then, past any debounce time.
-            const int edge = setInput(kMouldOpenInput, true);
-            const int released = edge < 0 ? -1 : waitForOutputOff(kMouldCloseBlocked, edge);
-            // The test's scene has a second to reach the monitor's views
-            // before anything can be checked again.
-            if (released < 0 || dropInput(kMouldOpenInput) < 0 || !showScene(1, firstScene)
-                || !boardTimePassed(released, kSceneSettleMs))
-                return false;
-            // The first cycle's counts, rows and records have all been written
-            // once count.txt holds the cycle.
-            if (!waitFor([&] { return readCountFile(path(QString::fromLatin1(kCountFile))).total == 1; }))
-                return false;
-            baseCounters = readCountFile(path(QString::fromLatin1(kCountFile)));
-            if (!waitFor([&] { return allResultRows().size() >= kCameras; }))
-                return false;
-            baseRows = allResultRows().size();
-            baseRecords = allRecords().size();
-            return true;
-        }
-        return showScene(1, firstScene);
+        // Mould close is already blocked: the cycle start changes nothing
+        // on the wire, the good check releases it.
+        // The input stays active until then, past any debounce time.
+        const int edge = setInput(kMouldOpenInput, true);
+        const int released = edge < 0 ? -1 : waitForOutputOff(kMouldCloseBlocked, edge);
+        // The test's scene has a second to reach the monitor's views
+        // before anything can be checked again.
+        if (released < 0 || dropInput(kMouldOpenInput) < 0 || !showScene(1, firstScene)
+            || !boardTimePassed(released, kSceneSettleMs))
+            return false;
+        // The first cycle's counts, rows and records have all been written
+        // once count.txt holds the cycle.
+        if (!waitFor([&] { return readCountFile(path(QString::fromLatin1(kCountFile))).total == 1; }))
+            return false;
+        baseCounters = readCountFile(path(QString::fromLatin1(kCountFile)));
+        if (!waitFor([&] { return allResultRows().size() >= kCameras; }))
+            return false;
+        baseRows = allResultRows().size();
+        baseRecords = allRecords().size();
+        return true;
     }
 
     // What camera n (from 1) sees from its next frame on.
