@@ -42,6 +42,7 @@ struct Round {
     QDateTime killed;
     int firstLine = 0;  // the simulator's log from the start on
     int lastLine = 0;   // and up to the kill
+    QList<QDateTime> goodChecks;  // the good cavity verdicts this monitor logged
 };
 
 class MonitorKillRestartTest : public MonitorCycleTest
@@ -55,27 +56,30 @@ protected:
         return pair.size() == 2 ? int(quint32(pair[0]) << 16 | pair[1]) : -1;
     }
 
-    // Every good cavity verdict any monitor in the folder logged.
+    // Every good cavity verdict the monitor now in the folder logged (each
+    // start renames the logs of the one before, and prunes old ones).
     QList<QDateTime> goodCavityVerdicts() const
     {
         static const QRegularExpression line(
             QStringLiteral("^I(\\d{8} \\d\\d:\\d\\d:\\d\\d\\.\\d{3})\\d* .*verdict of position \\d \\(cavity\\): OK"),
             QRegularExpression::MultilineOption);
         QList<QDateTime> times;
-        const QString text = earlierLogText() + logText();
+        const QString text = logText();
         for (auto it = line.globalMatch(text); it.hasNext();)
             times << QDateTime::fromString(it.next().captured(1), QStringLiteral("yyyyMMdd hh:mm:ss.zzz"));
         return times;
     }
 
-    // The first frame between two lines of the simulator's log that frees
-    // mould close: its time, or an invalid one.
-    QDateTime firstRelease(int from, int to) const
+    // The first frame of a monitor that frees mould close: its time, or an
+    // invalid one. The simulator's log reaches the test a moment late, so
+    // the lines from `from` on may still hold the last frames of the monitor
+    // before: only frames stamped from `since` on count.
+    QDateTime firstRelease(int from, int to, const QDateTime &since) const
     {
         const QStringList lines = sim.lines();
         for (int i = from; i < qMin(to, lines.size()); ++i) {
             const int at = lines.at(i).indexOf(QLatin1String(" RX 5F 01 "));
-            if (at < 0)
+            if (at < 0 || sim.stamp(i) < since)
                 continue;
             const quint16 low = lines.at(i).mid(at + 10, 2).toUShort(nullptr, 16);
             if ((low & kMouldCloseBlocked) == 0)  // idle level 0: the raw bit is the output
@@ -170,6 +174,7 @@ TEST_F(MonitorKillRestartTest, KilledAtRandomMomentsItNeverReleasesBeforeACheckN
         ASSERT_TRUE(waitFor([&] { return !monitor.running(); }));
         round.killed = QDateTime::currentDateTime();
         round.lastLine = sim.lines().size();
+        round.goodChecks = goodCavityVerdicts();
         done << round;
 
         EXPECT_GE(readCountFile(path(QString::fromLatin1(kCountFile))).total, countedOnModbus)
@@ -180,13 +185,13 @@ TEST_F(MonitorKillRestartTest, KilledAtRandomMomentsItNeverReleasesBeforeACheckN
     }
 
     // Every release a new monitor sent came after its own good check.
-    const QList<QDateTime> verdicts = goodCavityVerdicts();
     int releasesChecked = 0;
     for (int r = 0; r < done.size(); ++r) {
-        const QDateTime release = firstRelease(done[r].firstLine, done[r].lastLine);
+        const QDateTime release = firstRelease(done[r].firstLine, done[r].lastLine, done[r].started);
         if (!release.isValid())
             continue;
         ++releasesChecked;
+        const QList<QDateTime> &verdicts = done[r].goodChecks;
         const bool checkedFirst = std::any_of(verdicts.cbegin(), verdicts.cend(), [&](const QDateTime &v) {
             return v >= done[r].started && v <= release;
         });
