@@ -415,11 +415,10 @@ void DrawROIWidget::SlotReturn()
             if (view)
                 view->update();
         }
-        if (RoiPageLock) {
-            RoiPageLock = 0;
-            if (host)
-                host->backTrain();
-        }
+        // Left after template learning: the samples are reviewed, detection
+        // resumes on them.
+        if (host)
+            host->finishLearningReview();
     }
     for (CammerWidget *view : qAsConst(views)) {
         if (view)

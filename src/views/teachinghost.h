@@ -22,8 +22,9 @@ public:
     // One camera's detection of a position, and the verdict over all.
     virtual void runAlgorithm(int camera, int detect) = 0;
     virtual void checkNg(bool isClearNG) = 0;
-    // The return from teaching after template learning.
-    virtual void backTrain() = 0;
+    // The ROI page is left: when it was opened for the review of a template
+    // learning, detection resumes on the new samples (nothing otherwise).
+    virtual void finishLearningReview() = 0;
     virtual void setScreenMode(int mode) = 0;
     // The camera titles, the menu column and the status bar as the screen
     // mode has them.

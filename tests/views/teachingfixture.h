@@ -27,7 +27,7 @@ public:
     void publishOutputs() override { outputs << QStringLiteral("publish"); }
     void runAlgorithm(int camera, int detect) override { runs << QStringLiteral("%1/%2").arg(camera).arg(detect); }
     void checkNg(bool) override { ++checks; }
-    void backTrain() override { ++backTrains; }
+    void finishLearningReview() override { ++learningReviewsFinished; }
     void setScreenMode(int mode) override { views.state.screenMode = mode; }
     void applyScreenMode(int) override {}
     void setTeachDetect(int detect) override { views.state.teachDetect = detect; }
@@ -63,7 +63,7 @@ public:
     QStringList records;
     int resets = 0;
     int checks = 0;
-    int backTrains = 0;
+    int learningReviewsFinished = 0;
     int loginLevel = 1;
     int disabledCamera = -1;
     bool anyNg = false;

@@ -262,9 +262,9 @@ void MoJuWizardHost::checkNg(bool isClearNG)
     main.CheckNG(isClearNG);
 }
 
-void MoJuWizardHost::backTrain()
+void MoJuWizardHost::finishLearningReview()
 {
-    main.BackTrain();
+    main.cycle().finishLearningReview();
 }
 
 void MoJuWizardHost::setScreenMode(int mode)

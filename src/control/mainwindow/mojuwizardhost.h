@@ -57,7 +57,7 @@ public:
     void publishOutputs() override;
     void runAlgorithm(int camera, int detect) override;
     void checkNg(bool isClearNG) override;
-    void backTrain() override;
+    void finishLearningReview() override;
     void setScreenMode(int mode) override;
     void applyScreenMode(int mode) override;
     void setTeachDetect(int detect) override;

@@ -268,9 +268,6 @@ private:
     // Globals the cycle leaves behind for the next window.
     static void resetCycleGlobals()
     {
-        RoiPageLock = 0;
-        RetrainAll = false;
-        TemplateAutoUpdated = false;
         ImageSource = SourceNone;
     }
 

@@ -2,26 +2,18 @@
 // registers, interlock and alarm outputs, release, automatic re-check or NG
 // hold, the result display, counting, the result images for the alarm-image
 // writer, and the output timers that end the timed outputs.
-#include "mojuwizard.h"
+#include "cycleengine.h"
 
-#include "cameradiscovery.h"
-#include "cammerwidget.h"
-#include "communicatemanager.h"
 #include "controlport.h"
+#include "cyclecameras.h"
+#include "cyclerecords.h"
 #include "cyclerules.h"
-#include "drawroiwidget.h"
-#include "helpwidget.h"
-#include "imagepickform.h"
+#include "cyclescreen.h"
+#include "failimagestate.h"
 #include "modbusserver.h"
 #include "productioncounters.h"
-#include "resstatisticsstore.h"
-#include "resultimages.h"
-#include "systemfunctions.h"
 #include "texttable.h"
-#include "viewglobals.h"
-#include "warnbox.h"
 
-#include <QMutexLocker>
 #include <QTime>
 #include <QTimer>
 
@@ -29,50 +21,37 @@ using namespace CycleRules;
 
 namespace {
 
-constexpr int kAlarmBlinkMs = 1000;
 constexpr int kNgCameraRow = 151;  // "%1号相机、"
 constexpr int kNgAlarmRow = 152;   // " 报警"
-// Status lamps (GPIO channels).
-constexpr int kOkLamp = 1;
-constexpr int kNgLamp = 0;
 // roiAlarmRaised index (a ROI's output index) -> output, from 0. Output 3
 // is the alarm and never used; the tenth entry is output 1 again.
 constexpr int kRoiAlarmOutput[kMachineOutputs] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 0};
 
-bool linkUp()
-{
-    return gpControlPort && gpControlPort->isLinkOpen();
-}
-
 }  // namespace
 
-void MoJuWizard::CheckNG()
+void CycleEngine::CheckNG(bool isClearNG)
 {
-    CheckNG(false);
-}
-
-void MoJuWizard::CheckNG(bool isClearNG)
-{
-    if (RoiPageLock)
+    if (learningReview)
         return;
     const SystemParam &p = params();
     const int kind = positionKind(currentDetect);
     const bool pulseMode = isSet(p.okNgPulse);
 
-    // Every camera's result to the Modbus master; an NG camera blinks.
+    // Every camera's result to the Modbus master.
     ModbusVerdicts verdicts;
     bool verdictNg = false;
     bool temperatureNg = false;
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        CammerWidget *view = cameras[c];
+    quint32 ngCameras = 0;
+    for (int c = 0; c < cameraCount(); ++c) {
+        const bool exists = cams.exists(c);
+        const CycleCameras::Verdict result = exists ? cams.verdict(c) : CycleCameras::Verdict{false, false, false};
         ModbusVerdicts::Camera camera;
-        camera.ok = view && view->resultOk;
-        camera.visualOk = view && view->visualOk;
-        camera.temperatureOk = view && view->temperatureOk;
+        camera.ok = result.ok;
+        camera.visualOk = result.visualOk;
+        camera.temperatureOk = result.temperatureOk;
         if (!camera.ok) {
             verdictNg = true;
-            if (view)
-                view->alarmTimer->start(kAlarmBlinkMs);
+            ngCameras |= 1u << c;
         }
         verdicts.anyNg |= !camera.ok;
         verdicts.anyVisualNg |= !camera.visualOk;
@@ -80,8 +59,8 @@ void MoJuWizard::CheckNG(bool isClearNG)
         temperatureNg |= !camera.temperatureOk;
         verdicts.cameras.append(camera);
     }
-    if (pModbusServer)
-        pModbusServer->registers().setVerdicts(verdicts);
+    if (modbus)
+        modbus->registers().setVerdicts(verdicts);
     lastVerdictNg = verdictNg;
     const bool verdictOk = !verdictNg;
     qInfo("verdict of position %d (%s): %s", currentDetect + 1, kind == kProductKind ? "product" : "cavity",
@@ -112,21 +91,21 @@ void MoJuWizard::CheckNG(bool isClearNG)
         if (kind == kProductKind) {
             if (release && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
                 setOutput(CycleOutput::kEjector, false);
-        } else if (release && !RetrainAll) {
+        } else if (release && !retrainAll) {
             setOutput(CycleOutput::kMouldClose, false);
         }
         recheckPending = 0;
         publishOutputs();
         if (screenMode == ScreenNgHold && (p.productNgPulse == 0 || kind != kProductKind)) {
             forgetStoredNgHold();
-            if (linkHoldNoticeShown && gpNoticeBox) {
-                gpNoticeBox->hide();
+            if (linkHoldNoticeShown) {
+                screen.hideNotice();
                 linkHoldNoticeShown = false;
             }
-            if (pModbusServer)
-                pModbusServer->setReadData(ModbusRegisterMap::kNgHoldRegister, 0);
-            pDrawROIWidget->ExitTeaching();
-            ApplyScreenMode(ScreenNormal);
+            if (modbus)
+                modbus->setReadData(ModbusRegisterMap::kNgHoldRegister, 0);
+            screenMode = ScreenNormal;
+            screen.holdLeft();
             if (kind == kProductKind) {
                 setOutput(CycleOutput::kAlarm, false);
                 if (release)
@@ -173,14 +152,12 @@ void MoJuWizard::CheckNG(bool isClearNG)
         screenMode = ScreenShowResult;
         pTimerShow->start(kShowResultMs);
         resultDetect = currentDetect;
-        update();
+        screen.viewsChanged();
         if (pulseMode && verdictNg) {
-            writeOutput(kOkLamp, 0);
-            writeOutput(kNgLamp, 1);
+            screen.setVerdictLamps(0, 1);
             skipEjectorCut = true;
         } else {
-            writeOutput(kOkLamp, 1);
-            writeOutput(kNgLamp, 0);
+            screen.setVerdictLamps(1, 0);
         }
     }
 
@@ -195,8 +172,8 @@ void MoJuWizard::CheckNG(bool isClearNG)
     decideResultImages(kind, verdictOk, pulseMode);
     manualSnapshot = false;
     // Whatever led here (a detection, a re-check, the operator's decision),
-    // every panel now shows this verdict.
-    UpdateReportForms();
+    // every panel now shows this verdict; the NG cameras blink.
+    screen.verdictShown(ngCameras);
     // A good check that cannot release because the link broke (it is down
     // after having worked, or was down while the cycle ran) holds the machine
     // instead of leaving it blocked unsaid. Before the link ever worked the
@@ -206,37 +183,26 @@ void MoJuWizard::CheckNG(bool isClearNG)
         holdForInterruptedLink();
 }
 
-void MoJuWizard::enterNgHold(int kind)
+void CycleEngine::enterNgHold(int kind)
 {
     const SystemParam &p = params();
     if (doorTriggered) {
         setOutput(CycleOutput::kMouldClose, true);
         publishOutputs();
     }
-    if (screenOff) {
-        setBacklight(1);
-        if (p.screenOffTime > 0)
-            pTimerLCD->start(timerMs(p.screenOffTime, kMsPerSecond));
-    }
-    if (pModbusServer)
-        pModbusServer->setReadData(ModbusRegisterMap::kNgHoldRegister, static_cast<quint16>(kind + 1));
+    screen.wake();
+    if (modbus)
+        modbus->setReadData(ModbusRegisterMap::kNgHoldRegister, static_cast<quint16>(kind + 1));
     SetStopDetect();
-    shownCamera = OpenCameraCount == 1 ? 0 : OpenCameraCount;
-    if (pHelpWidget)
-        pHelpWidget->hide();
     screenMode = ScreenNgHold;
-    pImgForm->selectSource(SourceLive);
-    pImgForm->selectCamera(shownCamera);
-    pDrawROIWidget->InitTeaching(false);
-    ApplyScreenMode(ScreenNgHold);
+    screen.holdEntered();
     recheckPending = 0;
-    writeOutput(kOkLamp, 0);
-    writeOutput(kNgLamp, 1);
+    screen.setVerdictLamps(0, 1);
 
     QString line;
     quint32 ngCameras = 0;
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        if (!cameras[c] || !cameras[c]->resultOk) {
+    for (int c = 0; c < cameraCount(); ++c) {
+        if (!cams.exists(c) || !cams.verdict(c).ok) {
             line += textRow(kNgCameraRow).arg(c + 1);
             ngCameras |= 1u << c;
         }
@@ -248,21 +214,21 @@ void MoJuWizard::enterNgHold(int kind)
         return;
     line.chop(1);
     line += textRow(kNgAlarmRow);
-    InsertRecord(line);
+    screen.record(line);
 }
 
-void MoJuWizard::countVerdict(int kind, bool verdictOk, bool isClearNG)
+void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)
 {
     if (!(recheckLeft[kind] == 0 || verdictOk) || isClearNG || manualSnapshot)
         return;
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        if (!cameras[c] || !cameras[c]->resultOk)
+    for (int c = 0; c < cameraCount(); ++c) {
+        if (!cams.exists(c) || !cams.verdict(c).ok)
             cycleNg[c] = true;
     }
     if (kind != kCavityKind)
         return;
     bool anyNg = false;
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
+    for (int c = 0; c < cameraCount(); ++c) {
         countUp(Counters.cameraTotal[c]);
         if (cycleNg[c]) {
             countUp(Counters.cameraNg[c]);
@@ -275,11 +241,11 @@ void MoJuWizard::countVerdict(int kind, bool verdictOk, bool isClearNG)
     // Stored before anything else happens: an NG hold may wait for hours,
     // and a monitor that dies meanwhile must not lose the cycle.
     CountWrite();
-    CommunicateManager::GetInstance()->publishResult();
+    records.cycleCounted();
     WriteCountRegisters();
 }
 
-void MoJuWizard::pulseAfterVerdict(int kind, bool verdictOk)
+void CycleEngine::pulseAfterVerdict(int kind, bool verdictOk)
 {
     const SystemParam &p = params();
     if (isSet(p.productNgPulse) && kind == kProductKind && !verdictOk) {
@@ -302,47 +268,46 @@ void MoJuWizard::pulseAfterVerdict(int kind, bool verdictOk)
         pTimerNotAllowThimble->start(timerMs(p.ejectorPulse, kMsPerTenth));
 }
 
-void MoJuWizard::decideResultImages(int kind, bool verdictOk, bool pulseMode)
+void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
 {
     const SystemParam &p = params();
     const int d = currentDetect;
     if (d < 0 || d >= kDetectPositions)
         return;
     const int hour = QTime::currentTime().hour();
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        CammerWidget *view = cameras[c];
-        if (!view)
+    for (int c = 0; c < cameraCount(); ++c) {
+        if (!cams.exists(c))
             continue;
         int &state = failImageState[c][d];
-        const bool cameraOk = view->resultOk;
+        const bool cameraOk = cams.verdict(c).ok;
         if (state == FailImageDue) {
             bool counted = false;
             if (!cameraOk) {
-                if (StartNgImageKeep == 0) {
+                if (startup.ngImageKeep == 0) {
                     state = FailImageNone;
                 } else if (recheckLeft[kind] == 0) {
                     state = pulseMode || (kind == kProductKind && isSet(p.productNgPulse)) ? FailImageNgReady
                                                                                             : FailImageHeld;
-                    view->SaveFailImage(d, kResultImageNg);
+                    cams.saveResultImage(c, d, false);
                     counted = true;
                 }
-            } else if (StartOkImageKeep == 0) {
+            } else if (startup.okImageKeep == 0) {
                 state = FailImageNone;
             } else {
                 state = FailImageOkReady;
-                view->SaveFailImage(d, kResultImageOk);
+                cams.saveResultImage(c, d, true);
                 counted = true;
             }
-            if (counted && StartResultStatistics && gpResStatisticsStore)
-                gpResStatisticsStore->AddResult(hour, cameraOk, c, d);
+            if (counted && startup.resultStatistics)
+                records.hourlyResult(hour, cameraOk, c, d);
         }
         if (state >= FailImageDontDetect && state <= FailImageRecheckToCavity) {
-            view->UpdateFailImage(d, kResultImageNg);
+            cams.updateResultImage(c, d, false);
         } else if (state == FailImageRecheck) {
             if (cameraOk) {
-                view->UpdateFailImage(d, kResultImageNg);
-                view->SaveFailImage(d, kResultImageOk);
-                view->UpdateFailImage(d, kResultImageOk);
+                cams.updateResultImage(c, d, false);
+                cams.saveResultImage(c, d, true);
+                cams.updateResultImage(c, d, true);
             } else {
                 state = FailImageHeld;
             }
@@ -351,7 +316,7 @@ void MoJuWizard::decideResultImages(int kind, bool verdictOk, bool pulseMode)
 
     if (!verdictOk && !pulseMode)
         return;
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
+    for (int c = 0; c < cameraCount(); ++c) {
         for (int j = 0; j < positions(); ++j) {
             int &state = failImageState[c][j];
             const bool okReady = state == FailImageOkReady || state == FailImageNgAndOkReady;
@@ -359,15 +324,15 @@ void MoJuWizard::decideResultImages(int kind, bool verdictOk, bool pulseMode)
             if (!okReady && !ngReady)
                 continue;
             if (okReady)
-                raiseResultImage(c, j, kResultImageOk);
+                cams.handOverResultImage(c, j, true);
             if (ngReady)
-                raiseResultImage(c, j, kResultImageNg);
+                cams.handOverResultImage(c, j, false);
             state = FailImageNone;
         }
     }
 }
 
-void MoJuWizard::OutTimerOutNG()
+void CycleEngine::OutTimerOutNG()
 {
     pTimerOutNG->stop();
     const SystemParam &p = params();
@@ -382,7 +347,7 @@ void MoJuWizard::OutTimerOutNG()
     publishOutputs();
 }
 
-void MoJuWizard::OutTimerNotAllowClose()
+void CycleEngine::OutTimerNotAllowClose()
 {
     pTimerNotAllowClose->stop();
     if (isSet(params().okNgPulse)) {
@@ -397,7 +362,7 @@ void MoJuWizard::OutTimerNotAllowClose()
     publishOutputs();
 }
 
-void MoJuWizard::OutTimerNotAllowThimble()
+void CycleEngine::OutTimerNotAllowThimble()
 {
     pTimerNotAllowThimble->stop();
     if (isSet(params().okNgPulse)) {
@@ -411,7 +376,7 @@ void MoJuWizard::OutTimerNotAllowThimble()
     publishOutputs();
 }
 
-void MoJuWizard::OutTimerAlarmPulse()
+void CycleEngine::OutTimerAlarmPulse()
 {
     // A temperature pulse that ends during an NG hold leaves the hold's
     // alarm on.
@@ -421,7 +386,7 @@ void MoJuWizard::OutTimerAlarmPulse()
     publishOutputs();
 }
 
-void MoJuWizard::OutTimerOutput5(int index)
+void CycleEngine::OutTimerOutput5(int index)
 {
     if (index < 0 || index >= kDetectPositions)
         return;

@@ -1,0 +1,172 @@
+// The operator's commands to the cycle and the state changes they share
+// with it: starting and stopping detection, the manual snapshot, template
+// learning and the return from teaching, the end of the result display and
+// the no-input warning. The screen asked and confirmed before it sends one.
+#include "cycleengine.h"
+
+#include "controlport.h"
+#include "cyclecameras.h"
+#include "cyclerecords.h"
+#include "cyclerules.h"
+#include "cyclescreen.h"
+#include "modbusserver.h"
+#include "texttable.h"
+
+#include <QTimer>
+
+using namespace CycleRules;
+
+namespace {
+
+constexpr int kNoInputRow = 335;  // "警告：长时间没有输入信号！"
+
+}  // namespace
+
+void CycleEngine::StartDetect()
+{
+    startDetecting(MouldClose::Release);
+}
+
+void CycleEngine::StopDetect()
+{
+    records.cycleEnded();
+    if (port) {
+        port->buildOutputWord();
+        if (params().noCloseWhenStopped == 1)
+            setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+    SetStopDetect();
+}
+
+void CycleEngine::SetStopDetect()
+{
+    pendingCameras[positionKind(currentDetect)] = 0;
+    for (int k = 0; k < positions(); ++k) {
+        if (pTimerDelay[k]->isActive()) {
+            pTimerDelay[k]->stop();
+            delayLeft[k] = 0;
+        }
+    }
+    runState = RunStopped;
+}
+
+void CycleEngine::startDetection()
+{
+    const SystemParam &p = params();
+    if (modbus)
+        modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
+    StartDetect();
+    if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
+        setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+}
+
+void CycleEngine::stopDetection()
+{
+    if (modbus)
+        modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
+    StopDetect();
+}
+
+// The request is taken by the next cycle step; a simulated camera makes
+// its next frame only now.
+void CycleEngine::manualTrigger(int detect)
+{
+    manualTrigDetect = detect;
+    for (int c = 0; c < cameraCount(); ++c)
+        cams.clearPositionMarks(c);
+    cams.triggerSimulated();
+}
+
+void CycleEngine::startLearning()
+{
+    const SystemParam &p = params();
+    screenMode = ScreenNormal;
+    cams.resetResults(positions());
+    if (runState == RunStopped) {
+        StartDetect();
+        if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
+            setOutput(CycleOutput::kMouldClose, true);
+            publishOutputs();
+        }
+    }
+    runState = RunLearning;
+    quint32 enabled = 0;
+    for (int j = 0; j < positions(); ++j) {
+        if (isSet(p.detectEnable[j]))
+            enabled |= 1u << j;
+    }
+    for (int c = 0; c < cameraCount(); ++c)
+        cams.startSampling(c, enabled);
+}
+
+void CycleEngine::BackTrain()
+{
+    const SystemParam &p = params();
+    if (!isSet(p.okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, false);
+        if (isSet(p.cutEjectorOnClose) && isSet(p.detectEnable[0]) && p.productNoEjectorCtrl == 0
+            && p.productNgPulse == 0 && p.machineType == MachineStandard)
+            setOutput(CycleOutput::kEjector, true);
+    }
+    publishOutputs();
+    runState = RunDetecting;
+    CheckNG(true);
+    stepPhase = PhaseDetected;
+    retrainAll = true;
+}
+
+void CycleEngine::TimerShow()
+{
+    pTimerShow->stop();
+    const SystemParam &p = params();
+    if (screenMode != ScreenNgHold) {
+        screen.setVerdictLamps(1, 1);
+        if (!recheckPending && resultDetect == currentDetect && positions() > 0) {
+            currentDetect = (currentDetect + 1) % positions();
+            if (positionKind(currentDetect) == kProductKind && !isSet(p.productDetect))
+                currentDetect = (currentDetect + 1) % positions();
+        }
+    }
+    stepPhase = PhaseShown;
+    if (screenMode == ScreenShowResult)
+        screenMode = ScreenNormal;
+    screen.viewsChanged();
+
+    // The models learn the new templates once the result has been shown.
+    const auto retrain = [this](int position) {
+        for (int c = 0; c < cameraCount(); ++c)
+            cams.retrain(c, position);
+    };
+    if (retrainAll) {
+        retrainAll = false;
+        for (int j = 0; j < positions(); ++j) {
+            if (isSet(p.detectEnable[j]))
+                retrain(j);
+        }
+    } else if (templateAutoUpdated) {
+        templateAutoUpdated = false;
+        retrain(1);
+    }
+}
+
+void CycleEngine::setEditPage(bool open)
+{
+    if (open)
+        screenMode = ScreenEditPage;
+    else if (screenMode == ScreenEditPage)
+        screenMode = ScreenNormal;
+}
+
+// No input for inputTimeout seconds since the last cycle start.
+void CycleEngine::InCheck()
+{
+    setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+    pTimerInCheck->stop();
+    screen.record(textRow(kNoInputRow));
+    screen.showNotice(textRow(kNoInputRow));
+    inCheckWarned = true;
+}
