@@ -59,6 +59,7 @@ public:
     // Positions a camera was released from one by one (a hold's re-check
     // leaves them out).
     virtual bool positionMark(int camera, int detect) const = 0;
+    virtual void setPositionMark(int camera, int detect) = 0;
     virtual void clearPositionMark(int camera, int detect) = 0;
     virtual void clearPositionMarks(int camera) = 0;
 

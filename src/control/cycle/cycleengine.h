@@ -106,6 +106,14 @@ public:
     // The screen's teaching page opened or closed (verdicts are shown, not
     // held, while it is open).
     void setEditPage(bool open);
+    // The hold's answers from the teaching panel: the held position checked
+    // again (the cameras let go one by one left out), every camera let go,
+    // one camera let go and the others checked again, the alarm silenced
+    // once the operator looks away from the live picture.
+    void recheckHeldPosition();
+    void skipHeldPosition();
+    void skipHeldCamera(int camera);
+    void silenceHoldAlarm();
     // Every counter 0, in the registers and in "count.txt".
     void clearCounters();
     // The IO link works (true) or not.

@@ -9,6 +9,7 @@
 #include "cyclerecords.h"
 #include "cyclerules.h"
 #include "cyclescreen.h"
+#include "failimagestate.h"
 #include "modbusserver.h"
 #include "texttable.h"
 
@@ -169,4 +170,77 @@ void CycleEngine::InCheck()
     screen.record(textRow(kNoInputRow));
     screen.showNotice(textRow(kNoInputRow));
     inCheckWarned = true;
+}
+
+// The held position checked again on the cameras the operator did not
+// release one by one, under the position's interlock; its verdict decides
+// whether the hold ends.
+void CycleEngine::recheckHeldPosition()
+{
+    const SystemParam &p = params();
+    ResetRun();
+    const int detect = currentDetect;
+    if (detect < 0 || detect >= kDetectPositions)
+        return;
+    const int kind = p.machineType == MachineStandard ? detect : detect % 2;
+    if (kind != kProductKind && kind != kCavityKind)
+        return;
+    pendingCameras[kind] = 0;
+    if (kind == kCavityKind) {
+        if (!isSet(p.cutCloseOnCavityAlarm))
+            setOutput(CycleOutput::kMouldClose, true);
+    } else if (!isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse) && !isSet(p.cutEjectorOnProductAlarm)) {
+        setOutput(CycleOutput::kEjector, true);
+    }
+    publishOutputs();
+
+    QVector<int> rerun;
+    int mask = 0;
+    for (int c = 0; c < cameraCount(); ++c) {
+        if (!cams.exists(c) || cams.positionMark(c, detect) || !isSet(p.detectEnable[detect]))
+            continue;
+        rerun << c;
+        mask |= 1 << c;
+        if (failImageState[c][detect] == FailImageHeld)
+            failImageState[c][detect] = FailImageRecheck;
+    }
+    pendingCameras[kind] = mask;
+    for (int c : qAsConst(rerun))
+        RunAlgorithm(c, detect);
+    CheckNG(true);
+}
+
+// The operator lets every camera go at the held position without a check.
+void CycleEngine::skipHeldPosition()
+{
+    const int detect = currentDetect;
+    ResetRun();
+    if (detect >= 0 && detect < kDetectPositions) {
+        for (int c = 0; c < cameraCount(); ++c) {
+            if (failImageState[c][detect] == FailImageHeld)
+                failImageState[c][detect] = FailImageDontDetect;
+        }
+    }
+    CheckNG(true);
+}
+
+// One camera let go at the held position; the others are checked again.
+void CycleEngine::skipHeldCamera(int camera)
+{
+    const int detect = currentDetect;
+    if (camera < 0 || camera >= cameraCount() || detect < 0 || detect >= kDetectPositions)
+        return;
+    cams.setPositionMark(camera, detect);
+    if (failImageState[camera][detect] == FailImageHeld)
+        failImageState[camera][detect] = FailImageDontDetect;
+    recheckHeldPosition();
+}
+
+// The operator left the live picture of a hold: the alarm has been heard.
+void CycleEngine::silenceHoldAlarm()
+{
+    if (screenMode != ScreenNgHold)
+        return;
+    setOutput(CycleOutput::kAlarm, false);
+    publishOutputs();
 }

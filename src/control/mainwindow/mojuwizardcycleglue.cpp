@@ -193,6 +193,12 @@ bool MoJuWizardCycleGlue::positionMark(int camera, int detect) const
     return main.cameras[camera]->positionMark[detect];
 }
 
+void MoJuWizardCycleGlue::setPositionMark(int camera, int detect)
+{
+    if (exists(camera))
+        main.cameras[camera]->positionMark[detect] = true;
+}
+
 void MoJuWizardCycleGlue::clearPositionMark(int camera, int detect)
 {
     if (exists(camera))

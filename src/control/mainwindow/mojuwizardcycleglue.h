@@ -29,6 +29,7 @@ public:
     void markNg(int camera) override;
     QVector<int> failedRoiOutputs(int camera, int detect) const override;
     bool positionMark(int camera, int detect) const override;
+    void setPositionMark(int camera, int detect) override;
     void clearPositionMark(int camera, int detect) override;
     void clearPositionMarks(int camera) override;
     bool sampleDue(int camera, int detect) const override;

@@ -226,40 +226,24 @@ void MoJuWizardHost::restartDrawHint()
     main.pTimerDrawHint->start(kDrawHintMs);
 }
 
-void MoJuWizardHost::resetRun()
+void MoJuWizardHost::recheckHeldPosition()
 {
-    main.ResetRun();
+    main.cycle().recheckHeldPosition();
 }
 
-int MoJuWizardHost::pendingCameras(int kind) const
+void MoJuWizardHost::skipHeldPosition()
 {
-    return kind == 0 || kind == 1 ? main.pendingCameras[kind] : 0;
+    main.cycle().skipHeldPosition();
 }
 
-void MoJuWizardHost::setPendingCameras(int kind, int mask)
+void MoJuWizardHost::skipHeldCamera(int camera)
 {
-    if (kind == 0 || kind == 1)
-        main.pendingCameras[kind] = mask;
+    main.cycle().skipHeldCamera(camera);
 }
 
-void MoJuWizardHost::setOutput(int n, bool on)
+void MoJuWizardHost::silenceHoldAlarm()
 {
-    main.setOutput(n, on);
-}
-
-void MoJuWizardHost::publishOutputs()
-{
-    main.publishOutputs();
-}
-
-void MoJuWizardHost::runAlgorithm(int camera, int detect)
-{
-    main.RunAlgorithm(camera, detect);
-}
-
-void MoJuWizardHost::checkNg(bool isClearNG)
-{
-    main.CheckNG(isClearNG);
+    main.cycle().silenceHoldAlarm();
 }
 
 void MoJuWizardHost::finishLearningReview()
