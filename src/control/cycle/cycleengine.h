@@ -19,8 +19,8 @@ class QTimer;
 // the input edges of the IO link, the passes of its step, its timers, the
 // cameras' verdicts and the operator's commands, and gives the output word,
 // the Modbus registers, the operation-log lines and what the screen shows.
-// It alone writes the output word; interlock.cpp says when mould close is
-// blocked. No widget: the main window sends commands and shows its state.
+// It alone writes the output word, and interlock.cpp alone in it: that
+// file says when mould close is blocked and when it is released. No widget: the main window sends commands and shows its state.
 //
 // The member functions named as the main window's (Run, TimerUp, CheckNG,
 // StartDetect, ...) keep those names for the callers that know them.
@@ -119,10 +119,6 @@ public:
     // The IO link works (true) or not.
     void linkState(bool open);
 
-    // --- what the outputs are (interlock.cpp) ---
-    void setOutput(int n, bool on);
-    void publishOutputs();
-
     // --- the counters ---
     void CountRead();
     void CountWrite();
@@ -151,6 +147,10 @@ public:
 private:
     void createTimers();
 
+    // The output word: only interlock.cpp writes it.
+    void setOutput(int n, bool on);
+    void publishOutputs();
+
     // The cycle step (cyclestep.cpp).
     void runPass();
     void endPass();
@@ -162,7 +162,6 @@ private:
     void detectOnDoor();
     void followStationWhileStopped();
     bool takeManualSnapshot();
-    void delayOutput5();
     bool startsCycle(int n) const;
     void startCycle(int n);
     bool rearmsCavity(int n, int *newStation) const;
@@ -180,7 +179,6 @@ private:
     // The verdict (cycleverdict.cpp).
     void enterNgHold(int kind);
     void countVerdict(int kind, bool verdictOk, bool isClearNG);
-    void pulseAfterVerdict(int kind, bool verdictOk);
     void decideResultImages(int kind, bool verdictOk, bool pulseMode);
 
     // The hold that outlives the program (cyclehold.cpp).
@@ -191,9 +189,37 @@ private:
     void showLinkHoldReason();
     bool linkUp() const;
 
-    // The interlock's rules (interlock.cpp).
+    // The interlock's rules (interlock.cpp): every output change of the
+    // cycle, named by what causes it.
     enum class MouldClose { Release, KeepBlocked };
     void startDetecting(MouldClose mouldClose);
+    void blockUntilFirstCavity();
+    void outputsWhenStopped();
+    void releaseAfterTeaching();
+    void blockForLearningReview();
+    void blockAtCycleStart(int n);
+    void blockAtCavityRearm();
+    void blockBeforeCavity();
+    void delayOutput5();
+    void blockForCameraNg(int kind);
+    void blockForLostCamera();
+    void blockForRecheck(int kind);
+    void blockForNoInput();
+    void blockForFault();
+    void endDelayedOutput();
+    void pulseVerdict(bool verdictOk);
+    void releaseAfterGoodCheck(int kind, bool release);
+    void releaseProductHold(bool release);
+    void releaseCavityHold(bool release);
+    void pulseTemperatureAlarm();
+    void blockEjectorAfterCavity();
+    void pulseAfterVerdict(int kind, bool verdictOk);
+    void blockForDoorHold();
+    void blockForHeldSnapshot(int detect);
+    void blockForHeldRecheck(int kind);
+    void outputsOfRestoredHold(int kind);
+    void holdWithAlarm();
+    void blockForLinkLoss();
 
     CycleCameras &cams;
     CycleScreen &screen;

@@ -50,13 +50,7 @@ void CycleEngine::restoreNgHold()
         if (cams.exists(c) && (record.ngCameras & (1u << c)) != 0)
             cams.markNg(c);
     }
-    // The outputs the hold had: mould close and the alarm, and the ejector
-    // of a product hold where the cycle drives it.
-    setOutput(CycleOutput::kMouldClose, true);
-    if (record.kind == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
-        setOutput(CycleOutput::kEjector, true);
-    setOutput(CycleOutput::kAlarm, true);
-    publishOutputs();
+    outputsOfRestoredHold(record.kind);
     const QScopedValueRollback<bool> restoring(restoringHold, true);
     enterNgHold(record.kind);
     if (record.cause == NgHoldRecord::Cause::LinkInterrupted)

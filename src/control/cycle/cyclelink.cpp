@@ -63,10 +63,7 @@ void CycleEngine::linkState(bool open)
         qWarning("IO board link lost (%s): inputs are unknown and outputs do not reach the machine; "
                  "mould close is blocked from the link's return on",
                  faultName(fault));
-        // The word the link sends first when it returns keeps the mould
-        // blocked; verdicts meanwhile release nothing.
-        setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
+        blockForLinkLoss();
         screen.record(mainWindowText(lossText(fault)));
         // Whatever the cycle was doing, nothing it saw meanwhile is sure: a
         // running monitor holds the machine until a re-check.
@@ -96,9 +93,7 @@ void CycleEngine::holdForInterruptedLink()
     currentDetect = twoStations(p) && station == 0 ? kCavityOfStation0 : kCavityOfStation1;
     qWarning("the IO link was interrupted during the cycle: the machine is held with the alarm until a re-check "
              "releases it");
-    setOutput(CycleOutput::kMouldClose, true);
-    setOutput(CycleOutput::kAlarm, true);
-    publishOutputs();
+    holdWithAlarm();
     screen.record(mainWindowText(MainWindowText::LinkInterruptedHold));
     showLinkHoldReason();
     enterNgHold(kCavityKind);

@@ -31,12 +31,7 @@ void CycleEngine::StartDetect()
 void CycleEngine::StopDetect()
 {
     records.cycleEnded();
-    if (port) {
-        port->buildOutputWord();
-        if (params().noCloseWhenStopped == 1)
-            setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
+    outputsWhenStopped();
     SetStopDetect();
 }
 
@@ -54,14 +49,10 @@ void CycleEngine::SetStopDetect()
 
 void CycleEngine::startDetection()
 {
-    const SystemParam &p = params();
     if (modbus)
         modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
     StartDetect();
-    if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
-        setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
+    blockUntilFirstCavity();
 }
 
 void CycleEngine::stopDetection()
@@ -88,10 +79,7 @@ void CycleEngine::startLearning()
     cams.resetResults(positions());
     if (runState == RunStopped) {
         StartDetect();
-        if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
-            setOutput(CycleOutput::kMouldClose, true);
-            publishOutputs();
-        }
+        blockUntilFirstCavity();
     }
     runState = RunLearning;
     quint32 enabled = 0;
@@ -105,14 +93,7 @@ void CycleEngine::startLearning()
 
 void CycleEngine::BackTrain()
 {
-    const SystemParam &p = params();
-    if (!isSet(p.okNgPulse)) {
-        setOutput(CycleOutput::kMouldClose, false);
-        if (isSet(p.cutEjectorOnClose) && isSet(p.detectEnable[0]) && p.productNoEjectorCtrl == 0
-            && p.productNgPulse == 0 && p.machineType == MachineStandard)
-            setOutput(CycleOutput::kEjector, true);
-    }
-    publishOutputs();
+    releaseAfterTeaching();
     runState = RunDetecting;
     CheckNG(true);
     stepPhase = PhaseDetected;
@@ -164,8 +145,7 @@ void CycleEngine::setEditPage(bool open)
 // No input for inputTimeout seconds since the last cycle start.
 void CycleEngine::InCheck()
 {
-    setOutput(CycleOutput::kMouldClose, true);
-    publishOutputs();
+    blockForNoInput();
     pTimerInCheck->stop();
     screen.record(textRow(kNoInputRow));
     screen.showNotice(textRow(kNoInputRow));
@@ -186,13 +166,7 @@ void CycleEngine::recheckHeldPosition()
     if (kind != kProductKind && kind != kCavityKind)
         return;
     pendingCameras[kind] = 0;
-    if (kind == kCavityKind) {
-        if (!isSet(p.cutCloseOnCavityAlarm))
-            setOutput(CycleOutput::kMouldClose, true);
-    } else if (!isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse) && !isSet(p.cutEjectorOnProductAlarm)) {
-        setOutput(CycleOutput::kEjector, true);
-    }
-    publishOutputs();
+    blockForHeldRecheck(kind);
 
     QVector<int> rerun;
     int mask = 0;
@@ -234,13 +208,4 @@ void CycleEngine::skipHeldCamera(int camera)
     if (failImageState[camera][detect] == FailImageHeld)
         failImageState[camera][detect] = FailImageDontDetect;
     recheckHeldPosition();
-}
-
-// The operator left the live picture of a hold: the alarm has been heard.
-void CycleEngine::silenceHoldAlarm()
-{
-    if (screenMode != ScreenNgHold)
-        return;
-    setOutput(CycleOutput::kAlarm, false);
-    publishOutputs();
 }

@@ -24,9 +24,6 @@ namespace {
 // A delay has run out when at most this much is left (float tenths).
 constexpr float kDelayDone = 0.11f;
 constexpr float kTickSeconds = 0.1f;
-constexpr float kPreCutSlack = 0.01f;
-constexpr int kPreCutMax = 99;
-constexpr int kTenths = 10;
 constexpr int kCameraLostRow = 39;  // "警告：相机丢失，请检查连线！"
 constexpr int kCavityTrigger = 1;
 
@@ -45,13 +42,8 @@ void CycleEngine::TimerUp(int value)
     runGuarded("detection position", [this, value] {
         const SystemParam &p = params();
         const int k = value;
-        // The mould-close interlock goes on preCutClose tenths before the
-        // cavity detection.
-        if (k == kCavityTrigger && p.preCutClose >= 1 && p.preCutClose <= kPreCutMax
-            && delayLeft[kCavityTrigger] * kTenths <= p.preCutClose + kPreCutSlack && !isSet(p.okNgPulse)) {
-            setOutput(CycleOutput::kMouldClose, true);
-            publishOutputs();
-        }
+        if (k == kCavityTrigger)
+            blockBeforeCavity();
         currentDetect = positionOfTrigger(k);
 
         if (delayLeft[k] > kDelayDone) {
@@ -112,10 +104,7 @@ void CycleEngine::RunAlgorithm(int camera, int detect)
         if (samplesStillDue())
             return;
         StartDetect();
-        if (!isSet(p.okNgPulse)) {
-            setOutput(CycleOutput::kMouldClose, true);
-            publishOutputs();
-        }
+        blockForLearningReview();
         runState = RunLearning;
         // Verdicts wait for the operator, who reviews the samples; the login
         // runs from the event loop, not inside the cycle step, and no cycle
@@ -140,19 +129,7 @@ void CycleEngine::RunAlgorithm(int camera, int detect)
         cams.judgeUninspected(camera, detect);
 
     if (!cams.verdict(camera).ok) {
-        if (!isSet(p.okNgPulse)) {
-            if (kind == kProductKind) {
-                if (!isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse)) {
-                    setOutput(CycleOutput::kEjector, true);
-                    if (p.preCutClose == 0 && p.cutCloseOnCavityAlarm == 0 && p.separateDetectSignal == 0)
-                        setOutput(CycleOutput::kMouldClose, true);
-                }
-            } else if (p.preCutClose == 0 || recheckLeft[kCavityKind] == 0) {
-                setOutput(CycleOutput::kMouldClose, true);
-            }
-            if (!(kind == kProductKind && isSet(p.productNgPulse)) && recheckLeft[kind] == 0)
-                setOutput(CycleOutput::kAlarm, true);
-        }
+        blockForCameraNg(kind);
         if (kind == kProductKind && isSet(p.productNgPulse)) {
             for (int output : cams.failedRoiOutputs(camera, kProductKind)) {
                 if (output >= 0 && output < kMachineOutputs)
@@ -162,7 +139,6 @@ void CycleEngine::RunAlgorithm(int camera, int detect)
         if (failImageState[camera][detect] == FailImageDue && recheckLeft[kind] == 0)
             cams.storeRecentNg(camera, detect);
     }
-    publishOutputs();
 }
 
 void CycleEngine::endOfLearning()
@@ -188,8 +164,7 @@ void CycleEngine::finishLearningReview()
 void CycleEngine::cameraLostPass(int uninspectable)
 {
     whiteBalancePasses = 0;
-    setOutput(CycleOutput::kMouldClose, true);
-    publishOutputs();
+    blockForLostCamera();
     screen.showNotice(textRow(kCameraLostRow));
     pTimerInCheck->stop();
     camerasOk = false;

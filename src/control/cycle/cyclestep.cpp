@@ -64,9 +64,7 @@ void CycleEngine::runGuarded(const char *where, const std::function<void()> &wor
 void CycleEngine::stepFault(const char *where, const char *what)
 {
     qCritical("%s failed (%s): mould close stays blocked and the alarm is on", where, what);
-    setOutput(CycleOutput::kMouldClose, true);
-    setOutput(CycleOutput::kAlarm, true);
-    publishOutputs();
+    blockForFault();
     if (!pTimerRun->isActive())
         pTimerRun->start(kRunIntervalMs);
     if (port)
@@ -239,9 +237,7 @@ void CycleEngine::runPendingRecheck()
         return;
     --recheckLeft[kind];
     pendingCameras[kind] = 0;
-    if (kind == kCavityKind && (p.preCutClose == 0 || recheckLeft[kCavityKind] == 0))
-        setOutput(CycleOutput::kMouldClose, true);
-    publishOutputs();
+    blockForRecheck(kind);
     if (isSet(p.detectEnable[currentDetect])) {
         for (int c = 0; c < cameraCount(); ++c)
             pendingCameras[kind] |= 1 << c;
@@ -318,30 +314,8 @@ bool CycleEngine::takeManualSnapshot()
     TimerUp(m);
     if (screenMode != ScreenNgHold)
         return false;
-    if (!isSet(p.okNgPulse)) {
-        setOutput(CycleOutput::kMouldClose, true);
-        if (m == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
-            setOutput(CycleOutput::kEjector, true);
-    }
-    publishOutputs();
+    blockForHeldSnapshot(m);
     return true;
-}
-
-void CycleEngine::delayOutput5()
-{
-    const SystemParam &p = params();
-    const auto delayed = [this](int delay, int timer) {
-        if (delay == 0) {
-            setOutput(CycleOutput::kDelayed, true);
-            publishOutputs();
-        } else {
-            pTimerOutput5[timer]->start(timerMs(delay, kMsPerTenth));
-        }
-    };
-    if (inputLatched[kInput4] && isSet(p.productDetect))
-        delayed(p.firstDelay, 0);
-    if (inputLatched[kInput5])
-        delayed(p.secondDelay, 1);
 }
 
 bool CycleEngine::startsCycle(int n) const
@@ -394,33 +368,7 @@ void CycleEngine::startCycle(int n)
         }
     }
 
-    if (!isSet(p.okNgPulse)) {
-        bool blockClose = true;
-        bool blockEjector = true;
-        if (p.machineType == MachineStandard && p.separateDetectSignal == 1) {
-            if (n == kMouldOpenInput)
-                blockClose = false;
-            else if (n == kInput3)
-                blockEjector = false;
-        }
-        if (p.preCutClose == 0 && p.cutCloseOnCavityAlarm == 0 && blockClose)
-            setOutput(CycleOutput::kMouldClose, true);
-        if (pendingCameras[kProductKind] != 0) {
-            if (!isSet(p.productNgPulse) && !isSet(p.cutEjectorOnProductAlarm)) {
-                if (p.productNoEjectorCtrl == 0 && blockEjector)
-                    setOutput(CycleOutput::kEjector, true);
-            } else {
-                // The product's NG pulses its own outputs: every output but
-                // the alarm and mould close goes off. Mould close stays as
-                // the cycle start left it until the cavity's verdict.
-                for (int out = 0; out < kMachineOutputs; ++out) {
-                    if (out != CycleOutput::kAlarm && out != CycleOutput::kMouldClose)
-                        setOutput(out, false);
-                }
-            }
-        }
-        publishOutputs();
-    }
+    blockAtCycleStart(n);
     if (p.machineType == MachineRotaryTable)
         station = n == kMouldOpenInput ? 1 : 0;
 }
@@ -459,11 +407,7 @@ void CycleEngine::rearmCavity(int)
         if (cavityOn)
             pendingCameras[kCavityKind] |= 1 << c;
     }
-    if (!isSet(p.okNgPulse)) {
-        if (p.preCutClose == 0)
-            setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
+    blockAtCavityRearm();
 }
 
 bool CycleEngine::runTriggers(int n)

@@ -23,9 +23,6 @@ namespace {
 
 constexpr int kNgCameraRow = 151;  // "%1号相机、"
 constexpr int kNgAlarmRow = 152;   // " 报警"
-// roiAlarmRaised index (a ROI's output index) -> output, from 0. Output 3
-// is the alarm and never used; the tenth entry is output 1 again.
-constexpr int kRoiAlarmOutput[kMachineOutputs] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 0};
 
 }  // namespace
 
@@ -66,20 +63,13 @@ void CycleEngine::CheckNG(bool isClearNG)
     qInfo("verdict of position %d (%s): %s", currentDetect + 1, kind == kProductKind ? "product" : "cavity",
           verdictOk ? "OK" : "NG");
 
-    if (verdictOk) {
-        setOutput(CycleOutput::kDelayed, false);
-        publishOutputs();
-    }
+    if (verdictOk)
+        endDelayedOutput();
 
     bool display = false;
     if (pulseMode) {
         // Pulses, never a hold or a re-check.
-        setOutput(CycleOutput::kMouldClose, verdictNg);
-        setOutput(CycleOutput::kEjector, verdictOk);
-        setOutput(CycleOutput::kAlarm, verdictNg);
-        publishOutputs();
-        if (p.closePulse > 0)
-            pTimerNotAllowClose->start(timerMs(p.closePulse, kMsPerTenth));
+        pulseVerdict(verdictOk);
         display = true;
     } else if (verdictOk) {
         // A verdict reached while the board cannot be told leaves the
@@ -88,14 +78,8 @@ void CycleEngine::CheckNG(bool isClearNG)
         if (!release)
             qWarning("OK verdict while the IO link is down or was interrupted during the cycle: the interlocks stay "
                      "set and the machine is held");
-        if (kind == kProductKind) {
-            if (release && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
-                setOutput(CycleOutput::kEjector, false);
-        } else if (release && !retrainAll) {
-            setOutput(CycleOutput::kMouldClose, false);
-        }
         recheckPending = 0;
-        publishOutputs();
+        releaseAfterGoodCheck(kind, release);
         if (screenMode == ScreenNgHold && (p.productNgPulse == 0 || kind != kProductKind)) {
             forgetStoredNgHold();
             if (linkHoldNoticeShown) {
@@ -107,10 +91,7 @@ void CycleEngine::CheckNG(bool isClearNG)
             screenMode = ScreenNormal;
             screen.holdLeft();
             if (kind == kProductKind) {
-                setOutput(CycleOutput::kAlarm, false);
-                if (release)
-                    setOutput(CycleOutput::kEjector, false);
-                publishOutputs();
+                releaseProductHold(release);
                 screenMode = ScreenNormal;
                 ResetRun();
                 runState = RunDetecting;
@@ -120,14 +101,7 @@ void CycleEngine::CheckNG(bool isClearNG)
                     nextDetectRequest = 1;
                 }
             } else {
-                StartDetect();
-                // The idle word StartDetect builds allows mould close; made
-                // while the board is unreachable, it must not reach the
-                // board when the link returns.
-                if (!release) {
-                    setOutput(CycleOutput::kMouldClose, true);
-                    publishOutputs();
-                }
+                releaseCavityHold(release);
             }
         }
         display = true;
@@ -141,11 +115,8 @@ void CycleEngine::CheckNG(bool isClearNG)
         enterNgHold(kind);
     }
 
-    if (verdictOk && isSet(p.tempAlarmNoStop) && temperatureNg) {
-        setOutput(CycleOutput::kAlarm, true);
-        publishOutputs();
-        pTimerAlarmPulse->start(timerMs(p.alarmDuration, kMsPerTenth));
-    }
+    if (verdictOk && isSet(p.tempAlarmNoStop) && temperatureNg)
+        pulseTemperatureAlarm();
 
     bool skipEjectorCut = false;
     if (display && screenMode != ScreenNgHold && screenMode != ScreenEditPage) {
@@ -161,11 +132,8 @@ void CycleEngine::CheckNG(bool isClearNG)
         }
     }
 
-    if (!skipEjectorCut && verdictOk && kind == kCavityKind && isSet(p.detectEnable[0]) && isSet(p.cutEjectorOnClose)
-        && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse)) {
-        setOutput(CycleOutput::kEjector, true);
-        publishOutputs();
-    }
+    if (!skipEjectorCut && verdictOk && kind == kCavityKind)
+        blockEjectorAfterCavity();
 
     countVerdict(kind, verdictOk, isClearNG);
     pulseAfterVerdict(kind, verdictOk);
@@ -185,11 +153,8 @@ void CycleEngine::CheckNG(bool isClearNG)
 
 void CycleEngine::enterNgHold(int kind)
 {
-    const SystemParam &p = params();
-    if (doorTriggered) {
-        setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
+    if (doorTriggered)
+        blockForDoorHold();
     screen.wake();
     if (modbus)
         modbus->setReadData(ModbusRegisterMap::kNgHoldRegister, static_cast<quint16>(kind + 1));
@@ -243,29 +208,6 @@ void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)
     CountWrite();
     records.cycleCounted();
     WriteCountRegisters();
-}
-
-void CycleEngine::pulseAfterVerdict(int kind, bool verdictOk)
-{
-    const SystemParam &p = params();
-    if (isSet(p.productNgPulse) && kind == kProductKind && !verdictOk) {
-        for (int i = 0; i < kMachineOutputs; ++i) {
-            if (roiAlarmRaised[i])
-                setOutput(kRoiAlarmOutput[i], true);
-        }
-        if (!isSet(p.productNoEjectorCtrl))
-            setOutput(CycleOutput::kEjector, true);
-        publishOutputs();
-        if (p.ejectorPulse > 0)
-            pTimerOutNG->start(timerMs(p.ejectorPulse, kMsPerTenth));
-        return;
-    }
-    if (!verdictOk)
-        return;
-    if (isSet(p.closeCutAfterCavityOk) && kind == kCavityKind && p.closePulse > 0)
-        pTimerNotAllowClose->start(timerMs(p.closePulse, kMsPerTenth));
-    if (isSet(p.ejectorCutAfterProductOk) && kind == kProductKind && p.ejectorPulse > 0)
-        pTimerNotAllowThimble->start(timerMs(p.ejectorPulse, kMsPerTenth));
 }
 
 void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
@@ -332,65 +274,3 @@ void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
     }
 }
 
-void CycleEngine::OutTimerOutNG()
-{
-    pTimerOutNG->stop();
-    const SystemParam &p = params();
-    if (!isSet(p.productNoEjectorCtrl))
-        setOutput(CycleOutput::kEjector, false);
-    if (isSet(p.productNgPulse)) {
-        for (int i = 0; i < kMachineOutputs; ++i) {
-            if (roiAlarmRaised[i])
-                setOutput(kRoiAlarmOutput[i], false);
-        }
-    }
-    publishOutputs();
-}
-
-void CycleEngine::OutTimerNotAllowClose()
-{
-    pTimerNotAllowClose->stop();
-    if (isSet(params().okNgPulse)) {
-        setOutput(CycleOutput::kMouldClose, false);
-        setOutput(CycleOutput::kEjector, false);
-        setOutput(CycleOutput::kAlarm, false);
-    } else if (runState != RunStopped) {
-        setOutput(CycleOutput::kMouldClose, true);
-    } else {
-        return;
-    }
-    publishOutputs();
-}
-
-void CycleEngine::OutTimerNotAllowThimble()
-{
-    pTimerNotAllowThimble->stop();
-    if (isSet(params().okNgPulse)) {
-        setOutput(CycleOutput::kMouldClose, false);
-        setOutput(CycleOutput::kEjector, false);
-    } else if (runState != RunStopped) {
-        setOutput(CycleOutput::kEjector, true);
-    } else {
-        return;
-    }
-    publishOutputs();
-}
-
-void CycleEngine::OutTimerAlarmPulse()
-{
-    // A temperature pulse that ends during an NG hold leaves the hold's
-    // alarm on.
-    if (screenMode == ScreenNgHold)
-        return;
-    setOutput(CycleOutput::kAlarm, false);
-    publishOutputs();
-}
-
-void CycleEngine::OutTimerOutput5(int index)
-{
-    if (index < 0 || index >= kDetectPositions)
-        return;
-    setOutput(CycleOutput::kDelayed, true);
-    publishOutputs();
-    pTimerOutput5[index]->stop();
-}

@@ -190,9 +190,6 @@ public:
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).
     void UpdateReportForms();
-    // Interlock and alarm outputs (n from 0: output n+1): the cycle engine's.
-    void setOutput(int n, bool on);
-    void publishOutputs();
     // Where the camera views' detections report to.
     DetectHost *detectionSink();
 

@@ -11,16 +11,6 @@
 #include "imagepickform.h"
 #include "viewglobals.h"
 
-void MoJuWizard::setOutput(int n, bool on)
-{
-    engine->setOutput(n, on);
-}
-
-void MoJuWizard::publishOutputs()
-{
-    engine->publishOutputs();
-}
-
 void MoJuWizard::Run()
 {
     engine->Run();
