@@ -95,12 +95,6 @@ constexpr int kZoomSliderMax = 500;  // zoom 5.0
 constexpr char kOriginalImageRoot[] = "./originalimage";
 constexpr char kResStatisticsFolder[] = "./ResStatistics";
 
-const SystemParam &params()
-{
-    static const SystemParam defaults = makeDefaultSystemParam();
-    return gpSystemParam ? *gpSystemParam : defaults;
-}
-
 CameraSerialTable savedSerials()
 {
     CameraSerialTable table;
@@ -124,21 +118,28 @@ void noticeResultFileError()
 }
 
 // What the cycle takes once at start; later changes need a restart.
-CycleEngine::Startup cycleStartup()
+CycleEngine::Startup cycleStartup(const SystemParam &record)
 {
     CycleEngine::Startup startup;
-    startup.ngImageKeep = params().ngImageKeep;
-    startup.okImageKeep = params().okImageKeep;
-    startup.resultStatistics = params().resultStatistics;
+    startup.ngImageKeep = record.ngImageKeep;
+    startup.okImageKeep = record.okImageKeep;
+    startup.resultStatistics = record.resultStatistics;
     return startup;
 }
 
 }  // namespace
 
+const SystemParam &MoJuWizard::params() const
+{
+    static const SystemParam defaults = makeDefaultSystemParam();
+    return record ? *record : defaults;
+}
+
 MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     : QWidget(parent)
+    , record(gpSystemParam)
     , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
-    , engine(std::make_unique<CycleEngine>(*cycleGlue, *cycleGlue, *cycleGlue, cycleStartup()))
+    , engine(std::make_unique<CycleEngine>(*cycleGlue, *cycleGlue, *cycleGlue, cycleStartup(params()), record))
 {
     if (loadedStation != kStationUnchanged)
         station = loadedStation;

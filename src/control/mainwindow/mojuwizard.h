@@ -66,7 +66,12 @@ public:
     static constexpr int kCameraLostRunMs = CycleEngine::kCameraLostRunMs;
     static constexpr qint64 kStaleFrameMs = 3000;
 
+    // The active parameter record, as published when the window was made
+    // (the defaults when none was).
+    const SystemParam &params() const;
+
 private:
+    const SystemParam *const record;
     // Made first: the members below refer into the engine.
     std::unique_ptr<MoJuWizardCycleGlue> cycleGlue;
     std::unique_ptr<CycleEngine> engine;

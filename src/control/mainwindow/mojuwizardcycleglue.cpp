@@ -79,7 +79,7 @@ CameraWatch::Uninspected MoJuWizardCycleGlue::whyUninspected(int camera, qint64 
     facts.hasEngine = view->engine != nullptr;
     facts.connected = view->connected;
     facts.frameSizeFits = view->frameFitsView();
-    facts.framesContinuous = !view->simulated && params().externalTrigger == 0;
+    facts.framesContinuous = !view->simulated && main.params().externalTrigger == 0;
     facts.msSinceNewFrame = view->msSinceNewFrame();
     facts.staleFrameMs = staleFrameMs;
     return CameraWatch::whyUninspected(facts);
@@ -219,7 +219,7 @@ bool MoJuWizardCycleGlue::sampleDue(int camera, int detect) const
 void MoJuWizardCycleGlue::takeSample(int camera, int detect)
 {
     CammerWidget *view = main.cameras[camera];
-    if (isSet(params().detectEnable[detect]))
+    if (isSet(main.params().detectEnable[detect]))
         view->SaveReTrainImage(detect);
     view->sampleDue[detect] = false;
     view->resultOk = true;
@@ -371,8 +371,8 @@ void MoJuWizardCycleGlue::wake()
     if (!main.screenOff)
         return;
     setBacklight(1);
-    if (params().screenOffTime > 0)
-        main.pTimerLCD->start(timerMs(params().screenOffTime, kMsPerSecondUi));
+    if (main.params().screenOffTime > 0)
+        main.pTimerLCD->start(timerMs(main.params().screenOffTime, kMsPerSecondUi));
 }
 
 // --- the publishing link and the result store ---
@@ -383,7 +383,7 @@ void MoJuWizardCycleGlue::cycleBegan(qint64 startSecs)
     session.businessId = MakeEventId(0);
     session.detectTime = startSecs;
     session.cameraCount = OpenCameraCount;
-    session.model = params().machineType;
+    session.model = main.params().machineType;
     CommunicateManager::GetInstance()->beginSession(session);
 }
 

@@ -86,7 +86,7 @@ TEST(CycleThreadTest, TheEngineStepsInItsThreadAndIsCommandedFromTheInterface)
     QueuedCycleScreen queued(target, target, context, mirror);
 
     CycleThread cycle;
-    auto engine = std::make_unique<CycleEngine>(cameras, queued, queued, CycleEngine::Startup{});
+    auto engine = std::make_unique<CycleEngine>(cameras, queued, queued, CycleEngine::Startup{}, nullptr);
     queued.setSource(&engine->state());
     cycle.adopt(*engine);
     cycle.start(false);
