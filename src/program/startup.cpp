@@ -37,7 +37,9 @@ int runMonitor(int argc, char **argv)
     SystemCommand::setProgramRestarter(restartInPlace);
     // Whatever ends the program or the panel leaves the machine held.
     setShutdownHook([] {
-        if (gpControlPort)
+        if (gpMainWidget)
+            gpMainWidget->holdForExit();
+        else if (gpControlPort)
             gpControlPort->holdForExit();
     });
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
@@ -65,9 +67,7 @@ int runMonitor(int argc, char **argv)
     // notice shows once the window runs, never before the outputs are driven.
     gpMainWidget = new MoJuWizard(parameters->loaded().params.station);
     TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
-    // Connected before the thread runs, so no input change is missed.
-    if (gpControlPort)
-        gpControlPort->startIoThread(gpMainWidget, &MoJuWizard::Run);
+    gpMainWidget->startIoLink();
     // The panel runs without a window manager, which would otherwise size a
     // full-screen window for us.
     gpMainWidget->setGeometry(QGuiApplication::primaryScreen()->geometry());

@@ -21,18 +21,35 @@ void QueuedCycleScreen::post(std::function<void()> call)
         return;
     // The copy is taken here, in the cycle thread, where the state is
     // changed; the interface thread only ever reads its mirror.
-    std::optional<CycleState> state;
+    std::optional<Snapshot> copy;
     if (source)
-        state = *source;
+        copy = snapshot();
     QMetaObject::invokeMethod(
         target,
-        [this, state = std::move(state), call = std::move(call)] {
-            if (state)
-                mirror = *state;
+        [this, copy = std::move(copy), call = std::move(call)] {
+            if (copy)
+                apply(*copy);
             if (call)
                 call();
         },
         Qt::QueuedConnection);
+}
+
+QueuedCycleScreen::Snapshot QueuedCycleScreen::snapshot()
+{
+    Snapshot copy;
+    if (source)
+        copy.state = *source;
+    copy.number = ++taken;
+    return copy;
+}
+
+void QueuedCycleScreen::apply(const Snapshot &copy)
+{
+    if (copy.number <= applied)
+        return;
+    applied = copy.number;
+    mirror = copy.state;
 }
 
 void QueuedCycleScreen::syncState()

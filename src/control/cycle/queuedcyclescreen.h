@@ -29,6 +29,18 @@ public:
     // The state copied to the mirror without another call (the end of a pass).
     void syncState();
 
+    // A copy of the cycle's state, numbered in the order the cycle thread
+    // took them: a copy taken by a command that waited for the cycle may
+    // reach the mirror before copies posted earlier, which must not undo it.
+    struct Snapshot {
+        CycleState state;
+        quint64 number = 0;
+    };
+    // In the cycle thread.
+    Snapshot snapshot();
+    // In the interface thread: the mirror takes a copy newer than its own.
+    void apply(const Snapshot &copy);
+
     // CycleScreen
     void record(const QString &line) override;
     void showNotice(const QString &text) override;
@@ -58,4 +70,6 @@ private:
     QPointer<QObject> context;
     const CycleState *source = nullptr;
     CycleState &mirror;
+    quint64 taken = 0;    // cycle thread
+    quint64 applied = 0;  // interface thread
 };

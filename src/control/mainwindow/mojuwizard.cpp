@@ -16,9 +16,7 @@
 #include "drawroiwidget.h"
 #include "floatslider.h"
 #include "helpwidget.h"
-#include "settingsstartup.h"
 #include "imagepickform.h"
-#include "viewglobals.h"
 #include "iolinksettings.h"
 #include "menubtnwidget.h"
 #include "modbusserver.h"
@@ -31,15 +29,18 @@
 #include "numcharinput.h"
 #include "operatornotices.h"
 #include "parametermanager.h"
+#include "queuedcyclescreen.h"
 #include "resstatisticsstore.h"
 #include "resultimages.h"
 #include "savefialimagethread.h"
+#include "settingsstartup.h"
 #include "systemcommand.h"
 #include "systemfunctions.h"
 #include "temperaturechartdata.h"
 #include "templatefiles.h"
 #include "texttable.h"
 #include "tipbox.h"
+#include "viewglobals.h"
 #include "warnbox.h"
 #include "widgetresources.h"
 
@@ -129,6 +130,17 @@ CycleEngine::Startup cycleStartup(const SystemParam &record)
 
 }  // namespace
 
+namespace {
+
+bool cycleThreadForNewWindows = false;
+
+}  // namespace
+
+void MoJuWizard::setCycleInThread(bool on)
+{
+    cycleThreadForNewWindows = on;
+}
+
 const SystemParam &MoJuWizard::params() const
 {
     static const SystemParam defaults = makeDefaultSystemParam();
@@ -138,11 +150,20 @@ const SystemParam &MoJuWizard::params() const
 MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     : QWidget(parent)
     , record(gpSystemParam)
+    , cycleInThread(cycleThreadForNewWindows)
     , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
-    , engine(std::make_unique<CycleEngine>(*cycleGlue, *cycleGlue, *cycleGlue, cycleStartup(params()), record))
+    , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(*cycleGlue, *cycleGlue, *this, mirroredCycle)
+                                 : nullptr)
+    , engine(std::make_unique<CycleEngine>(*cycleGlue, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : *cycleGlue,
+                                           queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *cycleGlue,
+                                           cycleStartup(params()), record))
+    , shownCycle(cycleInThread ? mirroredCycle : engine->state())
 {
+    if (queuedScreen)
+        queuedScreen->setSource(&engine->state());
+    // Set up in this thread; the engine moves to its own with startIoLink().
     if (loadedStation != kStationUnchanged)
-        station = loadedStation;
+        engine->station = loadedStation;
 
     gpMainWidget = this;
     host = std::make_unique<MoJuWizardHost>(*this);
@@ -176,7 +197,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     StartComPort = params().comPort;
     StartGrayChannel = params().grayChannel;
     StartLensOptimize = 1 - params().noLensOptimize;
-    currentDetect = params().productDetect != 1 ? kCavityPosition : kProductPosition;
+    engine->currentDetect = params().productDetect != 1 ? kCavityPosition : kProductPosition;
 
     enumerateCameras(savedSerials());
     gpPromptBox = new tipbox(2);
@@ -185,8 +206,9 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
     // The link keeps mould close blocked from its first word until the cycle
     // releases it after a check.
-    gpControlPort = new ControlPort(IoLinkSettings::forComPort(StartComPort), gpSystemParam, this);
-    engine->attach(gpControlPort, nullptr);
+    link = std::make_unique<ControlPort>(IoLinkSettings::forComPort(StartComPort), record);
+    gpControlPort = link.get();
+    engine->attach(link.get(), nullptr);
 
     greyTable = greyColourTable();
 
@@ -198,7 +220,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     askAboutCameras();
 
     pModbusServer = new ModbusServer(this, ModbusServer::Serving::Later);
-    engine->attach(gpControlPort, pModbusServer);
+    engine->attach(link.get(), pModbusServer);
     connect(pModbusServer, &ModbusServer::sigWriteChange, this,
             [this](ModbusWrittenRegisters written) { SlotModbusDataChange(written); });
     pHelpWidget = new HelpWidget(this);
@@ -232,14 +254,15 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     gpNoticeBox->hide();
     // Faults found while loading are shown once the window runs.
     new NoticeDisplay(this);
-    connect(gpControlPort, &ControlPort::sigIOChange, this, &MoJuWizard::SlotIOChange, Qt::QueuedConnection);
-    connect(gpControlPort, &ControlPort::sigLinkState, this, &MoJuWizard::SlotLinkState);
+    // The link talks to the engine straight, in whatever thread both run.
+    connect(link.get(), &ControlPort::sigIOChange, engine.get(), &CycleEngine::ioChanged, Qt::QueuedConnection);
+    connect(link.get(), &ControlPort::sigLinkState, engine.get(), &CycleEngine::linkState);
     pTimerCheckDate->start(kCheckDateMs);
 
     InsertRecord(textRow(kCameraStartRow).arg(OpenCameraCount));
     pTimerFPS->start(kFpsMs);
-    cycleTime = 0;
-    cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
+    engine->cycleTime = 0;
+    engine->cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
     CountRead();
     for (CammerWidget *view : cameras) {
         if (view)
@@ -266,6 +289,15 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
 MoJuWizard::~MoJuWizard()
 {
+    // The engine and the link come back to this thread, which ends them.
+    if (cycleThread.running()) {
+        QThread *home = thread();
+        cycleThread.call([this, home] {
+            engine->moveToThread(home);
+            link->moveToThread(home);
+        });
+        cycleThread.stop();
+    }
     // The writer reads the image table, so it stops before the table goes.
     imageWriter.reset();
     releaseResultImages();

@@ -228,32 +228,32 @@ void MoJuWizardHost::restartDrawHint()
 
 void MoJuWizardHost::recheckHeldPosition()
 {
-    main.cycle().recheckHeldPosition();
+    main.inCycle([&] { main.cycle().recheckHeldPosition(); });
 }
 
 void MoJuWizardHost::skipHeldPosition()
 {
-    main.cycle().skipHeldPosition();
+    main.inCycle([&] { main.cycle().skipHeldPosition(); });
 }
 
 void MoJuWizardHost::skipHeldCamera(int camera)
 {
-    main.cycle().skipHeldCamera(camera);
+    main.inCycle([&] { main.cycle().skipHeldCamera(camera); });
 }
 
 void MoJuWizardHost::silenceHoldAlarm()
 {
-    main.cycle().silenceHoldAlarm();
+    main.inCycle([&] { main.cycle().silenceHoldAlarm(); });
 }
 
 void MoJuWizardHost::finishLearningReview()
 {
-    main.cycle().finishLearningReview();
+    main.inCycle([&] { main.cycle().finishLearningReview(); });
 }
 
 void MoJuWizardHost::setScreenMode(int mode)
 {
-    main.screenMode = mode;
+    main.inCycle([&] { main.cycle().screenMode = mode; });
 }
 
 void MoJuWizardHost::applyScreenMode(int mode)

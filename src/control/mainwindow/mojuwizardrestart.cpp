@@ -10,11 +10,11 @@
 
 void MoJuWizard::freeForNextInstance()
 {
-    if (gpControlPort) {
-        gpControlPort->holdForExit();
-        if (gpControlPort->ioThread())
+    holdForExit();
+    inCycle([] {
+        if (gpControlPort && gpControlPort->ioThread())
             gpControlPort->ioThread()->stop();
-    }
+    });
     if (pModbusServer)
         pModbusServer->close();
     CloseCameras();
