@@ -47,6 +47,16 @@ const SystemParam &CycleEngine::params() const
     return record ? *record : defaults;
 }
 
+quint32 CycleEngine::runningDelays() const
+{
+    quint32 running = 0;
+    for (int k = 0; k < kDetectPositions; ++k) {
+        if (pTimerDelay[k] && pTimerDelay[k]->isActive())
+            running |= 1u << k;
+    }
+    return running;
+}
+
 int CycleEngine::cameraCount() const
 {
     return qBound(0, cams.count(), int(kCameraSlots));

@@ -132,6 +132,8 @@ public:
     const IoLinkWatch &ioLinkWatch() const { return linkWatch; }
     // The parameter record the cycle follows.
     const SystemParam &params() const;
+    // Triggers whose detection delay is counting down, a bit each.
+    quint32 runningDelays() const;
     // Position kind of a detection position: 0 product, 1 cavity.
     int positionKind(int detect) const;
     int positionOfTrigger(int k) const;

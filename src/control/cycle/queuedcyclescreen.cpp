@@ -1,5 +1,7 @@
 #include "queuedcyclescreen.h"
 
+#include "cycleengine.h"
+
 #include <QMetaObject>
 
 #include <optional>
@@ -38,8 +40,11 @@ void QueuedCycleScreen::post(std::function<void()> call)
 QueuedCycleScreen::Snapshot QueuedCycleScreen::snapshot()
 {
     Snapshot copy;
-    if (source)
-        copy.state = *source;
+    if (source) {
+        copy.state = source->state();
+        copy.runningDelays = source->runningDelays();
+    }
+    copy.counters = Counters;
     copy.number = ++taken;
     return copy;
 }
@@ -50,6 +55,8 @@ void QueuedCycleScreen::apply(const Snapshot &copy)
         return;
     applied = copy.number;
     mirror = copy.state;
+    shownCounters = copy.counters;
+    shownDelays = copy.runningDelays;
 }
 
 void QueuedCycleScreen::syncState()

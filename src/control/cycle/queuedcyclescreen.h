@@ -3,11 +3,14 @@
 #include "cyclerecords.h"
 #include "cyclescreen.h"
 #include "cyclestate.h"
+#include "productioncounters.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+
+class CycleEngine;
 
 // What a cycle running in its own thread shows and records, carried to the
 // interface thread in the order it happened. Each call brings a copy of the
@@ -22,9 +25,9 @@ class QueuedCycleScreen : public CycleScreen, public CycleRecords
 public:
     QueuedCycleScreen(CycleScreen &screen, CycleRecords &records, QObject &context, CycleState &mirror);
 
-    // The cycle's own state, copied with every call (set once the cycle
-    // exists; until then the mirror is left as it is).
-    void setSource(const CycleState *state) { source = state; }
+    // The cycle whose state is copied with every call (set once it exists;
+    // until then the mirror is left as it is).
+    void setSource(const CycleEngine *cycle) { source = cycle; }
 
     // The state copied to the mirror without another call (the end of a pass).
     void syncState();
@@ -34,12 +37,17 @@ public:
     // reach the mirror before copies posted earlier, which must not undo it.
     struct Snapshot {
         CycleState state;
+        ProductionCounters counters{};
+        quint32 runningDelays = 0;
         quint64 number = 0;
     };
     // In the cycle thread.
     Snapshot snapshot();
     // In the interface thread: the mirror takes a copy newer than its own.
     void apply(const Snapshot &copy);
+    // What the last applied copy said besides the state (interface thread).
+    const ProductionCounters &counters() const { return shownCounters; }
+    quint32 runningDelays() const { return shownDelays; }
 
     // CycleScreen
     void record(const QString &line) override;
@@ -68,8 +76,10 @@ private:
     CycleScreen &screen;
     CycleRecords &records;
     QPointer<QObject> context;
-    const CycleState *source = nullptr;
+    const CycleEngine *source = nullptr;
     CycleState &mirror;
+    ProductionCounters shownCounters{};
+    quint32 shownDelays = 0;
     quint64 taken = 0;    // cycle thread
     quint64 applied = 0;  // interface thread
 };

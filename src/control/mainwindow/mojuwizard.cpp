@@ -160,7 +160,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     , shownCycle(cycleInThread ? mirroredCycle : engine->state())
 {
     if (queuedScreen)
-        queuedScreen->setSource(&engine->state());
+        queuedScreen->setSource(engine.get());
     // Set up in this thread; the engine moves to its own with startIoLink().
     if (loadedStation != kStationUnchanged)
         engine->station = loadedStation;

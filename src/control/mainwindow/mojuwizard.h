@@ -3,6 +3,7 @@
 #include "cycleengine.h"
 #include "cyclethread.h"
 #include "modbuswrites.h"
+#include "productioncounters.h"
 #include "operationlog.h"
 #include "runstates.h"
 #include "statuslampblink.h"
@@ -88,6 +89,13 @@ public:
     // Mould close blocked on the board before the program ends (in the
     // engine's thread).
     bool holdForExit();
+    // The cycle's state as the calling thread may read it: the engine's own
+    // in the engine's thread, else what the window shows.
+    const CycleState &cycleHere() const;
+    // The production counters and the running detection delays (a bit per
+    // trigger), read the same way.
+    const ProductionCounters &countersHere() const;
+    quint32 runningDelaysHere() const;
 
 private:
     const SystemParam *const record;

@@ -6,14 +6,12 @@
 #include "cameradiscovery.h"
 #include "camerawgtbox.h"
 #include "camerawgtdatawidget.h"
+#include "controlport.h"
 #include "drawroiwidget.h"
 #include "helpwidget.h"
 #include "imagepickform.h"
-#include "viewglobals.h"
-#include "controlport.h"
 #include "queuedcyclescreen.h"
-
-#include <QThread>
+#include "viewglobals.h"
 
 void MoJuWizard::Run()
 {
@@ -203,7 +201,7 @@ void MoJuWizard::startIoLink()
 
 void MoJuWizard::inCycle(const std::function<void()> &command)
 {
-    if (!cycleThread.running() || QThread::currentThread() == cycleThread.thread()) {
+    if (!cycleThread.running() || cycleThread.isCurrent()) {
         command();
         return;
     }
@@ -213,6 +211,21 @@ void MoJuWizard::inCycle(const std::function<void()> &command)
         copy = queuedScreen->snapshot();
     });
     queuedScreen->apply(copy);
+}
+
+const CycleState &MoJuWizard::cycleHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? engine->state() : mirroredCycle;
+}
+
+const ProductionCounters &MoJuWizard::countersHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? Counters : queuedScreen->counters();
+}
+
+quint32 MoJuWizard::runningDelaysHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? engine->runningDelays() : queuedScreen->runningDelays();
 }
 
 bool MoJuWizard::holdForExit()
