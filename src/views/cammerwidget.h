@@ -2,6 +2,7 @@
 
 #include "detecthost.h"
 #include "detectionview.h"
+#include "resultimagestage.h"
 #include "shownverdict.h"
 #include "templatefiles.h"
 
@@ -243,6 +244,9 @@ public:
     int framesPerSecond = 0;
     bool connected = true;
     RecentNgRing recentNg;
+    // Result pictures painted for the verdict, until it hands them to the
+    // alarm-image writer.
+    ResultImageStage resultImages;
     bool simulated = false;
     bool grabbing = false;
     int lossCount = 1;

@@ -2,7 +2,6 @@
 
 #include "cameraviewhost.h"
 #include "loadedparamstest.h"
-#include "resultimages.h"
 #include "testcamera.h"
 #include "viewglobals.h"
 
@@ -63,7 +62,6 @@ protected:
         setCameraViewHost(nullptr);
         ImageSource = SourceNone;
         TemplateCount = 0;
-        releaseResultImages();
         LoadedParamsTest::TearDown();
     }
 

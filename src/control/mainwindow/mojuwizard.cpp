@@ -31,7 +31,6 @@
 #include "parametermanager.h"
 #include "queuedcyclescreen.h"
 #include "resstatisticsstore.h"
-#include "resultimages.h"
 #include "savefialimagethread.h"
 #include "settingsstartup.h"
 #include "systemcommand.h"
@@ -228,7 +227,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     createZoomSlider();
     UpdateCameraLayout();
     createImageFolders();
-    createResultImages();
+    createImageWriter();
 
     recordDir = QDir(QString::fromLatin1(OperationLog::kArchiveFolder));
     resStatisticsDir = QDir(QString::fromLatin1(kResStatisticsFolder));
@@ -298,9 +297,8 @@ MoJuWizard::~MoJuWizard()
         });
         cycleThread.stop();
     }
-    // The writer reads the image table, so it stops before the table goes.
+    // The NG pictures still waiting are written before the window goes.
     imageWriter.reset();
-    releaseResultImages();
     delete pModbusServer;
     pModbusServer = nullptr;
     settingsHost.reset();
@@ -445,17 +443,11 @@ void MoJuWizard::createImageFolders()
     }
 }
 
-// Buffers for the annotated result images of every opened camera, and the
-// thread that writes them to the alarm-image folders.
-void MoJuWizard::createResultImages()
+// The thread that writes the annotated result pictures the verdict hands
+// over into the alarm-image folders.
+void MoJuWizard::createImageWriter()
 {
-    for (int c = 0; c < qMin(int(kCameraSlots), OpenCameraCount); ++c) {
-        if (cameras[c])
-            allocateResultImages(c, cameras[c]->frameWidth, cameras[c]->frameHeight);
-    }
     AlarmImageWriterSettings settings;
-    settings.cameraCount = qMin(int(kCameraSlots), OpenCameraCount);
-    settings.positionCount = DetectCount;
     settings.ngKeep = StartNgImageKeep;
     settings.okKeep = StartOkImageKeep;
     settings.root = QString::fromLatin1(AlarmImageFiles::kRoot);

@@ -191,6 +191,8 @@ public:
     const QList<CameraInterface *> &openedCameras() const { return cameraList; }
     const IoLinkWatch &ioLinkWatch() const { return engine->ioLinkWatch(); }
     CycleEngine &cycle() { return *engine; }
+    // The writer of the result pictures the verdict hands over.
+    const SaveFialImageThread &alarmImageWriter() const { return *imageWriter; }
     // The user-level name stored with every operation-log line.
     static QString userLevelName(int level);
 
@@ -306,7 +308,7 @@ private:
     void createZoomSlider();
     void createImageFolders();
     void startOperationLog();
-    void createResultImages();
+    void createImageWriter();
     // False, after telling the operator, while a result screen is switched
     // off or the result store has not loaded today's results.
     bool resultScreenAllowed(bool enabled, const QString &disabledText);

@@ -11,7 +11,7 @@
 #include "eventid.h"
 #include "mojuwizard.h"
 #include "resstatisticsstore.h"
-#include "resultimages.h"
+#include "savefialimagethread.h"
 #include "systemfunctions.h"
 #include "temperaturechartdata.h"
 #include "uninspected.h"
@@ -263,9 +263,36 @@ void MoJuWizardCycleGlue::updateResultImage(int camera, int detect, bool ok)
     main.cameras[camera]->UpdateFailImage(detect, ok ? kResultImageOk : kResultImageNg);
 }
 
-void MoJuWizardCycleGlue::handOverResultImage(int camera, int detect, bool ok)
+void MoJuWizardCycleGlue::handOverResultImages(int camera, int detect, bool ng, bool ok)
 {
-    raiseResultImage(camera, detect, ok ? kResultImageOk : kResultImageNg);
+    CammerWidget *view = exists(camera) ? main.cameras[camera] : nullptr;
+    if (!view || !main.imageWriter)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto take = [&](bool wanted, bool okPicture) {
+        AlarmImage image;
+        if (!wanted)
+            return image;
+        ResultImageStage::Entry entry = view->resultImages.take(detect, okPicture);
+        image.camera = camera;
+        image.position = detect;
+        image.ok = okPicture;
+        image.firstNgRoi = entry.firstNgRoi;
+        image.picture = std::move(entry.picture);
+        image.handedOver = now;
+        return image;
+    };
+    AlarmImage ngImage = take(ng, false);
+    AlarmImage okImage = take(ok, true);
+    if (!ngImage.picture.isNull() && !okImage.picture.isNull()) {
+        ngImage.recheckPair = okImage.recheckPair = true;
+        okImage.firstNgRoi = ngImage.firstNgRoi;
+    }
+    // A position whose picture was never painted has nothing to write.
+    for (AlarmImage *image : {&ngImage, &okImage}) {
+        if (!image->picture.isNull())
+            main.imageWriter->hand(std::move(*image));
+    }
 }
 
 void MoJuWizardCycleGlue::storeRecentNg(int camera, int detect)

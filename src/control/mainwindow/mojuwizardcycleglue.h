@@ -39,7 +39,7 @@ public:
     void retrain(int camera, int detect) override;
     void saveResultImage(int camera, int detect, bool ok) override;
     void updateResultImage(int camera, int detect, bool ok) override;
-    void handOverResultImage(int camera, int detect, bool ok) override;
+    void handOverResultImages(int camera, int detect, bool ng, bool ok) override;
     void storeRecentNg(int camera, int detect) override;
     void saveRawFrame(int camera, int detect) override;
     void triggerSimulated() override;
