@@ -38,8 +38,6 @@ protected:
         store = std::make_unique<TemperatureChartData>(ResultFiles(root()), clock.clock());
         store->openDatabase();
         ASSERT_TRUE(QTest::qWaitFor([&] { return store->isReady(); }, kWaitMs));
-        // The load's own flush of the queue has run.
-        QCoreApplication::processEvents();
     }
 
     // What the cycle does with a detection's row: the start of the cycle
@@ -60,11 +58,11 @@ protected:
         detect(row);
     }
 
+    // A row appended, and the writer done with it.
     void detect(const RoundRecord &row)
     {
-        store->setRoundRecord(row);
-        store->updateRealtimeSeries();
-        store->insertRoundRecord();
+        store->appendRow(row);
+        store->flushPendingRows();
     }
 
     QString database() const { return path(QStringLiteral("ResStatistics.db")); }

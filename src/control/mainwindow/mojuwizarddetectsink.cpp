@@ -37,9 +37,6 @@ void MoJuWizardDetectSink::deliver(const DetectOutcome &outcome)
         row.result = round.result;
         row.roiDetail = round.roiDetails;
         row.roiResult = round.roiResults;
-        TemperatureChartData *store = TemperatureChartData::GetInstance();
-        store->setRoundRecord(row);
-        store->updateRealtimeSeries();
-        store->insertRoundRecord();
+        TemperatureChartData::GetInstance()->appendRow(row);
     }
 }
