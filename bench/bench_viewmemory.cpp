@@ -131,7 +131,7 @@ int main(int argc, char **argv)
         view->GrabFrame();
         view->engine->alignAngle(detected);
         view->engine->locateTarget(detected);
-        view->engine->runDetect(detected);
+        applyOutcome(view->engine->runDetect(detected), *view);
         view->SaveFailImage(detected, 0);
         view->SaveFailImage(detected, 1);
         for (int i = 0; i < kRecentNgEntries; ++i)

@@ -35,12 +35,14 @@ int runMonitor(int argc, char **argv)
     auto *app = new MApplication(argc, argv);
     watchTerminationSignals();
     SystemCommand::setProgramRestarter(restartInPlace);
-    // Whatever ends the program or the panel leaves the machine held.
+    // Whatever ends the program or the panel leaves the machine held, and
+    // no result row only in memory.
     setShutdownHook([] {
         if (gpMainWidget)
             gpMainWidget->holdForExit();
         else if (gpControlPort)
             gpControlPort->holdForExit();
+        TemperatureChartData::GetInstance()->flushPendingRows();
     });
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     qRegisterMetaType<QList<int>>("QList<int>");
@@ -77,5 +79,7 @@ int runMonitor(int argc, char **argv)
     CommunicateManager::GetInstance()->init({QString::fromLatin1(kPublishConfig), programVersion()});
     SystemReady = true;
 
-    return app->exec();
+    const int status = app->exec();
+    TemperatureChartData::GetInstance()->flushPendingRows();
+    return status;
 }

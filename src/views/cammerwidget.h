@@ -1,9 +1,9 @@
 #pragma once
 
-#include "detecthost.h"
 #include "detectionview.h"
 #include "resultimagestage.h"
 #include "shownverdict.h"
+#include "temperatureprobe.h"
 #include "templatefiles.h"
 
 #include <QElapsedTimer>
@@ -54,7 +54,7 @@ struct RecentNgRing {
 //
 // Everything runs in the interface thread; the driver's own thread fills
 // the driver's buffer, and the view polls it (GrabFrame).
-class CammerWidget : public QWidget, public DetectionView, public DetectHost
+class CammerWidget : public QWidget, public DetectionView, public TemperatureProbe
 {
     Q_OBJECT
 public:
@@ -204,15 +204,10 @@ public:
     QPoint panelAnchor;
     QVector<QPoint> polygonPoints;
 
-    // --- DetectHost ---
+    // --- TemperatureProbe ---
     std::optional<QJsonObject> queryTemperature(int detect, int roi) override;
-    void insertRecord(const QString &text) override;
-    void appendRegisterValue(int value) override;
-    void updateEntry(const QString &key, const DetectEntry &entry) override;
-    void setRoundRecord(const DetectRound &round) override;
-    void updateRealtimeSeries() override;
-    void insertRoundRecord() override;
-    void repaintView() override;
+    // A line of the operation log (printed without a main window).
+    void insertRecord(const QString &text);
 
     // --- members other parts read and write ---
     CammerSingleton *params = nullptr;  // committed record (detection, overlay)

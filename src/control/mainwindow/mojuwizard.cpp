@@ -482,11 +482,6 @@ void MoJuWizard::keepNumCharInput()
     numCharInputWatch = connect(gpNumCharInput, &QObject::destroyed, this, [this] { keepNumCharInput(); });
 }
 
-DetectHost *MoJuWizard::detectionSink()
-{
-    return detectSink.get();
-}
-
 QString MoJuWizard::userLevelName(int level)
 {
     constexpr int kAdvancedRow = 154;

@@ -10,6 +10,7 @@
 #include "systemparam.h"
 #include "viewzoom.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QList>
 #include <QMetaObject>
@@ -20,7 +21,6 @@
 
 #include <memory>
 
-class DetectHost;
 
 class CameraInterface;
 class CameraWgtBox;
@@ -233,8 +233,8 @@ public:
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).
     void UpdateReportForms();
-    // Where the camera views' detections report to.
-    DetectHost *detectionSink();
+    // The start of the cycle whose detections write result rows now.
+    QDateTime resultRowStart;
 
 public slots:
     void MScaleSetToMin();

@@ -7,13 +7,14 @@
 #include "communicatemanager.h"
 #include "cyclerules.h"
 #include "detectengine.h"
+#include "detectoutcome.h"
 #include "drawroiwidget.h"
 #include "eventid.h"
 #include "mojuwizard.h"
+#include "mojuwizarddetectsink.h"
 #include "resstatisticsstore.h"
 #include "savefialimagethread.h"
 #include "systemfunctions.h"
-#include "temperaturechartdata.h"
 #include "uninspected.h"
 #include "warnbox.h"
 
@@ -95,12 +96,10 @@ int MoJuWizardCycleGlue::uninspectable() const
     return mask;
 }
 
-void MoJuWizardCycleGlue::stampRoundCamera(int camera)
+void MoJuWizardCycleGlue::deliver(CammerWidget &view, const DetectOutcome &outcome)
 {
-    TemperatureChartData *store = TemperatureChartData::GetInstance();
-    RoundRecord record = store->roundRecord();
-    record.camera = camera;
-    store->setRoundRecord(record);
+    applyOutcome(outcome, view);
+    main.detectSink->deliver(outcome);
 }
 
 bool MoJuWizardCycleGlue::inspect(int camera, int detect)
@@ -111,8 +110,7 @@ bool MoJuWizardCycleGlue::inspect(int camera, int detect)
         view->engine->alignAngle(detect);
         view->engine->locateTarget(detect);
         view->ShowDetectionFrame(SimulationMode);
-        stampRoundCamera(camera);
-        view->engine->runDetect(detect);
+        deliver(*view, view->engine->runDetect(detect));
         return true;
     } catch (const std::exception &error) {
         qCritical("detection of camera %d at position %d failed (%s): NG", camera + 1, detect + 1, error.what());
@@ -131,8 +129,7 @@ void MoJuWizardCycleGlue::judgeUninspected(int camera, int detect)
         view->visualOk = false;
         return;
     }
-    stampRoundCamera(camera);
-    ::judgeUninspected(*view->params, *view, view, detect);
+    deliver(*view, ::judgeUninspected(*view->params, *view, detect));
 }
 
 void MoJuWizardCycleGlue::pass(int camera, int detect)
@@ -426,10 +423,7 @@ void MoJuWizardCycleGlue::cycleCounted()
 
 void MoJuWizardCycleGlue::resultRowStarted(const QDateTime &start)
 {
-    TemperatureChartData *store = TemperatureChartData::GetInstance();
-    RoundRecord record = store->roundRecord();
-    record.roundStart = start;
-    store->setRoundRecord(record);
+    main.resultRowStart = start;
 }
 
 void MoJuWizardCycleGlue::checkResultDate()

@@ -4,7 +4,9 @@
 #include "cyclerecords.h"
 #include "cyclescreen.h"
 
+class CammerWidget;
 class MoJuWizard;
+struct DetectOutcome;
 
 // The main window's side of the cycle engine: the cameras as the views
 // hold them, the screen, and the publishing link and result store. The
@@ -66,8 +68,8 @@ public:
     void hourlyResult(int hour, bool ok, int camera, int detect) override;
 
 private:
-    // The result row belongs to this camera (the cycle set its start).
-    void stampRoundCamera(int camera);
+    // The view shows the detection's outcome; the rest of it goes on.
+    void deliver(CammerWidget &view, const DetectOutcome &outcome);
 
     MoJuWizard &main;
 };

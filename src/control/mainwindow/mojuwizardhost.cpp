@@ -196,11 +196,6 @@ QImage MoJuWizardHost::recordImage() const
     return main.pDrawROIWidget->recordImage;
 }
 
-DetectHost *MoJuWizardHost::detectionSink()
-{
-    return main.detectionSink();
-}
-
 void MoJuWizardHost::setDrawMode(int mode)
 {
     main.drawMode = mode;

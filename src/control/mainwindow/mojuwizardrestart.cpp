@@ -1,12 +1,13 @@
 // Leaving the program for a new instance of it: the machine held, the
-// counters and logs on disk, the IO link, cameras and Modbus port free for
-// the instance that follows, and the restart itself.
+// counters, result rows and logs on disk, the IO link, cameras and Modbus
+// port free for the instance that follows, and the restart itself.
 #include "mojuwizard.h"
 
 #include "controlport.h"
 #include "modbusserver.h"
 #include "systemcommand.h"
 #include "systemfunctions.h"
+#include "temperaturechartdata.h"
 
 void MoJuWizard::freeForNextInstance()
 {
@@ -18,6 +19,9 @@ void MoJuWizard::freeForNextInstance()
     if (pModbusServer)
         pModbusServer->close();
     CloseCameras();
+    // The result rows still queued go into the file before the next
+    // instance opens it.
+    TemperatureChartData::GetInstance()->flushPendingRows();
     qInfo("cameras, IO link and Modbus port closed for the next instance");
 }
 
