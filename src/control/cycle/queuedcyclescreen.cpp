@@ -134,11 +134,6 @@ void QueuedCycleScreen::cycleCounted()
     post([this] { records.cycleCounted(); });
 }
 
-void QueuedCycleScreen::resultRowStarted(const QDateTime &start)
-{
-    post([this, start] { records.resultRowStarted(start); });
-}
-
 void QueuedCycleScreen::checkResultDate()
 {
     post([this] { records.checkResultDate(); });

@@ -169,6 +169,7 @@ public:
     bool &camerasOk = shownCycle.camerasOk;
     qint64 &staleFrameMs = shownCycle.staleFrameMs;
     QVector<int> &registerValues = shownCycle.registerValues;
+    QDateTime &resultRowStart = shownCycle.resultRowStart;
 
     QTimer *&pTimerRun = engine->pTimerRun;
     QTimer *(&pTimerCheckInput)[kDetectPositions] = engine->pTimerCheckInput;
@@ -233,8 +234,6 @@ public:
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).
     void UpdateReportForms();
-    // The start of the cycle whose detections write result rows now.
-    QDateTime resultRowStart;
 
 public slots:
     void MScaleSetToMin();

@@ -421,11 +421,6 @@ void MoJuWizardCycleGlue::cycleCounted()
     CommunicateManager::GetInstance()->publishResult();
 }
 
-void MoJuWizardCycleGlue::resultRowStarted(const QDateTime &start)
-{
-    main.resultRowStart = start;
-}
-
 void MoJuWizardCycleGlue::checkResultDate()
 {
     if (gpResStatisticsStore)

@@ -63,7 +63,6 @@ public:
     void cycleBegan(qint64 startSecs) override;
     void cycleEnded() override;
     void cycleCounted() override;
-    void resultRowStarted(const QDateTime &start) override;
     void checkResultDate() override;
     void hourlyResult(int hour, bool ok, int camera, int detect) override;
 

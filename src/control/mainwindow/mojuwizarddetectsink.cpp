@@ -4,6 +4,9 @@
 #include "mojuwizard.h"
 #include "temperaturechartdata.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 MoJuWizardDetectSink::MoJuWizardDetectSink(MoJuWizard &window)
     : main(window)
 {
@@ -11,8 +14,14 @@ MoJuWizardDetectSink::MoJuWizardDetectSink(MoJuWizard &window)
 
 void MoJuWizardDetectSink::deliver(const DetectOutcome &outcome)
 {
-    for (const QString &line : outcome.logLines)
-        main.InsertRecord(line);
+    // The operation log and the publishing link belong to the interface
+    // thread; a check run by the cycle's own thread sends them there, in
+    // order. The temperatures go to the cycle, the row to the store's queue.
+    const QStringList lines = outcome.logLines;
+    onInterfaceThread([this, lines] {
+        for (const QString &line : lines)
+            main.InsertRecord(line);
+    });
     for (int value : outcome.registerValues)
         main.AppendRegisterValue(value);
     if (outcome.entry) {
@@ -25,18 +34,27 @@ void MoJuWizardDetectSink::deliver(const DetectOutcome &outcome)
         published.result = outcome.ok;
         for (auto it = entry.results.cbegin(); it != entry.results.cend(); ++it)
             published.roiResults.insert(it.key(), it.value().ok);
-        CommunicateManager::GetInstance()->updateEntry(entry.key(), published);
+        const QString key = entry.key();
+        onInterfaceThread([key, published] { CommunicateManager::GetInstance()->updateEntry(key, published); });
     }
     if (outcome.row) {
         const DetectRound &round = *outcome.row;
         RoundRecord row;
         row.camera = round.camera;
         row.detect = round.detect;
-        row.roundStart = main.resultRowStart;
+        row.roundStart = main.cycleHere().resultRowStart;
         row.detectStart = round.detectStart;
         row.result = round.result;
         row.roiDetail = round.roiDetails;
         row.roiResult = round.roiResults;
         TemperatureChartData::GetInstance()->appendRow(row);
     }
+}
+
+void MoJuWizardDetectSink::onInterfaceThread(const std::function<void()> &work)
+{
+    if (QThread::currentThread() == main.thread())
+        work();
+    else
+        QMetaObject::invokeMethod(&main, work, Qt::QueuedConnection);
 }

@@ -2,6 +2,8 @@
 
 #include "detectoutcome.h"
 
+#include <functional>
+
 class MoJuWizard;
 
 // Where a camera's detection goes beyond its view: log lines and the
@@ -18,5 +20,8 @@ public:
     void deliver(const DetectOutcome &outcome);
 
 private:
+    // At once in the interface thread, else queued to it.
+    void onInterfaceThread(const std::function<void()> &work);
+
     MoJuWizard &main;
 };
