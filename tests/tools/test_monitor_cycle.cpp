@@ -174,6 +174,10 @@ TEST_F(MonitorCycleTest, ACavityNgHoldsTheMachineWithTheAlarmUntilTheDoorRelease
     // The operator takes the part out; the mould opens again and starts
     // nothing while held.
     ASSERT_TRUE(showScene(1, Scene::EmptyMould));
+    // The held cycle's rows reach the file from the store's own thread.
+    ASSERT_TRUE(waitFor([&] {
+        return resultRowCount(0, kCavityPosition, kNgRow) >= 1 && resultRowCount(1, kCavityPosition, kOkRow) >= 1;
+    }));
     const int rowsHeld = resultRows().size();
     ASSERT_GE(dropInput(kMouldOpenInput), 0);
     const int heldEdge = setInput(kMouldOpenInput, true);
@@ -214,13 +218,16 @@ TEST_F(MonitorCycleTest, ReChecksThatEndGoodNeverRaiseTheAlarmAndCountOneGoodCyc
     ASSERT_TRUE(startCycleMonitor(Scene::PartLeft));
 
     const int edge = setInput(kMouldOpenInput, true);
-    ASSERT_TRUE(waitFor([&] { return resultRowCount(0, kCavityPosition, kNgRow) >= 2; }))
+    // The verdicts are logged as they fall; the rows follow from the
+    // store's own thread, too late to leave the part in for the re-checks.
+    ASSERT_TRUE(waitFor([&] { return logText().count(QStringLiteral("verdict of position 2 (cavity): NG")) >= 2; }))
         << "the detection and a re-check found the part";
     ASSERT_TRUE(showScene(1, Scene::EmptyMould));
     const int released = waitForOutputOff(kMouldCloseBlocked, waitForOutputOn(kMouldCloseBlocked, edge));
     ASSERT_GE(released, 0) << "a good re-check releases the mould";
 
     EXPECT_EQ(outputsSince(edge), (QList<quint16>{kMouldCloseBlocked, 0})) << "never the alarm";
+    ASSERT_TRUE(waitFor([&] { return resultRowCount(0, kCavityPosition, kOkRow) >= 1; }));
     const QList<ResultRow> rows = resultRows();
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows.last().result, kOkRow) << "the last detection was good";
