@@ -6,6 +6,7 @@
 #include "camerainterface.h"
 #include "cameraserials.h"
 #include "cameraserialsave.h"
+#include "camerastations.h"
 #include "camerawgtbox.h"
 #include "cammerwidget.h"
 #include "communicatemanager.h"
@@ -138,7 +139,8 @@ CycleEngine::Startup cycleStartup()
 MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     : QWidget(parent)
     , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
-    , engine(std::make_unique<CycleEngine>(*cycleGlue, *cycleGlue, *cycleGlue, cycleStartup()))
+    , stations(std::make_unique<CameraStations>(cycleGlue.get()))
+    , engine(std::make_unique<CycleEngine>(*stations, *cycleGlue, *cycleGlue, cycleStartup()))
 {
     if (loadedStation != kStationUnchanged)
         station = loadedStation;
@@ -186,8 +188,6 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     // releases it after a check.
     gpControlPort = new ControlPort(IoLinkSettings::forComPort(StartComPort), gpSystemParam, this);
     engine->attach(gpControlPort, nullptr);
-
-    greyTable = greyColourTable();
 
     TemplateCount = StartTemplateCount;
     openCamerasAndGrid();
@@ -275,10 +275,12 @@ MoJuWizard::~MoJuWizard()
     detectSink.reset();
     disconnect(numberInputWatch);
     disconnect(numCharInputWatch);
-    // The views refer to the cameras, so they go first.
+    // The views refer to the stations and the stations to the cameras, so
+    // they go first.
     delete pCameraBox;
     pCameraBox = nullptr;
     std::fill(std::begin(cameras), std::end(cameras), nullptr);
+    stations->close();
     for (CameraInterface *camera : cameraList) {
         camera->stopGrab();
         camera->closeCamera();
@@ -330,7 +332,8 @@ void MoJuWizard::openCamerasAndGrid()
     horizontal->setContentsMargins(0, 0, 0, 0);
     horizontal->setSpacing(0);
 
-    pCameraBox = new CameraWgtBox(cameraList, this);
+    stations->open(cameraList);
+    pCameraBox = new CameraWgtBox(stations->all(), this);
     for (int i = 0; i < qMin(int(kCameraSlots), cameraList.size()); ++i)
         cameras[i] = pCameraBox->cammerWidget(i);
     connect(pCameraBox, &CameraWgtBox::shownCameraChanged, this, [this](int shown) { shownCamera = shown; });

@@ -21,6 +21,7 @@
 class DetectHost;
 
 class CameraInterface;
+class CameraStations;
 class CameraWgtBox;
 class CammerWidget;
 class DottomDockWidget;
@@ -67,12 +68,16 @@ public:
     static constexpr qint64 kStaleFrameMs = 3000;
 
 private:
-    // Made first: the members below refer into the engine.
+    // Made first: the members below refer into the engine. The stations
+    // outlive the views made on them (the window deletes the views first).
     std::unique_ptr<MoJuWizardCycleGlue> cycleGlue;
+    std::unique_ptr<CameraStations> stations;
     std::unique_ptr<CycleEngine> engine;
 
 public:
     // --- what the other parts of the program use ---
+    // The opened cameras' stations and their views, slot by slot.
+    CameraStations &cameraStations() const { return *stations; }
     CammerWidget *cameras[kCameraSlots] = {};
     CameraWgtBox *pCameraBox = nullptr;
     DottomDockWidget *pWgtDottomDock = nullptr;
@@ -90,8 +95,6 @@ public:
     bool freeHandDraw = false;
     int userLevel = UserNotLoggedIn;
     int screenOff = 0;
-    bool saveOriginalImages = false;
-    QVector<QRgb> greyTable;
     QDir alarmDirs[kCameraSlots][kDetectPositions][kOutcomes];
     QDir recordDir;
     QDir resStatisticsDir;

@@ -1,6 +1,6 @@
 #include "mojuwizarddetectsink.h"
 
-#include "cammerwidget.h"
+#include "camerastations.h"
 #include "communicatemanager.h"
 #include "mojuwizard.h"
 #include "temperaturechartdata.h"
@@ -33,9 +33,12 @@ void MoJuWizardDetectSink::updateEntry(const QString &key, const DetectEntry &en
     published.detectIndex = entry.detect;
     // The camera's own verdict; the session keeps it only when every ROI
     // flag agrees.
-    const CammerWidget *view =
-        entry.camera >= 0 && entry.camera < kCameraSlots ? main.cameras[entry.camera] : nullptr;
-    published.result = view && view->resultOk;
+    published.result = false;
+    const CameraStation *station = main.cameraStations().station(entry.camera);
+    if (station) {
+        const CameraStation::DataLock data = station->lockData();
+        published.result = station->resultOk;
+    }
     for (auto it = entry.results.cbegin(); it != entry.results.cend(); ++it)
         published.roiResults.insert(it.key(), it.value().ok);
     CommunicateManager::GetInstance()->updateEntry(key, published);

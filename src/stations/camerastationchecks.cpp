@@ -1,0 +1,136 @@
+// The station's checks and results: a position inspected, a camera judged
+// uninspected or passed, the results reset, the models trained again and
+// the teaching preview.
+#include "camerastation.h"
+
+#include "detectengine.h"
+#include "uninspected.h"
+
+#include <exception>
+
+bool CameraStation::inspect(int detect, bool showInspectedFrame)
+{
+    bool inspected = false;
+    {
+        const DataLock data = lockData();
+        verdictDetect = detect;
+        detachPublished();
+        try {
+            engine->alignAngle(detect);
+            engine->locateTarget(detect);
+            ShowDetectionFrame(showInspectedFrame);
+            engine->runDetect(detect);
+            inspected = true;
+        } catch (const std::exception &error) {
+            qCritical("detection of camera %d at position %d failed (%s): NG", cameraIndex + 1, detect + 1,
+                      error.what());
+        } catch (...) {
+            qCritical("detection of camera %d at position %d failed: NG", cameraIndex + 1, detect + 1);
+        }
+    }
+    publishResults();
+    return inspected;
+}
+
+void CameraStation::judgeUninspected(int detect)
+{
+    {
+        const DataLock data = lockData();
+        verdictDetect = detect;
+        detachPublished();
+        ::judgeUninspected(*params, *this, this, detect);
+    }
+    publishResults();
+}
+
+void CameraStation::pass(int detect)
+{
+    {
+        const DataLock data = lockData();
+        resultOk = true;
+        visualOk = true;
+        temperatureOk = true;
+        std::fill(std::begin(roiOk[detect]), std::end(roiOk[detect]), true);
+        std::fill(std::begin(roiValue[detect]), std::end(roiValue[detect]), 0);
+        verdictDetect = detect;
+    }
+    publishResults();
+}
+
+void CameraStation::resetResults(int positions)
+{
+    {
+        const DataLock data = lockData();
+        resultOk = true;
+        visualOk = true;
+        temperatureOk = true;
+        for (int d = 0; d < positions; ++d) {
+            std::fill(std::begin(roiOk[d]), std::end(roiOk[d]), true);
+            std::fill(std::begin(roiValue[d]), std::end(roiValue[d]), 0);
+        }
+    }
+    publishResults();
+}
+
+void CameraStation::markNg()
+{
+    {
+        const DataLock data = lockData();
+        resultOk = false;
+        visualOk = false;
+    }
+    publishResults();
+}
+
+QVector<int> CameraStation::failedRoiOutputs(int detect) const
+{
+    const DataLock data = lockData();
+    QVector<int> outputs;
+    const int rois = qBound(0, params->roiCount[detect], int(kMaxRois));
+    for (int r = 0; r < rois; ++r) {
+        if (!roiOk[detect][r])
+            outputs << params->outputIndex[r];
+    }
+    return outputs;
+}
+
+void CameraStation::retrain(int detect)
+{
+    const DataLock data = lockData();
+    engine->trainAngleModel(detect);
+    engine->trainLocateModel(detect);
+    engine->trainRoiModels(detect);
+}
+
+void CameraStation::trainLocation(int detect)
+{
+    const DataLock data = lockData();
+    engine->trainAngleModel(detect);
+    engine->trainLocateModel(detect);
+}
+
+void CameraStation::trainRois(int detect)
+{
+    const DataLock data = lockData();
+    engine->trainRoiModels(detect);
+}
+
+void CameraStation::previewRoi(int detect, int roi)
+{
+    const DataLock data = lockData();
+    detachPublished();
+    // The engine asks for a repaint (publishResults) when the preview
+    // changed the values and the defect map.
+    engine->previewRoi(detect, roi);
+}
+
+void CameraStation::endPreview()
+{
+    {
+        const DataLock data = lockData();
+        if (!previewActive)
+            return;
+        previewActive = false;
+    }
+    publishResults();
+}
