@@ -89,12 +89,15 @@ public:
 //    works on those fields (the teaching panel's template samples, a record
 //    save, training) holds lockData() meanwhile. It is recursive: a check
 //    that calls back into its station does not lock itself out.
-//  - Only the interface thread changes the committed record and the edit
-//    copy (under the data lock), so it may read them without the lock.
+//  - Only the interface thread changes the committed record (under the
+//    data lock), so it may read it without the lock. The edit copy and its
+//    ROI masks belong to the teaching, on the interface thread alone (no
+//    check reads them).
 //  - The camera lock serialises the calls into the driver (frames,
 //    settings, the link watch, triggers). Lock order: data, then camera,
-//    then snapshot. The link watch takes the camera lock alone, so a check
-//    or an uninspected verdict never waits for a reconnection.
+//    then snapshot. The link watch takes the camera lock alone: a
+//    reconnection holds up a grab of its own camera (which holds the data
+//    lock meanwhile), never another camera.
 //  - Painting takes neither: it reads snapshot(), which the station
 //    replaces under a short lock of its own after a frame or a result.
 //  - The link state (cameraOpen, connected, grabbing, framesPerSecond) and

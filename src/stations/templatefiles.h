@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-// The files through which a camera view keeps what was taught: template
+// The files through which a camera station keeps what was taught: template
 // samples "./cammer<c><d>/template<i>.bmp" and ignore masks
 // "./cammer<c><d>/ignorepoint.bmp" (camera and position counted from 1).
 //

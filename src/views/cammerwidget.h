@@ -4,7 +4,6 @@
 #include "shownverdict.h"
 #include "templatefiles.h"
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QJsonObject>
