@@ -15,10 +15,26 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstring>
+
+// At most this many spare frame buffers wait for the next frames: one the
+// view lets go of as the next comes, and one for a paint in progress.
+struct CameraStation::PicturePool {
+    static constexpr size_t kSpares = 2;
+    std::mutex mutex;
+    std::vector<cv::Mat> spares;
+};
+
+const cv::Mat &pixelsOf(const StationPicture &picture)
+{
+    static const cv::Mat none;
+    return picture ? *picture : none;
+}
 
 CameraStation::CameraStation(int index, CameraInterface *cameraObject)
     : camera(cameraObject)
+    , picturePool(std::make_shared<PicturePool>())
 {
     clock.start();
     cameraIndex = index;
@@ -98,7 +114,7 @@ void CameraStation::allocateBuffers()
     resultOk = true;
     // The view's first picture: black, as the buffers are.
     const std::lock_guard<std::mutex> lock(shownMutex);
-    shown.frame = cv::Mat::zeros(size, format.cvType());
+    shown.frame = std::make_shared<const cv::Mat>(cv::Mat::zeros(size, format.cvType()));
 }
 
 FrameFormat CameraStation::frameFormat() const
@@ -163,25 +179,68 @@ void CameraStation::ShowDetectionFrame(bool inspectedFrame)
 
 void CameraStation::publishFrame(const cv::Mat &source, bool raw)
 {
-    // A new buffer every time: a paint may still hold the last one.
-    cv::Mat picture;
+    // A buffer nobody holds any more (handed back when the last holder let
+    // go of it), else a new one: never one a paint may still read.
+    cv::Mat buffer;
+    {
+        const std::lock_guard<std::mutex> lock(picturePool->mutex);
+        std::vector<cv::Mat> &spares = picturePool->spares;
+        const int type = colorFrames ? CV_8UC4 : source.type();
+        const auto fits = std::find_if(spares.begin(), spares.end(), [&](const cv::Mat &spare) {
+            return spare.size() == source.size() && spare.type() == type;
+        });
+        if (fits != spares.end()) {
+            buffer = *fits;
+            spares.erase(fits);
+        }
+    }
     if (source.empty())
-        picture = cv::Mat();
+        buffer = cv::Mat();
     else if (colorFrames)
-        cv::bitwise_or(source, cv::Scalar(0, 0, 0, 255), picture);  // opaque, painted as it is
+        cv::bitwise_or(source, cv::Scalar(0, 0, 0, 255), buffer);  // opaque, painted as it is
     else
-        picture = source.clone();
+        source.copyTo(buffer);
+    const std::weak_ptr<PicturePool> pool = picturePool;
+    const StationPicture picture(new cv::Mat(buffer), [pool](const cv::Mat *done) {
+        if (const std::shared_ptr<PicturePool> kept = pool.lock()) {
+            const std::lock_guard<std::mutex> lock(kept->mutex);
+            if (kept->spares.size() < PicturePool::kSpares && !done->empty())
+                kept->spares.push_back(*done);
+        }
+        delete done;
+    });
+    buffer.release();
     rawShown = raw;
-    const std::lock_guard<std::mutex> lock(shownMutex);
-    shown.frame = picture;
-    shown.frameIsRaw = raw;
-    ++shown.frameSerial;
+    StationPicture replaced;
+    {
+        const std::lock_guard<std::mutex> lock(shownMutex);
+        replaced = std::move(shown.frame);
+        shown.frame = picture;
+        shown.frameIsRaw = raw;
+        ++shown.frameSerial;
+    }
 }
 
 void CameraStation::publishResults()
 {
+    publish(WithDefectMap | WithIgnoreMasks);
+}
+
+void CameraStation::publish(int pictures)
+{
     {
         const DataLock data = lockData();
+        // Copies: the station goes on writing its own buffers.
+        StationPicture defects;
+        if ((pictures & WithDefectMap) != 0 && !defectMap.empty())
+            defects = std::make_shared<const cv::Mat>(defectMap.clone());
+        std::array<StationPicture, kDetectPositions> masks;
+        if ((pictures & WithIgnoreMasks) != 0) {
+            for (size_t d = 0; d < masks.size(); ++d) {
+                if (!ignoreMask[d].empty())
+                    masks[d] = std::make_shared<const cv::Mat>(ignoreMask[d].clone());
+            }
+        }
         const std::lock_guard<std::mutex> lock(shownMutex);
         shown.resultOk = resultOk;
         shown.visualOk = visualOk;
@@ -194,20 +253,13 @@ void CameraStation::publishResults()
                 shown.spot[d][k] = ngBoxes[d][k][0];
             shown.recentNgCount[d] = recentNg.counter[d];
         }
-        shown.defectMap = defectMap;
-        defectMapShared = !defectMap.empty();
+        if ((pictures & WithDefectMap) != 0)
+            shown.defectMap.swap(defects);
+        if ((pictures & WithIgnoreMasks) != 0)
+            shown.ignoreMask.swap(masks);
         shown.previewActive = previewActive;
-        shown.ignoreMask = ignoreMask;
     }
     notifyChanged();
-}
-
-void CameraStation::detachPublished()
-{
-    if (defectMapShared) {
-        defectMap = defectMap.clone();
-        defectMapShared = false;
-    }
 }
 
 StationSnapshot CameraStation::snapshot() const
@@ -302,5 +354,5 @@ void CameraStation::insertRoundRecord()
 
 void CameraStation::repaintView()
 {
-    publishResults();
+    publish(WithDefectMap);
 }

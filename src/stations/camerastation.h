@@ -31,13 +31,21 @@ struct RecentNgRing {
     int shown = 0;
 };
 
+// A picture a station published: never written again while anybody holds
+// it, on any thread. Hold the pointer, not a cv::Mat copied out of it: the
+// station takes the buffer back for a later picture once the last holder
+// has let go of the pointer.
+using StationPicture = std::shared_ptr<const cv::Mat>;
+
+// The pixels of a picture, empty for none.
+const cv::Mat &pixelsOf(const StationPicture &picture);
+
 // What a station publishes for its view to paint: a copy taken under a
 // short lock, never the station's own buffers.
 struct StationSnapshot {
     // The picture of the camera: the last frame taken or the frame a check
-    // ran on. Never written once published (each publication is a new
-    // buffer), so a paint may go on holding it. Colour frames are opaque.
-    cv::Mat frame;
+    // ran on. Colour frames are opaque.
+    StationPicture frame;
     bool frameIsRaw = false;  // the frame as taken, no other picture since
     quint64 frameSerial = 0;  // counts the pictures published
 
@@ -48,9 +56,9 @@ struct StationSnapshot {
     bool roiOk[kDetectPositions][kMaxRois] = {};
     int roiValue[kDetectPositions][kMaxRois] = {};
     NgBoxCell spot[kDetectPositions][kMaxRois] = {};  // cell 0 of each ROI's NG boxes
-    cv::Mat defectMap;
+    StationPicture defectMap;
     bool previewActive = false;
-    std::array<cv::Mat, kDetectPositions> ignoreMask;
+    std::array<StationPicture, kDetectPositions> ignoreMask;
     int recentNgCount[kDetectPositions] = {};
 };
 
@@ -182,8 +190,8 @@ public:
     void LoadIgnoreMasks();
     void SaveIgnoreMask(int detect);
     // The mask of a position for a teaching edit in place, made (all clear)
-    // when the position has none yet; interface thread, and published again
-    // by SaveIgnoreMask.
+    // when the position has none yet; interface thread, under the data
+    // lock, and published by SaveIgnoreMask.
     cv::Mat &IgnoreMaskForEdit(int detect);
     // A teaching save: the position's ignore mask becomes `mask` and its file.
     void commitIgnoreMask(int detect, const cv::Mat &mask);
@@ -233,9 +241,9 @@ public:
     StationSnapshot snapshot() const;
     // The verdict as published (cheaper than a whole snapshot).
     bool shownOk() const;
-    // The results and masks into the snapshot, and the observer told. Every
-    // operation above that changes them does it; code that writes the
-    // fields itself calls it after.
+    // The results, the defect map and the ignore masks into the snapshot,
+    // and the observer told. Every operation above that changes them does
+    // it; code that writes the fields itself calls it after.
     void publishResults();
 
     // --- DetectHost: the engine's requests ---
@@ -280,8 +288,10 @@ private:
     // `fits`.
     bool noteFrameFit(bool fits);
     void publishFrame(const cv::Mat &source, bool raw);
-    // A published buffer is copied before a check or preview writes it.
-    void detachPublished();
+    // The verdict and ROI results into the snapshot, with copies of the
+    // pictures named (Pictures), and the observer told.
+    enum Pictures { ResultsAlone = 0, WithDefectMap = 1, WithIgnoreMasks = 2 };
+    void publish(int pictures);
     void copyPosition(int from, int to);
     void notifyChanged();
     bool liveFramesShown() const;
@@ -291,7 +301,9 @@ private:
     mutable std::recursive_mutex cameraMutex;
     mutable std::mutex shownMutex;
     StationSnapshot shown;
-    bool defectMapShared = false;
+    // Buffers of frames no holder needs any more, for the next ones.
+    struct PicturePool;
+    std::shared_ptr<PicturePool> picturePool;
     std::atomic<StationObserver *> observer{nullptr};
 
     std::unique_ptr<CammerSingleton> committedRecord;

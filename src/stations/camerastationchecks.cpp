@@ -14,7 +14,6 @@ bool CameraStation::inspect(int detect, bool showInspectedFrame)
     {
         const DataLock data = lockData();
         verdictDetect = detect;
-        detachPublished();
         try {
             engine->alignAngle(detect);
             engine->locateTarget(detect);
@@ -28,7 +27,7 @@ bool CameraStation::inspect(int detect, bool showInspectedFrame)
             qCritical("detection of camera %d at position %d failed: NG", cameraIndex + 1, detect + 1);
         }
     }
-    publishResults();
+    publish(WithDefectMap);
     return inspected;
 }
 
@@ -37,10 +36,9 @@ void CameraStation::judgeUninspected(int detect)
     {
         const DataLock data = lockData();
         verdictDetect = detect;
-        detachPublished();
         ::judgeUninspected(*params, *this, this, detect);
     }
-    publishResults();
+    publish(WithDefectMap);
 }
 
 void CameraStation::pass(int detect)
@@ -54,7 +52,7 @@ void CameraStation::pass(int detect)
         std::fill(std::begin(roiValue[detect]), std::end(roiValue[detect]), 0);
         verdictDetect = detect;
     }
-    publishResults();
+    publish(ResultsAlone);
 }
 
 void CameraStation::resetResults(int positions)
@@ -69,7 +67,7 @@ void CameraStation::resetResults(int positions)
             std::fill(std::begin(roiValue[d]), std::end(roiValue[d]), 0);
         }
     }
-    publishResults();
+    publish(ResultsAlone);
 }
 
 void CameraStation::markNg()
@@ -79,7 +77,7 @@ void CameraStation::markNg()
         resultOk = false;
         visualOk = false;
     }
-    publishResults();
+    publish(ResultsAlone);
 }
 
 QVector<int> CameraStation::failedRoiOutputs(int detect) const
@@ -118,9 +116,8 @@ void CameraStation::trainRois(int detect)
 void CameraStation::previewRoi(int detect, int roi)
 {
     const DataLock data = lockData();
-    detachPublished();
-    // The engine asks for a repaint (publishResults) when the preview
-    // changed the values and the defect map.
+    // The engine asks for a repaint when the preview changed the values
+    // and the defect map: they are published then.
     engine->previewRoi(detect, roi);
 }
 
@@ -132,5 +129,5 @@ void CameraStation::endPreview()
             return;
         previewActive = false;
     }
-    publishResults();
+    publish(ResultsAlone);
 }

@@ -71,7 +71,7 @@ void CameraStation::LoadIgnoreMasks()
     // Loaded while the record is not there yet (construction publishes it
     // all at its end).
     if (params)
-        publishResults();
+        publish(WithIgnoreMasks);
 }
 
 void CameraStation::SaveIgnoreMask(int detect)
@@ -85,7 +85,7 @@ void CameraStation::SaveIgnoreMask(int detect)
         writeMaskFile(ignoreMaskPath(cameraIndex, detect),
                       mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask);
     }
-    publishResults();
+    publish(WithIgnoreMasks);
 }
 
 cv::Mat &CameraStation::IgnoreMaskForEdit(int detect)
@@ -94,8 +94,6 @@ cv::Mat &CameraStation::IgnoreMaskForEdit(int detect)
     cv::Mat &mask = ignoreMask[static_cast<size_t>(qBound(0, detect, kDetectPositions - 1))];
     if (mask.empty() && pixelCount > 0)
         mask = cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1);
-    else
-        mask = mask.clone();  // the snapshot may share the published one
     return mask;
 }
 
@@ -119,7 +117,7 @@ void CameraStation::StoreRecentNg(int detect)
             recentNg.frames[static_cast<size_t>(detect)][static_cast<size_t>(counter % RecentNgRing::kEntries)]);
         ++counter;
     }
-    publishResults();
+    publish(ResultsAlone);
 }
 
 void CameraStation::resetShownSamples()
@@ -144,7 +142,7 @@ void CameraStation::takeSample(int detect)
         sampleDue[detect] = false;
         resultOk = true;
     }
-    publishResults();
+    publish(ResultsAlone);
 }
 
 void CameraStation::startSampling(quint32 enabled, int positions)
@@ -153,14 +151,11 @@ void CameraStation::startSampling(quint32 enabled, int positions)
         const DataLock data = lockData();
         for (int j = 0; j < positions; ++j) {
             sampleDue[j] = (enabled & (1u << j)) != 0;
-            // A new buffer, not one a paint may hold.
-            cv::Mat &mask = ignoreMask[static_cast<size_t>(j)];
-            if (!mask.empty())
-                mask = cv::Mat::zeros(mask.size(), mask.type());
+            ignoreMask[static_cast<size_t>(j)].setTo(0);
             SaveIgnoreMask(j);
         }
     }
-    publishResults();
+    publish(WithIgnoreMasks);
 }
 
 void CameraStation::CopyPara()

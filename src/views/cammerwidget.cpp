@@ -89,7 +89,7 @@ void CammerWidget::refreshShown()
     shown = cameraStation.snapshot();
     if (shown.frameSerial != shownSerial) {
         shownSerial = shown.frameSerial;
-        displayFrame = shown.frame;
+        displayFrame = pixelsOf(shown.frame);
     }
 }
 

@@ -197,7 +197,9 @@ public:
     float viewScaleY = 1.0f;
     float areaScaleX = 1.0f;
     float areaScaleY = 1.0f;
-    cv::Mat displayFrame;  // the picture shown; never written in place (the station's frames are shared)
+    // The picture shown: the pixels of shown.frame (held by it), or a
+    // teaching picture of the view's own. Never written in place.
+    cv::Mat displayFrame;
     cv::Mat rgbFrame;      // 32-bit form of what is painted; scratch shared by every view of the size
     QImage rgbImage;       // RGB32 over rgbFrame
     QTimer *alarmTimer = nullptr;

@@ -78,10 +78,10 @@ void CammerWidget::markPixels(const CammerSingleton &record, int detect, int sou
     const int count = drawableRois(record, detect);
     const bool blinkOn = screenMode == CameraViewState::NgHold && source == SourceLive && alarmBlink == 1;
     const size_t d = static_cast<size_t>(detect);
-    const cv::Mat &ignore = ignoreMaskEdited[d] ? editIgnoreMask[d] : shown.ignoreMask[d];
+    const cv::Mat &ignore = ignoreMaskEdited[d] ? editIgnoreMask[d] : pixelsOf(shown.ignoreMask[d]);
     const bool showIgnore = source == SourceTemplate && ignore.size() == rgbFrame.size();
     const bool showPreview = shown.previewActive && selectedRoi >= 0 && selectedRoi < count;
-    const cv::Mat &defectMap = shown.defectMap;
+    const cv::Mat &defectMap = pixelsOf(shown.defectMap);
     const bool defectsFit = defectMap.size() == rgbFrame.size();
     for (int k = 0; k < count; ++k) {
         const cv::Rect r = frameRect(record.roiShapes[detect][k]->bounds, rgbFrame);

@@ -25,7 +25,7 @@ TEST_F(CameraStationTest, AStationOnATestCameraGrabsChecksThePositionAndPassesIt
     EXPECT_FALSE(station.GrabFrame()) << "no new frame";
     EXPECT_EQ(station.newFrames(), 1);
     EXPECT_TRUE(uniform(station.rawFrame, kEmptyMould));
-    EXPECT_TRUE(uniform(station.snapshot().frame, kEmptyMould)) << "the live frame is published";
+    EXPECT_TRUE(uniform(pixelsOf(station.snapshot().frame), kEmptyMould)) << "the live frame is published";
     ASSERT_TRUE(station.inspect(kCavity, false));
     EXPECT_TRUE(station.resultOk);
     EXPECT_TRUE(station.roiOk[kCavity][0]);
@@ -41,7 +41,7 @@ TEST_F(CameraStationTest, AStationOnATestCameraGrabsChecksThePositionAndPassesIt
     EXPECT_EQ(shown.verdictDetect, kCavity);
     EXPECT_FALSE(shown.roiOk[kCavity][0]);
     EXPECT_EQ(shown.roiValue[kCavity][0], station.roiValue[kCavity][0]);
-    EXPECT_TRUE(uniform(shown.frame, kPartLeft)) << "the frame the check ran on";
+    EXPECT_TRUE(uniform(pixelsOf(shown.frame), kPartLeft)) << "the frame the check ran on";
 
     station.pass(kCavity);
     shown = station.snapshot();
@@ -65,7 +65,7 @@ TEST_F(CameraStationTest, ACameraThatCannotBeInspectedIsNgOnEveryRoiAndShownSo)
     EXPECT_FALSE(shown.visualOk);
     EXPECT_FALSE(shown.roiOk[kCavity][0]);
     EXPECT_EQ(shown.verdictDetect, kCavity);
-    EXPECT_EQ(cv::countNonZero(shown.defectMap), 0) << "no defect of an earlier frame";
+    EXPECT_EQ(cv::countNonZero(pixelsOf(shown.defectMap)), 0) << "no defect of an earlier frame";
 }
 
 TEST_F(CameraStationTest, APublishedPictureIsNeverWrittenAgain)
@@ -73,27 +73,27 @@ TEST_F(CameraStationTest, APublishedPictureIsNeverWrittenAgain)
     CameraStation &station = makeStation();
     ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
     station.GrabFrame();
-    const cv::Mat live = station.snapshot().frame;
-    ASSERT_TRUE(uniform(live, kEmptyMould));
+    const StationPicture live = station.snapshot().frame;
+    ASSERT_TRUE(uniform(pixelsOf(live), kEmptyMould));
 
     ASSERT_TRUE(camera(0).pushFrame(kPartLeft));
     station.GrabFrame();
     ASSERT_TRUE(station.inspect(kCavity, false));
     const StationSnapshot checked = station.snapshot();
-    EXPECT_TRUE(uniform(checked.frame, kPartLeft));
-    EXPECT_TRUE(uniform(live, kEmptyMould)) << "a paint still holding the older frame keeps it";
-    EXPECT_NE(checked.frame.data, station.rawFrame.data) << "never the station's own buffer";
-    const cv::Mat defects = checked.defectMap.clone();
+    EXPECT_TRUE(uniform(pixelsOf(checked.frame), kPartLeft));
+    EXPECT_TRUE(uniform(pixelsOf(live), kEmptyMould)) << "a paint still holding the older frame keeps it";
+    EXPECT_NE(pixelsOf(checked.frame).data, station.rawFrame.data) << "never the station's own buffer";
+    const cv::Mat defects = pixelsOf(checked.defectMap).clone();
 
     // The next check finds the mould empty; the defects shown with the NG
     // stay as they were until a new snapshot is taken.
     ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
     station.GrabFrame();
     ASSERT_TRUE(station.inspect(kCavity, false));
-    EXPECT_TRUE(uniform(checked.frame, kPartLeft));
-    EXPECT_EQ(cv::countNonZero(checked.defectMap != defects), 0);
-    EXPECT_GT(cv::countNonZero(checked.defectMap), 0);
-    EXPECT_EQ(cv::countNonZero(station.snapshot().defectMap), 0);
+    EXPECT_TRUE(uniform(pixelsOf(checked.frame), kPartLeft));
+    EXPECT_EQ(cv::countNonZero(pixelsOf(checked.defectMap) != defects), 0);
+    EXPECT_GT(cv::countNonZero(pixelsOf(checked.defectMap)), 0);
+    EXPECT_EQ(cv::countNonZero(pixelsOf(station.snapshot().defectMap)), 0);
 }
 
 TEST_F(CameraStationTest, TeachingPicturesAndAnExternalTriggerKeepTheLiveFrameOffTheScreen)
@@ -135,7 +135,7 @@ TEST_F(CameraStationTest, TeachingPicturesAndAnExternalTriggerKeepTheLiveFrameOf
     observer.live = true;
     gpSystemParam->externalTrigger = 0;
     EXPECT_FALSE(station.GrabFrame());
-    EXPECT_TRUE(uniform(station.snapshot().frame, value));
+    EXPECT_TRUE(uniform(pixelsOf(station.snapshot().frame), value));
     EXPECT_GT(observer.changes, 0);
     station.setObserver(nullptr);
 }

@@ -22,7 +22,7 @@ struct SnapshotReader {
     int snapshots = 0;
     int torn = 0;
     int changedUnderneath = 0;
-    cv::Mat held;
+    StationPicture held;
     uchar heldValue = 0;
 
     void read(const CameraStation &station, int detect)
@@ -35,10 +35,10 @@ struct SnapshotReader {
             ++torn;
         double low = 0;
         double high = 0;
-        cv::minMaxLoc(shown.frame, &low, &high);
+        cv::minMaxLoc(pixelsOf(shown.frame), &low, &high);
         if (low != high)
             ++torn;  // half of one frame and half of another
-        if (!held.empty() && cv::countNonZero(held != heldValue) != 0)
+        if (held && cv::countNonZero(*held != heldValue) != 0)
             ++changedUnderneath;
         held = shown.frame;
         heldValue = static_cast<uchar>(low);
