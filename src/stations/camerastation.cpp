@@ -286,12 +286,6 @@ bool CameraStation::liveFramesShown() const
     return !o || o->liveFramesShown();
 }
 
-DetectHost *CameraStation::sink() const
-{
-    StationObserver *o = observer.load();
-    return o ? o->detectionSink() : nullptr;
-}
-
 bool CameraStation::saveRawFrame(const QString &file) const
 {
     const DataLock data = lockData();
@@ -304,7 +298,7 @@ bool CameraStation::saveRawFrame(const QString &file) const
     return image.save(file);
 }
 
-// --- the engine's requests ---
+// --- the temperature probe and the log ---
 
 std::optional<QJsonObject> CameraStation::queryTemperature(int detect, int roi)
 {
@@ -320,39 +314,4 @@ void CameraStation::insertRecord(const QString &text)
         o->stationRecord(text);
     else
         qInfo("%s", qUtf8Printable(text));
-}
-
-void CameraStation::appendRegisterValue(int value)
-{
-    if (DetectHost *s = sink())
-        s->appendRegisterValue(value);
-}
-
-void CameraStation::updateEntry(const QString &key, const DetectEntry &entry)
-{
-    if (DetectHost *s = sink())
-        s->updateEntry(key, entry);
-}
-
-void CameraStation::setRoundRecord(const DetectRound &round)
-{
-    if (DetectHost *s = sink())
-        s->setRoundRecord(round);
-}
-
-void CameraStation::updateRealtimeSeries()
-{
-    if (DetectHost *s = sink())
-        s->updateRealtimeSeries();
-}
-
-void CameraStation::insertRoundRecord()
-{
-    if (DetectHost *s = sink())
-        s->insertRoundRecord();
-}
-
-void CameraStation::repaintView()
-{
-    publish(WithDefectMap);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "cammersingleton.h"
-#include "detecthost.h"
 #include "detectionview.h"
+#include "detectoutcome.h"
+#include "temperatureprobe.h"
 #include "templatefiles.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CameraInterface;
 class DetectEngine;
@@ -71,9 +73,6 @@ public:
     // A line of the operation log (link lost or back, frame size, what a
     // check could not evaluate). Interface thread only for now.
     virtual void stationRecord(const QString &line) = 0;
-    // Where a check's register values, publishing entry and result row go
-    // (null: nowhere). Interface thread only for now.
-    virtual DetectHost *detectionSink() = 0;
     // A new snapshot is out; any thread.
     virtual void stationChanged() = 0;
     // Live frames are on the screen (no teaching picture). Interface
@@ -112,7 +111,7 @@ public:
 //    the frame counters are atomic: any thread reads them as they are. The
 //    driver's frame size and kind are read without a lock.
 //  - The observer is called on the thread that made the change.
-class CameraStation : public DetectionView, public DetectHost
+class CameraStation : public DetectionView, public TemperatureProbe
 {
 public:
     static constexpr int kSerialChars = 63;
@@ -208,11 +207,13 @@ public:
 
     // --- checks and results ---
     // Position `detect` checked: the frame aligned, the target located, the
-    // frame published, every ROI inspected. False when the engine failed
-    // (logged): the caller judges the camera uninspected.
-    bool inspect(int detect, bool showInspectedFrame);
-    // NG at `detect` with its result row, every ROI NG.
-    void judgeUninspected(int detect);
+    // frame published, every ROI inspected, the outcome applied to the
+    // results and returned for the caller to hand on. None when the engine
+    // failed (logged): the caller judges the camera uninspected.
+    std::optional<DetectOutcome> inspect(int detect, bool showInspectedFrame);
+    // NG at `detect`, every ROI NG; the outcome (with its result row)
+    // applied and returned.
+    DetectOutcome judgeUninspected(int detect);
     // Passed at `detect` without a row.
     void pass(int detect);
     // OK, every ROI of the first `positions` positions OK with value 0.
@@ -246,15 +247,10 @@ public:
     // it; code that writes the fields itself calls it after.
     void publishResults();
 
-    // --- DetectHost: the engine's requests ---
+    // --- TemperatureProbe: the engine asks the thermal camera ---
     std::optional<QJsonObject> queryTemperature(int detect, int roi) override;
-    void insertRecord(const QString &text) override;
-    void appendRegisterValue(int value) override;
-    void updateEntry(const QString &key, const DetectEntry &entry) override;
-    void setRoundRecord(const DetectRound &round) override;
-    void updateRealtimeSeries() override;
-    void insertRoundRecord() override;
-    void repaintView() override;
+    // A line of the operation log: to the observer, else the program log.
+    void insertRecord(const QString &text);
 
     // --- facts and state ---
     CammerSingleton *params = nullptr;  // the committed record
@@ -295,7 +291,6 @@ private:
     void copyPosition(int from, int to);
     void notifyChanged();
     bool liveFramesShown() const;
-    DetectHost *sink() const;
 
     mutable std::recursive_mutex dataMutex;
     mutable std::recursive_mutex cameraMutex;

@@ -8,9 +8,9 @@
 
 #include <exception>
 
-bool CameraStation::inspect(int detect, bool showInspectedFrame)
+std::optional<DetectOutcome> CameraStation::inspect(int detect, bool showInspectedFrame)
 {
-    bool inspected = false;
+    std::optional<DetectOutcome> outcome;
     {
         const DataLock data = lockData();
         verdictDetect = detect;
@@ -18,27 +18,32 @@ bool CameraStation::inspect(int detect, bool showInspectedFrame)
             engine->alignAngle(detect);
             engine->locateTarget(detect);
             ShowDetectionFrame(showInspectedFrame);
-            engine->runDetect(detect);
-            inspected = true;
+            outcome = engine->runDetect(detect);
+            applyOutcome(*outcome, *this);
         } catch (const std::exception &error) {
             qCritical("detection of camera %d at position %d failed (%s): NG", cameraIndex + 1, detect + 1,
                       error.what());
+            outcome.reset();
         } catch (...) {
             qCritical("detection of camera %d at position %d failed: NG", cameraIndex + 1, detect + 1);
+            outcome.reset();
         }
     }
     publish(WithDefectMap);
-    return inspected;
+    return outcome;
 }
 
-void CameraStation::judgeUninspected(int detect)
+DetectOutcome CameraStation::judgeUninspected(int detect)
 {
+    DetectOutcome outcome;
     {
         const DataLock data = lockData();
         verdictDetect = detect;
-        ::judgeUninspected(*params, *this, this, detect);
+        outcome = ::judgeUninspected(*params, *this, detect);
+        applyOutcome(outcome, *this);
     }
     publish(WithDefectMap);
+    return outcome;
 }
 
 void CameraStation::pass(int detect)
@@ -115,10 +120,13 @@ void CameraStation::trainRois(int detect)
 
 void CameraStation::previewRoi(int detect, int roi)
 {
-    const DataLock data = lockData();
-    // The engine asks for a repaint when the preview changed the values
-    // and the defect map: they are published then.
-    engine->previewRoi(detect, roi);
+    bool changed = false;
+    {
+        const DataLock data = lockData();
+        changed = engine->previewRoi(detect, roi);
+    }
+    if (changed)
+        publish(WithDefectMap);
 }
 
 void CameraStation::endPreview()

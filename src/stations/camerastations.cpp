@@ -2,6 +2,8 @@
 
 #include "cameradiscovery.h"
 #include "cyclerules.h"
+#include "systemparam.h"
+#include "viewsettings.h"
 
 #include <QDateTime>
 
@@ -81,7 +83,7 @@ CameraWatch::Uninspected CameraStations::whyUninspected(int camera, qint64 stale
     facts.hasEngine = s->engine != nullptr;
     facts.connected = s->connected;
     facts.frameSizeFits = s->frameFitsView();
-    facts.framesContinuous = !s->simulated && params().externalTrigger == 0;
+    facts.framesContinuous = !s->simulated && viewSettings().externalTrigger == 0;
     facts.msSinceNewFrame = s->msSinceNewFrame();
     facts.staleFrameMs = staleFrameMs;
     return CameraWatch::whyUninspected(facts);
@@ -100,16 +102,17 @@ int CameraStations::uninspectable() const
 
 bool CameraStations::inspect(int camera, int detect)
 {
-    if (host)
-        host->resultRowCamera(camera);
-    return station(camera)->inspect(detect, SimulationMode);
+    const std::optional<DetectOutcome> outcome = station(camera)->inspect(detect, SimulationMode);
+    if (outcome && host)
+        host->detected(*outcome);
+    return outcome.has_value();
 }
 
 void CameraStations::judgeUninspected(int camera, int detect)
 {
+    const DetectOutcome outcome = station(camera)->judgeUninspected(detect);
     if (host)
-        host->resultRowCamera(camera);
-    station(camera)->judgeUninspected(detect);
+        host->detected(outcome);
 }
 
 void CameraStations::pass(int camera, int detect)
@@ -218,10 +221,10 @@ void CameraStations::updateResultImage(int camera, int detect, bool ok)
         host->updateResultImage(camera, detect, ok);
 }
 
-void CameraStations::handOverResultImage(int camera, int detect, bool ok)
+void CameraStations::handOverResultImages(int camera, int detect, bool ng, bool ok)
 {
     if (host)
-        host->handOverResultImage(camera, detect, ok);
+        host->handOverResultImages(camera, detect, ng, ok);
 }
 
 void CameraStations::storeRecentNg(int camera, int detect)

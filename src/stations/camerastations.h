@@ -10,21 +10,23 @@
 
 class CameraInterface;
 
-// What the stations still ask of the interface side: the annotated result
-// pictures (drawn by the views), the result tables and the pending result
-// row. Interface thread only for now: a check that moves to a thread of its
-// own must hand these over to it.
+// What the stations still ask of the interface side: where a check's
+// outcome goes beyond its station (log lines, registers, the publishing
+// entry, the result row), the annotated result pictures (drawn by the
+// views) and the result tables. The pictures and tables are interface
+// thread only for now: a check that moves to a thread of its own must hand
+// these over to it.
 class CameraStationsHost
 {
 public:
     virtual ~CameraStationsHost() = default;
-    // The result row being assembled belongs to this camera.
-    virtual void resultRowCamera(int camera) = 0;
+    // A check's outcome, already shown by its station, handed on.
+    virtual void detected(const DetectOutcome &outcome) = 0;
     // The verdict's result picture stored, marked with the latest release,
     // handed to the alarm-image writer.
     virtual void saveResultImage(int camera, int detect, bool ok) = 0;
     virtual void updateResultImage(int camera, int detect, bool ok) = 0;
-    virtual void handOverResultImage(int camera, int detect, bool ok) = 0;
+    virtual void handOverResultImages(int camera, int detect, bool ng, bool ok) = 0;
     // Every camera's results were reset: the tables follow.
     virtual void resultsReset() = 0;
 };
@@ -77,7 +79,7 @@ public:
     void retrain(int camera, int detect) override;
     void saveResultImage(int camera, int detect, bool ok) override;
     void updateResultImage(int camera, int detect, bool ok) override;
-    void handOverResultImage(int camera, int detect, bool ok) override;
+    void handOverResultImages(int camera, int detect, bool ng, bool ok) override;
     void storeRecentNg(int camera, int detect) override;
     void saveRawFrame(int camera, int detect) override;
     void triggerSimulated() override;

@@ -115,12 +115,6 @@ void CammerWidget::stationRecord(const QString &line)
         qInfo("%s", qUtf8Printable(line));
 }
 
-DetectHost *CammerWidget::detectionSink()
-{
-    CameraViewHost *host = cameraViewHost();
-    return host ? host->detectionSink() : nullptr;
-}
-
 bool CammerWidget::GrabFrame()
 {
     const bool fresh = cameraStation.GrabFrame();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camerastation.h"
+#include "resultimagestage.h"
 #include "shownverdict.h"
 #include "templatefiles.h"
 
@@ -172,7 +173,6 @@ public:
 
     // --- StationObserver ---
     void stationRecord(const QString &line) override;
-    DetectHost *detectionSink() override;
     void stationChanged() override;
     bool liveFramesShown() const override;
 
@@ -209,6 +209,9 @@ public:
     int selectedRoi = -1;
     int previousRoi = -1;
     int alarmBlink = 0;
+    // Result pictures painted for the verdict, until it hands them to the
+    // alarm-image writer.
+    ResultImageStage resultImages;
 
 signals:
     // Pressed while the grid of all cameras is shown.

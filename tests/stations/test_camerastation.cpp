@@ -103,7 +103,6 @@ TEST_F(CameraStationTest, TeachingPicturesAndAnExternalTriggerKeepTheLiveFrameOf
         int changes = 0;
         QStringList records;
         void stationRecord(const QString &line) override { records << line; }
-        DetectHost *detectionSink() override { return nullptr; }
         void stationChanged() override { ++changes; }
         bool liveFramesShown() const override { return live; }
     } observer;

@@ -48,15 +48,22 @@ protected:
     }
 
     // CameraStationsHost
-    void resultRowCamera(int camera) override { calls << QStringLiteral("row %1").arg(camera); }
+    void detected(const DetectOutcome &outcome) override
+    {
+        calls << QStringLiteral("outcome %1 %2 %3 row %4")
+                     .arg(outcome.camera)
+                     .arg(outcome.detect)
+                     .arg(outcome.ok)
+                     .arg(outcome.row ? outcome.row->camera : -1);
+    }
     void saveResultImage(int c, int d, bool ok) override { calls << QStringLiteral("save %1 %2 %3").arg(c).arg(d).arg(ok); }
     void updateResultImage(int c, int d, bool ok) override
     {
         calls << QStringLiteral("update %1 %2 %3").arg(c).arg(d).arg(ok);
     }
-    void handOverResultImage(int c, int d, bool ok) override
+    void handOverResultImages(int c, int d, bool ng, bool ok) override
     {
-        calls << QStringLiteral("hand over %1 %2 %3").arg(c).arg(d).arg(ok);
+        calls << QStringLiteral("hand over %1 %2 %3 %4").arg(c).arg(d).arg(ng).arg(ok);
     }
     void resultsReset() override { calls << QStringLiteral("reset"); }
 
@@ -103,14 +110,14 @@ TEST_F(CameraStationsTest, ChecksVerdictsAndTheirRoiOutputs)
     ASSERT_TRUE(camera(0).pushFrame(kPartLeft));
     cams.takeFrames();
     ASSERT_TRUE(cams.inspect(0, kCavity));
-    EXPECT_EQ(calls, QStringList{"row 0"}) << "the result row is the camera's before its check";
+    EXPECT_EQ(calls, QStringList{"outcome 0 1 0 row 0"}) << "the outcome and its row handed on";
     EXPECT_FALSE(cams.verdict(0).ok);
     EXPECT_FALSE(cams.verdict(0).visualOk);
     EXPECT_TRUE(cams.verdict(0).temperatureOk);
     EXPECT_EQ(cams.failedRoiOutputs(0, kCavity), QVector<int>{kFailedOutput});
 
     cams.judgeUninspected(1, kCavity);
-    EXPECT_EQ(calls.last(), "row 1");
+    EXPECT_EQ(calls.last(), "outcome 1 1 0 row 1");
     EXPECT_FALSE(cams.verdict(1).ok);
     cams.pass(1, kCavity);
     EXPECT_TRUE(cams.verdict(1).ok);
@@ -127,8 +134,8 @@ TEST_F(CameraStationsTest, ChecksVerdictsAndTheirRoiOutputs)
     calls.clear();
     cams.saveResultImage(0, kCavity, false);
     cams.updateResultImage(1, 0, true);
-    cams.handOverResultImage(0, kCavity, true);
-    EXPECT_EQ(calls, (QStringList{"save 0 1 0", "update 1 0 1", "hand over 0 1 1"}));
+    cams.handOverResultImages(0, kCavity, false, true);
+    EXPECT_EQ(calls, (QStringList{"save 0 1 0", "update 1 0 1", "hand over 0 1 0 1"}));
 }
 
 TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)

@@ -50,7 +50,6 @@ TEST_F(StationThreads, ASnapshotBelongsToOneCheckWhileAnotherThreadChecks)
     struct Observer : StationObserver {
         std::atomic<int> changes{0};
         void stationRecord(const QString &) override {}
-        DetectHost *detectionSink() override { return nullptr; }
         void stationChanged() override { ++changes; }
         bool liveFramesShown() const override { return true; }
     } observer;

@@ -7,15 +7,14 @@
 #include "drawroiwidget.h"
 #include "eventid.h"
 #include "mojuwizard.h"
+#include "mojuwizarddetectsink.h"
 #include "resstatisticsstore.h"
-#include "resultimages.h"
+#include "savefialimagethread.h"
 #include "systemfunctions.h"
-#include "temperaturechartdata.h"
 #include "warnbox.h"
 
 #include <QDateTime>
 #include <QTimer>
-
 
 using namespace CycleRules;
 
@@ -36,12 +35,9 @@ MoJuWizardCycleGlue::MoJuWizardCycleGlue(MoJuWizard &window)
 
 // --- what the stations ask of the interface ---
 
-void MoJuWizardCycleGlue::resultRowCamera(int camera)
+void MoJuWizardCycleGlue::detected(const DetectOutcome &outcome)
 {
-    TemperatureChartData *store = TemperatureChartData::GetInstance();
-    RoundRecord record = store->roundRecord();
-    record.camera = camera;
-    store->setRoundRecord(record);
+    main.detectSink->deliver(outcome);
 }
 
 void MoJuWizardCycleGlue::saveResultImage(int camera, int detect, bool ok)
@@ -56,9 +52,36 @@ void MoJuWizardCycleGlue::updateResultImage(int camera, int detect, bool ok)
     main.cameras[camera]->UpdateFailImage(detect, ok ? kResultImageOk : kResultImageNg);
 }
 
-void MoJuWizardCycleGlue::handOverResultImage(int camera, int detect, bool ok)
+void MoJuWizardCycleGlue::handOverResultImages(int camera, int detect, bool ng, bool ok)
 {
-    raiseResultImage(camera, detect, ok ? kResultImageOk : kResultImageNg);
+    CammerWidget *view = camera >= 0 && camera < kCameraSlots ? main.cameras[camera] : nullptr;
+    if (!view || !main.imageWriter)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto take = [&](bool wanted, bool okPicture) {
+        AlarmImage image;
+        if (!wanted)
+            return image;
+        ResultImageStage::Entry entry = view->resultImages.take(detect, okPicture);
+        image.camera = camera;
+        image.position = detect;
+        image.ok = okPicture;
+        image.firstNgRoi = entry.firstNgRoi;
+        image.picture = std::move(entry.picture);
+        image.handedOver = now;
+        return image;
+    };
+    AlarmImage ngImage = take(ng, false);
+    AlarmImage okImage = take(ok, true);
+    if (!ngImage.picture.isNull() && !okImage.picture.isNull()) {
+        ngImage.recheckPair = okImage.recheckPair = true;
+        okImage.firstNgRoi = ngImage.firstNgRoi;
+    }
+    // A position whose picture was never painted has nothing to write.
+    for (AlarmImage *image : {&ngImage, &okImage}) {
+        if (!image->picture.isNull())
+            main.imageWriter->hand(std::move(*image));
+    }
 }
 
 void MoJuWizardCycleGlue::resultsReset()
@@ -138,8 +161,8 @@ void MoJuWizardCycleGlue::wake()
     if (!main.screenOff)
         return;
     setBacklight(1);
-    if (params().screenOffTime > 0)
-        main.pTimerLCD->start(timerMs(params().screenOffTime, kMsPerSecondUi));
+    if (main.params().screenOffTime > 0)
+        main.pTimerLCD->start(timerMs(main.params().screenOffTime, kMsPerSecondUi));
 }
 
 // --- the publishing link and the result store ---
@@ -150,7 +173,7 @@ void MoJuWizardCycleGlue::cycleBegan(qint64 startSecs)
     session.businessId = MakeEventId(0);
     session.detectTime = startSecs;
     session.cameraCount = OpenCameraCount;
-    session.model = params().machineType;
+    session.model = main.params().machineType;
     CommunicateManager::GetInstance()->beginSession(session);
 }
 
@@ -162,14 +185,6 @@ void MoJuWizardCycleGlue::cycleEnded()
 void MoJuWizardCycleGlue::cycleCounted()
 {
     CommunicateManager::GetInstance()->publishResult();
-}
-
-void MoJuWizardCycleGlue::resultRowStarted(const QDateTime &start)
-{
-    TemperatureChartData *store = TemperatureChartData::GetInstance();
-    RoundRecord record = store->roundRecord();
-    record.roundStart = start;
-    store->setRoundRecord(record);
 }
 
 void MoJuWizardCycleGlue::checkResultDate()

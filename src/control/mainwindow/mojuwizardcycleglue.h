@@ -16,10 +16,10 @@ public:
     explicit MoJuWizardCycleGlue(MoJuWizard &main);
 
     // CameraStationsHost
-    void resultRowCamera(int camera) override;
+    void detected(const DetectOutcome &outcome) override;
     void saveResultImage(int camera, int detect, bool ok) override;
     void updateResultImage(int camera, int detect, bool ok) override;
-    void handOverResultImage(int camera, int detect, bool ok) override;
+    void handOverResultImages(int camera, int detect, bool ng, bool ok) override;
     void resultsReset() override;
     // CycleScreen
     void record(const QString &line) override;
@@ -38,7 +38,6 @@ public:
     void cycleBegan(qint64 startSecs) override;
     void cycleEnded() override;
     void cycleCounted() override;
-    void resultRowStarted(const QDateTime &start) override;
     void checkResultDate() override;
     void hourlyResult(int hour, bool ok, int camera, int detect) override;
 

@@ -1,0 +1,145 @@
+#include "queuedcyclescreen.h"
+
+#include "cycleengine.h"
+
+#include <QMetaObject>
+
+#include <optional>
+#include <utility>
+
+QueuedCycleScreen::QueuedCycleScreen(CycleScreen &screenSide, CycleRecords &recordSide, QObject &screenContext,
+                                     CycleState &shownState)
+    : screen(screenSide)
+    , records(recordSide)
+    , context(&screenContext)
+    , mirror(shownState)
+{
+}
+
+void QueuedCycleScreen::post(std::function<void()> call)
+{
+    QObject *target = context.data();
+    if (!target)
+        return;
+    // The copy is taken here, in the cycle thread, where the state is
+    // changed; the interface thread only ever reads its mirror.
+    std::optional<Snapshot> copy;
+    if (source)
+        copy = snapshot();
+    QMetaObject::invokeMethod(
+        target,
+        [this, copy = std::move(copy), call = std::move(call)] {
+            if (copy)
+                apply(*copy);
+            if (call)
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+QueuedCycleScreen::Snapshot QueuedCycleScreen::snapshot()
+{
+    Snapshot copy;
+    if (source) {
+        copy.state = source->state();
+        copy.runningDelays = source->runningDelays();
+    }
+    copy.counters = Counters;
+    copy.number = ++taken;
+    return copy;
+}
+
+void QueuedCycleScreen::apply(const Snapshot &copy)
+{
+    if (copy.number <= applied)
+        return;
+    applied = copy.number;
+    mirror = copy.state;
+    shownCounters = copy.counters;
+    shownDelays = copy.runningDelays;
+}
+
+void QueuedCycleScreen::syncState()
+{
+    post(nullptr);
+}
+
+void QueuedCycleScreen::record(const QString &line)
+{
+    post([this, line] { screen.record(line); });
+}
+
+void QueuedCycleScreen::showNotice(const QString &text)
+{
+    post([this, text] { screen.showNotice(text); });
+}
+
+void QueuedCycleScreen::hideNotice()
+{
+    post([this] { screen.hideNotice(); });
+}
+
+void QueuedCycleScreen::holdEntered()
+{
+    post([this] { screen.holdEntered(); });
+}
+
+void QueuedCycleScreen::holdLeft()
+{
+    post([this] { screen.holdLeft(); });
+}
+
+void QueuedCycleScreen::recheckHold()
+{
+    post([this] { screen.recheckHold(); });
+}
+
+void QueuedCycleScreen::learningEnded()
+{
+    post([this] { screen.learningEnded(); });
+}
+
+void QueuedCycleScreen::verdictShown(quint32 ngCameras)
+{
+    post([this, ngCameras] { screen.verdictShown(ngCameras); });
+}
+
+void QueuedCycleScreen::viewsChanged()
+{
+    post([this] { screen.viewsChanged(); });
+}
+
+void QueuedCycleScreen::setVerdictLamps(int ok, int ng)
+{
+    post([this, ok, ng] { screen.setVerdictLamps(ok, ng); });
+}
+
+void QueuedCycleScreen::wake()
+{
+    post([this] { screen.wake(); });
+}
+
+void QueuedCycleScreen::cycleBegan(qint64 startSecs)
+{
+    post([this, startSecs] { records.cycleBegan(startSecs); });
+}
+
+void QueuedCycleScreen::cycleEnded()
+{
+    post([this] { records.cycleEnded(); });
+}
+
+void QueuedCycleScreen::cycleCounted()
+{
+    post([this] { records.cycleCounted(); });
+}
+
+void QueuedCycleScreen::checkResultDate()
+{
+    post([this] { records.checkResultDate(); });
+}
+
+void QueuedCycleScreen::hourlyResult(int hour, bool ok, int camera, int detect)
+{
+    post([this, hour, ok, camera, detect] { records.hourlyResult(hour, ok, camera, detect); });
+}
