@@ -106,7 +106,8 @@ int main(int argc, char **argv)
     setCameraViewHost(&host);
 
     std::vector<std::unique_ptr<TestCamera>> cameras;
-    QList<CameraInterface *> list;
+    std::vector<std::unique_ptr<CameraStation>> stations;
+    QList<CameraStation *> list;
     for (int c = 0; c < kCameras; ++c) {
         TestCamera::Options options;
         options.width = kFrameWidth;
@@ -114,7 +115,8 @@ int main(int argc, char **argv)
         cameras.push_back(std::make_unique<TestCamera>(TestCamera::device(options.iid, "MEMORY-000" + QByteArray::number(c)), options));
         cameras.back()->setColor(true);
         cameras.back()->openCamera();
-        list << cameras.back().get();
+        stations.push_back(std::make_unique<CameraStation>(c, cameras.back().get()));
+        list << stations.back().get();
     }
     auto grid = std::make_unique<CameraWgtBox>(list, nullptr);
     grid->resize(1753, 1017);
@@ -129,9 +131,7 @@ int main(int argc, char **argv)
         cameras[size_t(c)]->pushFrame(bytes);
         CammerWidget *view = grid->cammerWidget(c);
         view->GrabFrame();
-        view->engine->alignAngle(detected);
-        view->engine->locateTarget(detected);
-        applyOutcome(view->engine->runDetect(detected), *view);
+        view->station().inspect(detected, false);
         view->SaveFailImage(detected, 0);
         view->SaveFailImage(detected, 1);
         for (int i = 0; i < kRecentNgEntries; ++i)

@@ -35,6 +35,7 @@ BenchViewHost &host()
 
 struct Rig {
     std::unique_ptr<TestCamera> camera;
+    std::unique_ptr<CameraStation> station;
     std::unique_ptr<CammerWidget> view;
     QByteArray frame;
     QImage target;
@@ -49,7 +50,8 @@ std::unique_ptr<Rig> makeRig(int index, QSize viewSize)
     rig->camera = std::make_unique<TestCamera>(TestCamera::device(options.iid, "BENCH-CAMERA"), options);
     rig->camera->setColor(true);
     rig->camera->openCamera();
-    rig->view = std::make_unique<CammerWidget>(nullptr, index, rig->camera.get());
+    rig->station = std::make_unique<CameraStation>(index, rig->camera.get());
+    rig->view = std::make_unique<CammerWidget>(nullptr, *rig->station);
     rig->view->resize(viewSize);
     rig->frame = QByteArray(int(rig->camera->frameBytes()), char(0x30 + index));
     rig->target = QImage(viewSize, QImage::Format_ARGB32_Premultiplied);
@@ -72,7 +74,8 @@ void addRois(CammerWidget &view, int count)
         view.roiOk[kPosition][k] = k % 7 != 0;
     }
     record.roiCount[kPosition] = count;
-    view.resultOk = false;
+    view.station().resultOk = false;
+    view.station().publishResults();
 }
 
 void FramePath(benchmark::State &state)

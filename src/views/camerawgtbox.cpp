@@ -8,14 +8,14 @@
 #include <QSplitter>
 #include <QVector>
 
-CameraWgtBox::CameraWgtBox(const QList<CameraInterface *> &cameras, QWidget *parent)
+CameraWgtBox::CameraWgtBox(const QList<CameraStation *> &stations, QWidget *parent)
     : QMainWindow(parent)
-    , cameraList(cameras)
+    , stationList(stations)
 {
     move(0, 0);
     rowSplitter = new QSplitter(Qt::Vertical, this);
     rowSplitter->setHandleWidth(0);
-    for (int i = 0; i < cameras.size(); ++i) {
+    for (int i = 0; i < stations.size(); ++i) {
         auto *panel = new CameraWgt_DataWidget(i, this);
         connect(panel, &CameraWgt_DataWidget::sigChangeCameraLayout, this, &CameraWgtBox::slotChangeCameraLayout);
         panels.append(panel);
@@ -34,9 +34,9 @@ CammerWidget *CameraWgtBox::cammerWidget(int i) const
     return panel ? panel->view : nullptr;
 }
 
-CameraInterface *CameraWgtBox::cameraAt(int i) const
+CameraStation *CameraWgtBox::stationAt(int i) const
 {
-    return (i >= 0 && i < cameraList.size()) ? cameraList.at(i) : nullptr;
+    return (i >= 0 && i < stationList.size()) ? stationList.at(i) : nullptr;
 }
 
 bool CameraWgtBox::isCameraEnabled(int i) const

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QMainWindow>
 
-class CameraInterface;
+class CameraStation;
 class CameraWgt_DataWidget;
 class CammerWidget;
 class QSplitter;
@@ -14,14 +14,15 @@ class CameraWgtBox : public QMainWindow
 {
     Q_OBJECT
 public:
-    CameraWgtBox(const QList<CameraInterface *> &cameras, QWidget *parent);
+    // One panel per station, whose view is made on it.
+    CameraWgtBox(const QList<CameraStation *> &stations, QWidget *parent);
 
     // Null when i is out of range.
     CammerWidget *cammerWidget(int i) const;
     CameraWgt_DataWidget *dataWidget(int i) const;
-    CameraInterface *cameraAt(int i) const;
+    CameraStation *stationAt(int i) const;
     int panelCount() const { return panels.size(); }
-    int cameraCount() const { return cameraList.size(); }
+    int cameraCount() const { return stationList.size(); }
     QList<CameraWgt_DataWidget *> dataWidgets() const { return panels; }
     // True for -1 (all cameras), else panel i's enabled flag.
     bool isCameraEnabled(int i) const;
@@ -42,7 +43,7 @@ signals:
     void shownCameraChanged(int shown);
 
 private:
-    QList<CameraInterface *> cameraList;
+    QList<CameraStation *> stationList;
     QList<CameraWgt_DataWidget *> panels;
     QSplitter *rowSplitter = nullptr;
 };

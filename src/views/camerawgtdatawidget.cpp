@@ -50,13 +50,15 @@ CameraWgt_DataWidget::CameraWgt_DataWidget(int index, QWidget *parent)
     box = qobject_cast<CameraWgtBox *>(parent);
     if (!box)
         return;
-    camera = box->cameraAt(cameraIndex);
+    CameraStation *station = box->stationAt(cameraIndex);
+    if (!station)
+        return;
 
     titleStack = new QStackedWidget(this);
     titleStack->setFixedHeight(kTitleHeightPx);
     titleStack->addWidget(new CameraWgt_DataWidget_Title_Normal(this));
     titleStack->addWidget(new CameraWgt_DataWidget_Title_SetROI(this));
-    view = new CammerWidget(this, cameraIndex, camera);
+    view = new CammerWidget(this, *station);
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     report = new CameraReportForm(this);
     report->setObjectName(QStringLiteral("CameraReportForm"));
@@ -126,7 +128,9 @@ void CameraWgt_DataWidget::changeTitleMode(int screenMode)
         report->hide();
         const CameraViewState state = currentViewState();
         const int detect = qBound(0, state.teachDetect, kDetectPositions - 1);
-        const TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(detect)];
+        CameraStation &station = view->station();
+        const CameraStation::DataLock data = station.lockData();
+        const TemplateSampleSet &set = station.templateSamples[static_cast<size_t>(detect)];
         takeTemplateTime(state.shownCamera, detect, set.shown);
         showSetRoiTitle()->setImageInfo(
             tr("模板数 %1 / %2   %3").arg(set.shown + 1).arg(set.count).arg(TemplateTime));

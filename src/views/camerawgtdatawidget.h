@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class CameraInterface;
 class CameraReportForm;
 class CameraWgtBox;
 class CameraWgt_DataWidget_Title;
@@ -31,7 +30,6 @@ public:
     // Set from the camera's enable setting; a disabled panel takes no part
     // in the grid and ignores layout changes.
     bool enabled = true;
-    CameraInterface *camera = nullptr;
     CameraWgtBox *box = nullptr;
     QStackedWidget *titleStack = nullptr;
     CammerWidget *view = nullptr;

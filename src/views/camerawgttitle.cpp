@@ -146,7 +146,7 @@ void CameraWgt_DataWidget_Title_Normal::updateInfo()
     const QString cyan = QColor(Qt::cyan).name();
     const int total = host ? host->cameraTotal(cameraIndex) : 0;
     const int ng = host ? host->cameraNg(cameraIndex) : 0;
-    detectReport->setText(colorText(white, tr("帧率 ")) + colorText(cyan, QString::number(view->framesPerSecond))
+    detectReport->setText(colorText(white, tr("帧率 ")) + colorText(cyan, QString::number(view->station().framesPerSecond))
                           + QLatin1Char(' ') + colorText(white, tr("NG数 ")) + colorText(cyan, QString::number(ng))
                           + QLatin1Char(' ') + colorText(white, tr("总数 ")) + colorText(cyan, QString::number(total))
                           + QLatin1Char(' '));

@@ -1,19 +1,11 @@
-// The camera view: construction, frames, painting, the link watchdog and
-// grab control. The overlay, result images, settings and template files
-// live in the cammerwidget*.cpp files beside this one.
+// The camera view: construction, the station's snapshot, painting and the
+// forwarders to the station. The overlay, result images, teaching and the
+// parameter panel live in the cammerwidget*.cpp files beside this one.
 #include "cammerwidget.h"
 
-#include "camerainfo.h"
-#include "camerainterface.h"
 #include "cameraviewhost.h"
-#include "detectengine.h"
 #include "dialogarea.h"
-#include "parametermanager.h"
-#include "recordloadreport.h"
-#include "systemparam.h"
-#include "texttable.h"
 #include "viewglobals.h"
-#include "viewsettings.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,15 +13,12 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <cstring>
 #include <map>
 #include <utility>
 
 namespace {
 
 constexpr int kFpsIntervalMs = 1000;
-constexpr int kCameraLostRow = 332;  // "%1号相机第%2次掉线, %3"
-constexpr char kReconnectedText[] = "%1号相机%2，重连成功";
 const QColor kEmptyViewColour(Qt::black);
 
 // One 32-bit scratch picture per frame size, shared by every view: views
@@ -46,66 +35,28 @@ cv::Mat sharedRgbScratch(const cv::Size &size)
 
 }  // namespace
 
-const SystemParam &viewSettings()
-{
-    static const SystemParam defaults = makeDefaultSystemParam();
-    return gpSystemParam ? *gpSystemParam : defaults;
-}
-
-CammerWidget::CammerWidget(QWidget *parent, int index, CameraInterface *cameraObject)
+CammerWidget::CammerWidget(QWidget *parent, CameraStation &station)
     : QWidget(parent)
-    , camera(cameraObject)
+    , cameraIndex(station.cameraIndex)
+    , frameWidth(station.frameWidth)
+    , frameHeight(station.frameHeight)
+    , colorFrames(station.colorFrames)
+    , thermal(station.thermal)
+    , simulated(station.simulated)
+    , params(station.params)
+    , editParams(station.editParams)
+    , detectFrame(station.detectFrame)
+    , roiOk(station.roiOk)
+    , roiValue(station.roiValue)
+    , ngBoxes(station.ngBoxes)
+    , cameraStation(station)
 {
-    sinceNewFrame.start();
-    cameraIndex = index;
-    if (camera) {
-        cameraIid = camera->iid();
-        const QByteArray serialText = camera->serial().toLatin1().left(kSerialChars);
-        std::memcpy(serial, serialText.constData(), static_cast<size_t>(serialText.size()));
-    }
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    cameraOpen = camera != nullptr;
-
-    if (camera) {
-        camera->frameSize(&frameWidth, &frameHeight);
-        frameWidth = qMax(0, frameWidth);
-        frameHeight = qMax(0, frameHeight);
-        colorFrames = camera->isColor();
-        const int type = camera->cameraType();
-        thermal = (type & CameraTypeThermal) != 0;
-        simulated = type == CameraTypeSimulated;
-    }
-    pixelCount = frameWidth * frameHeight;
-    frameBytes = pixelCount * (colorFrames ? 4 : 1);
-    greyChannel = viewSettings().grayChannel != 0;
-
-    if (camera) {
-        camera->setDisplayWindow(this);
-        ApplyCameraSettings();
-    }
     allocateBuffers();
-    loadTemplates();
-    LoadIgnoreMasks();
-
-    committedRecord = std::make_unique<CammerSingleton>(cameraIndex);
-    editRecord = std::make_unique<CammerSingleton>(cameraIndex);
-    params = committedRecord.get();
-    editParams = editRecord.get();
-    const RecordLoadReport report =
-        params->loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(frameWidth, frameHeight), &roiMasks);
-    reportRecordLoad(cameraIndex, *params, report, ParameterManager::GetInstance()->loaded().detectionSettingsTrusted());
-    reportTemplateFiles(cameraIndex, *params, templateSamples, DetectCount, viewSettings());
-    detectEngine = std::make_unique<DetectEngine>(params, this, &viewSettings(), this);
-    engine = detectEngine.get();
-
-    if (thermal)
-        PushMeasureConfig();
-    if (cameraUsable()) {
-        grabbing = true;
-        camera->startGrab();
-    }
+    cameraStation.setObserver(this);
+    refreshShown();
 
     alarmTimer = new QTimer(this);
     connect(alarmTimer, &QTimer::timeout, this, &CammerWidget::TimerShowAlarm);
@@ -118,83 +69,62 @@ CammerWidget::CammerWidget(QWidget *parent, int index, CameraInterface *cameraOb
     show();
 }
 
-CammerWidget::~CammerWidget() = default;
+CammerWidget::~CammerWidget()
+{
+    cameraStation.setObserver(nullptr);
+}
 
 void CammerWidget::allocateBuffers()
 {
-    if (pixelCount <= 0)
+    if (frameWidth <= 0 || frameHeight <= 0)
         return;
-    const FrameFormat format = frameFormat();
-    const cv::Size size = format.size();
-    if (colorFrames)
-        greyFrame = cv::Mat::zeros(size, CV_8UC1);
-    displayFrame = cv::Mat::zeros(size, format.cvType());
+    const cv::Size size(frameWidth, frameHeight);
     rgbFrame = sharedRgbScratch(size);
     rgbImage = QImage(rgbFrame.data, frameWidth, frameHeight, static_cast<int>(rgbFrame.step), QImage::Format_RGB32);
-    rawFrame = cv::Mat::zeros(size, format.cvType());
-    detectFrame = cv::Mat::zeros(size, format.cvType());
-    alignedFrame = cv::Mat::zeros(size, format.cvType());
-    defectMap = cv::Mat::zeros(size, CV_8UC1);
-    resultOk = true;
     alarmBlink = 0;
 }
 
-FrameFormat CammerWidget::frameFormat() const
+void CammerWidget::refreshShown()
 {
-    return FrameFormat{frameWidth, frameHeight, colorFrames};
+    shown = cameraStation.snapshot();
+    if (shown.frameSerial != shownSerial) {
+        shownSerial = shown.frameSerial;
+        displayFrame = pixelsOf(shown.frame);
+    }
+}
+
+void CammerWidget::stationChanged()
+{
+    // Straight away on the interface thread, queued from any other.
+    QMetaObject::invokeMethod(this, [this] {
+        refreshShown();
+        update();
+    });
+}
+
+bool CammerWidget::liveFramesShown() const
+{
+    return ImageSource == SourceNone || ImageSource == SourceLive;
+}
+
+void CammerWidget::stationRecord(const QString &line)
+{
+    if (CameraViewHost *host = cameraViewHost())
+        host->insertRecord(line);
+    else
+        qInfo("%s", qUtf8Printable(line));
 }
 
 bool CammerWidget::GrabFrame()
 {
-    if (!cameraUsable() || rawFrame.empty())
-        return false;
-    // A frame of another size than the buffers would be copied past their
-    // end (a larger one) or leave part of the old picture (a smaller one).
-    if (!noteFrameFit(frameFitsView()))
-        return false;
-    const bool fresh = camera->copyFrame(rawFrame.data);
-    if (fresh) {
-        ++framesGrabbed;
-        sinceNewFrame.restart();
-    }
-    // With an external trigger the picture changes only with a detection;
-    // while teaching the panel chooses what is shown.
-    if (viewSettings().externalTrigger == 0 && (ImageSource == SourceNone || ImageSource == SourceLive)) {
-        // Without a new frame the picture only needs the copy when something
-        // else was shown since the last one. The simulated camera refreshes
-        // the buffer without reporting a new frame, so it is always copied.
-        if (fresh || !displayShowsRaw || simulated) {
-            showRawFrame();
-            update();
-        }
-    } else {
-        displayShowsRaw = false;
-    }
+    const bool fresh = cameraStation.GrabFrame();
+    refreshShown();
     return fresh;
 }
 
-void CammerWidget::showRawFrame()
+void CammerWidget::showPicture(const cv::Mat &picture)
 {
-    // A colour frame is made opaque in the same pass as the copy, so it can
-    // be painted as it is.
-    if (colorFrames)
-        cv::bitwise_or(rawFrame, cv::Scalar(0, 0, 0, 255), displayFrame);
-    else
-        rawFrame.copyTo(displayFrame);
-    displayShowsRaw = true;
-}
-
-void CammerWidget::ShowDetectionFrame(bool inspectedFrame)
-{
-    if (!inspectedFrame || detectFrame.empty()) {
-        showRawFrame();
-        return;
-    }
-    if (colorFrames)
-        cv::bitwise_or(detectFrame, cv::Scalar(0, 0, 0, 255), displayFrame);
-    else
-        detectFrame.copyTo(displayFrame);
-    displayShowsRaw = false;
+    displayFrame = picture.clone();
 }
 
 QImage CammerWidget::frameImage() const
@@ -237,12 +167,13 @@ void CammerWidget::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), kEmptyViewColour);
     if (rgbFrame.empty())
         return;
+    refreshShown();
     switch (ImageSource) {
     case SourceRecentNg: {
         // An empty ring shows no picture, as an empty record folder does,
         // rather than the last picture the view held.
         const int d = qBound(0, currentViewState().teachDetect, kDetectPositions - 1);
-        if (recentNg.counter[d] > 0) {
+        if (shown.recentNgCount[d] > 0) {
             toRgbFrame(displayFrame);
             paintStretched(painter, rgbImage, true);
         }
@@ -278,81 +209,20 @@ void CammerWidget::resizeEvent(QResizeEvent *event)
 
 void CammerWidget::TimerFPS()
 {
-    if (!cameraUsable())
-        return;
-    const bool framesCame = camera->frameDelta(&framesPerSecond);
-    if (!framesCame && grabbing && connected) {
-        connected = camera->isConnected();
-        if (!connected) {
-            camera->stopAndClose();
-            update();
-            insertRecord(textRow(kCameraLostRow)
-                             .arg(QString::number(cameraIndex + 1), QString::number(lossCount),
-                                  QString::fromLatin1(serial)));
-            ++lossCount;
-        }
-    }
-    if (!connected) {
-        connected = camera->reconnect();
-        if (connected) {
-            insertRecord(QString::fromUtf8(kReconnectedText)
-                             .arg(QString::number(cameraIndex + 1), QString::fromLatin1(serial)));
-            ApplyCameraSettings();
-        }
-    }
+    cameraStation.watchLink();
 }
 
 void CammerWidget::CloseCamera()
 {
-    if (!cameraUsable())
-        return;
-    camera->closeCamera();
-    cameraOpen = false;
+    cameraStation.CloseCamera();
 }
 
 void CammerWidget::StopGrab()
 {
-    if (!cameraUsable())
-        return;
-    grabbing = false;
-    camera->stopGrab();
+    cameraStation.StopGrab();
 }
 
 void CammerWidget::RestartGrab(int)
 {
-    if (!cameraUsable())
-        return;
-    grabbing = false;
-    camera->stopGrab();
-    camera->setFrameRate(viewSettings().captureSpeed);
-    if (!cameraUsable())
-        return;
-    grabbing = true;
-    camera->startGrab();
+    cameraStation.RestartGrab();
 }
-
-void CammerWidget::StoreRecentNg(int detect)
-{
-    if (detect < 0 || detect >= kDetectPositions || detectFrame.empty())
-        return;
-    int &counter = recentNg.counter[detect];
-    detectFrame.copyTo(recentNg.frames[static_cast<size_t>(detect)][static_cast<size_t>(counter % RecentNgRing::kEntries)]);
-    ++counter;
-}
-
-std::optional<QJsonObject> CammerWidget::queryTemperature(int detect, int roi)
-{
-    const QJsonObject reply = QueryTemperature(detect, roi);
-    if (reply.isEmpty())
-        return std::nullopt;
-    return reply;
-}
-
-void CammerWidget::insertRecord(const QString &text)
-{
-    if (CameraViewHost *host = cameraViewHost())
-        host->insertRecord(text);
-    else
-        qInfo("%s", qUtf8Printable(text));
-}
-

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "detectionview.h"
+#include "camerastation.h"
 #include "resultimagestage.h"
 #include "shownverdict.h"
-#include "temperatureprobe.h"
 #include "templatefiles.h"
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QJsonObject>
@@ -14,12 +12,11 @@
 #include <QWidget>
 
 #include <array>
+#include <limits>
 #include <memory>
 
-class CameraInterface;
 class ColorButton;
 class ComboBox;
-class DetectEngine;
 class QFontMetrics;
 class QLabel;
 class QTimer;
@@ -34,111 +31,81 @@ struct OverlayLabel {
     bool ng = false;
 };
 
-// The last three NG frames of each detection position, for the teaching
-// panel to browse. A position's frames are allocated when its first NG is
-// stored: most positions of most cameras never need them.
-struct RecentNgRing {
-    static constexpr int kEntries = 3;
-    std::array<std::array<cv::Mat, kEntries>, kDetectPositions> frames;
-    int counter[kDetectPositions] = {};
-    int shown = 0;
-};
-
-// The view of one camera. It owns what belongs to the camera at run time:
-// the frame buffers the driver fills and the detection engine reads (the
-// DetectionView base), the committed detection record and its edit copy,
-// the engine, the template samples and ignore masks, the last detection's
-// results, the recent-NG ring; it paints the live, template, recent-NG or
-// record picture with the result overlay, prepares the annotated result
-// images for the alarm-image writer and is the only path to its camera.
+// The view of one camera station. It paints the station's published
+// snapshot (the live or detection frame with the result overlay) or the
+// teaching panel's template, recent-NG or record picture, edits the ROIs of
+// the edit copy with the mouse and its parameter panel, and prepares the
+// annotated result images for the alarm-image writer. What belongs to the
+// camera at run time (frames, record, engine, templates, masks, results,
+// the link) is the station's; the view forwards the calls its callers know
+// by name.
 //
-// Everything runs in the interface thread; the driver's own thread fills
-// the driver's buffer, and the view polls it (GrabFrame).
-class CammerWidget : public QWidget, public DetectionView, public TemperatureProbe
+// Interface thread only. Painting reads the snapshot, never the station's
+// buffers; a station that publishes from another thread reaches the view
+// through a queued call.
+class CammerWidget : public QWidget, public StationObserver
 {
     Q_OBJECT
 public:
-    static constexpr int kSerialChars = 63;
-
-    // camera may be null (an empty slot): the view then shows nothing and
-    // makes no camera call.
-    CammerWidget(QWidget *parent, int cameraIndex, CameraInterface *camera);
+    // The view of `station`, which outlives it. A station without a camera
+    // (an empty slot) shows nothing.
+    CammerWidget(QWidget *parent, CameraStation &station);
     ~CammerWidget() override;
 
-    // --- frames and grab control ---
-    // Takes the camera's newest frame into rawFrame; shows it unless an
-    // external trigger is set or the teaching panel shows something else.
-    // true when a new frame came.
+    CameraStation &station() const { return cameraStation; }
+
+    // --- frames and grab control (the station's; the picture follows) ---
     bool GrabFrame();
     void CloseCamera();
     void StopGrab();
     void RestartGrab(int = 0);
-    // Frames taken by GrabFrame since construction.
-    int newFrames() const { return framesGrabbed; }
-    // Time since GrabFrame last took a new frame (since construction when
-    // none came yet).
-    qint64 msSinceNewFrame() const { return sinceNewFrame.elapsed(); }
+    int newFrames() const { return cameraStation.newFrames(); }
+    qint64 msSinceNewFrame() const { return cameraStation.msSinceNewFrame(); }
     // The picture shown (over displayFrame; valid while it is unchanged).
     QImage frameImage() const;
+    // A teaching picture (template sample, recent NG) shown in place of the
+    // station's until the station publishes another frame.
+    void showPicture(const cv::Mat &picture);
 
-    // --- camera settings (each skipped while the camera is not open) ---
-    // fromEditCopy: the value of the settings being edited, else the active one.
-    void SetExposure(bool fromEditCopy);
-    void SetGain(bool fromEditCopy);
-    void SetSharpness(bool fromEditCopy);
-    void SetContrast(bool fromEditCopy);
-    void SetGamma(bool fromEditCopy);
-    void SetMirror(bool fromEditCopy);
-    void SetAutoWDR(bool fromEditCopy);
-    void SetTrigger(bool external);
-    void WhiteBalanceOnce();
-    // The device's stored exposure, gain, sharpness, contrast and gamma into
-    // the edit copy of the settings.
-    void ReadCameraDefaults();
-    // Every setting from the active record, in the order the drivers need:
-    // trigger first, grab restart with the frame rate, mirror last.
-    void ApplyCameraSettings();
-    // Thermal cameras: the temperature of a ROI (empty when none came).
-    QJsonObject QueryTemperature(int detect, int roi);
-    // Thermal cameras: the measurement regions of the committed record.
-    void PushMeasureConfig();
-
-    // --- template samples and ignore masks ---
-    void LoadIgnoreMasks();
-    void SaveIgnoreMask(int detect);
-    // The mask of a position for the teaching to mark, made (all clear) when
-    // the position has none yet.
-    cv::Mat &IgnoreMaskForEdit(int detect);
-    FrameFormat frameFormat() const;
-
-    // The cycle control stores the detection frame of an NG at position d.
-    void StoreRecentNg(int detect);
-    // What the view shows of a detection: the frame as taken, or (simulated
-    // cameras) the frame as inspected.
-    void ShowDetectionFrame(bool inspectedFrame);
+    // --- the station's camera settings, templates and masks, by the names
+    // the settings screens, the teaching and the tests use ---
+    void SetExposure(bool fromEditCopy) { cameraStation.SetExposure(fromEditCopy); }
+    void SetGain(bool fromEditCopy) { cameraStation.SetGain(fromEditCopy); }
+    void SetSharpness(bool fromEditCopy) { cameraStation.SetSharpness(fromEditCopy); }
+    void SetContrast(bool fromEditCopy) { cameraStation.SetContrast(fromEditCopy); }
+    void SetGamma(bool fromEditCopy) { cameraStation.SetGamma(fromEditCopy); }
+    void SetMirror(bool fromEditCopy) { cameraStation.SetMirror(fromEditCopy); }
+    void SetAutoWDR(bool fromEditCopy) { cameraStation.SetAutoWDR(fromEditCopy); }
+    void SetTrigger(bool external) { cameraStation.SetTrigger(external); }
+    void WhiteBalanceOnce() { cameraStation.WhiteBalanceOnce(); }
+    void ReadCameraDefaults() { cameraStation.ReadCameraDefaults(); }
+    void ApplyCameraSettings() { cameraStation.ApplyCameraSettings(); }
+    QJsonObject QueryTemperature(int detect, int roi) { return cameraStation.QueryTemperature(detect, roi); }
+    void PushMeasureConfig() { cameraStation.PushMeasureConfig(); }
+    void LoadIgnoreMasks() { cameraStation.LoadIgnoreMasks(); }
+    void SaveIgnoreMask(int detect) { cameraStation.SaveIgnoreMask(detect); }
+    cv::Mat &IgnoreMaskForEdit(int detect) { return cameraStation.IgnoreMaskForEdit(detect); }
+    FrameFormat frameFormat() const { return cameraStation.frameFormat(); }
+    void StoreRecentNg(int detect) { cameraStation.StoreRecentNg(detect); }
+    void ShowDetectionFrame(bool inspectedFrame) { cameraStation.ShowDetectionFrame(inspectedFrame); }
 
     // --- result overlay ---
     void PaintOverlay(QPainter &painter);
     // The ROI labels the overlay draws now, where they go.
-    QVector<OverlayLabel> overlayLabels() const;
+    QVector<OverlayLabel> overlayLabels();
     static QFont overlayLabelFont();
 
     // --- what the panel shows of the camera (cammerwidgetfault.cpp) ---
-    // The camera can be inspected now: its link is up and it delivers frames
-    // of the size and kind the view's buffers hold.
-    bool inspectable() const { return connected && frameFitsView(); }
-    // The camera's frames fit the view's buffers (true without a camera). A
-    // camera that came back at another size never has its frames copied.
-    bool frameFitsView() const;
+    bool inspectable() const { return cameraStation.inspectable(); }
+    bool frameFitsView() const { return cameraStation.frameFitsView(); }
     // Why the camera cannot be inspected now, as the screen says it; empty
     // when it can.
     QString faultText() const;
-    // The latest verdict as the badge, the labels, the table and the title
-    // show it.
-    ShownVerdict shownVerdict() const;
-    // Position of the latest results (resultOk, roiOk, roiValue); -1 before
-    // the first detection.
-    int verdictDetect = -1;
+    // The latest published verdict as the badge, the labels, the table and
+    // the title show it.
+    ShownVerdict shownVerdict();
+    // The verdict as published.
+    bool shownOk() const { return cameraStation.shownOk(); }
 
     // --- ROI teaching: drawing and editing on the template source ---
     // Edit states of the mouse.
@@ -204,48 +171,47 @@ public:
     QPoint panelAnchor;
     QVector<QPoint> polygonPoints;
 
-    // --- TemperatureProbe ---
-    std::optional<QJsonObject> queryTemperature(int detect, int roi) override;
-    // A line of the operation log (printed without a main window).
-    void insertRecord(const QString &text);
+    // --- StationObserver ---
+    void stationRecord(const QString &line) override;
+    void stationChanged() override;
+    bool liveFramesShown() const override;
+
+    // --- the station's fixed facts ---
+    const int &cameraIndex;
+    const int &frameWidth;
+    const int &frameHeight;
+    const bool &colorFrames;
+    const bool &thermal;
+    const bool &simulated;
+    CammerSingleton *const params;      // committed record (detection, overlay)
+    CammerSingleton *const editParams;  // the edit copy the teaching changes
+    // The station's detection data under the names the result images read
+    // (interface thread, the station's data lock held).
+    cv::Mat &detectFrame;
+    bool (&roiOk)[kDetectPositions][kMaxRois];
+    int (&roiValue)[kDetectPositions][kMaxRois];
+    NgBoxCells (&ngBoxes)[kDetectPositions][kMaxRois];
 
     // --- members other parts read and write ---
-    CammerSingleton *params = nullptr;  // committed record (detection, overlay)
-    DetectEngine *engine = nullptr;
-    char serial[kSerialChars + 1] = {};
-    QString cameraIid;
-    bool cameraOpen = false;
-    int pixelCount = 0;
-    int frameBytes = 0;
     float viewScaleX = 1.0f;
     float viewScaleY = 1.0f;
     float areaScaleX = 1.0f;
     float areaScaleY = 1.0f;
-    cv::Mat displayFrame;  // the frame shown
+    // The picture shown: the pixels of shown.frame (held by it), or a
+    // teaching picture of the view's own. Never written in place.
+    cv::Mat displayFrame;
     cv::Mat rgbFrame;      // 32-bit form of what is painted; scratch shared by every view of the size
     QImage rgbImage;       // RGB32 over rgbFrame
     QTimer *alarmTimer = nullptr;
     QTimer *fpsTimer = nullptr;
     bool paramHalf = false;
-    // Per position: the camera counts as passed (the operator skipped it or
-    // added its frame as a template); cleared whenever the position runs anew.
-    bool positionMark[kDetectPositions] = {};
-    // Per position: the next detection in learning takes a template sample.
-    bool sampleDue[kDetectPositions] = {};
     int panelMoveMode = 0;  // 2: every ROI of the position moves together
     int selectedRoi = -1;
     int previousRoi = -1;
     int alarmBlink = 0;
-    int framesPerSecond = 0;
-    bool connected = true;
-    RecentNgRing recentNg;
     // Result pictures painted for the verdict, until it hands them to the
     // alarm-image writer.
     ResultImageStage resultImages;
-    bool simulated = false;
-    bool grabbing = false;
-    int lossCount = 1;
-    CameraInterface *camera = nullptr;
 
 signals:
     // Pressed while the grid of all cameras is shown.
@@ -273,10 +239,10 @@ public slots:
     void SlotMoveR() { SlotMove(1, 0); }
     void SlotMoveAll();
 
-    void SaveReTrainImage(int detect);
+    void SaveReTrainImage(int detect) { cameraStation.SaveReTrainImage(detect); }
     void SaveFailImage(int detect, int ok);
     void UpdateFailImage(int detect, int ok);
-    void CopyPara();
+    void CopyPara() { cameraStation.CopyPara(); }
     void TimerShowAlarm();
     void TimerFPS();
 
@@ -290,15 +256,12 @@ protected:
 
 private:
     void allocateBuffers();
-    void showRawFrame();
-    // Logs and records a change of whether the camera's frames fit the
-    // view; returns `fits`.
-    bool noteFrameFit(bool fits);
+    // The station's latest snapshot taken; its frame shown when it is new.
+    void refreshShown();
     // The fault over the picture: a red frame and the reason.
     void drawCameraFault(QPainter &painter);
     // Whether any pixel mark of the overlay applies to the picture now.
     bool pixelMarksDue(const CammerSingleton &record, int detect, int source, int screenMode) const;
-    void loadTemplates();
     // displayFrame (or source) into rgbFrame as opaque RGB32.
     void toRgbFrame(const cv::Mat &source);
     void paintStretched(QPainter &painter, const QImage &image, bool panAndZoom);
@@ -317,8 +280,6 @@ private:
     static int drawableRois(const CammerSingleton &record, int detect);
     // The record and position the overlay shows.
     const CammerSingleton &shownRecord(int source, int *detect) const;
-    bool cameraUsable() const { return camera && cameraOpen; }
-    void copyPosition(int from, int to);
 
     // ROI editing (the mouse in cammerwidgetedit.cpp, the ROI list in
     // cammerwidgetrois.cpp).
@@ -333,6 +294,8 @@ private:
     // Tool values of new ROI k: its predecessor's, or the tool's defaults.
     void setNewRoiValues(int d, int k, int tool);
     void appendEditRoi(int d, ROIInterface *shape, int tool);
+    // A new ROI's value starts at 0 (the station's result the label shows).
+    void clearRoiValue(int d, int k);
     void storeEditMask(int d, int k);
     void placePanelAt(ROIInterface *shape);
     RoiShapeList &editShapeList(int d);
@@ -365,13 +328,8 @@ private:
     std::array<cv::Mat, kDetectPositions> editIgnoreMask;
     std::array<bool, kDetectPositions> ignoreMaskEdited{};
 
-    std::unique_ptr<CammerSingleton> committedRecord;
-    std::unique_ptr<CammerSingleton> editRecord;
-    std::unique_ptr<DetectEngine> detectEngine;
-    int framesGrabbed = 0;
-    QElapsedTimer sinceNewFrame;
-    // displayFrame holds rawFrame as last taken (no other picture since).
-    bool displayShowsRaw = false;
-    // The camera's frames stopped fitting the view (logged once per change).
-    bool frameMisfitNoted = false;
+    CameraStation &cameraStation;
+    // What the station published last, as the view paints it.
+    StationSnapshot shown;
+    quint64 shownSerial = std::numeric_limits<quint64>::max();
 };

@@ -4,7 +4,7 @@
 // one verdict value.
 #include "cammerwidget.h"
 
-#include "camerainterface.h"
+#include "stationtexts.h"
 #include "texttable.h"
 
 #include <QPainter>
@@ -21,76 +21,28 @@ constexpr int kFaultBoxMarginPx = 12;
 const QColor kFaultColour(Qt::red);
 const QColor kFaultBackdrop(0, 0, 0, 190);
 
-QString frameSizeText(QSize delivered, QSize expected)
-{
-    return CammerWidget::tr("图像尺寸已变为 %1x%2（应为 %3x%4）")
-        .arg(delivered.width())
-        .arg(delivered.height())
-        .arg(expected.width())
-        .arg(expected.height());
-}
-
 }  // namespace
-
-bool CammerWidget::frameFitsView() const
-{
-    if (!camera || !cameraOpen)
-        return true;
-    int width = 0;
-    int height = 0;
-    camera->frameSize(&width, &height);
-    return width == frameWidth && height == frameHeight && camera->isColor() == colorFrames;
-}
-
-bool CammerWidget::noteFrameFit(bool fits)
-{
-    if (fits != frameMisfitNoted)
-        return fits;
-    frameMisfitNoted = !fits;
-    int width = 0;
-    int height = 0;
-    camera->frameSize(&width, &height);
-    if (fits) {
-        qInfo("camera %d delivers %dx%d frames again", cameraIndex + 1, frameWidth, frameHeight);
-    } else {
-        // Templates, ROIs and masks were taught on the old size: frames of
-        // another size are never inspected, and the camera is NG until it
-        // delivers its own size again.
-        qWarning("camera %d now delivers %dx%d %s frames, its view holds %dx%d %s ones: its frames are not taken "
-                 "and it is NG until it delivers those again",
-                 cameraIndex + 1, width, height, camera->isColor() ? "colour" : "grey", frameWidth, frameHeight,
-                 colorFrames ? "colour" : "grey");
-        insertRecord(tr("%1号相机：%2，判为NG")
-                         .arg(cameraIndex + 1)
-                         .arg(frameSizeText(QSize(width, height), QSize(frameWidth, frameHeight))));
-    }
-    update();
-    return fits;
-}
 
 QString CammerWidget::faultText() const
 {
-    if (!connected)
+    if (!cameraStation.connected)
         return textRow(kCameraUnavailableRow).simplified();
-    if (!frameFitsView()) {
-        int width = 0;
-        int height = 0;
-        camera->frameSize(&width, &height);
-        return frameSizeText(QSize(width, height), QSize(frameWidth, frameHeight));
-    }
+    if (!frameFitsView())
+        return frameSizeText(cameraStation.deliveredSize(), QSize(frameWidth, frameHeight));
     return QString();
 }
 
-ShownVerdict CammerWidget::shownVerdict() const
+ShownVerdict CammerWidget::shownVerdict()
 {
+    refreshShown();
     ShownVerdict verdict;
     verdict.faultText = faultText();
     const bool faulted = !verdict.faultText.isEmpty();
-    verdict.ok = resultOk && !faulted;
-    if (params && verdictDetect >= 0 && verdictDetect < kDetectPositions) {
-        verdict.detect = verdictDetect;
-        verdict.rows = reportRows(*params, verdictDetect, roiOk[verdictDetect], roiValue[verdictDetect], resultOk,
-                                  faulted);
+    verdict.ok = shown.resultOk && !faulted;
+    const int detect = shown.verdictDetect;
+    if (params && detect >= 0 && detect < kDetectPositions) {
+        verdict.detect = detect;
+        verdict.rows = reportRows(*params, detect, shown.roiOk[detect], shown.roiValue[detect], shown.resultOk, faulted);
     }
     return verdict;
 }

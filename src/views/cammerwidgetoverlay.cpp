@@ -68,7 +68,7 @@ bool CammerWidget::pixelMarksDue(const CammerSingleton &record, int detect, int 
     const int count = drawableRois(record, detect);
     if (source == SourceTemplate)
         return true;
-    if (previewActive && selectedRoi >= 0 && selectedRoi < count)
+    if (shown.previewActive && selectedRoi >= 0 && selectedRoi < count)
         return true;
     return screenMode == CameraViewState::NgHold && source == SourceLive && alarmBlink == 1;
 }
@@ -77,16 +77,18 @@ void CammerWidget::markPixels(const CammerSingleton &record, int detect, int sou
 {
     const int count = drawableRois(record, detect);
     const bool blinkOn = screenMode == CameraViewState::NgHold && source == SourceLive && alarmBlink == 1;
-    const cv::Mat &ignore = source == SourceTemplate ? ShownIgnoreMask(detect) : ignoreMask[static_cast<size_t>(detect)];
+    const size_t d = static_cast<size_t>(detect);
+    const cv::Mat &ignore = ignoreMaskEdited[d] ? editIgnoreMask[d] : pixelsOf(shown.ignoreMask[d]);
     const bool showIgnore = source == SourceTemplate && ignore.size() == rgbFrame.size();
-    const bool showPreview = previewActive && selectedRoi >= 0 && selectedRoi < count;
+    const bool showPreview = shown.previewActive && selectedRoi >= 0 && selectedRoi < count;
+    const cv::Mat &defectMap = pixelsOf(shown.defectMap);
     const bool defectsFit = defectMap.size() == rgbFrame.size();
     for (int k = 0; k < count; ++k) {
         const cv::Rect r = frameRect(record.roiShapes[detect][k]->bounds, rgbFrame);
         if (r.empty())
             continue;
         cv::Mat target = rgbFrame(r);
-        if (blinkOn && !roiOk[detect][k] && defectsFit)
+        if (blinkOn && !shown.roiOk[detect][k] && defectsFit)
             target.setTo(kDefectPixel, defectMap(r));
         if (showIgnore)
             target.setTo(kMaskPixel, ignore(r));
@@ -114,7 +116,7 @@ void CammerWidget::PaintOverlay(QPainter &painter)
     // A live colour frame without marks is painted straight from its buffer;
     // everything else goes through the 32-bit copy the marks are drawn into.
     const bool live = source == SourceNone || source == SourceLive;
-    if (colorFrames && live && displayShowsRaw && !pixelMarksDue(record, detect, source, state.screenMode)) {
+    if (colorFrames && live && shown.frameIsRaw && !pixelMarksDue(record, detect, source, state.screenMode)) {
         painter.drawImage(QRect(0, 0, width(), height()), frameImage());
     } else {
         toRgbFrame(displayFrame);
@@ -159,7 +161,7 @@ bool CammerWidget::roiDrawn(const CammerSingleton &record, int detect, int roi, 
 bool CammerWidget::roiShownNg(int detect, int roi, int tool) const
 {
     // The one rule the badge, the table and the title follow too.
-    return ::roiShownNg(roiOk[detect][roi], resultOk, tool, !inspectable());
+    return ::roiShownNg(shown.roiOk[detect][roi], shown.resultOk, tool, !inspectable());
 }
 
 QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record, int detect, int source,
@@ -176,7 +178,7 @@ QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record,
             continue;
         const int tool = record.toolType[detect][k];
         const RoiLabelInput input{k + 1, tool, record.lowerLimit[detect][k], record.upperLimit[detect][k],
-                                  roiValue[detect][k]};
+                                  shown.roiValue[detect][k]};
         OverlayLabel label;
         label.roi = k;
         label.ng = roiShownNg(detect, k, tool);
@@ -205,8 +207,9 @@ QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record,
     return labels;
 }
 
-QVector<OverlayLabel> CammerWidget::overlayLabels() const
+QVector<OverlayLabel> CammerWidget::overlayLabels()
 {
+    refreshShown();
     int detect = 0;
     const CammerSingleton &record = shownRecord(ImageSource, &detect);
     return overlayLabels(record, detect, ImageSource, currentViewState().screenMode,
@@ -231,7 +234,7 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
         record.roiShapes[detect][k]->drawScaled(&painter, viewScaleX, viewScaleY);
 
         const bool resultShown = screenMode == CameraViewState::ShowResult || screenMode == CameraViewState::NgHold;
-        const NgBoxCell &spot = ngBoxes[detect][k][0];
+        const NgBoxCell &spot = shown.spot[detect][k];
         if (tool == ToolTemperature && resultShown && spot[0] > 0 && spot[1] > 0) {
             const QPoint centre(int(spot[0] * viewScaleX), int(spot[1] * viewScaleY));
             painter.save();
@@ -314,7 +317,8 @@ void CammerWidget::drawTemplateLegend(QPainter &painter)
 
 void CammerWidget::TimerShowAlarm()
 {
-    if (resultOk) {
+    refreshShown();
+    if (shown.resultOk) {
         alarmBlink = 0;
         alarmTimer->stop();
     } else {

@@ -7,7 +7,6 @@
 #include "cameraviewhost.h"
 #include "colorbutton.h"
 #include "combobox.h"
-#include "detectengine.h"
 #include "detecttool.h"
 #include "dialogarea.h"
 #include "imagegeometry.h"
@@ -260,7 +259,7 @@ void CammerWidget::LayoutRoiPanel()
 {
     if (!pSliderParam)
         return;
-    previewActive = false;
+    cameraStation.endPreview();
     QWidget *const controls[] = {pSliderParam, pSliderLower, pSliderUpper, pLabelFunc, pBtnFunc,   pBtnHalf,
                                  pComboOut,    pBtnPart,     pBtnStep[0],  pBtnStep[1], pBtnStep[2], pBtnStep[3],
                                  pBtnNextRoi,  pBtnMove[0],  pBtnMove[1],  pBtnMove[2], pBtnMove[3], pBtnMoveMode};
@@ -377,8 +376,7 @@ void CammerWidget::LayoutRoiPanel()
 
 void CammerWidget::previewSelected()
 {
-    if (engine && engine->previewRoi(teachPosition(), selectedRoi))
-        update();
+    cameraStation.previewRoi(teachPosition(), selectedRoi);
 }
 
 namespace {

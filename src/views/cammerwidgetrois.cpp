@@ -96,7 +96,7 @@ void CammerWidget::appendEditRoi(int d, ROIInterface *shape, int tool)
     rec.shapeType[d][k] = shape->type();
     rec.toolType[d][k] = tool;
     setNewRoiValues(d, k, tool);
-    roiValue[d][k] = 0;
+    clearRoiValue(d, k);
     if (d == 0)
         rec.outputIndex[k] = 0;
     shape->setSelected(true);
@@ -107,13 +107,22 @@ void CammerWidget::appendEditRoi(int d, ROIInterface *shape, int tool)
     placePanelAt(shape);
 }
 
+void CammerWidget::clearRoiValue(int d, int k)
+{
+    {
+        const CameraStation::DataLock data = cameraStation.lockData();
+        roiValue[d][k] = 0;
+    }
+    cameraStation.publishResults();
+}
+
 void CammerWidget::storeEditMask(int d, int k)
 {
     ROIInterface *shape = d < editParams->roiShapes.size() && k < editParams->roiShapes[d].size()
         ? editParams->roiShapes[d][k]
         : nullptr;
     if (shape && k >= 0 && k < kMaxRois)
-        editRoiMasks[static_cast<size_t>(d)][static_cast<size_t>(k)] = shape->mask();
+        cameraStation.editRoiMasks[static_cast<size_t>(d)][static_cast<size_t>(k)] = shape->mask();
 }
 
 void CammerWidget::placePanelAt(ROIInterface *shape)
@@ -211,7 +220,7 @@ void CammerWidget::SlotCopyArea(QPoint p)
     rec.toolType[d][k] = rec.toolType[d][source];
     if (d == 0)
         rec.outputIndex[k] = rec.outputIndex[source];
-    roiValue[d][k] = 0;
+    clearRoiValue(d, k);
     rec.roiCount[d] = editShapeList(d).size();
     selectedRoi = k;
     storeEditMask(d, k);
@@ -228,7 +237,7 @@ void CammerWidget::DeleteSelectedRoi(int roi)
     CammerSingleton &rec = *editParams;
     RoiShapeList &list = editShapeList(d);
     const int count = list.size();
-    auto &masks = editRoiMasks[static_cast<size_t>(d)];
+    auto &masks = cameraStation.editRoiMasks[static_cast<size_t>(d)];
     for (int k = roi; k + 1 < count; ++k) {
         masks[static_cast<size_t>(k)] = masks[static_cast<size_t>(k + 1)];
         rec.toolParam[d][k] = rec.toolParam[d][k + 1];
@@ -247,7 +256,8 @@ void CammerWidget::DeleteSelectedRoi(int roi)
     // file changes only when the operator saves.
     cv::Mat &edited = editIgnoreMask[static_cast<size_t>(d)];
     if (!ignoreMaskEdited[static_cast<size_t>(d)]) {
-        const cv::Mat &committed = ignoreMask[static_cast<size_t>(d)];
+        const CameraStation::DataLock data = cameraStation.lockData();
+        const cv::Mat &committed = cameraStation.ignoreMask[static_cast<size_t>(d)];
         edited = committed.empty() ? cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1) : committed.clone();
         ignoreMaskEdited[static_cast<size_t>(d)] = true;
     }
@@ -276,7 +286,7 @@ void CammerWidget::DeleteAllRois()
 const cv::Mat &CammerWidget::ShownIgnoreMask(int detect) const
 {
     const size_t d = static_cast<size_t>(qBound(0, detect, kDetectPositions - 1));
-    return ignoreMaskEdited[d] ? editIgnoreMask[d] : ignoreMask[d];
+    return ignoreMaskEdited[d] ? editIgnoreMask[d] : cameraStation.ignoreMask[d];
 }
 
 void CammerWidget::DeselectRoi()
@@ -327,8 +337,9 @@ bool CammerWidget::PickRoiAt(QPoint p)
 
 void CammerWidget::ResetRoiMasks()
 {
+    const CameraStation::DataLock data = cameraStation.lockData();
     for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
-        editRoiMasks[static_cast<size_t>(d)] = roiMasks[static_cast<size_t>(d)];
+        cameraStation.editRoiMasks[static_cast<size_t>(d)] = cameraStation.roiMasks[static_cast<size_t>(d)];
         editIgnoreMask[static_cast<size_t>(d)] = cv::Mat();
         ignoreMaskEdited[static_cast<size_t>(d)] = false;
     }
@@ -346,14 +357,14 @@ void CammerWidget::CommitRoiMasks()
             return d == 2 || d == 3;
         return false;
     };
+    const CameraStation::DataLock data = cameraStation.lockData();
     for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
         if (!filledFromPartner(d))
-            roiMasks[static_cast<size_t>(d)] = editRoiMasks[static_cast<size_t>(d)];
+            cameraStation.roiMasks[static_cast<size_t>(d)] = cameraStation.editRoiMasks[static_cast<size_t>(d)];
         if (ignoreMaskEdited[static_cast<size_t>(d)]) {
-            ignoreMask[static_cast<size_t>(d)] = editIgnoreMask[static_cast<size_t>(d)];
+            cameraStation.commitIgnoreMask(d, editIgnoreMask[static_cast<size_t>(d)]);
             editIgnoreMask[static_cast<size_t>(d)] = cv::Mat();
             ignoreMaskEdited[static_cast<size_t>(d)] = false;
-            SaveIgnoreMask(d);
         }
     }
 }

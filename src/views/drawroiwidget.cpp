@@ -309,8 +309,7 @@ void DrawROIWidget::SlotChangeSource(int source)
     for (CammerWidget *view : qAsConst(views)) {
         if (!view)
             continue;
-        for (TemplateSampleSet &samples : view->templateSamples)
-            samples.shown = 0;
+        view->station().resetShownSamples();
         resetView(view);
     }
 
@@ -359,7 +358,7 @@ void DrawROIWidget::SlotChangeSource(int source)
         break;
     case SourceRecentNg:
         if (view) {
-            view->recentNg.shown = 0;
+            view->station().setShownRecentNg(0);
             showRecentNg(view, d, true);
         }
         break;

@@ -41,35 +41,45 @@ void DrawROIWidget::GetTempTIme(int c, int d, int n)
 
 void DrawROIWidget::showTemplateSample(CammerWidget *view, int detect)
 {
-    TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(detect)];
+    CameraStation &station = view->station();
+    CameraStation::DataLock data = station.lockData();
+    const TemplateSampleSet &set = station.templateSamples[static_cast<size_t>(detect)];
     const int shown = set.shown;
+    const int count = set.count;
     if (shown >= 0 && shown < int(set.samples.size()) && !set.samples[static_cast<size_t>(shown)].empty()) {
         const cv::Mat &sample = set.samples[static_cast<size_t>(shown)];
-        sample.copyTo(view->displayFrame);
-        if (view->colorFrames && !view->greyFrame.empty() && sample.type() == CV_8UC4) {
-            if (view->greyChannel)
-                rgb32ToGray(view->greyFrame.data, sample.data, view->frameWidth, view->frameHeight);
+        view->showPicture(sample);
+        // The preview of a colour camera measures on this plane.
+        cv::Mat &plane = station.greyFrame;
+        if (station.colorFrames && !plane.empty() && sample.type() == CV_8UC4) {
+            if (station.greyChannel)
+                rgb32ToGray(plane.data, sample.data, station.frameWidth, station.frameHeight);
             else
-                rgb32ToHue(view->greyFrame.data, sample.data, view->frameWidth, view->frameHeight);
+                rgb32ToHue(plane.data, sample.data, station.frameWidth, station.frameHeight);
         }
     }
+    data.unlock();
     GetTempTIme(view->cameraIndex, detect, shown);
-    emit recentNgImg(tr("模板数 %1 / %2   %3").arg(shown + 1).arg(set.count).arg(TemplateTime));
+    emit recentNgImg(tr("模板数 %1 / %2   %3").arg(shown + 1).arg(count).arg(TemplateTime));
     view->update();
 }
 
 void DrawROIWidget::showRecentNg(CammerWidget *view, int detect, bool sendText)
 {
-    RecentNgRing &ring = view->recentNg;
+    CameraStation &station = view->station();
+    CameraStation::DataLock data = station.lockData();
+    RecentNgRing &ring = station.recentNg;
     const int entries = qMin(ring.counter[detect], int(RecentNgRing::kEntries));
     if (ring.shown < 0 || ring.shown >= qMax(1, entries))
         ring.shown = 0;
     const cv::Mat &frame = ring.frames[static_cast<size_t>(detect)][static_cast<size_t>(ring.shown)];
     if (!frame.empty())
-        frame.copyTo(view->displayFrame);
+        view->showPicture(frame);
+    const int shownEntry = ring.shown;
+    data.unlock();
     if (sendText) {
         // "0 / 0" for an empty ring: the view shows no picture then.
-        const int shownNumber = entries == 0 ? 0 : ring.shown + 1;
+        const int shownNumber = entries == 0 ? 0 : shownEntry + 1;
         emit recentNgImg(textRow(kRecentNgRow).arg(positionName(detect)).arg(shownNumber).arg(entries));
     }
     view->update();
@@ -128,21 +138,29 @@ void DrawROIWidget::browseStep(int direction)
     const int d = currentViewState().teachDetect;
     if (d < 0 || d >= positionsInUse())
         return;
+    CameraStation &station = view->station();
     if (ImageSource == SourceTemplate) {
-        TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(d)];
-        const int slotCount = int(set.present.size());
-        if (slotCount == 0 || set.shown < 0 || set.shown >= slotCount)
-            return;
-        // Empty slots are passed over; slot 0 ends the search.
-        do {
-            set.shown = wrapStep(set.shown, slotCount, direction);
-        } while (!set.present[static_cast<size_t>(set.shown)] && set.shown != 0);
+        {
+            const CameraStation::DataLock data = station.lockData();
+            TemplateSampleSet &set = station.templateSamples[static_cast<size_t>(d)];
+            const int slotCount = int(set.present.size());
+            if (slotCount == 0 || set.shown < 0 || set.shown >= slotCount)
+                return;
+            // Empty slots are passed over; slot 0 ends the search.
+            do {
+                set.shown = wrapStep(set.shown, slotCount, direction);
+            } while (!set.present[static_cast<size_t>(set.shown)] && set.shown != 0);
+        }
         showTemplateSample(view, d);
     } else if (ImageSource == SourceLive) {
         view->update();
     } else if (ImageSource == SourceRecentNg) {
-        const int c = qMin(view->recentNg.counter[d], int(RecentNgRing::kEntries));
-        view->recentNg.shown = c == 0 ? 0 : wrapStep(view->recentNg.shown, c, direction);
+        {
+            const CameraStation::DataLock data = station.lockData();
+            RecentNgRing &ring = station.recentNg;
+            const int c = qMin(ring.counter[d], int(RecentNgRing::kEntries));
+            ring.shown = c == 0 ? 0 : wrapStep(ring.shown, c, direction);
+        }
         showRecentNg(view, d, false);
     } else {
         if (recordCount == 0)
@@ -163,12 +181,16 @@ void DrawROIWidget::SlotTempList(int n)
     if (d < 0 || d >= positionsInUse())
         return;
     if (ImageSource == SourceTemplate) {
-        TemplateSampleSet &set = view->templateSamples[static_cast<size_t>(d)];
-        // The browser lists files; a file whose number is no slot of this
-        // start (the slot count changed) is not shown.
-        if (n < 0 || n >= int(set.samples.size()) || set.samples[static_cast<size_t>(n)].empty())
-            return;
-        set.shown = n;
+        {
+            CameraStation &station = view->station();
+            const CameraStation::DataLock data = station.lockData();
+            TemplateSampleSet &set = station.templateSamples[static_cast<size_t>(d)];
+            // The browser lists files; a file whose number is no slot of
+            // this start (the slot count changed) is not shown.
+            if (n < 0 || n >= int(set.samples.size()) || set.samples[static_cast<size_t>(n)].empty())
+                return;
+            set.shown = n;
+        }
         showTemplateSample(view, d);
     } else if (ImageSource == SourceLive || ImageSource == SourceRecentNg) {
         view->update();

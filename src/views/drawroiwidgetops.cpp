@@ -68,13 +68,16 @@ bool loggedInFor(int32_t passwordSwitch)
 // recent NG image shown; empty when there is none.
 cv::Mat addableImage(const CammerWidget &view, const CameraViewState &state)
 {
+    const CameraStation &station = view.station();
+    const CameraStation::DataLock data = station.lockData();
     if (ImageSource == SourceLive)
-        return view.detectFrame;
+        return station.detectFrame.clone();
+    const RecentNgRing &ring = station.recentNg;
     const int d = qBound(0, state.teachDetect, kDetectPositions - 1);
-    const int entries = qMin(view.recentNg.counter[d], int(RecentNgRing::kEntries));
-    if (view.recentNg.shown < 0 || view.recentNg.shown >= entries)
+    const int entries = qMin(ring.counter[d], int(RecentNgRing::kEntries));
+    if (ring.shown < 0 || ring.shown >= entries)
         return cv::Mat();
-    return view.recentNg.frames[static_cast<size_t>(d)][static_cast<size_t>(view.recentNg.shown)];
+    return ring.frames[static_cast<size_t>(d)][static_cast<size_t>(ring.shown)].clone();
 }
 
 bool drawingAllowed(const CameraViewState &state)
@@ -211,7 +214,7 @@ void DrawROIWidget::SlotAddTemp()
     const bool ngHold = state.screenMode == CameraViewState::NgHold;
     if (ngHold && ImageSource == SourceLive) {
         CammerWidget *view = shownView();
-        if (state.gridShown() || !view || view->resultOk) {
+        if (state.gridShown() || !view || view->shownOk()) {
             showWarning(textRow(kSwitchToAlarmCameraRow));
             return;
         }
@@ -245,14 +248,16 @@ void DrawROIWidget::SlotAddTemp()
     if (!oneCameraShown() || !sourceFits || d < 0 || d >= kDetectPositions)
         return;
     // Taken now: the picture may have changed while the boxes were open.
-    const cv::Mat image = addableImage(*view, state).clone();
+    const cv::Mat image = addableImage(*view, state);
     if (image.empty()) {
         showWarning(tr("没有可添加为模板的图片"));
         return;
     }
     const int camera = state.shownCamera;
 
-    TemplateSampleSet &samples = view->templateSamples[static_cast<size_t>(d)];
+    CameraStation &station = view->station();
+    CameraStation::DataLock data = station.lockData();
+    TemplateSampleSet &samples = station.templateSamples[static_cast<size_t>(d)];
     const int slotCount = int(samples.present.size());
     int n = -1;
     bool newSlot = false;
@@ -296,8 +301,10 @@ void DrawROIWidget::SlotAddTemp()
         qWarning("camera %d position %d: no template slot for the new sample", camera + 1, d + 1);
         return;
     }
+    data.unlock();
     host->insertRecord(textRow(kSampleAddedRow).arg(camera + 1));
     host->alarmOperate(camera, d, kBreakAddTemplate);
+    data.lock();
     if (newSlot) {
         samples.present[static_cast<size_t>(n)] = true;
         ++samples.count;
@@ -309,9 +316,9 @@ void DrawROIWidget::SlotAddTemp()
 
     if (ImageSource == SourceLive) {
         const int current = state.currentDetect;
-        if (view->engine)
-            view->engine->trainRoiModels(current);
-        view->positionMark[current] = true;
+        station.trainRois(current);
+        station.positionMark[current] = true;
+        data.unlock();
         if (viewHost && viewHost->failImageState(camera, current) == FailImageHeld)
             viewHost->setFailImageState(camera, current, FailImageAddAsTemplate);
         privateSlotReCheck();
@@ -329,13 +336,20 @@ void DrawROIWidget::SlotTempDeleteCur()
     const int d = currentViewState().teachDetect;
     if (d < 0 || d >= kDetectPositions)
         return;
-    TemplateSampleSet &samples = view->templateSamples[static_cast<size_t>(d)];
-    if (samples.shown == 0) {
+    CameraStation &station = view->station();
+    TemplateSampleSet &samples = station.templateSamples[static_cast<size_t>(d)];
+    bool first = false;
+    {
+        const CameraStation::DataLock data = station.lockData();
+        first = samples.shown == 0;
+    }
+    if (first) {
         showWarning(textRow(kFirstSampleRow));
         return;
     }
     if (!askConfirmation(textRow(kConfirmDeleteSampleRow)) || !oneCameraShown())
         return;
+    CameraStation::DataLock data = station.lockData();
     const int m = samples.shown;
     if (m < 0 || m >= int(samples.present.size()))
         return;
@@ -344,6 +358,7 @@ void DrawROIWidget::SlotTempDeleteCur()
         samples.samples[static_cast<size_t>(m)].release();
         --samples.count;
     }
+    data.unlock();
     const int camera = currentViewState().shownCamera;
     retrainPending[camera] = true;
     QFile::remove(templatePath(view->cameraIndex, d, m));
@@ -358,8 +373,10 @@ void DrawROIWidget::SlotTempDeleteAll()
         CammerWidget *view = views.at(i);
         if (!view)
             continue;
+        CameraStation &station = view->station();
+        const CameraStation::DataLock data = station.lockData();
         for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
-            TemplateSampleSet &samples = view->templateSamples[static_cast<size_t>(d)];
+            TemplateSampleSet &samples = station.templateSamples[static_cast<size_t>(d)];
             samples.count = 1;
             samples.shown = 0;
             for (size_t slot = 1; slot < samples.present.size(); ++slot)
@@ -389,8 +406,7 @@ void DrawROIWidget::SlotReturn()
     for (CammerWidget *view : qAsConst(views)) {
         if (!view)
             continue;
-        for (TemplateSampleSet &samples : view->templateSamples)
-            samples.shown = 0;
+        view->station().resetShownSamples();
         resetView(view);
     }
     if (host)
@@ -461,7 +477,7 @@ void DrawROIWidget::SlotNoCheckCur()
     CammerWidget *view = shownView();
     if (!view)
         return;
-    if (view->resultOk && host->anyCameraNg()) {
+    if (view->shownOk() && host->anyCameraNg()) {
         showWarning(textRow(kSwitchToAlarmCameraRow));
         return;
     }
@@ -510,7 +526,7 @@ void DrawROIWidget::followRecheck(const CameraViewState &before)
             int next = shownAtStart;
             for (int step = 0; step < count; ++step) {
                 const int candidate = (shownAtStart + step) % count;
-                if (views.at(candidate) && !views.at(candidate)->resultOk) {
+                if (views.at(candidate) && !views.at(candidate)->shownOk()) {
                     next = candidate;
                     break;
                 }
@@ -534,7 +550,7 @@ void DrawROIWidget::SlotAutoChange()
     } else if (ImageSource == SourceTemplate) {
         setSource(SourceLive);
         for (CammerWidget *view : qAsConst(views)) {
-            if (view && !view->resultOk) {
+            if (view && !view->shownOk()) {
                 view->alarmBlink = 0;
                 view->alarmTimer->start(kAlarmBlinkMs);
             }

@@ -57,6 +57,8 @@ void DrawROIWidget::SlotSaveData()
                 if (host)
                     host->insertRecord(line);
             }
+            CameraStation &station = view->station();
+            const CameraStation::DataLock data = station.lockData();
             // A position the operator changed is taught again: it is
             // trusted and stored, even where its stored rows were damaged.
             for (int t = 0; t < kDetectPositions; ++t) {
@@ -75,12 +77,10 @@ void DrawROIWidget::SlotSaveData()
                 qWarning("camera %d: the taught ROIs could not be stored", i + 1);
             if (i < 8)
                 retrainPending[i] = true;
-            if (log.locationChanged && view->engine) {
+            if (log.locationChanged) {
                 for (int d = 0; d < positions; ++d) {
-                    if (!enabled(d))
-                        continue;
-                    view->engine->trainAngleModel(d);
-                    view->engine->trainLocateModel(d);
+                    if (enabled(d))
+                        station.trainLocation(d);
                 }
             }
         }
@@ -90,11 +90,9 @@ void DrawROIWidget::SlotSaveData()
         if (!retrainPending[i] || !view)
             continue;
         retrainPending[i] = false;
-        if (!view->engine)
-            continue;
         for (int d = 0; d < positions; ++d) {
             if (enabled(d))
-                view->engine->trainRoiModels(d);
+                view->station().trainRois(d);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failimagestate.h"
+#include "templatefiles.h"
 
 #include <QString>
 
@@ -16,10 +17,6 @@ enum ImageSourceValue {
     SourceNgRecords = 4,
 };
 extern int ImageSource;
-
-// Template sample slots per detection position, taken once at start-up
-// (a change of the setting needs a restart).
-extern int TemplateCount;
 
 // Last-modified time ("yyyy-MM-dd hh.mm.ss") of the template file last asked
 // for; shown in the teaching title bar.

@@ -100,7 +100,7 @@ protected:
             TestCamera::Options options;
             options.width = width;
             options.height = height;
-            viewObjects.push_back(std::make_unique<CammerWidget>(nullptr, i, openCamera(options)));
+            viewObjects.push_back(std::make_unique<CammerWidget>(nullptr, makeStation(i, openCamera(options))));
             list << viewObjects.back().get();
         }
         panel = std::make_unique<DrawROIWidget>();

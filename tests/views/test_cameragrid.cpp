@@ -54,7 +54,7 @@ protected:
     CameraWgtBox &box(int count)
     {
         for (int i = 0; i < count; ++i)
-            list << openCamera(TestCamera::Options(), false, QByteArray("SN-GRID-000") + QByteArray::number(i));
+            list << &makeStation(i, openCamera(TestCamera::Options(), false, QByteArray("SN-GRID-000") + QByteArray::number(i)));
         host.state.cameraCount = count;
         host.state.shownCamera = count;
         grid = std::make_unique<CameraWgtBox>(list, nullptr);
@@ -79,7 +79,7 @@ protected:
         return sizes;
     }
 
-    QList<CameraInterface *> list;
+    QList<CameraStation *> list;
     std::unique_ptr<CameraWgtBox> grid;
 };
 
@@ -133,7 +133,7 @@ TEST_F(CameraGridTest, ViewTakesTheNewestFrameOnce)
 {
     CameraWgtBox &grid = box(1);
     CammerWidget *view = grid.cammerWidget(0);
-    ASSERT_EQ(view->frameBytes, cameras[0]->frameBytes());
+    ASSERT_EQ(view->station().frameBytes, cameras[0]->frameBytes());
     EXPECT_TRUE(cameras[0]->isGrabbing()) << "the view starts grabbing";
     ASSERT_TRUE(cameras[0]->pushFrame(uchar(0x40)));
     EXPECT_TRUE(view->GrabFrame());
@@ -224,7 +224,8 @@ TEST_F(CameraGridTest, RunningTitleShowsStatusCountersAndResult)
               QStringLiteral("<font style='color:#00FF00;'>1号相机 成品 检测中 1.5</font>"));
     EXPECT_TRUE(title->detectReport->text().contains(QStringLiteral("<font style='color:#00ffff;'>12</font>")));
     EXPECT_EQ(title->result->text(), "OK");
-    grid.cammerWidget(0)->resultOk = false;
+    grid.cammerWidget(0)->station().resultOk = false;
+    grid.cammerWidget(0)->station().publishResults();
     title->updateInfo();
     EXPECT_EQ(title->result->text(), "NG");
     EXPECT_FALSE(title->result->property("isok").toBool());
@@ -233,7 +234,8 @@ TEST_F(CameraGridTest, RunningTitleShowsStatusCountersAndResult)
 TEST_F(CameraGridTest, AnNgAtTheFirstRefreshIsShown)
 {
     CameraWgtBox &grid = box(1);
-    grid.cammerWidget(0)->resultOk = false;
+    grid.cammerWidget(0)->station().resultOk = false;
+    grid.cammerWidget(0)->station().publishResults();
     auto *title = qobject_cast<CameraWgt_DataWidget_Title_Normal *>(grid.dataWidget(0)->currentTitle());
     title->updateInfo();
     EXPECT_EQ(title->result->text(), "NG");

@@ -40,7 +40,7 @@ protected:
 
     std::unique_ptr<CammerWidget> makeView(TestCamera *camera, int index = 0)
     {
-        return std::make_unique<CammerWidget>(nullptr, index, camera);
+        return std::make_unique<CammerWidget>(nullptr, makeStation(index, camera));
     }
 
     static QStringList fullSettingsPush()
@@ -74,17 +74,17 @@ TEST_F(CammerWidgetTest, ConstructionAsksTheCameraThenPushesEverySettingThenGrab
     calls.replaceInStrings(QRegularExpression("^setDisplayWindow\\(.*\\)$"), "setDisplayWindow");
     expected << fullSettingsPush() << "startGrab()";
     EXPECT_EQ(calls.mid(0, expected.size()), expected);
-    EXPECT_TRUE(view->cameraOpen);
-    EXPECT_TRUE(view->grabbing);
-    EXPECT_STREQ(view->serial, "SN-TEST-0001");
-    EXPECT_EQ(view->frameBytes, 64 * 48);
+    EXPECT_TRUE(view->station().cameraOpen);
+    EXPECT_TRUE(view->station().grabbing);
+    EXPECT_STREQ(view->station().serial, "SN-TEST-0001");
+    EXPECT_EQ(view->station().frameBytes, 64 * 48);
 }
 
 TEST_F(CammerWidgetTest, SerialIsCutTo63Characters)
 {
     TestCamera *camera = openCamera(TestCamera::Options(), false, QByteArray(80, 'x'));
     auto view = makeView(camera);
-    EXPECT_EQ(QByteArray(view->serial), QByteArray(63, 'x'));
+    EXPECT_EQ(QByteArray(view->station().serial), QByteArray(63, 'x'));
 }
 
 TEST_F(CammerWidgetTest, ThermalCameraGetsItsRecordAtConstruction)
@@ -105,12 +105,12 @@ TEST_F(CammerWidgetTest, TwoLossesAreNumberedAndAReconnectPushesEverySettingAgai
     camera->scriptReconnect({false, true, false, true});
 
     view->TimerFPS();  // lost; one reconnection tried and failed
-    EXPECT_FALSE(view->connected);
+    EXPECT_FALSE(view->station().connected);
     camera->clearCalls();
     view->TimerFPS();  // reconnects
-    EXPECT_TRUE(view->connected);
+    EXPECT_TRUE(view->station().connected);
     EXPECT_EQ(camera->callTexts(kSettingCalls), fullSettingsPush());
-    EXPECT_TRUE(view->grabbing);
+    EXPECT_TRUE(view->station().grabbing);
 
     view->TimerFPS();  // lost again, reconnection fails
     view->TimerFPS();
@@ -125,7 +125,7 @@ TEST_F(CammerWidgetTest, SettersAreSkippedOnAClosedCamera)
     TestCamera *camera = openCamera();
     auto view = makeView(camera);
     view->CloseCamera();
-    EXPECT_FALSE(view->cameraOpen);
+    EXPECT_FALSE(view->station().cameraOpen);
     camera->clearCalls();
     view->ApplyCameraSettings();
     view->SetExposure(false);
@@ -170,7 +170,7 @@ TEST_F(CammerWidgetTest, TemperatureQueryReturnsTheCamerasReply)
     camera->scriptMeasure(1, 2, QJsonObject{{"value", 61.5}});
     EXPECT_EQ(view->QueryTemperature(1, 2).value("value").toDouble(), 61.5);
     EXPECT_TRUE(view->QueryTemperature(0, 0).isEmpty());
-    EXPECT_FALSE(view->queryTemperature(0, 0).has_value());
+    EXPECT_FALSE(view->station().queryTemperature(0, 0).has_value());
 }
 
 TEST_F(CammerWidgetTest, ExternalTriggerTakesFramesButKeepsThePicture)
@@ -184,7 +184,7 @@ TEST_F(CammerWidgetTest, ExternalTriggerTakesFramesButKeepsThePicture)
     gpSystemParam->externalTrigger = 1;
     ASSERT_TRUE(camera->pushFrame(uchar(0x90)));
     EXPECT_TRUE(view->GrabFrame());
-    EXPECT_EQ(view->rawFrame.at<uchar>(3, 3), 0x90);
+    EXPECT_EQ(view->station().rawFrame.at<uchar>(3, 3), 0x90);
     EXPECT_EQ(view->displayFrame.at<uchar>(3, 3), 0x40);
 }
 
@@ -245,7 +245,8 @@ TEST_F(CammerWidgetTest, RoiLabelsWithNearlyTheSameAnchorNeverOverlapAndTheHoldN
     view->roiValue[0][1] = 300;
     view->roiOk[0][0] = true;
     view->roiOk[0][1] = false;
-    view->resultOk = false;
+    view->station().resultOk = false;
+    view->station().publishResults();
     host.state.cameraCount = 1;
     host.state.shownCamera = 0;
     host.state.currentDetect = 0;
@@ -347,14 +348,16 @@ TEST_F(CammerWidgetTest, AlarmBlinksOnlyWhileTheCameraIsNg)
 {
     TestCamera *camera = openCamera();
     auto view = makeView(camera);
-    view->resultOk = false;
+    view->station().resultOk = false;
+    view->station().publishResults();
     view->alarmTimer->start(1000);
     view->TimerShowAlarm();
     EXPECT_EQ(view->alarmBlink, 1);
     view->TimerShowAlarm();
     EXPECT_EQ(view->alarmBlink, 0);
     view->TimerShowAlarm();
-    view->resultOk = true;
+    view->station().resultOk = true;
+    view->station().publishResults();
     view->TimerShowAlarm();
     EXPECT_EQ(view->alarmBlink, 0);
     EXPECT_FALSE(view->alarmTimer->isActive());
@@ -367,7 +370,7 @@ TEST_F(CammerWidgetTest, RetrainImageBecomesSampleZeroAndItsFile)
     ASSERT_TRUE(camera->pushFrame(uchar(0x55)));
     view->GrabFrame();
     view->SaveReTrainImage(1);
-    EXPECT_EQ(view->templateSamples[1].samples[0].at<uchar>(0, 0), 0x55);
+    EXPECT_EQ(view->station().templateSamples[1].samples[0].at<uchar>(0, 0), 0x55);
     const cv::Mat file = readFrameFile(templatePath(0, 1, 0), view->frameFormat());
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(file.at<uchar>(47, 63), 0x55);
@@ -380,7 +383,7 @@ TEST_F(CammerWidgetTest, IgnoreMaskExistsOnlyOnceTaughtAndIsStoredAtItsWidth)
     odd.height = 10;
     TestCamera *camera = openCamera(odd);
     auto view = makeView(camera);
-    EXPECT_TRUE(view->ignoreMask[0].empty()) << "no file, no buffer";
+    EXPECT_TRUE(view->station().ignoreMask[0].empty()) << "no file, no buffer";
     view->SaveIgnoreMask(0);
     EXPECT_EQ(cv::countNonZero(readMaskFile(ignoreMaskPath(0, 0), view->frameFormat())), 0);
 
@@ -389,22 +392,22 @@ TEST_F(CammerWidgetTest, IgnoreMaskExistsOnlyOnceTaughtAndIsStoredAtItsWidth)
     mask.at<uchar>(9, 641) = 255;
     view->SaveIgnoreMask(0);
     view->LoadIgnoreMasks();
-    ASSERT_FALSE(view->ignoreMask[0].empty());
-    EXPECT_EQ(view->ignoreMask[0].at<uchar>(9, 641), 255);
-    EXPECT_EQ(cv::countNonZero(view->ignoreMask[0]), 1);
+    ASSERT_FALSE(view->station().ignoreMask[0].empty());
+    EXPECT_EQ(view->station().ignoreMask[0].at<uchar>(9, 641), 255);
+    EXPECT_EQ(cv::countNonZero(view->station().ignoreMask[0]), 1);
 }
 
 TEST_F(CammerWidgetTest, RecentNgFramesAreAllocatedOnlyWhenStored)
 {
     TestCamera *camera = openCamera();
     auto view = makeView(camera);
-    EXPECT_TRUE(view->recentNg.frames[0][0].empty());
+    EXPECT_TRUE(view->station().recentNg.frames[0][0].empty());
     view->detectFrame.setTo(9);
     for (int i = 0; i < 4; ++i)
         view->StoreRecentNg(0);
-    EXPECT_EQ(view->recentNg.counter[0], 4);
-    EXPECT_EQ(view->recentNg.frames[0][2].at<uchar>(0, 0), 9);
-    EXPECT_TRUE(view->recentNg.frames[1][0].empty());
+    EXPECT_EQ(view->station().recentNg.counter[0], 4);
+    EXPECT_EQ(view->station().recentNg.frames[0][2].at<uchar>(0, 0), 9);
+    EXPECT_TRUE(view->station().recentNg.frames[1][0].empty());
 }
 
 TEST_F(CammerWidgetTest, CopyParaMakesIndependentCopiesOnTwoStationMachines)
@@ -414,16 +417,16 @@ TEST_F(CammerWidgetTest, CopyParaMakesIndependentCopiesOnTwoStationMachines)
     auto view = makeView(camera);
     addRect(*view, 0, QRect(1, 2, 10, 10));
     addRect(*view, 1, QRect(5, 5, 20, 8), ToolSimilarity);
-    view->roiMasks[0][0] = cv::Mat(10, 10, CV_8UC1, cv::Scalar(255));
+    view->station().roiMasks[0][0] = cv::Mat(10, 10, CV_8UC1, cv::Scalar(255));
     view->CopyPara();
     ASSERT_EQ(view->params->roiCount[2], 1);
     ASSERT_EQ(view->params->roiCount[3], 1);
     EXPECT_EQ(view->params->toolType[3][0], ToolSimilarity);
     EXPECT_NE(view->params->roiShapes[2][0], view->params->roiShapes[0][0]);
     EXPECT_TRUE(view->params->roiShapes[2][0]->equals(view->params->roiShapes[0][0]));
-    EXPECT_EQ(cv::countNonZero(view->roiMasks[2][0]), 100);
-    view->roiMasks[0][0].setTo(0);
-    EXPECT_EQ(cv::countNonZero(view->roiMasks[2][0]), 100) << "masks are copies";
+    EXPECT_EQ(cv::countNonZero(view->station().roiMasks[2][0]), 100);
+    view->station().roiMasks[0][0].setTo(0);
+    EXPECT_EQ(cv::countNonZero(view->station().roiMasks[2][0]), 100) << "masks are copies";
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ protected:
         TestCamera::Options options;
         options.width = kWidth;
         options.height = kHeight;
-        view = std::make_unique<CammerWidget>(nullptr, 0, openCamera(options));
+        view = std::make_unique<CammerWidget>(nullptr, makeStation(0, openCamera(options)));
         view->resize(kWidth, kHeight);  // one widget pixel per frame pixel
-        view->thermal = thermal;
+        view->station().thermal = thermal;
         view->ResetRoiMasks();
         return *view;
     }
@@ -96,7 +96,7 @@ TEST_F(RoiEditingTest, ARectangleDraggedTenPixelsIsDroppedElevenIsStoredWithTheT
     EXPECT_EQ(edit().upperLimit[0][0], 500);
     EXPECT_EQ(edit().roiShapes[0][0]->bounds, QRect(QPoint(100, 100), QPoint(111, 111)));
     EXPECT_EQ(view->selectedRoi, 0);
-    EXPECT_FALSE(view->editRoiMasks[0][0].empty());
+    EXPECT_FALSE(view->station().editRoiMasks[0][0].empty());
     EXPECT_EQ(view->params->roiCount[0], 0) << "only the edit record changes";
 }
 
@@ -108,9 +108,9 @@ TEST_F(RoiEditingTest, ASmallFrameShownLargeTakesSmallRoisAndATooSmallOneIsRefus
     TestCamera::Options options;
     options.width = 32;
     options.height = 24;
-    view = std::make_unique<CammerWidget>(nullptr, 0, openCamera(options));
+    view = std::make_unique<CammerWidget>(nullptr, makeStation(0, openCamera(options)));
     view->resize(1600, 1200);
-    view->thermal = true;
+    view->station().thermal = true;
     view->ResetRoiMasks();
     struct Case {
         const char *name;
@@ -205,7 +205,7 @@ TEST_F(RoiEditingTest, DeletingRoiZeroShiftsTheOutputsAndClearsTheIgnoreMaskOnly
 
     view->CommitRoiMasks();
     EXPECT_EQ(readMaskFile(ignoreMaskPath(0, 0), format).at<uchar>(30, 30), 0);
-    EXPECT_EQ(view->ignoreMask[0].at<uchar>(30, 30), 0);
+    EXPECT_EQ(view->station().ignoreMask[0].at<uchar>(30, 30), 0);
 }
 
 TEST_F(RoiEditingTest, ADeclinedSaveLeavesTheIgnoreMaskAsItWas)

@@ -63,7 +63,7 @@ protected:
         host.state.screenMode = CameraViewState::ShowResult;
         host.state.currentDetect = kDetect;
         camera = openCamera(TestCamera::Options(), false, "SN-VERDICT-01");
-        grid = std::make_unique<CameraWgtBox>(QList<CameraInterface *>{camera}, nullptr);
+        grid = std::make_unique<CameraWgtBox>(QList<CameraStation *>{&makeStation(0, camera)}, nullptr);
         grid->resize(1200, 900);
         grid->show();
         panel = grid->dataWidget(0);
@@ -94,20 +94,22 @@ protected:
     // The detection's outcome as the engine leaves it: ROI 2 NG when `ng`.
     void giveVerdict(bool ng)
     {
-        view->verdictDetect = kDetect;
-        view->resultOk = !ng;
+        view->station().verdictDetect = kDetect;
+        view->station().resultOk = !ng;
         view->roiOk[kDetect][0] = true;
         view->roiValue[kDetect][0] = 3;
         view->roiOk[kDetect][1] = !ng;
         view->roiValue[kDetect][1] = ng ? 250 : 4;
+        view->station().publishResults();
     }
 
     // What a reset of the results does (a re-check, the operator's skip).
     void resetResults()
     {
-        view->resultOk = true;
+        view->station().resultOk = true;
         std::fill(std::begin(view->roiOk[kDetect]), std::end(view->roiOk[kDetect]), true);
         std::fill(std::begin(view->roiValue[kDetect]), std::end(view->roiValue[kDetect]), 0);
+        view->station().publishResults();
     }
 
     CameraWgt_DataWidget_Title_Normal *runningTitle() const
@@ -129,7 +131,7 @@ protected:
     void loseCamera()
     {
         camera->setConnectedDefault(false);
-        for (int tick = 0; tick < 2 && view->connected; ++tick)
+        for (int tick = 0; tick < 2 && view->station().connected; ++tick)
             view->TimerFPS();
     }
     // It is found again, with a sensor of `size`.
@@ -178,7 +180,7 @@ TEST_F(ShownVerdictTest, ALostCameraIsShownLostInRedOnThePictureTheTitleTheBadge
     ASSERT_EQ(badge(), "OK");
 
     loseCamera();
-    ASSERT_FALSE(view->connected);
+    ASSERT_FALSE(view->station().connected);
     refresh();
 
     const QString lost = textRow(kCameraUnavailableRow).simplified();
@@ -208,13 +210,13 @@ TEST_F(ShownVerdictTest, ACameraBackAtAnotherFrameSizeIsNeverCopiedAndSaysSo)
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
         host.records.clear();
         loseCamera();
-        ASSERT_FALSE(view->connected);
+        ASSERT_FALSE(view->station().connected);
         bringCameraBack(size);
-        ASSERT_TRUE(view->connected);
+        ASSERT_TRUE(view->station().connected);
 
         ASSERT_TRUE(camera->pushFrame(kPartLeft));
         EXPECT_FALSE(view->GrabFrame());
-        EXPECT_EQ(cv::countNonZero(view->rawFrame != kEmptyMould), 0) << "not a byte of the frame copied";
+        EXPECT_EQ(cv::countNonZero(view->station().rawFrame != kEmptyMould), 0) << "not a byte of the frame copied";
         EXPECT_FALSE(view->inspectable());
         const QString sizes = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         EXPECT_TRUE(view->faultText().contains(sizes)) << view->faultText().toStdString();

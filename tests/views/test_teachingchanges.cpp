@@ -178,7 +178,7 @@ protected:
         makeViews(1, 160, 120);
         panel->InitTeaching();
     }
-    cv::Point centre() const { return viewObjects.front()->engine->taughtCentre[0]; }
+    cv::Point centre() const { return viewObjects.front()->station().engine->taughtCentre[0]; }
 };
 
 TEST_F(LocationSave, ANewlyTaughtLocationRoiIsUsedAfterTheSaveAndADeletedOneNoMore)

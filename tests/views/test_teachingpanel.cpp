@@ -27,7 +27,7 @@ protected:
     // Sample slots of a position as present or not, with files for the present ones.
     void setSamples(CammerWidget &v, int d, std::initializer_list<int> present)
     {
-        TemplateSampleSet &set = v.templateSamples[static_cast<size_t>(d)];
+        TemplateSampleSet &set = v.station().templateSamples[static_cast<size_t>(d)];
         set.samples.assign(static_cast<size_t>(TemplateCount), cv::Mat());
         set.present.assign(static_cast<size_t>(TemplateCount), false);
         set.count = 0;
@@ -137,12 +137,12 @@ TEST_F(TeachingPanelTest, BrowsingSamplesZeroAndThreeGoesBackAndForthBetweenThem
     panel->InitTeaching();
     setSamples(view(), 0, {0, 3});
     panel->SlotTempNext();
-    EXPECT_EQ(view().templateSamples[0].shown, 3);
+    EXPECT_EQ(view().station().templateSamples[0].shown, 3);
     EXPECT_EQ(view().displayFrame.at<uchar>(0, 0), 3);
     panel->SlotTempNext();
-    EXPECT_EQ(view().templateSamples[0].shown, 0);
+    EXPECT_EQ(view().station().templateSamples[0].shown, 0);
     panel->SlotTempLast();
-    EXPECT_EQ(view().templateSamples[0].shown, 3);
+    EXPECT_EQ(view().station().templateSamples[0].shown, 3);
     EXPECT_TRUE(infos.last().startsWith(QStringLiteral("模板数 4 / 2")));
 }
 
@@ -152,10 +152,10 @@ TEST_F(TeachingPanelTest, ABrowserChoiceOutsideTheSampleSlotsIsIgnored)
     panel->InitTeaching();
     setSamples(view(), 0, {0, 3});
     panel->SlotTempList(3);
-    EXPECT_EQ(view().templateSamples[0].shown, 3);
+    EXPECT_EQ(view().station().templateSamples[0].shown, 3);
     panel->SlotTempList(12);
     panel->SlotTempList(-1);
-    EXPECT_EQ(view().templateSamples[0].shown, 3);
+    EXPECT_EQ(view().station().templateSamples[0].shown, 3);
 }
 
 TEST_F(TeachingPanelTest, TheRecentNgBrowserOffersAtMostThreeEntries)
@@ -170,7 +170,7 @@ TEST_F(TeachingPanelTest, TheRecentNgBrowserOffersAtMostThreeEntries)
     QList<int> shown;
     for (int i = 0; i < 4; ++i) {
         panel->SlotTempNext();
-        shown << view().recentNg.shown;
+        shown << view().station().recentNg.shown;
     }
     EXPECT_EQ(shown, (QList<int>{1, 2, 0, 1}));
 }
@@ -231,12 +231,12 @@ TEST_F(TeachingPanelTest, DeletingSampleThreeLogsItAndShowsTheNextPresentSample)
     makeViews(1);
     panel->InitTeaching();
     setSamples(view(), 0, {0, 1, 3});
-    view().templateSamples[0].shown = 3;
+    view().station().templateSamples[0].shown = 3;
     panel->SlotTempDeleteCur();
     EXPECT_EQ(teaching.records, QStringList{QStringLiteral("1号相机删除第4张模板")});
     EXPECT_FALSE(QFileInfo::exists(templatePath(0, 0, 3)));
-    EXPECT_EQ(view().templateSamples[0].count, 2);
-    EXPECT_EQ(view().templateSamples[0].shown, 0);
+    EXPECT_EQ(view().station().templateSamples[0].count, 2);
+    EXPECT_EQ(view().station().templateSamples[0].shown, 0);
     EXPECT_TRUE(panel->retrainPending[0]);
 }
 
@@ -253,12 +253,12 @@ TEST_F(TeachingPanelTest, AFullTemplateSetReplacesTheOldestFileOtherThanSampleZe
         file.setFileTime(now.addSecs(-ages[i]), QFileDevice::FileModificationTime);
     }
     view().detectFrame.setTo(77);
-    view().recentNg.counter[0] = 0;
+    view().station().recentNg.counter[0] = 0;
     view().StoreRecentNg(0);
     combo("pComboChangeSource")->setCurrentIndex(SourceRecentNg);
     panel->SlotAddTemp();
-    EXPECT_EQ(view().templateSamples[0].count, 5);
-    EXPECT_EQ(view().templateSamples[0].samples[3].at<uchar>(0, 0), 77);
+    EXPECT_EQ(view().station().templateSamples[0].count, 5);
+    EXPECT_EQ(view().station().templateSamples[0].samples[3].at<uchar>(0, 0), 77);
     EXPECT_EQ(readFrameFile(templatePath(0, 0, 3), FrameFormat{64, 48, false}).at<uchar>(0, 0), 77);
     EXPECT_EQ(teaching.records, QStringList{textRow(109).arg(1)});
     EXPECT_TRUE(panel->retrainPending[0]);
@@ -275,8 +275,8 @@ TEST_F(TeachingPanelTest, AFullTemplateSetWithoutFilesTakesTheLastSlotInsteadOfR
     view().StoreRecentNg(0);
     combo("pComboChangeSource")->setCurrentIndex(SourceRecentNg);
     panel->SlotAddTemp();
-    EXPECT_EQ(view().templateSamples[0].samples[4].at<uchar>(0, 0), 5);
-    EXPECT_EQ(view().templateSamples[0].count, 5);
+    EXPECT_EQ(view().station().templateSamples[0].samples[4].at<uchar>(0, 0), 5);
+    EXPECT_EQ(view().station().templateSamples[0].count, 5);
 }
 
 // --- saving ---

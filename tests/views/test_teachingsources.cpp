@@ -30,7 +30,7 @@ TEST_F(TeachingSources, AddingFromAnEmptyRecentNgRingAddsLogsAndPublishesNothing
 {
     makeViews(1);
     panel->InitTeaching();
-    const int samplesBefore = view().templateSamples[0].count;
+    const int samplesBefore = view().station().templateSamples[0].count;
     combo("pComboChangeSource")->setCurrentIndex(SourceRecentNg);
     prompts.clear();
 
@@ -39,7 +39,7 @@ TEST_F(TeachingSources, AddingFromAnEmptyRecentNgRingAddsLogsAndPublishesNothing
     EXPECT_EQ(prompts, QStringList{noPictureWarning()});
     EXPECT_TRUE(teaching.records.isEmpty());
     EXPECT_TRUE(teaching.operations.isEmpty());
-    EXPECT_EQ(view().templateSamples[0].count, samplesBefore);
+    EXPECT_EQ(view().station().templateSamples[0].count, samplesBefore);
     EXPECT_FALSE(panel->retrainPending[0]);
     EXPECT_FALSE(QFile::exists(templatePath(0, 0, 1)));
 }

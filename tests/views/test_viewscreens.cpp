@@ -69,12 +69,15 @@ protected:
     CameraWgtBox &build(int count)
     {
         grid.reset();
-        QList<CameraInterface *> list;
+        QList<CameraStation *> list;
+        QList<TestCamera *> shotCameras;
         TestCamera::Options options;
         options.width = kFrameWidth;
         options.height = kFrameHeight;
-        for (int i = 0; i < count; ++i)
-            list << openCamera(options, true, "SN-SCREEN-0" + QByteArray::number(i));
+        for (int i = 0; i < count; ++i) {
+            shotCameras << openCamera(options, true, "SN-SCREEN-0" + QByteArray::number(i));
+            list << &makeStation(i, shotCameras.last());
+        }
         host.state.cameraCount = count;
         host.state.shownCamera = count;
         host.state.currentDetect = kDetect;
@@ -87,7 +90,7 @@ protected:
         grid->slotChangeCameraLayout(-1);
         grid->show();
         for (int i = 0; i < count; ++i) {
-            static_cast<TestCamera *>(list.at(i))->pushFrame(mouldFrame(i == 1));
+            shotCameras.at(i)->pushFrame(mouldFrame(i == 1));
             grid->cammerWidget(i)->GrabFrame();
             host.totals[i] = 1250 + i;
             host.ngs[i] = i == 1 ? 3 : 0;
@@ -116,7 +119,7 @@ protected:
             if (roiNg) {
                 view->ngBoxes[kDetect][k][0] = {1, 0, 0, 0};
                 view->ngBoxes[kDetect][k][1] = {360, 176, 430, 284};
-                cv::ellipse(view->defectMap, cv::Point(395, 230), cv::Size(34, 52), 0, 0, 360, cv::Scalar(255),
+                cv::ellipse(view->station().defectMap, cv::Point(395, 230), cv::Size(34, 52), 0, 0, 360, cv::Scalar(255),
                             cv::FILLED);
             }
             CameraReportRow row;
@@ -129,8 +132,9 @@ protected:
             rows << row;
         }
         record.roiCount[kDetect] = 4;
-        view->resultOk = !ng;
-        view->verdictDetect = kDetect;
+        view->station().resultOk = !ng;
+        view->station().verdictDetect = kDetect;
+        view->station().publishResults();
         grid->dataWidget(c)->report->setReportRows(rows);
     }
 
@@ -251,7 +255,8 @@ TEST_P(ViewScreens, LabelsOfRoisOverOneCavityStandApart)
         camera->roiValue[kDetect][k] = k == 0 ? 12 : 3610;
     }
     record.roiCount[kDetect] = 2;
-    camera->resultOk = false;
+    camera->station().resultOk = false;
+    camera->station().publishResults();
     host.state.stepPhase = CameraViewState::Detected;
 
     struct Scene {
@@ -315,18 +320,18 @@ TEST_P(ViewScreens, LostCamerasAreShownSoOverTheirLastPicture)
         giveResult(c, false);
     TestCamera *lost = cameras[0].get();
     lost->setConnectedDefault(false);
-    for (int tick = 0; tick < 2 && box.cammerWidget(0)->connected; ++tick)
+    for (int tick = 0; tick < 2 && box.cammerWidget(0)->station().connected; ++tick)
         box.cammerWidget(0)->TimerFPS();
-    ASSERT_FALSE(box.cammerWidget(0)->connected);
+    ASSERT_FALSE(box.cammerWidget(0)->station().connected);
     TestCamera *resized = cameras[1].get();
     resized->setConnectedDefault(false);
-    for (int tick = 0; tick < 2 && box.cammerWidget(1)->connected; ++tick)
+    for (int tick = 0; tick < 2 && box.cammerWidget(1)->station().connected; ++tick)
         box.cammerWidget(1)->TimerFPS();
     resized->setSensorSize(kFrameWidth * 2, kFrameHeight * 2);
     resized->setConnectedDefault(true);
     resized->scriptReconnect({true});
     box.cammerWidget(1)->TimerFPS();
-    ASSERT_TRUE(box.cammerWidget(1)->connected);
+    ASSERT_TRUE(box.cammerWidget(1)->station().connected);
     EXPECT_FALSE(box.cammerWidget(1)->GrabFrame());
 
     const QImage shot = shoot(QStringLiteral("cameras-lost"));
@@ -361,9 +366,10 @@ TEST_P(ViewScreens, AHoldReleasedByARecheckShowsItsVerdictEverywhere)
     box.cammerWidget(1)->GrabFrame();
     for (int c = 0; c < 2; ++c) {
         CammerWidget *view = box.cammerWidget(c);
-        view->resultOk = true;
+        view->station().resultOk = true;
         std::fill(std::begin(view->roiOk[kDetect]), std::end(view->roiOk[kDetect]), true);
         std::fill(std::begin(view->roiValue[kDetect]), std::end(view->roiValue[kDetect]), 0);
+        view->station().publishResults();
     }
     host.state.screenMode = CameraViewState::ShowResult;
     host.state.runState = CameraViewState::Detecting;

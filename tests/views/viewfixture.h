@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camerastation.h"
 #include "cameraviewhost.h"
 #include "loadedparamstest.h"
 #include "testcamera.h"
@@ -76,6 +77,16 @@ protected:
         return camera;
     }
 
+    // A station on `camera`, kept for the test's lifetime, for a view to be
+    // made on.
+    CameraStation &makeStation(int index, CameraInterface *camera)
+    {
+        stations.push_back(std::make_unique<CameraStation>(index, camera));
+        return *stations.back();
+    }
+
     FakeViewHost host;
     std::vector<std::unique_ptr<TestCamera>> cameras;
+    // After the cameras: the stations go first.
+    std::vector<std::unique_ptr<CameraStation>> stations;
 };

@@ -6,6 +6,7 @@
 #include "camerainterface.h"
 #include "cameraserials.h"
 #include "cameraserialsave.h"
+#include "camerastations.h"
 #include "camerawgtbox.h"
 #include "cammerwidget.h"
 #include "communicatemanager.h"
@@ -151,9 +152,10 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     , record(gpSystemParam)
     , cycleInThread(cycleThreadForNewWindows)
     , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
+    , stations(std::make_unique<CameraStations>(cycleGlue.get()))
     , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(*cycleGlue, *cycleGlue, *this, mirroredCycle)
                                  : nullptr)
-    , engine(std::make_unique<CycleEngine>(*cycleGlue, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : *cycleGlue,
+    , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : *cycleGlue,
                                            queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *cycleGlue,
                                            cycleStartup(params()), record))
     , shownCycle(cycleInThread ? mirroredCycle : engine->state())
@@ -208,8 +210,6 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     link = std::make_unique<ControlPort>(IoLinkSettings::forComPort(StartComPort), record);
     gpControlPort = link.get();
     engine->attach(link.get(), nullptr);
-
-    greyTable = greyColourTable();
 
     TemplateCount = StartTemplateCount;
     openCamerasAndGrid();
@@ -306,10 +306,12 @@ MoJuWizard::~MoJuWizard()
     detectSink.reset();
     disconnect(numberInputWatch);
     disconnect(numCharInputWatch);
-    // The views refer to the cameras, so they go first.
+    // The views refer to the stations and the stations to the cameras, so
+    // they go first.
     delete pCameraBox;
     pCameraBox = nullptr;
     std::fill(std::begin(cameras), std::end(cameras), nullptr);
+    stations->close();
     for (CameraInterface *camera : cameraList) {
         camera->stopGrab();
         camera->closeCamera();
@@ -361,7 +363,8 @@ void MoJuWizard::openCamerasAndGrid()
     horizontal->setContentsMargins(0, 0, 0, 0);
     horizontal->setSpacing(0);
 
-    pCameraBox = new CameraWgtBox(cameraList, this);
+    stations->open(cameraList);
+    pCameraBox = new CameraWgtBox(stations->all(), this);
     for (int i = 0; i < qMin(int(kCameraSlots), cameraList.size()); ++i)
         cameras[i] = pCameraBox->cammerWidget(i);
     connect(pCameraBox, &CameraWgtBox::shownCameraChanged, this, [this](int shown) { shownCamera = shown; });

@@ -23,6 +23,7 @@
 
 
 class CameraInterface;
+class CameraStations;
 class CameraWgtBox;
 class CammerWidget;
 class DottomDockWidget;
@@ -105,8 +106,10 @@ private:
     CycleState mirroredCycle;
     // Joined after the engine and the link were taken back from it.
     CycleThread cycleThread;
-    // Made first: the members below refer into the engine.
+    // Made first: the members below refer into the engine. The stations
+    // outlive the views made on them (the window deletes the views first).
     std::unique_ptr<MoJuWizardCycleGlue> cycleGlue;
+    std::unique_ptr<CameraStations> stations;
     std::unique_ptr<QueuedCycleScreen> queuedScreen;
     std::unique_ptr<CycleEngine> engine;
     CycleState &shownCycle;
@@ -114,6 +117,8 @@ private:
 
 public:
     // --- what the other parts of the program use ---
+    // The opened cameras' stations and their views, slot by slot.
+    CameraStations &cameraStations() const { return *stations; }
     CammerWidget *cameras[kCameraSlots] = {};
     CameraWgtBox *pCameraBox = nullptr;
     DottomDockWidget *pWgtDottomDock = nullptr;
@@ -131,8 +136,6 @@ public:
     bool freeHandDraw = false;
     int userLevel = UserNotLoggedIn;
     int screenOff = 0;
-    bool saveOriginalImages = false;
-    QVector<QRgb> greyTable;
     QDir alarmDirs[kCameraSlots][kDetectPositions][kOutcomes];
     QDir recordDir;
     QDir resStatisticsDir;

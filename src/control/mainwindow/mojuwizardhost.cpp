@@ -328,7 +328,7 @@ void MoJuWizardHost::hideImageBrowser()
 bool MoJuWizardHost::anyCameraNg() const
 {
     for (const CammerWidget *view : main.cameras) {
-        if (view && !view->resultOk)
+        if (view && !view->shownOk())
             return true;
     }
     return false;

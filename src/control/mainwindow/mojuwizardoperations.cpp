@@ -114,7 +114,7 @@ void MoJuWizard::SlotReTrain()
     InsertRecord(textRow(kResampledRow));
     QStringList serials;
     for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c)
-        serials.append(cameras[c] ? QString::fromLatin1(cameras[c]->serial) : QString());
+        serials.append(cameras[c] ? QString::fromLatin1(cameras[c]->station().serial) : QString());
     saveCameraSerials(false, serials, [this](const QString &line) { InsertRecord(line); });
     update();
 }

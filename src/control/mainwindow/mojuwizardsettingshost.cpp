@@ -4,6 +4,7 @@
 #include "camerainterface.h"
 #include "cameraserialsave.h"
 #include "cammersingleton.h"
+#include "camerastations.h"
 #include "cammerwidget.h"
 #include "communicatemanager.h"
 #include "detectengine.h"
@@ -90,9 +91,11 @@ void MoJuWizardSettingsHost::push(int camera, CameraSetting setting, bool fromEd
 
 void MoJuWizardSettingsHost::trainModel(int camera, int detect, DetectModel model)
 {
-    if (camera < 0 || camera >= cameraCount() || !main.cameras[camera] || !main.cameras[camera]->engine)
+    if (camera < 0 || camera >= cameraCount() || !main.cameras[camera])
         return;
-    DetectEngine &engine = *main.cameras[camera]->engine;
+    CameraStation &station = main.cameras[camera]->station();
+    const CameraStation::DataLock data = station.lockData();
+    DetectEngine &engine = *station.engine;
     switch (model) {
     case DetectModel::Locate:
         engine.trainLocateModel(detect);
@@ -110,9 +113,10 @@ void MoJuWizardSettingsHost::copyProductRois(int camera)
 {
     if (camera < 0 || camera >= cameraCount() || !main.cameras[camera])
         return;
-    CammerWidget &view = *main.cameras[camera];
-    view.CopyPara();
-    if (view.params && !view.params->saveToDb(ParameterManager::GetInstance()->paramQuery()))
+    CameraStation &station = main.cameras[camera]->station();
+    const CameraStation::DataLock data = station.lockData();
+    station.CopyPara();
+    if (!station.params->saveToDb(ParameterManager::GetInstance()->paramQuery()))
         qWarning("camera %d: the copied ROIs could not be stored", camera + 1);
 }
 
@@ -178,9 +182,8 @@ void MoJuWizardSettingsHost::showCamera(int camera)
 
 void MoJuWizardSettingsHost::autoAdjustCamera(int camera)
 {
-    CammerWidget *shown = view(camera);
-    if (shown && shown->camera)
-        shown->camera->autoAdjust(true);
+    if (CammerWidget *shown = view(camera))
+        shown->station().autoAdjust();
 }
 
 void MoJuWizardSettingsHost::readCameraDefaults(int camera)
@@ -193,19 +196,19 @@ void MoJuWizardSettingsHost::saveCameraOrder()
 {
     QStringList serials;
     for (int c = 0; c < cameraCount(); ++c)
-        serials.append(main.cameras[c] ? QString::fromLatin1(main.cameras[c]->serial) : QString());
+        serials.append(main.cameras[c] ? QString::fromLatin1(main.cameras[c]->station().serial) : QString());
     if (!saveCameraSerials(false, serials, [this](const QString &line) { main.InsertRecord(line); }))
         qWarning("camera order: the new order could not be stored");
 }
 
 bool MoJuWizardSettingsHost::saveOriginalImages() const
 {
-    return main.saveOriginalImages;
+    return main.cameraStations().savesRawFrames();
 }
 
 void MoJuWizardSettingsHost::setSaveOriginalImages(bool on)
 {
-    main.saveOriginalImages = on;
+    main.cameraStations().setSaveRawFrames(on);
 }
 
 CommunicateManager *MoJuWizardSettingsHost::publishing()

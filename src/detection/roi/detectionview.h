@@ -26,9 +26,9 @@ struct TemplateSampleSet {
     bool firstIsStandIn = false;
 };
 
-// The frame buffers, masks and result fields of one camera view that the
-// detection engine reads and writes. The view owns it (it is large: keep it
-// on the heap) and draws from it; the engine never touches a widget.
+// The frame buffers, masks and result fields of one camera that the
+// detection engine reads and writes. The camera's station owns it (it is
+// large: keep it on the heap); the engine never touches a widget.
 struct DetectionView {
     int cameraIndex = 0;
     int frameWidth = 0;

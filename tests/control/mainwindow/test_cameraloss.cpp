@@ -29,9 +29,9 @@ constexpr int kLongDelayTenths = 6000;
 void loseCamera(CammerWidget &view, TestCamera &camera)
 {
     camera.setConnectedDefault(false);
-    for (int tick = 0; tick < 2 && view.connected; ++tick)
+    for (int tick = 0; tick < 2 && view.station().connected; ++tick)
         view.TimerFPS();
-    ASSERT_FALSE(view.connected);
+    ASSERT_FALSE(view.station().connected);
 }
 
 // The camera is found again, opened at the size its sensor has now.
@@ -40,7 +40,7 @@ void bringCameraBack(CammerWidget &view, TestCamera &camera)
     camera.setConnectedDefault(true);
     camera.scriptReconnect({true});
     view.TimerFPS();
-    ASSERT_TRUE(view.connected);
+    ASSERT_TRUE(view.station().connected);
 }
 
 class CameraLossTest : public CycleTest
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         UninspectedCase{"lost", [](MoJuWizard &main, TestCamera &camera) { loseCamera(*main.cameras[0], camera); }},
         UninspectedCase{"staleFrame", [](MoJuWizard &main, TestCamera &) { main.staleFrameMs = -1; }},
         UninspectedCase{"everyRoiInError",
-                        [](MoJuWizard &main, TestCamera &) { main.cameras[0]->roiMasks[kCavity][0] = cv::Mat(); }},
+                        [](MoJuWizard &main, TestCamera &) { main.cameras[0]->station().roiMasks[kCavity][0] = cv::Mat(); }},
         UninspectedCase{"backAtAnotherFrameSize",
                         [](MoJuWizard &main, TestCamera &camera) {
                             CammerWidget &view = *main.cameras[0];
@@ -272,7 +272,7 @@ TEST_P(ReleasedHold, LeavesNoNgRowBesideAGreenBadge)
     refresh(0);
 
     EXPECT_EQ(badge(0), "OK");
-    EXPECT_TRUE(view(0)->resultOk);
+    EXPECT_TRUE(view(0)->station().resultOk);
     EXPECT_TRUE(view(0)->roiOk[kCavity][0]) << "the label is green";
     EXPECT_EQ(tableOk(0), QList<bool>({true}));
     EXPECT_EQ(panel(0)->report->model()->rows().value(0).value, view(0)->roiValue[kCavity][0]);

@@ -200,7 +200,7 @@ TEST_F(CycleStepTest, ALostCameraBlocksTheMouldAndStartsNoCycleUntilItReturns)
     ASSERT_FALSE(output(1));
 
     // What the view does when its camera stops delivering and says so.
-    view(0)->connected = false;
+    view(0)->station().connected = false;
     pass();
     EXPECT_TRUE(output(1));
     ASSERT_NE(gpNoticeBox, nullptr);
@@ -214,7 +214,7 @@ TEST_F(CycleStepTest, ALostCameraBlocksTheMouldAndStartsNoCycleUntilItReturns)
     EXPECT_EQ(Counters.total, 0);
     EXPECT_TRUE(output(1));
 
-    view(0)->connected = true;
+    view(0)->station().connected = true;
     pass();
     EXPECT_FALSE(gpNoticeBox->isVisible()) << "the return hides the warning";
 }

@@ -57,15 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The camera dropped out while the position's delay ran.
         CameraFaultCase{"disconnected",
                         [](MoJuWizard &main, TestCamera &) {
-                            main.cameras[0]->connected = false;
-                            return Undo([&main] { main.cameras[0]->connected = true; });
+                            main.cameras[0]->station().connected = false;
+                            return Undo([&main] { main.cameras[0]->station().connected = true; });
                         },
                         true},
         CameraFaultCase{"noEngine",
                         [](MoJuWizard &main, TestCamera &) {
-                            DetectEngine *engine = main.cameras[0]->engine;
-                            main.cameras[0]->engine = nullptr;
-                            return Undo([&main, engine] { main.cameras[0]->engine = engine; });
+                            DetectEngine *engine = main.cameras[0]->station().engine;
+                            main.cameras[0]->station().engine = nullptr;
+                            return Undo([&main, engine] { main.cameras[0]->station().engine = engine; });
                         },
                         true}),
     [](const ::testing::TestParamInfo<CameraFaultCase> &info) { return std::string(info.param.name); });

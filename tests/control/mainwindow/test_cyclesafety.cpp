@@ -43,7 +43,7 @@ protected:
     static void holdOnCavityNg(MoJuWizard &main)
     {
         main.currentDetect = kCavity;
-        main.cameras[0]->resultOk = false;
+        main.cameras[0]->station().resultOk = false;
         main.CheckNG(false);
         setOutput(kMouldClose, true);
         setOutput(kAlarm, true);
@@ -62,7 +62,7 @@ TEST_F(MainWindowCycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEnds
     main.currentDetect = kCavity;
     main.recheckLeft[kCavity] = 1;
     main.recheckPending = 1;
-    main.cameras[0]->resultOk = false;
+    main.cameras[0]->station().resultOk = false;
     gpSystemParam->detectEnable[kCavity] = 0;
 
     main.Run();
@@ -135,8 +135,8 @@ TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsF
     gpSystemParam->isPswUsed = 0;  // the page opens for everybody
     main.runState = RunLearning;
     for (int c = 0; c < OpenCameraCount; ++c) {
-        std::fill(std::begin(main.cameras[c]->sampleDue), std::end(main.cameras[c]->sampleDue), false);
-        main.cameras[c]->sampleDue[kCavity] = true;
+        std::fill(std::begin(main.cameras[c]->station().sampleDue), std::end(main.cameras[c]->station().sampleDue), false);
+        main.cameras[c]->station().sampleDue[kCavity] = true;
     }
     for (int c = 0; c < OpenCameraCount; ++c)
         main.RunAlgorithm(c, kCavity);
@@ -166,7 +166,7 @@ TEST_F(MainWindowCycleSafetyTest, AnNgHoldOffersTheRecheckAndNotTheFinishButton)
     EXPECT_TRUE(finish->isHidden());
 
     for (int c = 0; c < OpenCameraCount; ++c)
-        main.cameras[c]->positionMark[kCavity] = true;  // passed by the operator: the re-check keeps them OK
+        main.cameras[c]->station().positionMark[kCavity] = true;  // passed by the operator: the re-check keeps them OK
     recheck->click();
     EXPECT_EQ(main.screenMode, int(ScreenShowResult)) << "the hold ended";
     EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0);
@@ -209,7 +209,7 @@ TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->pushFrame(uchar(0x40)));
     ASSERT_TRUE(main.cameras[0]->GrabFrame());
-    ASSERT_TRUE(main.cameras[0]->connected) << "the camera still answers";
+    ASSERT_TRUE(main.cameras[0]->station().connected) << "the camera still answers";
 
     const QString warning = QStringLiteral("camera 1 delivered no frame");
     {
@@ -225,7 +225,7 @@ TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
         main.ResetRun();
         main.RunAlgorithm(0, kCavity);
         EXPECT_TRUE(messages.contains(warning));
-        EXPECT_FALSE(main.cameras[0]->resultOk);
+        EXPECT_FALSE(main.cameras[0]->station().resultOk);
     }
 }
 

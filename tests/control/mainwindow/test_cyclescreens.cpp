@@ -87,14 +87,14 @@ TEST_P(CycleScreens, anOkCavityShowsItsResultAndALeftPartHoldsTheMachineOnTheTea
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 
     ASSERT_TRUE(snapshotUntil(main, [&] { return main.screenMode == ScreenShowResult && !main.lastVerdictNg; }));
-    EXPECT_TRUE(main.cameras[0]->resultOk);
+    EXPECT_TRUE(main.cameras[0]->station().resultOk);
     EXPECT_FALSE(main.pDrawROIWidget->isVisible());
     save(main, QStringLiteral("cycle-ok"));
 
     ASSERT_TRUE(snapshotUntil(main, [&] { return main.screenMode == ScreenNgHold; }));
     EXPECT_TRUE(main.lastVerdictNg);
     EXPECT_EQ(main.runState, RunStopped);
-    EXPECT_FALSE(main.cameras[0]->resultOk) << "the part is left in camera 1's mould";
+    EXPECT_FALSE(main.cameras[0]->station().resultOk) << "the part is left in camera 1's mould";
     EXPECT_TRUE(main.pDrawROIWidget->isVisible()) << "the hold is answered on the teaching panel";
     EXPECT_FALSE(main.pWgtDottomDock->isVisible());
     save(main, QStringLiteral("cycle-ngheld"));

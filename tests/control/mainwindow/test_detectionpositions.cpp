@@ -65,17 +65,17 @@ TEST_F(DetectionPositionTest, LearningClearsTheDueFlagOfADisabledPositionWithout
     QFile::remove(path(templateFile(0, 0)));
     QFile::remove(path(templateFile(0, 1)));
     main->runState = RunLearning;
-    view(0)->sampleDue[0] = true;
-    view(0)->sampleDue[1] = true;
+    view(0)->station().sampleDue[0] = true;
+    view(0)->station().sampleDue[1] = true;
 
     main->RunAlgorithm(0, 0);
-    EXPECT_FALSE(view(0)->sampleDue[0]);
+    EXPECT_FALSE(view(0)->station().sampleDue[0]);
     EXPECT_FALSE(QFile::exists(path(templateFile(0, 0))));
     EXPECT_EQ(main->runState, int(RunLearning));
     EXPECT_FALSE(main->cycle().learningReview) << "the cavity sample is still due";
 
     main->RunAlgorithm(0, 1);
-    EXPECT_FALSE(view(0)->sampleDue[1]);
+    EXPECT_FALSE(view(0)->station().sampleDue[1]);
     EXPECT_TRUE(QFile::exists(path(templateFile(0, 1))));
     EXPECT_TRUE(main->cycle().learningReview) << "every sample taken: verdicts wait for the operator";
 }

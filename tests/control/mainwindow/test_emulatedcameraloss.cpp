@@ -117,7 +117,7 @@ TEST_F(EmulatedCameraLoss, UnpluggedDuringTheCavityDelayTheCavityIsNgAtOnceWithI
 
     ASSERT_TRUE(TestControl::unplug(kSerial));
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode == ScreenNgHold; }, kWaitMs));
-    EXPECT_FALSE(main->cameras[0]->connected);
+    EXPECT_FALSE(main->cameras[0]->station().connected);
     EXPECT_TRUE(output(1)) << "mould close blocked";
     EXPECT_TRUE(output(3)) << "the alarm";
     EXPECT_EQ(todayResults(kCavity), QList<int>({0}));
@@ -138,14 +138,14 @@ TEST_P(CameraFrameSize, IsNeverCopiedIntoTheViewAndTheCameraIsNgWithItsRowAndSay
 
     // The cable is pulled; the camera that answers again has another sensor.
     ASSERT_TRUE(TestControl::unplug(kSerial));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->connected; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->station().connected.load(); }, kWaitMs));
     useCamera(returned);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->connected; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->station().connected.load(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pushFrame(returned, kPartLeft); }, kWaitMs));
     main->Run();
     main->Run();
 
-    EXPECT_EQ(cv::countNonZero(view->rawFrame != kEmptyMould), 0) << "not a byte of the other frame copied";
+    EXPECT_EQ(cv::countNonZero(view->station().rawFrame != kEmptyMould), 0) << "not a byte of the other frame copied";
     EXPECT_EQ(QSize(view->frameWidth, view->frameHeight), kOpenedSize);
     const QString status = titleStatus(*main);
     EXPECT_TRUE(status.contains(QStringLiteral("%1x%2").arg(returned.width()).arg(returned.height())))
@@ -157,7 +157,7 @@ TEST_P(CameraFrameSize, IsNeverCopiedIntoTheViewAndTheCameraIsNgWithItsRowAndSay
     main->SlotManualTrig(kCavity);
     main->Run();
     EXPECT_EQ(main->screenMode, int(ScreenNgHold));
-    EXPECT_FALSE(view->resultOk);
+    EXPECT_FALSE(view->station().resultOk);
     EXPECT_EQ(todayResults(kCavity), QList<int>({0}));
 }
 

@@ -127,7 +127,7 @@ TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStar
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(3)) << "the alarm says why";
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 2);
-    EXPECT_FALSE(main->cameras[0]->resultOk);
+    EXPECT_FALSE(main->cameras[0]->station().resultOk);
 }
 
 }  // namespace

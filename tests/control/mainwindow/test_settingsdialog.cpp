@@ -244,7 +244,7 @@ TEST_F(SettingsDialogTest, TheChosenCameraOrderHoldsAfterTheRestart)
     useCameras(3);
     useSerialPrefix("CAMERA-SN-");
     ASSERT_NE(start(), nullptr);
-    ASSERT_STREQ(view(0)->serial, "CAMERA-SN-1");
+    ASSERT_STREQ(view(0)->station().serial, "CAMERA-SN-1");
     answer = ModalHook::kAnswerCancel;  // the power question: not now
     throughMenu([&](SystemParamDialog &d) {
         WidgetChangeCamera order(&d);
@@ -267,9 +267,9 @@ TEST_F(SettingsDialogTest, TheChosenCameraOrderHoldsAfterTheRestart)
     ASSERT_TRUE(load.readable);
     std::memcpy(CameraSerials, load.serials.text, sizeof CameraSerials);
     ASSERT_NE(start(), nullptr);
-    EXPECT_STREQ(view(0)->serial, "CAMERA-SN-3");
-    EXPECT_STREQ(view(1)->serial, "CAMERA-SN-2");
-    EXPECT_STREQ(view(2)->serial, "CAMERA-SN-1");
+    EXPECT_STREQ(view(0)->station().serial, "CAMERA-SN-3");
+    EXPECT_STREQ(view(1)->station().serial, "CAMERA-SN-2");
+    EXPECT_STREQ(view(2)->station().serial, "CAMERA-SN-1");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(TeachingCycleTest, SkippingOneCameraRechecksTheOthersAndShowsTheNextNgCam
     QTest::mouseClick(button("pCButtonNoCheckCur"), Qt::LeftButton);
     EXPECT_TRUE(recorded(QStringLiteral("1号相机不检测本模")));
     EXPECT_NE(main->failImageState[0][1], int(FailImageHeld));
-    EXPECT_TRUE(view(0)->positionMark[1]);
+    EXPECT_TRUE(view(0)->station().positionMark[1]);
     EXPECT_EQ(main->screenMode, int(ScreenNgHold)) << "camera 2 still sees the part";
     EXPECT_EQ(main->shownCamera, 1) << "the next NG camera is shown";
     EXPECT_EQ(combo("pComboChangeCamera")->currentIndex(), 1);

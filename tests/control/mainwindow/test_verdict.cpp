@@ -231,12 +231,12 @@ TEST_F(VerdictTest, AVerdictThatClearsTheHoldIsNeverCounted)
     main->currentDetect = 1;
     for (bool ok : {true, false}) {
         main->StartDetect();
-        view(0)->resultOk = ok;
+        view(0)->station().resultOk = ok;
         main->CheckNG(true);
         EXPECT_EQ(Counters.total, 0) << (ok ? "OK" : "NG");
     }
     main->StartDetect();
-    view(0)->resultOk = true;
+    view(0)->station().resultOk = true;
     main->CheckNG(false);
     EXPECT_EQ(Counters.total, 1) << "the same verdict from a detection counts";
 }
@@ -263,7 +263,7 @@ TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
     const int handedBefore = main->alarmImageWriter().queue().received();
     main->currentDetect = 1;
     main->failImageState[0][1] = FailImageDue;
-    view(0)->resultOk = c.ok;
+    view(0)->station().resultOk = c.ok;
     main->CheckNG(false);
 
     EXPECT_EQ(main->failImageState[0][1], c.state);

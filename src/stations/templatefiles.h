@@ -9,13 +9,17 @@
 
 #include <opencv2/core.hpp>
 
-// The files through which a camera view keeps what was taught: template
+// The files through which a camera station keeps what was taught: template
 // samples "./cammer<c><d>/template<i>.bmp" and ignore masks
 // "./cammer<c><d>/ignorepoint.bmp" (camera and position counted from 1).
 //
 // Images and frame buffers meet row by row: a BMP keeps its rows 4-byte
 // aligned, a frame buffer has none, so a width that is not a multiple of 4
 // must never be copied as one block.
+
+// Template sample slots per detection position, taken once at start-up
+// (a change of the setting needs a restart).
+extern int TemplateCount;
 
 QString cameraFolder(int camera, int detect);
 QString templatePath(int camera, int detect, int sample);

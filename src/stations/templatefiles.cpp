@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+int TemplateCount = 0;
+
 namespace {
 
 constexpr int kGreyLevels = 256;

@@ -1,0 +1,317 @@
+// The camera station: construction, frames, the snapshot the view paints and
+// the engine's requests. The link and settings, the checks and the template
+// files live in the camerastation*.cpp files beside this one.
+#include "camerastation.h"
+
+#include "camerainfo.h"
+#include "camerainterface.h"
+#include "detectengine.h"
+#include "parametermanager.h"
+#include "recordloadreport.h"
+#include "systemparam.h"
+#include "viewsettings.h"
+
+#include <QImage>
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+// At most this many spare frame buffers wait for the next frames: one the
+// view lets go of as the next comes, and one for a paint in progress.
+struct CameraStation::PicturePool {
+    static constexpr size_t kSpares = 2;
+    std::mutex mutex;
+    std::vector<cv::Mat> spares;
+};
+
+const cv::Mat &pixelsOf(const StationPicture &picture)
+{
+    static const cv::Mat none;
+    return picture ? *picture : none;
+}
+
+CameraStation::CameraStation(int index, CameraInterface *cameraObject)
+    : camera(cameraObject)
+    , picturePool(std::make_shared<PicturePool>())
+{
+    clock.start();
+    cameraIndex = index;
+    if (camera) {
+        cameraIid = camera->iid();
+        const QByteArray serialText = camera->serial().toLatin1().left(kSerialChars);
+        std::memcpy(serial, serialText.constData(), static_cast<size_t>(serialText.size()));
+    }
+    cameraOpen = camera != nullptr;
+
+    if (camera) {
+        camera->frameSize(&frameWidth, &frameHeight);
+        frameWidth = qMax(0, frameWidth);
+        frameHeight = qMax(0, frameHeight);
+        colorFrames = camera->isColor();
+        const int type = camera->cameraType();
+        thermal = (type & CameraTypeThermal) != 0;
+        simulated = type == CameraTypeSimulated;
+    }
+    pixelCount = frameWidth * frameHeight;
+    frameBytes = pixelCount * (colorFrames ? 4 : 1);
+    greyChannel = viewSettings().grayChannel != 0;
+
+    if (camera) {
+        // The view paints the station's frames: the driver draws nowhere.
+        camera->setDisplayWindow(nullptr);
+        ApplyCameraSettings();
+    }
+    allocateBuffers();
+    loadTemplates();
+    LoadIgnoreMasks();
+
+    committedRecord = std::make_unique<CammerSingleton>(cameraIndex);
+    editRecord = std::make_unique<CammerSingleton>(cameraIndex);
+    params = committedRecord.get();
+    editParams = editRecord.get();
+    const RecordLoadReport report =
+        params->loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(frameWidth, frameHeight), &roiMasks);
+    reportRecordLoad(cameraIndex, *params, report, ParameterManager::GetInstance()->loaded().detectionSettingsTrusted());
+    reportTemplateFiles(cameraIndex, *params, templateSamples, DetectCount, viewSettings());
+    detectEngine = std::make_unique<DetectEngine>(params, this, &viewSettings(), this);
+    engine = detectEngine.get();
+
+    if (thermal)
+        PushMeasureConfig();
+    if (cameraUsable()) {
+        grabbing = true;
+        camera->startGrab();
+    }
+    publishResults();
+}
+
+CameraStation::~CameraStation() = default;
+
+void CameraStation::setObserver(StationObserver *newObserver)
+{
+    observer = newObserver;
+}
+
+CameraStation::DataLock CameraStation::lockData() const
+{
+    return DataLock(dataMutex);
+}
+
+void CameraStation::allocateBuffers()
+{
+    if (pixelCount <= 0)
+        return;
+    const FrameFormat format = frameFormat();
+    const cv::Size size = format.size();
+    if (colorFrames)
+        greyFrame = cv::Mat::zeros(size, CV_8UC1);
+    rawFrame = cv::Mat::zeros(size, format.cvType());
+    detectFrame = cv::Mat::zeros(size, format.cvType());
+    alignedFrame = cv::Mat::zeros(size, format.cvType());
+    defectMap = cv::Mat::zeros(size, CV_8UC1);
+    resultOk = true;
+    // The view's first picture: black, as the buffers are.
+    const std::lock_guard<std::mutex> lock(shownMutex);
+    shown.frame = std::make_shared<const cv::Mat>(cv::Mat::zeros(size, format.cvType()));
+}
+
+FrameFormat CameraStation::frameFormat() const
+{
+    return FrameFormat{frameWidth, frameHeight, colorFrames};
+}
+
+bool CameraStation::GrabFrame()
+{
+    bool changed = false;
+    bool fresh = false;
+    {
+        const DataLock data = lockData();
+        if (!cameraUsable() || rawFrame.empty())
+            return false;
+        // A frame of another size than the buffers would be copied past
+        // their end (a larger one) or leave part of the old picture (a
+        // smaller one).
+        if (!noteFrameFit(frameFitsView()))
+            return false;
+        {
+            const CameraLock lock(cameraMutex);
+            fresh = camera->copyFrame(rawFrame.data);
+        }
+        if (fresh) {
+            ++framesGrabbed;
+            lastFrameMs = clock.elapsed();
+        }
+        // With an external trigger the picture changes only with a
+        // detection; while teaching the panel chooses what is shown.
+        if (viewSettings().externalTrigger == 0 && liveFramesShown()) {
+            // Without a new frame the picture only needs publishing when
+            // something else was shown since the last one. The simulated
+            // camera refreshes the buffer without reporting a new frame, so
+            // it is always published.
+            if (fresh || !rawShown || simulated) {
+                publishFrame(rawFrame, true);
+                changed = true;
+            }
+        } else if (rawShown) {
+            rawShown = false;
+            const std::lock_guard<std::mutex> lock(shownMutex);
+            shown.frameIsRaw = false;
+        }
+    }
+    if (changed)
+        notifyChanged();
+    return fresh;
+}
+
+void CameraStation::ShowDetectionFrame(bool inspectedFrame)
+{
+    {
+        const DataLock data = lockData();
+        if (!inspectedFrame || detectFrame.empty())
+            publishFrame(rawFrame, true);
+        else
+            publishFrame(detectFrame, false);
+    }
+    notifyChanged();
+}
+
+void CameraStation::publishFrame(const cv::Mat &source, bool raw)
+{
+    // A buffer nobody holds any more (handed back when the last holder let
+    // go of it), else a new one: never one a paint may still read.
+    cv::Mat buffer;
+    {
+        const std::lock_guard<std::mutex> lock(picturePool->mutex);
+        std::vector<cv::Mat> &spares = picturePool->spares;
+        const int type = colorFrames ? CV_8UC4 : source.type();
+        const auto fits = std::find_if(spares.begin(), spares.end(), [&](const cv::Mat &spare) {
+            return spare.size() == source.size() && spare.type() == type;
+        });
+        if (fits != spares.end()) {
+            buffer = *fits;
+            spares.erase(fits);
+        }
+    }
+    if (source.empty())
+        buffer = cv::Mat();
+    else if (colorFrames)
+        cv::bitwise_or(source, cv::Scalar(0, 0, 0, 255), buffer);  // opaque, painted as it is
+    else
+        source.copyTo(buffer);
+    const std::weak_ptr<PicturePool> pool = picturePool;
+    const StationPicture picture(new cv::Mat(buffer), [pool](const cv::Mat *done) {
+        if (const std::shared_ptr<PicturePool> kept = pool.lock()) {
+            const std::lock_guard<std::mutex> lock(kept->mutex);
+            if (kept->spares.size() < PicturePool::kSpares && !done->empty())
+                kept->spares.push_back(*done);
+        }
+        delete done;
+    });
+    buffer.release();
+    rawShown = raw;
+    StationPicture replaced;
+    {
+        const std::lock_guard<std::mutex> lock(shownMutex);
+        replaced = std::move(shown.frame);
+        shown.frame = picture;
+        shown.frameIsRaw = raw;
+        ++shown.frameSerial;
+    }
+}
+
+void CameraStation::publishResults()
+{
+    publish(WithDefectMap | WithIgnoreMasks);
+}
+
+void CameraStation::publish(int pictures)
+{
+    {
+        const DataLock data = lockData();
+        // Copies: the station goes on writing its own buffers.
+        StationPicture defects;
+        if ((pictures & WithDefectMap) != 0 && !defectMap.empty())
+            defects = std::make_shared<const cv::Mat>(defectMap.clone());
+        std::array<StationPicture, kDetectPositions> masks;
+        if ((pictures & WithIgnoreMasks) != 0) {
+            for (size_t d = 0; d < masks.size(); ++d) {
+                if (!ignoreMask[d].empty())
+                    masks[d] = std::make_shared<const cv::Mat>(ignoreMask[d].clone());
+            }
+        }
+        const std::lock_guard<std::mutex> lock(shownMutex);
+        shown.resultOk = resultOk;
+        shown.visualOk = visualOk;
+        shown.temperatureOk = temperatureOk;
+        shown.verdictDetect = verdictDetect;
+        std::memcpy(shown.roiOk, roiOk, sizeof roiOk);
+        std::memcpy(shown.roiValue, roiValue, sizeof roiValue);
+        for (int d = 0; d < kDetectPositions; ++d) {
+            for (int k = 0; k < kMaxRois; ++k)
+                shown.spot[d][k] = ngBoxes[d][k][0];
+            shown.recentNgCount[d] = recentNg.counter[d];
+        }
+        if ((pictures & WithDefectMap) != 0)
+            shown.defectMap.swap(defects);
+        if ((pictures & WithIgnoreMasks) != 0)
+            shown.ignoreMask.swap(masks);
+        shown.previewActive = previewActive;
+    }
+    notifyChanged();
+}
+
+StationSnapshot CameraStation::snapshot() const
+{
+    const std::lock_guard<std::mutex> lock(shownMutex);
+    return shown;
+}
+
+bool CameraStation::shownOk() const
+{
+    const std::lock_guard<std::mutex> lock(shownMutex);
+    return shown.resultOk;
+}
+
+void CameraStation::notifyChanged()
+{
+    if (StationObserver *o = observer.load())
+        o->stationChanged();
+}
+
+bool CameraStation::liveFramesShown() const
+{
+    StationObserver *o = observer.load();
+    return !o || o->liveFramesShown();
+}
+
+bool CameraStation::saveRawFrame(const QString &file) const
+{
+    const DataLock data = lockData();
+    if (rawFrame.empty())
+        return false;
+    QImage image(rawFrame.data, rawFrame.cols, rawFrame.rows, int(rawFrame.step),
+                 colorFrames ? QImage::Format_RGB32 : QImage::Format_Indexed8);
+    if (!colorFrames)
+        image.setColorTable(greyColourTable());
+    return image.save(file);
+}
+
+// --- the temperature probe and the log ---
+
+std::optional<QJsonObject> CameraStation::queryTemperature(int detect, int roi)
+{
+    const QJsonObject reply = QueryTemperature(detect, roi);
+    if (reply.isEmpty())
+        return std::nullopt;
+    return reply;
+}
+
+void CameraStation::insertRecord(const QString &text)
+{
+    if (StationObserver *o = observer.load())
+        o->stationRecord(text);
+    else
+        qInfo("%s", qUtf8Printable(text));
+}

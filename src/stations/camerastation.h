@@ -1,0 +1,314 @@
+#pragma once
+
+#include "cammersingleton.h"
+#include "detectionview.h"
+#include "detectoutcome.h"
+#include "temperatureprobe.h"
+#include "templatefiles.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class CameraInterface;
+class DetectEngine;
+
+// The last three NG frames of each detection position, for the teaching
+// panel to browse. A position's frames are allocated when its first NG is
+// stored: most positions of most cameras never need them.
+struct RecentNgRing {
+    static constexpr int kEntries = 3;
+    std::array<std::array<cv::Mat, kEntries>, kDetectPositions> frames;
+    int counter[kDetectPositions] = {};
+    int shown = 0;
+};
+
+// A picture a station published: never written again while anybody holds
+// it, on any thread. Hold the pointer, not a cv::Mat copied out of it: the
+// station takes the buffer back for a later picture once the last holder
+// has let go of the pointer.
+using StationPicture = std::shared_ptr<const cv::Mat>;
+
+// The pixels of a picture, empty for none.
+const cv::Mat &pixelsOf(const StationPicture &picture);
+
+// What a station publishes for its view to paint: a copy taken under a
+// short lock, never the station's own buffers.
+struct StationSnapshot {
+    // The picture of the camera: the last frame taken or the frame a check
+    // ran on. Colour frames are opaque.
+    StationPicture frame;
+    bool frameIsRaw = false;  // the frame as taken, no other picture since
+    quint64 frameSerial = 0;  // counts the pictures published
+
+    bool resultOk = true;
+    bool visualOk = true;
+    bool temperatureOk = true;
+    int verdictDetect = -1;  // position of the results; -1 before the first
+    bool roiOk[kDetectPositions][kMaxRois] = {};
+    int roiValue[kDetectPositions][kMaxRois] = {};
+    NgBoxCell spot[kDetectPositions][kMaxRois] = {};  // cell 0 of each ROI's NG boxes
+    StationPicture defectMap;
+    bool previewActive = false;
+    std::array<StationPicture, kDetectPositions> ignoreMask;
+    int recentNgCount[kDetectPositions] = {};
+};
+
+// What a station tells the side that shows it (the camera view). Without
+// an observer, log lines go to the program log and results nowhere.
+class StationObserver
+{
+public:
+    virtual ~StationObserver() = default;
+    // A line of the operation log (link lost or back, frame size, what a
+    // check could not evaluate). Interface thread only for now.
+    virtual void stationRecord(const QString &line) = 0;
+    // A new snapshot is out; any thread.
+    virtual void stationChanged() = 0;
+    // Live frames are on the screen (no teaching picture). Interface
+    // thread only for now.
+    virtual bool liveFramesShown() const = 0;
+};
+
+// One camera at run time, without widgets: its link and settings, its frame
+// buffers, detection record and engine, template samples and ignore masks,
+// the latest results and the recent-NG ring, and the operations on them:
+// taking a frame, watching the link, checking a position, judging a camera
+// that cannot be inspected, taking template samples. Its view draws it and
+// edits its ROIs.
+//
+// Threads. Today every call comes from the interface thread; the rule lets
+// the checks move to threads of their own while the views paint:
+//  - The data lock guards the detection data: the DetectionView base
+//    (frames, masks, templates, results), the committed record, the
+//    engine's models, positionMark, sampleDue, verdictDetect and the
+//    recent-NG ring. Every operation here takes it; code outside that
+//    works on those fields (the teaching panel's template samples, a record
+//    save, training) holds lockData() meanwhile. It is recursive: a check
+//    that calls back into its station does not lock itself out.
+//  - Only the interface thread changes the committed record (under the
+//    data lock), so it may read it without the lock. The edit copy and its
+//    ROI masks belong to the teaching, on the interface thread alone (no
+//    check reads them).
+//  - The camera lock serialises the calls into the driver (frames,
+//    settings, the link watch, triggers). Lock order: data, then camera,
+//    then snapshot. The link watch takes the camera lock alone: a
+//    reconnection holds up a grab of its own camera (which holds the data
+//    lock meanwhile), never another camera.
+//  - Painting takes neither: it reads snapshot(), which the station
+//    replaces under a short lock of its own after a frame or a result.
+//  - The link state (cameraOpen, connected, grabbing, framesPerSecond) and
+//    the frame counters are atomic: any thread reads them as they are. The
+//    driver's frame size and kind are read without a lock.
+//  - The observer is called on the thread that made the change.
+class CameraStation : public DetectionView, public TemperatureProbe
+{
+public:
+    static constexpr int kSerialChars = 63;
+    using DataLock = std::unique_lock<std::recursive_mutex>;
+
+    // camera may be null (an empty slot): the station then holds no frames
+    // and makes no camera call. Reads the camera's facts, pushes every
+    // setting, loads the templates, masks and record, trains the engine and
+    // starts grabbing.
+    CameraStation(int cameraIndex, CameraInterface *camera);
+    ~CameraStation() override;
+    CameraStation(const CameraStation &) = delete;
+    CameraStation &operator=(const CameraStation &) = delete;
+
+    // Null: none. The observer must outlive the station or unset itself.
+    void setObserver(StationObserver *observer);
+    DataLock lockData() const;
+
+    // --- frames ---
+    // Takes the camera's newest frame into rawFrame and publishes it unless
+    // an external trigger is set or a teaching picture is shown. true when
+    // a new frame came.
+    bool GrabFrame();
+    // Publishes what a check ran on: the frame as taken, or (simulated
+    // cameras) the frame as inspected.
+    void ShowDetectionFrame(bool inspectedFrame);
+    // Frames taken since construction.
+    int newFrames() const { return framesGrabbed.load(); }
+    // Time since a new frame came (since construction when none came yet).
+    qint64 msSinceNewFrame() const { return clock.elapsed() - lastFrameMs.load(); }
+    FrameFormat frameFormat() const;
+
+    // --- the camera: link and settings (each skipped while it is not open) ---
+    void CloseCamera();
+    void StopGrab();
+    void RestartGrab(int = 0);
+    // fromEditCopy: the value of the settings being edited, else the active one.
+    void SetExposure(bool fromEditCopy);
+    void SetGain(bool fromEditCopy);
+    void SetSharpness(bool fromEditCopy);
+    void SetContrast(bool fromEditCopy);
+    void SetGamma(bool fromEditCopy);
+    void SetMirror(bool fromEditCopy);
+    void SetAutoWDR(bool fromEditCopy);
+    void SetTrigger(bool external);
+    void WhiteBalanceOnce();
+    // The camera's one-shot automatic adjustment.
+    void autoAdjust();
+    // The device's stored exposure, gain, sharpness, contrast and gamma into
+    // the edit copy of the settings.
+    void ReadCameraDefaults();
+    // Every setting from the active record, in the order the drivers need:
+    // trigger first, grab restart with the frame rate, mirror last.
+    void ApplyCameraSettings();
+    // Thermal cameras: the temperature of a ROI (empty when none came).
+    QJsonObject QueryTemperature(int detect, int roi);
+    // Thermal cameras: the measurement regions of the committed record.
+    void PushMeasureConfig();
+    // A simulated camera makes its next frame now.
+    void triggerSimulated();
+    // Once a second: the frame rate, and a lost camera closed (logged) or
+    // reconnected (logged, every setting pushed again).
+    void watchLink();
+
+    // The camera can be inspected now: its link is up and its frames fit.
+    bool inspectable() const { return connected && frameFitsView(); }
+    // The camera's frames fit the buffers (true without a camera). A camera
+    // that came back at another size never has its frames copied.
+    bool frameFitsView() const;
+    // The size the camera delivers now.
+    QSize deliveredSize() const;
+    bool cameraUsable() const { return camera && cameraOpen; }
+
+    // --- template samples, ignore masks, the record ---
+    void LoadIgnoreMasks();
+    void SaveIgnoreMask(int detect);
+    // The mask of a position for a teaching edit in place, made (all clear)
+    // when the position has none yet; interface thread, under the data
+    // lock, and published by SaveIgnoreMask.
+    cv::Mat &IgnoreMaskForEdit(int detect);
+    // A teaching save: the position's ignore mask becomes `mask` and its file.
+    void commitIgnoreMask(int detect, const cv::Mat &mask);
+    // The raw frame becomes template sample 0 of `detect` and its file.
+    void SaveReTrainImage(int detect);
+    // The detection frame of an NG at `detect` joins the recent-NG ring.
+    void StoreRecentNg(int detect);
+    // The ROIs of the product positions copied to their partner positions.
+    void CopyPara();
+    // The teaching browser starts over at the first template sample of
+    // every position, or shows recent NG `entry`.
+    void resetShownSamples();
+    void setShownRecentNg(int entry);
+
+    // --- checks and results ---
+    // Position `detect` checked: the frame aligned, the target located, the
+    // frame published, every ROI inspected, the outcome applied to the
+    // results and returned for the caller to hand on. None when the engine
+    // failed (logged): the caller judges the camera uninspected.
+    std::optional<DetectOutcome> inspect(int detect, bool showInspectedFrame);
+    // NG at `detect`, every ROI NG; the outcome (with its result row)
+    // applied and returned.
+    DetectOutcome judgeUninspected(int detect);
+    // Passed at `detect` without a row.
+    void pass(int detect);
+    // OK, every ROI of the first `positions` positions OK with value 0.
+    void resetResults(int positions);
+    // A stored hold: NG again.
+    void markNg();
+    // The outputs (0..9) the failed ROIs of position `detect` name.
+    QVector<int> failedRoiOutputs(int detect) const;
+    // The models learn the position again: all of them, or the location
+    // (angle correction and target location), or the ROIs'.
+    void retrain(int detect);
+    void trainLocation(int detect);
+    void trainRois(int detect);
+    // Template learning: the sample of `detect` taken (when the position is
+    // enabled), or due at every position in `enabled` with the old ignore
+    // masks cleared.
+    void takeSample(int detect);
+    void startSampling(quint32 enabled, int positions);
+    // The teaching preview of one ROI of the edit copy, and its end.
+    void previewRoi(int detect, int roi);
+    void endPreview();
+    // The raw frame into `file` (8-bit grey-table or RGB32 picture).
+    bool saveRawFrame(const QString &file) const;
+
+    // --- what the view paints ---
+    StationSnapshot snapshot() const;
+    // The verdict as published (cheaper than a whole snapshot).
+    bool shownOk() const;
+    // The results, the defect map and the ignore masks into the snapshot,
+    // and the observer told. Every operation above that changes them does
+    // it; code that writes the fields itself calls it after.
+    void publishResults();
+
+    // --- TemperatureProbe: the engine asks the thermal camera ---
+    std::optional<QJsonObject> queryTemperature(int detect, int roi) override;
+    // A line of the operation log: to the observer, else the program log.
+    void insertRecord(const QString &text);
+
+    // --- facts and state ---
+    CammerSingleton *params = nullptr;  // the committed record
+    DetectEngine *engine = nullptr;
+    CameraInterface *camera = nullptr;
+    char serial[kSerialChars + 1] = {};
+    QString cameraIid;
+    bool simulated = false;
+    int pixelCount = 0;
+    int frameBytes = 0;
+    std::atomic<bool> cameraOpen{false};
+    std::atomic<bool> connected{true};
+    std::atomic<bool> grabbing{false};
+    std::atomic<int> framesPerSecond{0};
+    int lossCount = 1;  // the number of the next loss, for its log line
+    // Per position: the camera counts as passed (the operator skipped it or
+    // added its frame as a template); cleared whenever the position runs anew.
+    bool positionMark[kDetectPositions] = {};
+    // Per position: the next detection in learning takes a template sample.
+    bool sampleDue[kDetectPositions] = {};
+    RecentNgRing recentNg;
+    // Position of the latest results; -1 before the first detection.
+    int verdictDetect = -1;
+
+private:
+    using CameraLock = std::lock_guard<std::recursive_mutex>;
+
+    void allocateBuffers();
+    void loadTemplates();
+    // Logs and records a change of whether the camera's frames fit; returns
+    // `fits`.
+    bool noteFrameFit(bool fits);
+    void publishFrame(const cv::Mat &source, bool raw);
+    // The verdict and ROI results into the snapshot, with copies of the
+    // pictures named (Pictures), and the observer told.
+    enum Pictures { ResultsAlone = 0, WithDefectMap = 1, WithIgnoreMasks = 2 };
+    void publish(int pictures);
+    void copyPosition(int from, int to);
+    void notifyChanged();
+    bool liveFramesShown() const;
+
+    mutable std::recursive_mutex dataMutex;
+    mutable std::recursive_mutex cameraMutex;
+    mutable std::mutex shownMutex;
+    StationSnapshot shown;
+    // Buffers of frames no holder needs any more, for the next ones.
+    struct PicturePool;
+    std::shared_ptr<PicturePool> picturePool;
+    std::atomic<StationObserver *> observer{nullptr};
+
+    std::unique_ptr<CammerSingleton> committedRecord;
+    std::unique_ptr<CammerSingleton> editRecord;
+    std::unique_ptr<DetectEngine> detectEngine;
+    std::atomic<int> framesGrabbed{0};
+    QElapsedTimer clock;
+    std::atomic<qint64> lastFrameMs{0};
+    // rawFrame was published last (no other picture since).
+    bool rawShown = false;
+    // The camera's frames stopped fitting (logged once per change).
+    bool frameMisfitNoted = false;
+};

@@ -1,0 +1,205 @@
+// Template samples, ignore masks, the recent-NG ring and the copy of a
+// position's ROIs to its partner position.
+#include "camerastation.h"
+
+#include "roiinterface.h"
+#include "systemparam.h"
+#include "viewsettings.h"
+
+#include <QDir>
+#include <QJsonObject>
+
+namespace {
+
+bool positionInUse(int detect)
+{
+    return detect >= 0 && detect < qMin(DetectCount, int(kDetectPositions));
+}
+
+void makeFolderFor(int camera, int detect)
+{
+    const QString folder = cameraFolder(camera, detect);
+    if (!QDir().mkpath(folder))
+        qWarning("cannot create folder %s", qUtf8Printable(folder));
+}
+
+}  // namespace
+
+void CameraStation::loadTemplates()
+{
+    const int slotCount = qMax(1, TemplateCount > 0 ? TemplateCount : viewSettings().templateCount);
+    for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d)
+        templateSamples[static_cast<size_t>(d)] = loadTemplateSamples(cameraIndex, d, slotCount, frameFormat());
+}
+
+void CameraStation::SaveReTrainImage(int detect)
+{
+    {
+        const DataLock data = lockData();
+        if (!positionInUse(detect) || rawFrame.empty())
+            return;
+        rawFrame.copyTo(detectFrame);
+        publishFrame(rawFrame, true);
+        TemplateSampleSet &set = templateSamples[static_cast<size_t>(detect)];
+        if (set.samples.empty()) {
+            set.samples.resize(1);
+            set.present.assign(1, false);
+        }
+        // A buffer of its own: the slot may hold the synthetic sample.
+        set.samples[0] = detectFrame.clone();
+        set.firstIsStandIn = false;
+        if (!set.present[0]) {
+            set.present[0] = true;
+            ++set.count;
+        }
+        makeFolderFor(cameraIndex, detect);
+        writeFrameFile(templatePath(cameraIndex, detect, 0), set.samples[0]);
+    }
+    notifyChanged();
+}
+
+void CameraStation::LoadIgnoreMasks()
+{
+    {
+        const DataLock data = lockData();
+        for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
+            // No file: no buffer either (an empty mask ignores nothing); the
+            // teaching makes one when it marks the first pixel.
+            ignoreMask[static_cast<size_t>(d)] = readMaskFile(ignoreMaskPath(cameraIndex, d), frameFormat());
+        }
+    }
+    // Loaded while the record is not there yet (construction publishes it
+    // all at its end).
+    if (params)
+        publish(WithIgnoreMasks);
+}
+
+void CameraStation::SaveIgnoreMask(int detect)
+{
+    if (!positionInUse(detect))
+        return;
+    {
+        const DataLock data = lockData();
+        makeFolderFor(cameraIndex, detect);
+        const cv::Mat &mask = ignoreMask[static_cast<size_t>(detect)];
+        writeMaskFile(ignoreMaskPath(cameraIndex, detect),
+                      mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask);
+    }
+    publish(WithIgnoreMasks);
+}
+
+cv::Mat &CameraStation::IgnoreMaskForEdit(int detect)
+{
+    const DataLock data = lockData();
+    cv::Mat &mask = ignoreMask[static_cast<size_t>(qBound(0, detect, kDetectPositions - 1))];
+    if (mask.empty() && pixelCount > 0)
+        mask = cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1);
+    return mask;
+}
+
+void CameraStation::commitIgnoreMask(int detect, const cv::Mat &mask)
+{
+    {
+        const DataLock data = lockData();
+        ignoreMask[static_cast<size_t>(qBound(0, detect, kDetectPositions - 1))] = mask;
+    }
+    SaveIgnoreMask(detect);
+}
+
+void CameraStation::StoreRecentNg(int detect)
+{
+    {
+        const DataLock data = lockData();
+        if (detect < 0 || detect >= kDetectPositions || detectFrame.empty())
+            return;
+        int &counter = recentNg.counter[detect];
+        detectFrame.copyTo(
+            recentNg.frames[static_cast<size_t>(detect)][static_cast<size_t>(counter % RecentNgRing::kEntries)]);
+        ++counter;
+    }
+    publish(ResultsAlone);
+}
+
+void CameraStation::resetShownSamples()
+{
+    const DataLock data = lockData();
+    for (TemplateSampleSet &samples : templateSamples)
+        samples.shown = 0;
+}
+
+void CameraStation::setShownRecentNg(int entry)
+{
+    const DataLock data = lockData();
+    recentNg.shown = entry;
+}
+
+void CameraStation::takeSample(int detect)
+{
+    {
+        const DataLock data = lockData();
+        if (viewSettings().detectEnable[detect] != 0)
+            SaveReTrainImage(detect);
+        sampleDue[detect] = false;
+        resultOk = true;
+    }
+    publish(ResultsAlone);
+}
+
+void CameraStation::startSampling(quint32 enabled, int positions)
+{
+    {
+        const DataLock data = lockData();
+        for (int j = 0; j < positions; ++j) {
+            sampleDue[j] = (enabled & (1u << j)) != 0;
+            ignoreMask[static_cast<size_t>(j)].setTo(0);
+            SaveIgnoreMask(j);
+        }
+    }
+    publish(WithIgnoreMasks);
+}
+
+void CameraStation::CopyPara()
+{
+    const DataLock data = lockData();
+    switch (viewSettings().machineType) {
+    case MachineStandard:
+        copyPosition(0, 1);
+        break;
+    case MachineTwoColour:
+    case MachineRotaryTable:
+        copyPosition(1, 3);
+        copyPosition(0, 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void CameraStation::copyPosition(int from, int to)
+{
+    CammerSingleton &record = *params;
+    while (record.roiShapes.size() <= qMax(from, to))
+        record.roiShapes.append(RoiShapeList());
+    const int count = qBound(0, record.roiCount[from], kMaxRois);
+    record.roiCount[to] = count;
+    CammerSingleton::clearRoiList(record.roiShapes[to]);
+    for (ROIInterface *shape : record.roiShapes[from]) {
+        QJsonObject form;
+        shape->saveJson(form);
+        ROIInterface *copy = createRoiShape(shape->type());
+        copy->loadJson(form);
+        copy->updateBounds();
+        record.roiShapes[to].append(copy);
+    }
+    for (int k = 0; k < count; ++k) {
+        if (k < record.roiShapes[to].size())
+            record.roiShapes[to][k]->setSelected(false);
+        roiMasks[static_cast<size_t>(to)][static_cast<size_t>(k)] =
+            roiMasks[static_cast<size_t>(from)][static_cast<size_t>(k)].clone();
+        record.shapeType[to][k] = record.shapeType[from][k];
+        record.toolParam[to][k] = record.toolParam[from][k];
+        record.lowerLimit[to][k] = record.lowerLimit[from][k];
+        record.upperLimit[to][k] = record.upperLimit[from][k];
+        record.toolType[to][k] = record.toolType[from][k];
+    }
+}

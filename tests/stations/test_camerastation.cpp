@@ -1,0 +1,142 @@
+#include "stationfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+namespace {
+
+using CameraStationTest = StationTest;
+
+// Every pixel of `frame` is `value`.
+bool uniform(const cv::Mat &frame, uchar value)
+{
+    return !frame.empty() && cv::countNonZero(frame != value) == 0;
+}
+
+TEST_F(CameraStationTest, AStationOnATestCameraGrabsChecksThePositionAndPassesIt)
+{
+    CameraStation &station = makeStation();
+    ASSERT_TRUE(station.cameraOpen);
+    ASSERT_TRUE(station.grabbing);
+
+    ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
+    ASSERT_TRUE(station.GrabFrame());
+    EXPECT_FALSE(station.GrabFrame()) << "no new frame";
+    EXPECT_EQ(station.newFrames(), 1);
+    EXPECT_TRUE(uniform(station.rawFrame, kEmptyMould));
+    EXPECT_TRUE(uniform(pixelsOf(station.snapshot().frame), kEmptyMould)) << "the live frame is published";
+    ASSERT_TRUE(station.inspect(kCavity, false));
+    EXPECT_TRUE(station.resultOk);
+    EXPECT_TRUE(station.roiOk[kCavity][0]);
+
+    ASSERT_TRUE(camera(0).pushFrame(kPartLeft));
+    ASSERT_TRUE(station.GrabFrame());
+    ASSERT_TRUE(station.inspect(kCavity, false));
+    EXPECT_FALSE(station.resultOk);
+    EXPECT_FALSE(station.roiOk[kCavity][0]);
+    EXPECT_GT(station.roiValue[kCavity][0], kWhiteAreaLimit);
+    StationSnapshot shown = station.snapshot();
+    EXPECT_FALSE(shown.resultOk);
+    EXPECT_EQ(shown.verdictDetect, kCavity);
+    EXPECT_FALSE(shown.roiOk[kCavity][0]);
+    EXPECT_EQ(shown.roiValue[kCavity][0], station.roiValue[kCavity][0]);
+    EXPECT_TRUE(uniform(pixelsOf(shown.frame), kPartLeft)) << "the frame the check ran on";
+
+    station.pass(kCavity);
+    shown = station.snapshot();
+    EXPECT_TRUE(station.resultOk);
+    EXPECT_TRUE(shown.resultOk && shown.visualOk && shown.temperatureOk);
+    EXPECT_TRUE(shown.roiOk[kCavity][0]);
+    EXPECT_EQ(shown.roiValue[kCavity][0], 0);
+}
+
+TEST_F(CameraStationTest, ACameraThatCannotBeInspectedIsNgOnEveryRoiAndShownSo)
+{
+    CameraStation &station = makeStation();
+    ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
+    station.GrabFrame();
+    ASSERT_TRUE(station.inspect(kCavity, false));
+    ASSERT_TRUE(station.snapshot().resultOk);
+
+    station.judgeUninspected(kCavity);
+    const StationSnapshot shown = station.snapshot();
+    EXPECT_FALSE(shown.resultOk);
+    EXPECT_FALSE(shown.visualOk);
+    EXPECT_FALSE(shown.roiOk[kCavity][0]);
+    EXPECT_EQ(shown.verdictDetect, kCavity);
+    EXPECT_EQ(cv::countNonZero(pixelsOf(shown.defectMap)), 0) << "no defect of an earlier frame";
+}
+
+TEST_F(CameraStationTest, APublishedPictureIsNeverWrittenAgain)
+{
+    CameraStation &station = makeStation();
+    ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
+    station.GrabFrame();
+    const StationPicture live = station.snapshot().frame;
+    ASSERT_TRUE(uniform(pixelsOf(live), kEmptyMould));
+
+    ASSERT_TRUE(camera(0).pushFrame(kPartLeft));
+    station.GrabFrame();
+    ASSERT_TRUE(station.inspect(kCavity, false));
+    const StationSnapshot checked = station.snapshot();
+    EXPECT_TRUE(uniform(pixelsOf(checked.frame), kPartLeft));
+    EXPECT_TRUE(uniform(pixelsOf(live), kEmptyMould)) << "a paint still holding the older frame keeps it";
+    EXPECT_NE(pixelsOf(checked.frame).data, station.rawFrame.data) << "never the station's own buffer";
+    const cv::Mat defects = pixelsOf(checked.defectMap).clone();
+
+    // The next check finds the mould empty; the defects shown with the NG
+    // stay as they were until a new snapshot is taken.
+    ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
+    station.GrabFrame();
+    ASSERT_TRUE(station.inspect(kCavity, false));
+    EXPECT_TRUE(uniform(pixelsOf(checked.frame), kPartLeft));
+    EXPECT_EQ(cv::countNonZero(pixelsOf(checked.defectMap) != defects), 0);
+    EXPECT_GT(cv::countNonZero(pixelsOf(checked.defectMap)), 0);
+    EXPECT_EQ(cv::countNonZero(pixelsOf(station.snapshot().defectMap)), 0);
+}
+
+TEST_F(CameraStationTest, TeachingPicturesAndAnExternalTriggerKeepTheLiveFrameOffTheScreen)
+{
+    struct Observer : StationObserver {
+        bool live = true;
+        int changes = 0;
+        QStringList records;
+        void stationRecord(const QString &line) override { records << line; }
+        void stationChanged() override { ++changes; }
+        bool liveFramesShown() const override { return live; }
+    } observer;
+    CameraStation &station = makeStation();
+    station.setObserver(&observer);
+
+    struct Case {
+        const char *name;
+        bool live;
+        int externalTrigger;
+        bool published;
+    };
+    const Case cases[] = {
+        {"live frames", true, 0, true},
+        {"a teaching picture shown", false, 0, false},
+        {"external trigger", true, 1, false},
+    };
+    uchar value = 0x30;
+    for (const Case &c : cases) {
+        observer.live = c.live;
+        gpSystemParam->externalTrigger = c.externalTrigger;
+        const quint64 before = station.snapshot().frameSerial;
+        ASSERT_TRUE(camera(0).pushFrame(++value));
+        EXPECT_TRUE(station.GrabFrame()) << c.name;
+        EXPECT_TRUE(uniform(station.rawFrame, value)) << c.name << ": the frame is taken";
+        EXPECT_EQ(station.snapshot().frameSerial != before, c.published) << c.name;
+    }
+    // Back to live frames: the newest is shown at once, though no new one came.
+    observer.live = true;
+    gpSystemParam->externalTrigger = 0;
+    EXPECT_FALSE(station.GrabFrame());
+    EXPECT_TRUE(uniform(pixelsOf(station.snapshot().frame), value));
+    EXPECT_GT(observer.changes, 0);
+    station.setObserver(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// A station checked on one thread while another reads what it publishes, as
+// a view paints while the cycle checks. Run under the ThreadSanitizer build
+// these also catch an access outside the station's locks.
+#include "stationfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using StationThreads = StationTest;
+
+constexpr int kChecks = 60;
+
+// What a view does with each snapshot it paints: everything in it belongs
+// to one moment, and a picture it holds never changes under it.
+struct SnapshotReader {
+    int snapshots = 0;
+    int torn = 0;
+    int changedUnderneath = 0;
+    StationPicture held;
+    uchar heldValue = 0;
+
+    void read(const CameraStation &station, int detect)
+    {
+        const StationSnapshot shown = station.snapshot();
+        ++snapshots;
+        // One ROI decides the camera: the camera's verdict and the ROI's
+        // come from the same check.
+        if (shown.verdictDetect == detect && shown.resultOk != shown.roiOk[detect][0])
+            ++torn;
+        double low = 0;
+        double high = 0;
+        cv::minMaxLoc(pixelsOf(shown.frame), &low, &high);
+        if (low != high)
+            ++torn;  // half of one frame and half of another
+        if (held && cv::countNonZero(*held != heldValue) != 0)
+            ++changedUnderneath;
+        held = shown.frame;
+        heldValue = static_cast<uchar>(low);
+    }
+};
+
+TEST_F(StationThreads, ASnapshotBelongsToOneCheckWhileAnotherThreadChecks)
+{
+    struct Observer : StationObserver {
+        std::atomic<int> changes{0};
+        void stationRecord(const QString &) override {}
+        void stationChanged() override { ++changes; }
+        bool liveFramesShown() const override { return true; }
+    } observer;
+    CameraStation &station = makeStation();
+    station.setObserver(&observer);
+    TestCamera &source = camera(0);
+
+    std::atomic<bool> done{false};
+    int ngVerdicts = 0;
+    std::thread checker([&] {
+        for (int i = 0; i < kChecks; ++i) {
+            const bool partLeft = i % 2 == 1;
+            if (!source.pushFrame(partLeft ? kPartLeft : kEmptyMould))
+                break;
+            station.GrabFrame();
+            if (i % 3 == 2) {
+                station.judgeUninspected(kCavity);
+            } else {
+                station.inspect(kCavity, false);
+                if (i % 5 == 4)
+                    station.pass(kCavity);
+            }
+            const CameraStation::DataLock data = station.lockData();
+            ngVerdicts += station.resultOk ? 0 : 1;
+        }
+        done = true;
+    });
+    SnapshotReader reader;
+    while (!done)
+        reader.read(station, kCavity);
+    checker.join();
+    reader.read(station, kCavity);
+    station.setObserver(nullptr);
+
+    EXPECT_GT(reader.snapshots, 1);
+    EXPECT_EQ(reader.torn, 0);
+    EXPECT_EQ(reader.changedUnderneath, 0);
+    EXPECT_GT(ngVerdicts, 0);
+    EXPECT_GT(observer.changes.load(), kChecks) << "every frame and verdict is announced";
+}
+
+TEST_F(StationThreads, TheLinkWatchAndTheSettingsRunBesideACheck)
+{
+    CameraStation &station = makeStation();
+    TestCamera &source = camera(0);
+    std::atomic<bool> done{false};
+    std::thread checker([&] {
+        for (int i = 0; i < kChecks; ++i) {
+            if (!source.pushFrame(i % 2 == 1 ? kPartLeft : kEmptyMould))
+                break;
+            station.GrabFrame();
+            station.inspect(kCavity, false);
+        }
+        done = true;
+    });
+    int watches = 0;
+    while (!done) {
+        station.watchLink();
+        station.SetExposure(false);
+        (void)station.inspectable();
+        (void)station.msSinceNewFrame();
+        ++watches;
+    }
+    checker.join();
+    EXPECT_GT(watches, 0);
+    EXPECT_TRUE(station.connected);
+    EXPECT_EQ(station.newFrames(), kChecks);
+}
+
+}  // namespace
