@@ -46,14 +46,12 @@ void SaveFialImageThread::stop()
         wakeUp.wakeAll();
     }
     wait();
-    // wait() orders the loop's last reads of the settings before whatever
-    // the caller does next (the destructor frees them), but through Qt's own
-    // locks, which ThreadSanitizer does not see; this pair shows it the order.
-    runEnded.load(std::memory_order_acquire);
+    runEnd.take();
 }
 
 void SaveFialImageThread::run()
 {
+    const ThreadEnd::Scope end(runEnd);
     const int cameras = qBound(0, settings.cameraCount, kResultImageCameras);
     QImage images[kResultImageCameras];
     while (!stopping()) {
@@ -64,7 +62,6 @@ void SaveFialImageThread::run()
         if (cameras == 0)
             pause(settings.cameraPauseMs);
     }
-    runEnded.store(true, std::memory_order_release);
 }
 
 // One image object per camera, reused for all its positions and passes.

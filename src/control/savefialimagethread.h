@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarmimagefiles.h"
+#include "threadend.h"
 
 #include <QImage>
 #include <QMutex>
@@ -67,7 +68,7 @@ private:
 
     const AlarmImageWriterSettings settings;
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> runEnded{false};  // set as the loop ends (see stop())
+    ThreadEnd runEnd;
     QMutex pauseMutex;
     QWaitCondition wakeUp;
 };

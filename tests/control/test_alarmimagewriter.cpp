@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
@@ -44,7 +43,7 @@ protected:
         settings.filePauseMs = 0;
         settings.cameraPauseMs = 1;
         settings.published = [this](int camera, int position, bool ok, const QString &file) {
-            QMutexLocker locker(&publishedLock);
+            const std::lock_guard<std::mutex> locker(publishedLock);
             published.append({camera, position, ok, file});
         };
         for (int c = 0; c < settings.cameraCount; ++c)
@@ -75,7 +74,7 @@ protected:
 
     QList<Published> publishedSoFar()
     {
-        QMutexLocker locker(&publishedLock);
+        const std::lock_guard<std::mutex> locker(publishedLock);
         return published;
     }
 
@@ -110,7 +109,9 @@ protected:
 
     AlarmImageWriterSettings settings;
     std::unique_ptr<SaveFialImageThread> writer;
-    QMutex publishedLock;
+    // A std::mutex, so that ThreadSanitizer follows the writer thread's
+    // hand-over (it cannot see a QMutex's).
+    std::mutex publishedLock;
     QList<Published> published;
 };
 

@@ -1,43 +1,46 @@
 #pragma once
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QMap>
-#include <QMetaObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QVector>
 
-#include <memory>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 // A small HTTP server on the loopback address serving fixed pages and
 // files from a thread of its own, as a server on another machine would: the
 // test's interface thread does none of its work. A path marked cut
 // announces its whole length but sends half and hangs up; one marked held
 // sends half and the rest when released.
+//
+// The test's thread hands work to the server's thread through a queue
+// under a std::mutex and an eventfd, and joins it with std::thread:
+// ThreadSanitizer follows all three, where Qt's queued calls and waits are
+// invisible to it.
 class UpdateServer
 {
 public:
-    UpdateServer()
-    {
-        thread.start();
-        listener.moveToThread(&thread);
-        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this] {
-            while (QTcpSocket *socket = listener.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-    }
+    UpdateServer() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread([this] { serve(); }) {}
     ~UpdateServer()
     {
-        stop();
-        QMetaObject::invokeMethod(&listener, [this] { listener.moveToThread(QThread::currentThread()->thread()); },
-                                  Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
+        inServerThread([this] {
+            listener->close();
+            loop->quit();
+        });
+        thread.join();
+        ::close(wakeFd);
     }
     UpdateServer(const UpdateServer &) = delete;
     UpdateServer &operator=(const UpdateServer &) = delete;
@@ -45,37 +48,38 @@ public:
     bool start()
     {
         bool listening = false;
-        QMetaObject::invokeMethod(&listener, [&] { listening = listener.listen(QHostAddress::LocalHost); },
-                                  Qt::BlockingQueuedConnection);
-        port = listener.serverPort();
+        inServerThread([&] {
+            listening = listener->listen(QHostAddress::LocalHost);
+            port = listener->serverPort();
+        });
         return listening;
     }
     void stop()
     {
-        QMetaObject::invokeMethod(&listener, [this] { listener.close(); }, Qt::BlockingQueuedConnection);
+        inServerThread([this] { listener->close(); });
     }
     QString rootUrl() const { return QStringLiteral("http://127.0.0.1:%1/monitor/").arg(port); }
 
     void put(const QString &path, const QByteArray &body)
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         files.insert(path, body);
     }
     void cut(const QString &path)
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         cutPaths << path;
     }
     // The file at `path` announces its whole length and sends half, then
     // waits for release() to send the rest.
     void hold(const QString &path)
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         heldPaths << path;
     }
     void release()
     {
-        QMetaObject::invokeMethod(&listener, [this] {
+        inServerThread([this] {
             for (const Held &held : qAsConst(waiting)) {
                 if (held.socket) {
                     held.socket->write(held.rest);
@@ -103,6 +107,52 @@ public:
     }
 
 private:
+    // Runs `job` in the server's thread and waits until it ran.
+    void inServerThread(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        jobs.push_back(std::move(job));
+        const quint64 ticket = ++jobsPosted;
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+        jobDone.wait(lock, [&] { return jobsRun >= ticket; });
+    }
+
+    // The server's thread: its objects live on its stack, reached by the
+    // jobs through the pointers below.
+    void serve()
+    {
+        QEventLoop events;
+        QTcpServer server;
+        loop = &events;
+        listener = &server;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *socket = listener->nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+        // Jobs run only inside the loop, so that one may end it; those posted
+        // before the notifier existed still count in the eventfd.
+        QSocketNotifier wake(wakeFd, QSocketNotifier::Read);
+        QObject::connect(&wake, &QSocketNotifier::activated, &wake, [this] { runJobs(); });
+        events.exec();
+    }
+
+    void runJobs()
+    {
+        uint64_t wakeUps = 0;
+        [[maybe_unused]] const ssize_t taken = ::read(wakeFd, &wakeUps, sizeof wakeUps);
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!jobs.empty()) {
+            const std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+            ++jobsRun;
+            jobDone.notify_all();
+        }
+    }
+
     // In the server's thread.
     void answer(QTcpSocket *socket)
     {
@@ -113,7 +163,7 @@ private:
         bool cutShort = false;
         bool held = false;
         {
-            QMutexLocker lock(&mutex);
+            const std::lock_guard<std::mutex> lock(mutex);
             found = files.contains(path);
             body = files.value(path);
             cutShort = cutPaths.contains(path);
@@ -139,12 +189,19 @@ private:
         QByteArray rest;
     };
 
-    QThread thread;
-    QTcpServer listener;
-    QMutex mutex;
+    const int wakeFd;
+    std::mutex mutex;  // guards the maps and lists below it and the job queue
     QMap<QString, QByteArray> files;
     QStringList cutPaths;
     QStringList heldPaths;
-    QVector<Held> waiting;  // the server thread's only
-    quint16 port = 0;
+    std::deque<std::function<void()>> jobs;
+    quint64 jobsPosted = 0;
+    quint64 jobsRun = 0;
+    std::condition_variable jobDone;
+    // The server's thread only.
+    QEventLoop *loop = nullptr;
+    QTcpServer *listener = nullptr;
+    QVector<Held> waiting;
+    quint16 port = 0;  // set by start() in the server's thread, read after it
+    std::thread thread;  // last: started once everything above exists
 };
