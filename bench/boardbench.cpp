@@ -49,6 +49,40 @@ bool Stamp::wait(Clock::time_point *when, quint16 *word, std::chrono::millisecon
     return true;
 }
 
+void OutputHistory::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    changes.clear();
+}
+
+void OutputHistory::record(quint16 word)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        changes.push_back({Clock::now(), word});
+    }
+    changed.notify_all();
+}
+
+int OutputHistory::waitFor(const Accepts &test, int from, std::chrono::milliseconds timeout, Change *found)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    int next = std::max(0, from);
+    int index = -1;
+    changed.wait_for(lock, timeout, [&] {
+        for (; next < static_cast<int>(changes.size()); ++next) {
+            if (test(changes[size_t(next)].word)) {
+                index = next;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (index >= 0)
+        *found = changes[size_t(index)];
+    return index;
+}
+
 BoardThread::BoardThread()
 {
     SimLog::setEnabled(false);
@@ -71,7 +105,11 @@ BoardThread::BoardThread()
             QObject::connect(device.get(), &PtyDevice::sigReceived, board.get(),
                              [this] { requestArrived.fire(); }, Qt::DirectConnection);
             QObject::connect(board.get(), &BoardSimulator::sigOutputsChanged, board.get(),
-                             [this](quint16 word) { outputsArrived.fire(word); }, Qt::DirectConnection);
+                             [this](quint16 word) {
+                                 outputsArrived.fire(word);
+                                 outputHistory.record(word);
+                             },
+                             Qt::DirectConnection);
         },
         Qt::BlockingQueuedConnection);
 }

@@ -50,6 +50,31 @@ private:
     quint16 value = 0;
 };
 
+// Every change of the applied outputs since the last clear(), stamped, so
+// that a run of changes is read in order however late the reader looks:
+// a reader that waits for one change and then arms for the next may have
+// been held off the processor while the next one came.
+class OutputHistory
+{
+public:
+    struct Change {
+        Clock::time_point at;
+        quint16 word = 0;
+    };
+    using Accepts = std::function<bool(quint16)>;
+
+    void clear();
+    void record(quint16 word);
+    // The first change from index `from` on that `test` accepts, waited for
+    // up to `timeout`; its index, or -1 when none came.
+    int waitFor(const Accepts &test, int from, std::chrono::milliseconds timeout, Change *found);
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Change> changes;
+};
+
 // The simulated board in a thread of its own with an event loop, raised to
 // real-time scheduling where the process may have it: it stands in for
 // hardware, so busy cores must not measure the simulator.
@@ -69,6 +94,8 @@ public:
 
     // Every change of the applied outputs, with the new word.
     Stamp outputsArrived;
+    // The same changes, every one kept in order.
+    OutputHistory outputHistory;
     // A request from the link received (see setInputs).
     Stamp requestArrived;
 

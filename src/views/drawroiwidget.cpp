@@ -28,7 +28,6 @@ constexpr int kProductOffRow = 118;      // "警告：成品检测没有启用�
 constexpr int kShareHintRow = 119;
 constexpr int kStationShareHintRow = 371;
 constexpr int kPolygonRow = 53;          // "画多边形"
-constexpr int kAlarmOutput = 2;  // output 3
 
 constexpr int kControlMinHeightPx = 72;
 constexpr int kControlSpacingPx = 4;
@@ -303,10 +302,8 @@ void DrawROIWidget::SlotChangeSource(int source)
             announceShown();
             return;
         }
-        if (source != SourceLive && host) {
-            host->setOutput(kAlarmOutput, false);
-            host->publishOutputs();
-        }
+        if (source != SourceLive && host)
+            host->silenceHoldAlarm();
     }
 
     for (CammerWidget *view : qAsConst(views)) {

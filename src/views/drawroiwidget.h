@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cameraviewhost.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -97,6 +99,7 @@ private:
     // The previous (-1) or next (+1) picture of the shown source.
     void browseStep(int direction);
     void privateSlotReCheck();
+    void followRecheck(const CameraViewState &before);
     void announceShown();
     int adjustedTeachDetect(int detect) const;
     CammerWidget *shownView() const;

@@ -40,8 +40,6 @@ constexpr int kSampleAddedRow = 109;
 constexpr int kOpenDoorFirstRow = 195;
 constexpr int kOneSampleOnlyRow = 258;
 
-constexpr int kMouldCloseOutput = 0;
-constexpr int kEjectorOutput = 1;
 constexpr int kBreakSkip = 0;
 constexpr int kBreakAddTemplate = 1;
 constexpr int kBreakRecheck = 2;
@@ -415,11 +413,10 @@ void DrawROIWidget::SlotReturn()
             if (view)
                 view->update();
         }
-        if (RoiPageLock) {
-            RoiPageLock = 0;
-            if (host)
-                host->backTrain();
-        }
+        // Left after template learning: the samples are reviewed, detection
+        // resumes on them.
+        if (host)
+            host->finishLearningReview();
     }
     for (CammerWidget *view : qAsConst(views)) {
         if (view)
@@ -456,14 +453,7 @@ void DrawROIWidget::SlotNoCheckCur()
             return;
         SlotSaveData();
         ImageSource = SourceNone;
-        host->resetRun();
-        if (viewHost) {
-            for (int i = 0; i < views.size(); ++i) {
-                if (viewHost->failImageState(i, p) == FailImageHeld)
-                    viewHost->setFailImageState(i, p, FailImageDontDetect);
-            }
-        }
-        host->checkNg(true);
+        host->skipHeldPosition();
         host->insertRecord(textRow(kSkipAllRow));
         host->alarmOperate(-1, p, kBreakSkip);
         return;
@@ -477,12 +467,11 @@ void DrawROIWidget::SlotNoCheckCur()
     }
     if (!askConfirmation(textRow(kConfirmSkipRow).arg(c + 1)))
         return;
-    view->positionMark[p] = true;
-    if (viewHost && viewHost->failImageState(c, p) == FailImageHeld)
-        viewHost->setFailImageState(c, p, FailImageDontDetect);
     host->insertRecord(textRow(kSkipRow).arg(c + 1));
     host->alarmOperate(c, p, kBreakSkip);
-    privateSlotReCheck();
+    SlotSaveData();
+    host->skipHeldCamera(c);
+    followRecheck(state);
 }
 
 void DrawROIWidget::SlotReCheck()
@@ -500,44 +489,18 @@ void DrawROIWidget::privateSlotReCheck()
     TeachingHost *host = teachingHost();
     if (!host)
         return;
-    const SystemParam &p = viewSettings();
     const CameraViewState before = currentViewState();
-    const int shownAtStart = before.shownCamera;
     SlotSaveData();
-    host->resetRun();
+    host->recheckHeldPosition();
+    followRecheck(before);
+}
 
-    const int detect = before.currentDetect;
-    if (detect < 0 || detect >= kDetectPositions)
-        return;
-    const int kind = p.machineType == MachineStandard ? detect : detect % 2;
-    if (kind != 0 && kind != 1)
-        return;
-    host->setPendingCameras(kind, 0);
-    if (kind == 1) {
-        if (!set(p.cutCloseOnCavityAlarm))
-            host->setOutput(kMouldCloseOutput, true);
-    } else if (!set(p.productNoEjectorCtrl) && !set(p.productNgPulse) && !set(p.cutEjectorOnProductAlarm)) {
-        host->setOutput(kEjectorOutput, true);
-    }
-    host->publishOutputs();
-
-    QList<CammerWidget *> rerun;
-    int mask = 0;
-    for (CammerWidget *view : qAsConst(views)) {
-        if (!view || view->positionMark[detect] || !set(p.detectEnable[detect]))
-            continue;
-        rerun.append(view);
-        mask |= 1 << view->cameraIndex;
-        if (CameraViewHost *viewHost = cameraViewHost()) {
-            if (viewHost->failImageState(view->cameraIndex, detect) == FailImageHeld)
-                viewHost->setFailImageState(view->cameraIndex, detect, FailImageRecheck);
-        }
-    }
-    host->setPendingCameras(kind, mask);
-    for (CammerWidget *view : qAsConst(rerun))
-        host->runAlgorithm(view->cameraIndex, detect);
-    host->checkNg(true);
-
+// After a re-check the panel follows the hold: on to the next camera still
+// NG, or back to the cameras when it ended.
+void DrawROIWidget::followRecheck(const CameraViewState &before)
+{
+    TeachingHost *host = teachingHost();
+    const int shownAtStart = before.shownCamera;
     const CameraViewState after = currentViewState();
     const bool stillHeld = after.screenMode == CameraViewState::NgHold;
     if (shownAtStart != before.cameraCount) {

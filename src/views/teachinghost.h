@@ -11,19 +11,17 @@ class TeachingHost
 public:
     virtual ~TeachingHost() = default;
 
-    // Every camera's results back to OK.
-    virtual void resetRun() = 0;
-    // The cameras still to detect a position kind (0 product, 1 cavity).
-    virtual int pendingCameras(int kind) const = 0;
-    virtual void setPendingCameras(int kind, int mask) = 0;
-    // Interlock outputs (n from 0) and their publication to the IO board.
-    virtual void setOutput(int n, bool on) = 0;
-    virtual void publishOutputs() = 0;
-    // One camera's detection of a position, and the verdict over all.
-    virtual void runAlgorithm(int camera, int detect) = 0;
-    virtual void checkNg(bool isClearNG) = 0;
-    // The return from teaching after template learning.
-    virtual void backTrain() = 0;
+    // The NG hold's answers, carried out by the cycle: the held position
+    // checked again (cameras let go one by one left out), every camera let
+    // go, one camera let go and the others checked again, the alarm
+    // silenced when the operator looks away from the live picture.
+    virtual void recheckHeldPosition() = 0;
+    virtual void skipHeldPosition() = 0;
+    virtual void skipHeldCamera(int camera) = 0;
+    virtual void silenceHoldAlarm() = 0;
+    // The ROI page is left: when it was opened for the review of a template
+    // learning, detection resumes on the new samples (nothing otherwise).
+    virtual void finishLearningReview() = 0;
     virtual void setScreenMode(int mode) = 0;
     // The camera titles, the menu column and the status bar as the screen
     // mode has them.

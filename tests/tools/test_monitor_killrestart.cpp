@@ -26,8 +26,8 @@ namespace {
 using namespace monitorcycle;
 
 constexpr int kDefaultRounds = 3;
-constexpr int kShortestRunMs = 500;
-constexpr int kLongestRunMs = 6000;
+constexpr int kShortestRunMs = 1500;
+constexpr int kLongestRunMs = 8000;
 constexpr int kLookEveryMs = 100;
 constexpr int kPartLeftPercent = 4;  // per look: about one part every 2.5 s of running
 constexpr int kPartRemovedAfterMs = 2500;

@@ -20,14 +20,11 @@ class FakeTeachingHost : public TeachingHost
 public:
     explicit FakeTeachingHost(FakeViewHost &viewHost) : views(viewHost) {}
 
-    void resetRun() override { ++resets; }
-    int pendingCameras(int kind) const override { return pending[kind]; }
-    void setPendingCameras(int kind, int mask) override { pending[kind] = mask; }
-    void setOutput(int n, bool on) override { outputs << QStringLiteral("%1=%2").arg(n).arg(on ? 1 : 0); }
-    void publishOutputs() override { outputs << QStringLiteral("publish"); }
-    void runAlgorithm(int camera, int detect) override { runs << QStringLiteral("%1/%2").arg(camera).arg(detect); }
-    void checkNg(bool) override { ++checks; }
-    void backTrain() override { ++backTrains; }
+    void recheckHeldPosition() override { requests << QStringLiteral("recheck"); }
+    void skipHeldPosition() override { requests << QStringLiteral("skip all"); }
+    void skipHeldCamera(int camera) override { requests << QStringLiteral("skip %1").arg(camera); }
+    void silenceHoldAlarm() override { requests << QStringLiteral("silence alarm"); }
+    void finishLearningReview() override { ++learningReviewsFinished; }
     void setScreenMode(int mode) override { views.state.screenMode = mode; }
     void applyScreenMode(int) override {}
     void setTeachDetect(int detect) override { views.state.teachDetect = detect; }
@@ -56,14 +53,11 @@ public:
     void repaintMain() override {}
 
     FakeViewHost &views;
-    int pending[2] = {};
-    QStringList outputs;
-    QStringList runs;
+    // What the panel asked of the cycle, in order.
+    QStringList requests;
     QStringList operations;
     QStringList records;
-    int resets = 0;
-    int checks = 0;
-    int backTrains = 0;
+    int learningReviewsFinished = 0;
     int loginLevel = 1;
     int disabledCamera = -1;
     bool anyNg = false;

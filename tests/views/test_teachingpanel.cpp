@@ -83,9 +83,9 @@ TEST_F(TeachingPanelTest, LeavingTheLivePictureInAnNgHoldSwitchesTheAlarmOff)
     host.state.screenMode = CameraViewState::NgHold;
     panel->InitTeaching();
     EXPECT_EQ(ImageSource, SourceLive);
-    EXPECT_TRUE(teaching.outputs.isEmpty());
+    EXPECT_TRUE(teaching.requests.isEmpty());
     combo("pComboChangeSource")->setCurrentIndex(SourceRecentNg);
-    EXPECT_EQ(teaching.outputs, (QStringList{"2=0", "publish"}));
+    EXPECT_EQ(teaching.requests, (QStringList{"silence alarm"}));
 }
 
 TEST_F(TeachingPanelTest, ARefusedLoginInAnNgHoldKeepsThePreviousSourceAndCombo)
@@ -97,7 +97,7 @@ TEST_F(TeachingPanelTest, ARefusedLoginInAnNgHoldKeepsThePreviousSourceAndCombo)
     combo("pComboChangeSource")->setCurrentIndex(SourceTemplate);
     EXPECT_EQ(ImageSource, SourceLive);
     EXPECT_EQ(combo("pComboChangeSource")->currentIndex(), SourceLive);
-    EXPECT_TRUE(teaching.outputs.isEmpty()) << "the alarm stays on";
+    EXPECT_TRUE(teaching.requests.isEmpty()) << "the alarm stays on";
 }
 
 TEST_F(TeachingPanelTest, TheControlsFollowTheSourceAndScreenMode)

@@ -22,6 +22,7 @@
 #include "iolinksettings.h"
 #include "menubtnwidget.h"
 #include "modbusserver.h"
+#include "mojuwizardcycleglue.h"
 #include "mojuwizarddetectsink.h"
 #include "mojuwizardhost.h"
 #include "mojuwizardsettingshost.h"
@@ -56,8 +57,6 @@
 #include <cstring>
 
 MoJuWizard *gpMainWidget = nullptr;
-bool RetrainAll = false;
-bool TemplateAutoUpdated = false;
 int StartTemplateCount = 0;
 int StartNgImageKeep = 0;
 int StartOkImageKeep = 0;
@@ -76,7 +75,6 @@ constexpr int kCameraStartRow = 150;      // "程序启动，相机数%1"
 constexpr int kCameraCountChangedRow = 360;  // "相机个数已变化，请检查连线！..."
 constexpr int kResultFileErrorRow = 544;     // "结果统计文件错误，请还原\n参数组或联系供应商！"
 
-constexpr int kMouldCloseOutput = 0;  // output 1: on = mould close blocked
 constexpr int kProductPosition = 0;
 constexpr int kCavityPosition = 1;
 constexpr int kRebootSettleMs = 500;
@@ -125,12 +123,23 @@ void noticeResultFileError()
     OperatorNotices::post(textRow(kResultFileErrorRow));
 }
 
+// What the cycle takes once at start; later changes need a restart.
+CycleEngine::Startup cycleStartup()
+{
+    CycleEngine::Startup startup;
+    startup.ngImageKeep = params().ngImageKeep;
+    startup.okImageKeep = params().okImageKeep;
+    startup.resultStatistics = params().resultStatistics;
+    return startup;
+}
+
 }  // namespace
 
 MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     : QWidget(parent)
+    , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
+    , engine(std::make_unique<CycleEngine>(*cycleGlue, *cycleGlue, *cycleGlue, cycleStartup()))
 {
-    manualTrigDetect = DetectCount;
     if (loadedStation != kStationUnchanged)
         station = loadedStation;
 
@@ -176,6 +185,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     // The link keeps mould close blocked from its first word until the cycle
     // releases it after a check.
     gpControlPort = new ControlPort(IoLinkSettings::forComPort(StartComPort), gpSystemParam, this);
+    engine->attach(gpControlPort, nullptr);
 
     greyTable = greyColourTable();
 
@@ -187,6 +197,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     askAboutCameras();
 
     pModbusServer = new ModbusServer(this, ModbusServer::Serving::Later);
+    engine->attach(gpControlPort, pModbusServer);
     connect(pModbusServer, &ModbusServer::sigWriteChange, this,
             [this](ModbusWrittenRegisters written) { SlotModbusDataChange(written); });
     pHelpWidget = new HelpWidget(this);
@@ -212,23 +223,14 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     for (int lamp = kLampCount - 1; lamp >= 0; --lamp)
         writeOutput(lamp, 1);
 
-    // Detection starts without releasing anything: whatever the mould holds
-    // now is checked first. Only in pulse mode, where output 1 merely pulses
-    // an NG, does the idle word go out as it is.
-    startDetecting(params().okNgPulse != 0 ? MouldClose::Release : MouldClose::KeepBlocked);
-    if (params().closeCutAfterCavityOk != 0 && params().closePulse > 0) {
-        gpControlPort->setOutputBit(kMouldCloseOutput, true);
-        gpControlPort->publishOutputs();
-    }
-    std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
-    manualTrigDetect = DetectCount;
-    manualSnapshot = false;
+    // Detection starts without releasing anything (interlock.cpp); the
+    // first pass follows at once.
+    engine->start();
 
     installEventFilter(this);
     gpNoticeBox->hide();
     // Faults found while loading are shown once the window runs.
     new NoticeDisplay(this);
-    pTimerRun->start(kFirstRunMs);
     connect(gpControlPort, &ControlPort::sigIOChange, this, &MoJuWizard::SlotIOChange, Qt::QueuedConnection);
     connect(gpControlPort, &ControlPort::sigLinkState, this, &MoJuWizard::SlotLinkState);
     pTimerCheckDate->start(kCheckDateMs);
@@ -258,7 +260,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     timerPublishState->start(kPublishStateMs);
     // A hold the last run ended in is in force again before the IO thread
     // sends its first word.
-    restoreNgHold();
+    engine->restoreNgHold();
 }
 
 MoJuWizard::~MoJuWizard()
@@ -296,49 +298,15 @@ MoJuWizard::~MoJuWizard()
 
 void MoJuWizard::createTimers()
 {
-    auto makeTimer = [this](const char *slot, bool singleShot = false) {
+    auto makeTimer = [this](const char *slot) {
         auto *timer = new QTimer(this);
-        timer->setSingleShot(singleShot);
         if (slot)
             connect(timer, SIGNAL(timeout()), this, slot);
         return timer;
     };
-    // Timers that switch an output or lead to a verdict never fire early:
-    // Qt's default (coarse) timers may come up to 5 % before their time,
-    // which would cut an ejector pulse or a detection delay short.
-    auto makeMachineTimer = [&makeTimer](const char *slot, bool singleShot = false) {
-        QTimer *timer = makeTimer(slot, singleShot);
-        timer->setTimerType(Qt::PreciseTimer);
-        return timer;
-    };
     pTimerLogout = makeTimer(SLOT(TimerLogout()));
     pTimerLCD = makeTimer(SLOT(TimerLCD()));
-    const char *const checkSlots[kDetectPositions] = {
-        SLOT(TimerCheckInput0()), SLOT(TimerCheckInput1()), SLOT(TimerCheckInput2()), SLOT(TimerCheckInput3()),
-        SLOT(TimerCheckInput4()), SLOT(TimerCheckInput5()), SLOT(TimerCheckInput6()), SLOT(TimerCheckInput7()),
-    };
-    for (int n = 0; n < kDetectPositions; ++n)
-        pTimerCheckInput[n] = makeMachineTimer(checkSlots[n]);
-
-    pTimerRun = makeMachineTimer(SLOT(Run()), true);
-    pTimerInCheck = makeMachineTimer(SLOT(InCheck()));
     pTimerDrawHint = makeTimer(SLOT(SlotDrawHint()));
-    for (int k = 0; k < kDetectPositions; ++k) {
-        pTimerDelay[k] = makeMachineTimer(nullptr);
-        pTimerDelay[k]->setInterval(kDelayTickMs);
-        connect(pTimerDelay[k], &QTimer::timeout, this, [this, k] { TimerUp(k); });
-    }
-    pTimerShow = makeTimer(SLOT(TimerShow()));
-    pTimerShow->setInterval(kShowResultMs);
-    pTimerOutNG = makeMachineTimer(SLOT(OutTimerOutNG()));
-    pTimerNotAllowClose = makeMachineTimer(SLOT(OutTimerNotAllowClose()));
-    pTimerNotAllowThimble = makeMachineTimer(SLOT(OutTimerNotAllowThimble()));
-    for (int i = 0; i < kDetectPositions; ++i) {
-        pTimerOutput5[i] = makeMachineTimer(nullptr);
-        connect(pTimerOutput5[i], &QTimer::timeout, this, [this, i] { OutTimerOutput5(i); });
-    }
-    pTimerAlarmPulse = makeMachineTimer(nullptr, true);
-    connect(pTimerAlarmPulse, &QTimer::timeout, this, [this] { OutTimerAlarmPulse(); });
     pTimerCheckDate = makeTimer(SLOT(SlotCheckDate()));
     pTimerFPS = makeTimer(SLOT(SlotFPS()));
     timerPublishState = makeTimer(SLOT(TimerPublishState()));
@@ -492,12 +460,6 @@ void MoJuWizard::keepNumCharInput()
 DetectHost *MoJuWizard::detectionSink()
 {
     return detectSink.get();
-}
-
-void MoJuWizard::checkInput(int n)
-{
-    pTimerCheckInput[n]->stop();
-    inputLatched[n] = gpControlPort && gpControlPort->readIoBit(ControlPort::kInputKind, n);
 }
 
 QString MoJuWizard::userLevelName(int level)

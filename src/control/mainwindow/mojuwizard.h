@@ -1,6 +1,6 @@
 #pragma once
 
-#include "iolinkwatch.h"
+#include "cycleengine.h"
 #include "modbuswrites.h"
 #include "operationlog.h"
 #include "runstates.h"
@@ -16,13 +16,9 @@
 #include <QVector>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class DetectHost;
-namespace CameraWatch {
-enum class Uninspected;
-}
 
 class CameraInterface;
 class CameraWgtBox;
@@ -36,18 +32,19 @@ class ImagePickForm;
 class MenuBtnWidget;
 class ModbusServer;
 class QTimer;
+class MoJuWizardCycleGlue;
 class MoJuWizardHost;
 class MoJuWizardSettingsHost;
 class MoJuWizardDetectSink;
 class SaveFialImageThread;
 
-// The one full-screen main window and the run-time controller of the
-// moulding cycle. It owns the cameras and their grid, the menu column and
-// the status bar, the IO-board link, the Modbus server and the timers of
-// the cycle; the rest of the program reaches it through gpMainWidget and
-// reads or writes its public members.
-//
-// Everything here runs in the interface thread.
+// The one full-screen main window. It owns the cameras and their grid, the
+// menu column and the status bar, the IO-board link, the Modbus server and
+// the cycle engine, which runs the moulding cycle and alone drives the
+// machine's outputs; the window shows the cycle's state and sends it the
+// operator's commands. The rest of the program reaches it through
+// gpMainWidget. The cycle's state is the engine's: the members named as
+// before refer to it.
 class MoJuWizard : public QWidget
 {
     Q_OBJECT
@@ -60,12 +57,21 @@ public:
     ~MoJuWizard() override;
 
     static constexpr int kOutcomes = 2;  // NG, OK
-    static constexpr int kRunIntervalMs = 100;
-    static constexpr int kFirstRunMs = 5;
-    static constexpr int kIoChangeRunMs = 1;
-    static constexpr int kDelayTickMs = 100;  // a detection delay counts down in tenths
-    static constexpr int kShowResultMs = 2000;
+    static constexpr int kRunIntervalMs = CycleEngine::kRunIntervalMs;
+    static constexpr int kFirstRunMs = CycleEngine::kFirstRunMs;
+    static constexpr int kIoChangeRunMs = CycleEngine::kIoChangeRunMs;
+    static constexpr int kDelayTickMs = CycleEngine::kDelayTickMs;
+    static constexpr int kShowResultMs = CycleEngine::kShowResultMs;
+    static constexpr int kWhiteBalancePass = CycleEngine::kWhiteBalancePass;
+    static constexpr int kCameraLostRunMs = CycleEngine::kCameraLostRunMs;
+    static constexpr qint64 kStaleFrameMs = 3000;
 
+private:
+    // Made first: the members below refer into the engine.
+    std::unique_ptr<MoJuWizardCycleGlue> cycleGlue;
+    std::unique_ptr<CycleEngine> engine;
+
+public:
     // --- what the other parts of the program use ---
     CammerWidget *cameras[kCameraSlots] = {};
     CameraWgtBox *pCameraBox = nullptr;
@@ -78,44 +84,13 @@ public:
     FloatSlider *pZoomSlider = nullptr;
 
     int shownCamera = 0;  // OpenCameraCount: the grid of all cameras
-    int currentDetect = 0;
-    int resultDetect = 0;
     int teachDetect = 0;
     int drawMode = 0;
     bool copyAreaArmed = false;
     bool freeHandDraw = false;
-    int runState = RunDetecting;
-    int screenMode = ScreenNormal;
-    int stepPhase = PhaseShown;
     int userLevel = UserNotLoggedIn;
-    int station = 0;
-    int nextDetectRequest = -1;
-    int doorTriggered = 0;
-    int pendingCameras[kDetectPositions] = {};
-    int recheckLeft[kDetectPositions] = {};
-    int recheckPending = 0;
-    int manualTrigDetect = 0;
-    int softTrigger = -1;
-    bool inputLatched[kDetectPositions] = {};
-    float delayLeft[kDetectPositions] = {};
-    bool roiAlarmRaised[kMachineOutputs] = {};
-    int failImageState[kCameraSlots][kDetectPositions] = {};
-    bool cycleNg[kCameraSlots] = {};
-    int cycleTime = 0;  // last cycle, tenths of a second
-    // Last cycle start in tenths of a second since the epoch: 64 bits, as
-    // the count passed 2^31 in 1976.
-    qint64 cycleStamp = 0;
-    bool manualSnapshot = false;
-    bool lastVerdictNg = false;
-    bool inCheckWarned = false;
-    bool camerasOk = true;
     int screenOff = 0;
     bool saveOriginalImages = false;
-    // A camera whose newest frame is older than this is NG rather than judged
-    // on a picture from before the cycle (cameras deliver several frames a
-    // second; the lost-camera watch looks once a second).
-    qint64 staleFrameMs = kStaleFrameMs;
-    QVector<int> registerValues;
     QVector<QRgb> greyTable;
     QDir alarmDirs[kCameraSlots][kDetectPositions][kOutcomes];
     QDir recordDir;
@@ -126,16 +101,44 @@ public:
     int screenHeight = 1080;
     Edit *currentEdit = nullptr;
 
-    QTimer *pTimerRun = nullptr;
-    QTimer *pTimerCheckInput[kDetectPositions] = {};
-    QTimer *pTimerDelay[kDetectPositions] = {};
-    QTimer *pTimerInCheck = nullptr;
-    QTimer *pTimerShow = nullptr;
-    QTimer *pTimerOutNG = nullptr;
-    QTimer *pTimerNotAllowClose = nullptr;
-    QTimer *pTimerNotAllowThimble = nullptr;
-    QTimer *pTimerAlarmPulse = nullptr;
-    QTimer *pTimerOutput5[kDetectPositions] = {};
+    // The cycle's state, by the names its callers know.
+    int &currentDetect = engine->currentDetect;
+    int &resultDetect = engine->resultDetect;
+    int &runState = engine->runState;
+    int &screenMode = engine->screenMode;
+    int &stepPhase = engine->stepPhase;
+    int &station = engine->station;
+    int &nextDetectRequest = engine->nextDetectRequest;
+    int &doorTriggered = engine->doorTriggered;
+    int (&pendingCameras)[kDetectPositions] = engine->pendingCameras;
+    int (&recheckLeft)[kDetectPositions] = engine->recheckLeft;
+    int &recheckPending = engine->recheckPending;
+    int &manualTrigDetect = engine->manualTrigDetect;
+    int &softTrigger = engine->softTrigger;
+    bool (&inputLatched)[kDetectPositions] = engine->inputLatched;
+    float (&delayLeft)[kDetectPositions] = engine->delayLeft;
+    bool (&roiAlarmRaised)[CycleState::kMachineOutputCount] = engine->roiAlarmRaised;
+    int (&failImageState)[kCameraSlots][kDetectPositions] = engine->failImageState;
+    bool (&cycleNg)[kCameraSlots] = engine->cycleNg;
+    int &cycleTime = engine->cycleTime;
+    qint64 &cycleStamp = engine->cycleStamp;
+    bool &manualSnapshot = engine->manualSnapshot;
+    bool &lastVerdictNg = engine->lastVerdictNg;
+    bool &inCheckWarned = engine->inCheckWarned;
+    bool &camerasOk = engine->camerasOk;
+    qint64 &staleFrameMs = engine->staleFrameMs;
+    QVector<int> &registerValues = engine->registerValues;
+
+    QTimer *&pTimerRun = engine->pTimerRun;
+    QTimer *(&pTimerCheckInput)[kDetectPositions] = engine->pTimerCheckInput;
+    QTimer *(&pTimerDelay)[kDetectPositions] = engine->pTimerDelay;
+    QTimer *&pTimerInCheck = engine->pTimerInCheck;
+    QTimer *&pTimerShow = engine->pTimerShow;
+    QTimer *&pTimerOutNG = engine->pTimerOutNG;
+    QTimer *&pTimerNotAllowClose = engine->pTimerNotAllowClose;
+    QTimer *&pTimerNotAllowThimble = engine->pTimerNotAllowThimble;
+    QTimer *&pTimerAlarmPulse = engine->pTimerAlarmPulse;
+    QTimer *(&pTimerOutput5)[kDetectPositions] = engine->pTimerOutput5;
     QTimer *pTimerLogout = nullptr;
     QTimer *pTimerLCD = nullptr;
     QTimer *pTimerCheckDate = nullptr;
@@ -145,7 +148,8 @@ public:
 
     // The cameras opened at start-up, in slot order; owned by the window.
     const QList<CameraInterface *> &openedCameras() const { return cameraList; }
-    const IoLinkWatch &ioLinkWatch() const { return linkWatch; }
+    const IoLinkWatch &ioLinkWatch() const { return engine->ioLinkWatch(); }
+    CycleEngine &cycle() { return *engine; }
     // The user-level name stored with every operation-log line.
     static QString userLevelName(int level);
 
@@ -186,18 +190,8 @@ public:
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).
     void UpdateReportForms();
-    // Interlock and alarm outputs (n from 0: output n+1) and their
-    // publication to the IO board; nothing without a link.
-    void setOutput(int n, bool on);
-    void publishOutputs();
     // Where the camera views' detections report to.
     DetectHost *detectionSink();
-
-    // Passes of the cycle step between start-up (or a camera's return) and
-    // the one-shot white balance.
-    static constexpr int kWhiteBalancePass = 50;
-    static constexpr int kCameraLostRunMs = 500;
-    static constexpr qint64 kStaleFrameMs = 3000;
 
 public slots:
     void MScaleSetToMin();
@@ -220,14 +214,14 @@ public slots:
     void OutTimerNotAllowThimble();
     void TimerLogout();
     void TimerLCD();
-    void TimerCheckInput0() { checkInput(0); }
-    void TimerCheckInput1() { checkInput(1); }
-    void TimerCheckInput2() { checkInput(2); }
-    void TimerCheckInput3() { checkInput(3); }
-    void TimerCheckInput4() { checkInput(4); }
-    void TimerCheckInput5() { checkInput(5); }
-    void TimerCheckInput6() { checkInput(6); }
-    void TimerCheckInput7() { checkInput(7); }
+    void TimerCheckInput0() { engine->checkInput(0); }
+    void TimerCheckInput1() { engine->checkInput(1); }
+    void TimerCheckInput2() { engine->checkInput(2); }
+    void TimerCheckInput3() { engine->checkInput(3); }
+    void TimerCheckInput4() { engine->checkInput(4); }
+    void TimerCheckInput5() { engine->checkInput(5); }
+    void TimerCheckInput6() { engine->checkInput(6); }
+    void TimerCheckInput7() { engine->checkInput(7); }
     void InsertRecord(QString s);
     void ClearRecord();
     void SlotReTrain();
@@ -259,11 +253,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    // StartDetect's idle word with mould close released (the operator's
-    // start, the end of a hold after a good check) or still blocked (the
-    // program's own start, before anything was checked).
-    enum class MouldClose { Release, KeepBlocked };
-    void startDetecting(MouldClose mouldClose);
+    friend class MoJuWizardCycleGlue;
+
     void createTimers();
     void createKeypads();
     void keepNumberInput();
@@ -275,96 +266,24 @@ private:
     void createImageFolders();
     void startOperationLog();
     void createResultImages();
-    void checkInput(int n);
     // False, after telling the operator, while a result screen is switched
     // off or the result store has not loaded today's results.
     bool resultScreenAllowed(bool enabled, const QString &disabledText);
-
-    // The cycle step (see the cycle's source for the order of a pass).
-    void runPass();
-    void endPass();
-    // An exception escaped a step of the cycle: the mould stays blocked and
-    // the alarm is raised, whatever the step was doing.
-    void stepFault(const char *where, const char *what);
-    // Runs a part of the cycle; an exception leaving it ends in stepFault.
-    void runGuarded(const char *where, const std::function<void()> &work);
-    bool delayRunning() const;
-    // Cameras that cannot be inspected now, and why one is not inspected at
-    // a detection (mojuwizardcameras.cpp).
-    bool anyCameraLost() const;
-    int uninspectableCameras() const;
-    CameraWatch::Uninspected whyUninspected(int camera) const;
-    void cameraLostPass(int uninspectable);
-    void judgePendingAtOnce(int uninspectable);
-    void judgePositionWithout(int kind, int uninspectable);
-    void judgeWithoutInspection(int camera, int detect);
-    void stampRoundCamera(int camera);
-    // The detection position trigger k runs now (by machine and station).
-    int positionOfTrigger(int k) const;
-    void releaseNgHold();
-    void runPendingRecheck();
-    void detectOnDoor();
-    void followStationWhileStopped();
-    // true when the pass must end here (the snapshot left the window held).
-    bool takeManualSnapshot();
-    void delayOutput5();
-    bool startsCycle(int n) const;
-    void startCycle(int n);
-    bool rearmsCavity(int n, int *newStation) const;
-    void rearmCavity(int n);
-    // false when a detection run at once stopped the cycle.
-    bool runTriggers(int n);
-    void markCycleStart();
-    // Position kind of a detection position: 0 product, 1 cavity.
-    int positionKind(int detect) const;
-    bool samplesStillDue() const;
-    // After the last template sample: the login and the teaching page,
-    // outside the cycle step.
+    // After the last template sample: the login and the teaching page.
     void finishLearning();
-    // The parts of the verdict.
-    void enterNgHold(int kind);
-    // The hold in "nghold.json": stored when it begins, forgotten when it
-    // ends, restored by the constructor.
-    void storeNgHold(int kind, quint32 ngCameras);
-    // A cycle the IO link interrupted ends here: mould close and the alarm
-    // on, the reason on screen, an NG hold of the cavity.
-    void holdForInterruptedLink();
-    // The reason of such a hold, on the notice until the hold ends.
-    void showLinkHoldReason();
-    void forgetStoredNgHold();
-    void restoreNgHold();
-    void countVerdict(int kind, bool verdictOk, bool isClearNG);
-    void pulseAfterVerdict(int kind, bool verdictOk);
-    void decideResultImages(int kind, bool verdictOk, bool pulseMode);
+    // The screen's side of an NG hold: the NG cameras on the teaching
+    // panel's live picture, and back.
+    void showNgHold();
+    void leaveNgHold();
     void applyZoomToViews();
     void applyZoomSliderRule();
 
     std::unique_ptr<MoJuWizardHost> host;
     std::unique_ptr<MoJuWizardSettingsHost> settingsHost;
     std::unique_ptr<MoJuWizardDetectSink> detectSink;
-    int whiteBalancePasses = 0;
-    int delayAccumulator = 0;  // tenths of a second, the delay of the latest trigger
-    // A pass of the cycle step is running: a prompt inside it runs the event
-    // loop, which must not start another pass.
-    bool inStep = false;
-    // The re-check of a released NG hold waits for the event loop.
-    bool recheckQueued = false;
-    // Template learning ended; the login waits for the event loop, and no
-    // cycle runs meanwhile.
-    bool learningPromptPending = false;
-    // "nghold.json" holds the hold in force.
-    bool holdStored = false;
-    // The constructor puts a stored hold back in force: no second alarm
-    // line for it.
-    bool restoringHold = false;
-    // The link stopped working while the cycle ran; the hold follows when
-    // it returns (or at once, when a verdict cannot release meanwhile).
-    bool linkInterrupted = false;
-    bool linkHoldNoticeShown = false;
     QList<CameraInterface *> cameraList;
     OperationLog recordLog;
     std::unique_ptr<SaveFialImageThread> imageWriter;
-    IoLinkWatch linkWatch;
     StatusLampBlink runLamp;
     QMetaObject::Connection numberInputWatch;
     QMetaObject::Connection numCharInputWatch;
@@ -372,12 +291,6 @@ private:
 
 // The main window; null until its constructor begins.
 extern MoJuWizard *gpMainWidget;
-
-// Set by the return from teaching: every enabled position is retrained
-// when the result display ends.
-extern bool RetrainAll;
-// Set after an automatic template update.
-extern bool TemplateAutoUpdated;
 
 // Copies of parameters taken when the main window is built; later changes
 // take effect at the next start.

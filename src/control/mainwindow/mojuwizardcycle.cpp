@@ -1,571 +1,177 @@
-// The main window's cycle step: one pass reads the machine's inputs, takes
-// every camera's newest frame, watches the cameras and, by the screen and
-// run state, releases an NG hold, re-checks, starts a cycle, re-arms the
-// cavity detection or starts the delay of a triggered detection position.
+// The main window's side of the cycle: the names its callers know, handed
+// to the cycle engine, and what the screen does when the cycle holds the
+// machine, ends template learning or shows a verdict.
 #include "mojuwizard.h"
 
 #include "cameradiscovery.h"
-#include "cammerwidget.h"
-#include "communicatemanager.h"
-#include "controlport.h"
-#include "cyclerules.h"
+#include "camerawgtbox.h"
+#include "camerawgtdatawidget.h"
 #include "drawroiwidget.h"
-#include "eventid.h"
-#include "resstatisticsstore.h"
-#include "temperaturechartdata.h"
+#include "helpwidget.h"
+#include "imagepickform.h"
 #include "viewglobals.h"
-#include "warnbox.h"
-
-#include <QDateTime>
-#include <QScopedValueRollback>
-#include <QTimer>
-
-#include <exception>
-
-using namespace CycleRules;
-
-namespace {
-
-constexpr int kEvaluatedInputs = 8;  // inputs 1..8 take part in the cycle
-constexpr int kAnyStationInput = 255;
-constexpr float kTenthsPerSecond = 10.0f;
-
-// Input indexes (input n+1).
-constexpr int kMouldOpenInput = 0;
-constexpr int kDoorInput = 1;
-constexpr int kInput3 = 2;
-constexpr int kInput4 = 3;
-constexpr int kInput5 = 4;
-
-}  // namespace
-
-void MoJuWizard::setOutput(int n, bool on)
-{
-    if (gpControlPort)
-        gpControlPort->setOutputBit(n, on);
-}
-
-void MoJuWizard::publishOutputs()
-{
-    if (gpControlPort)
-        gpControlPort->publishOutputs();
-}
 
 void MoJuWizard::Run()
 {
-    if (inStep) {
-        // A prompt inside a pass runs the event loop; the pass that opened
-        // it goes on when it closes. Meanwhile the board is kept talking.
-        pTimerRun->start(kRunIntervalMs);
-        if (gpControlPort)
-            gpControlPort->refreshHeartbeat();
-        return;
-    }
-    const QScopedValueRollback<bool> running(inStep, true);
-    runGuarded("cycle step", [this] { runPass(); });
+    engine->Run();
 }
 
-void MoJuWizard::runGuarded(const char *where, const std::function<void()> &work)
+void MoJuWizard::TimerUp(int value)
 {
-    try {
-        work();
-    } catch (const std::exception &error) {
-        stepFault(where, error.what());
-    } catch (...) {
-        stepFault(where, "unknown exception");
-    }
+    engine->TimerUp(value);
 }
 
-void MoJuWizard::stepFault(const char *where, const char *what)
+void MoJuWizard::CheckNG()
 {
-    qCritical("%s failed (%s): mould close stays blocked and the alarm is on", where, what);
-    setOutput(CycleOutput::kMouldClose, true);
-    setOutput(CycleOutput::kAlarm, true);
-    publishOutputs();
-    if (!pTimerRun->isActive())
-        pTimerRun->start(kRunIntervalMs);
-    if (gpControlPort)
-        gpControlPort->refreshHeartbeat();
+    engine->CheckNG(false);
 }
 
-void MoJuWizard::endPass()
+void MoJuWizard::CheckNG(bool isClearNG)
 {
-    publishOutputs();
-    pTimerRun->start(kRunIntervalMs);
-    if (gpControlPort)
-        gpControlPort->refreshHeartbeat();
+    engine->CheckNG(isClearNG);
 }
 
-bool MoJuWizard::delayRunning() const
+void MoJuWizard::RunAlgorithm(int camera, int detect)
 {
-    for (int k = 0; k < positions(); ++k) {
-        if (pTimerDelay[k]->isActive())
-            return true;
-    }
-    return false;
+    engine->RunAlgorithm(camera, detect);
 }
 
-void MoJuWizard::runPass()
+void MoJuWizard::ResetRun()
 {
-    const SystemParam &p = params();
-
-    // Counts up to the white balance and stays there until a camera loss.
-    if (whiteBalancePasses < kWhiteBalancePass && ++whiteBalancePasses == kWhiteBalancePass) {
-        for (CammerWidget *view : cameras) {
-            if (view)
-                view->WhiteBalanceOnce();
-        }
-    }
-
-    const bool delaying = delayRunning();
-    if (delaying)
-        softTrigger = -1;
-
-    // An edge is confirmed at once, or after the debounce time if the input
-    // is still active then. Edges during a detection delay are dropped.
-    if (gpControlPort) {
-        for (int n = 0; n < kEvaluatedInputs; ++n) {
-            if (!gpControlPort->evalInput(n) || delaying)
-                continue;
-            pTimerCheckInput[n]->stop();
-            if (p.debounceTime == 0)
-                inputLatched[n] = true;
-            else
-                pTimerCheckInput[n]->start(timerMs(p.debounceTime, kMsPerTenth));
-        }
-    }
-
-    // The external-trigger frame mask is not kept: nothing would read it
-    // (frames never start a cycle).
-    for (CammerWidget *view : cameras) {
-        if (view)
-            view->GrabFrame();
-    }
-
-    if (const int uninspectable = uninspectableCameras()) {
-        cameraLostPass(uninspectable);
-        return;
-    }
-    if (!camerasOk) {
-        camerasOk = true;
-        if (gpNoticeBox)
-            gpNoticeBox->hide();
-    }
-
-    // Every way out of a hold passes here within a pass; the stored hold
-    // goes with it.
-    if (holdStored && screenMode != ScreenNgHold)
-        forgetStoredNgHold();
-
-    if (screenMode == ScreenNgHold) {
-        releaseNgHold();
-        pTimerInCheck->stop();
-        endPass();
-        return;
-    }
-
-    if (recheckPending) {
-        runPendingRecheck();
-        pTimerInCheck->stop();
-        endPass();
-        return;
-    }
-
-    if (isSet(p.doorTriggersDetect) && runState != RunStopped)
-        detectOnDoor();
-
-    if (runState == RunStopped || learningPromptPending) {
-        followStationWhileStopped();
-        pTimerInCheck->stop();
-        endPass();
-        return;
-    }
-
-    if (isSet(p.continuousCapture) && !delaying && screenMode != ScreenNgHold)
-        softTrigger = kMouldOpenInput;
-    if (takeManualSnapshot()) {
-        endPass();
-        return;
-    }
-    delayOutput5();
-
-    if (!delaying) {
-        for (int n = 0; n < kEvaluatedInputs; ++n) {
-            if (!inputLatched[n] && softTrigger != n)
-                continue;
-            inputLatched[n] = false;
-            softTrigger = -1;
-            if (startsCycle(n))
-                startCycle(n);
-            int newStation = station;
-            if (pendingCameras[kCavityKind] != 0 && rearmsCavity(n, &newStation)) {
-                station = newStation;
-                rearmCavity(n);
-            }
-            if (pendingCameras[kCavityKind] != 0 && !runTriggers(n)) {
-                endPass();
-                return;
-            }
-        }
-        update();
-    }
-    endPass();
+    engine->ResetRun();
 }
 
-// The safety door, a soft trigger or (semi-automatic, past the product)
-// input 3 releases the hold: the ROI page re-checks the held position, and
-// its verdict decides whether the hold ends.
-void MoJuWizard::releaseNgHold()
+void MoJuWizard::StartDetect()
 {
-    const SystemParam &p = params();
-    const bool release = inputLatched[kDoorInput] || softTrigger == 1
-                         || (currentDetect > 0 && isSet(p.semiAutomatic) && inputLatched[kInput3]);
-    if (!release)
-        return;
-    const bool releasedByInput3 = !inputLatched[kDoorInput] && softTrigger != 1;
-    inputLatched[kMouldOpenInput] = false;
-    inputLatched[kDoorInput] = false;
-    // Input 3 is consumed by the release it caused: left latched it would
-    // re-check again at every pass while the re-check stays NG.
-    if (releasedByInput3)
-        inputLatched[kInput3] = false;
-    softTrigger = -1;
-    if (recheckQueued)
-        return;  // one re-check at a time: a release meanwhile is dropped
-    for (CammerWidget *view : cameras) {
-        if (view)
-            std::fill(view->positionMark, view->positionMark + positions(), false);
-    }
-    if (p.machineType == MachineRotaryTable && gpControlPort) {
-        const bool mouldOpen = gpControlPort->readIoBit(ControlPort::kInputKind, kMouldOpenInput);
-        const bool input4 = gpControlPort->readIoBit(ControlPort::kInputKind, kInput4);
-        if (mouldOpen && !input4)
-            station = 1;
-        else if (!mouldOpen && input4)
-            station = 0;
-    }
-    // The re-check may ask questions (saving the page's edits): it runs from
-    // the event loop, never inside this pass.
-    recheckQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        runGuarded("re-check of the NG hold", [this] {
-            if (screenMode == ScreenNgHold)
-                pDrawROIWidget->SlotReCheck();
-        });
-        recheckQueued = false;
-    });
+    engine->StartDetect();
 }
 
-void MoJuWizard::runPendingRecheck()
+void MoJuWizard::StopDetect()
 {
-    const SystemParam &p = params();
-    const int kind = positionKind(currentDetect);
-    if (recheckLeft[kind] <= 0)
-        return;
-    --recheckLeft[kind];
-    pendingCameras[kind] = 0;
-    if (kind == kCavityKind && (p.preCutClose == 0 || recheckLeft[kCavityKind] == 0))
-        setOutput(CycleOutput::kMouldClose, true);
-    publishOutputs();
-    if (isSet(p.detectEnable[currentDetect])) {
-        for (int c = 0; c < CycleRules::cameras(); ++c)
-            pendingCameras[kind] |= 1 << c;
-        for (int c = 0; c < CycleRules::cameras(); ++c)
-            RunAlgorithm(c, currentDetect);
-    }
-    // A verdict even when the position was switched off meanwhile: it ends
-    // the pending re-check, which would otherwise stop every later cycle.
-    CheckNG(false);
+    engine->StopDetect();
 }
 
-void MoJuWizard::detectOnDoor()
+void MoJuWizard::SetStopDetect()
 {
-    if (!inputLatched[kDoorInput] && softTrigger != 1)
-        return;
-    softTrigger = -1;
-    const bool bothStations = twoStations(params());
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        for (int position : {1, 3}) {
-            if (position == 3 && !bothStations)
-                continue;
-            if (cameras[c])
-                cameras[c]->positionMark[position] = false;
-            failImageState[c][position] = FailImageDue;
-        }
-    }
-    doorTriggered = 1;
-    TimerUp(1);
-    doorTriggered = 0;
+    engine->SetStopDetect();
 }
 
-// Stopped: inputs are consumed; a two-colour machine still follows its
-// station, so the next start detects the right positions.
-void MoJuWizard::followStationWhileStopped()
+void MoJuWizard::InCheck()
 {
-    const SystemParam &p = params();
-    inputLatched[kMouldOpenInput] = false;
-    inputLatched[kDoorInput] = false;
-    if (p.machineType == MachineTwoColour) {
-        if (inputLatched[kInput3] && p.moldSide != 1)
-            station = 1;
-        if (inputLatched[kInput4] && p.moldSide != 0)
-            station = 0;
-    }
-    inputLatched[kInput3] = false;
-    inputLatched[kInput4] = false;
+    engine->InCheck();
 }
 
-bool MoJuWizard::takeManualSnapshot()
+void MoJuWizard::TimerShow()
 {
-    const int m = manualTrigDetect;
-    if (m < 0 || m >= positions())
-        return false;
-    manualTrigDetect = DetectCount;
-    const SystemParam &p = params();
-    const bool enabled = isSet(p.detectEnable[m])
-                         || (twoStations(p) && m + 2 < kDetectPositions && isSet(p.detectEnable[m + 2]));
-    if (!enabled)
-        return false;
-    if (pTimerDelay[m]->isActive()) {
-        // The running delay detects the position anyway; a snapshot now would
-        // only shorten it and leave that detection uncounted.
-        qInfo("manual snapshot of position %d dropped: its detection delay is running", m + 1);
-        return false;
-    }
-    if (gpResStatisticsStore)
-        gpResStatisticsStore->CheckDate();
-    markCycleStart();
-    manualSnapshot = true;
-    if (m == kProductKind)
-        std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
-    recheckLeft[kProductKind] = 0;
-    recheckLeft[kCavityKind] = 0;
-    for (int c = 0; c < CycleRules::cameras(); ++c)
-        failImageState[c][m] = FailImageDue;
-    TimerUp(m);
-    if (screenMode != ScreenNgHold)
-        return false;
-    if (!isSet(p.okNgPulse)) {
-        setOutput(CycleOutput::kMouldClose, true);
-        if (m == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
-            setOutput(CycleOutput::kEjector, true);
-    }
-    publishOutputs();
-    return true;
+    engine->TimerShow();
 }
 
-void MoJuWizard::delayOutput5()
+void MoJuWizard::BackTrain()
 {
-    const SystemParam &p = params();
-    const auto delayed = [this](int delay, int timer) {
-        if (delay == 0) {
-            setOutput(CycleOutput::kDelayed, true);
-            publishOutputs();
-        } else {
-            pTimerOutput5[timer]->start(timerMs(delay, kMsPerTenth));
-        }
-    };
-    if (inputLatched[kInput4] && isSet(p.productDetect))
-        delayed(p.firstDelay, 0);
-    if (inputLatched[kInput5])
-        delayed(p.secondDelay, 1);
+    engine->BackTrain();
 }
 
-bool MoJuWizard::startsCycle(int n) const
+void MoJuWizard::OutTimerOutNG()
 {
-    const SystemParam &p = params();
-    if (p.machineType == MachineRotaryTable)
-        return (n == kMouldOpenInput && p.moldSide != 1) || (n == kInput4 && p.moldSide != 0);
-    return n == kMouldOpenInput || (n == kInput3 && isSet(p.separateDetectSignal));
+    engine->OutTimerOutNG();
 }
 
-// The result row and the cycle time start now.
-void MoJuWizard::markCycleStart()
+void MoJuWizard::OutTimerNotAllowClose()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    TemperatureChartData *store = TemperatureChartData::GetInstance();
-    RoundRecord record = store->roundRecord();
-    record.roundStart = now;
-    store->setRoundRecord(record);
-    const qint64 tenths = now.toMSecsSinceEpoch() / kMsPerTenth;
-    cycleTime = static_cast<int>(tenths - cycleStamp);
-    cycleStamp = tenths;
+    engine->OutTimerNotAllowClose();
 }
 
-void MoJuWizard::startCycle(int n)
+void MoJuWizard::OutTimerNotAllowThimble()
 {
-    const SystemParam &p = params();
-    CycleSession session;
-    session.businessId = MakeEventId(0);
-    session.detectTime = QDateTime::currentSecsSinceEpoch();
-    session.cameraCount = OpenCameraCount;
-    session.model = p.machineType;
-    CommunicateManager::GetInstance()->beginSession(session);
-
-    std::fill(std::begin(cycleNg), std::end(cycleNg), false);
-    if (gpResStatisticsStore)
-        gpResStatisticsStore->CheckDate();
-    markCycleStart();
-
-    // The no-input watchdog: the next cycle start after a warning only
-    // takes the warning away.
-    if (!inCheckWarned && p.inputTimeout > 0) {
-        pTimerInCheck->start(timerMs(p.inputTimeout, kMsPerSecond));
-    } else if (inCheckWarned) {
-        inCheckWarned = false;
-        if (gpNoticeBox)
-            gpNoticeBox->hide();
-    }
-
-    std::fill(pendingCameras, pendingCameras + positions(), 0);
-    SafetyDoorOpened = false;
-    std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
-    recheckLeft[kProductKind] = 0;
-    recheckLeft[kCavityKind] = isSet(p.okNgPulse) ? 0 : p.cavityRecheck;
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        for (int j = 0; j < positions(); ++j) {
-            if (isSet(p.detectEnable[j]))
-                pendingCameras[j % 2] |= 1 << c;
-            if (cameras[c])
-                cameras[c]->positionMark[j] = false;
-            failImageState[c][j] = FailImageDue;
-        }
-    }
-
-    if (!isSet(p.okNgPulse)) {
-        bool blockClose = true;
-        bool blockEjector = true;
-        if (p.machineType == MachineStandard && p.separateDetectSignal == 1) {
-            if (n == kMouldOpenInput)
-                blockClose = false;
-            else if (n == kInput3)
-                blockEjector = false;
-        }
-        if (p.preCutClose == 0 && p.cutCloseOnCavityAlarm == 0 && blockClose)
-            setOutput(CycleOutput::kMouldClose, true);
-        if (pendingCameras[kProductKind] != 0) {
-            if (!isSet(p.productNgPulse) && !isSet(p.cutEjectorOnProductAlarm)) {
-                if (p.productNoEjectorCtrl == 0 && blockEjector)
-                    setOutput(CycleOutput::kEjector, true);
-            } else {
-                // The product's NG pulses its own outputs: every output but
-                // the alarm and mould close goes off. Mould close stays as
-                // the cycle start left it until the cavity's verdict.
-                for (int out = 0; out < kMachineOutputs; ++out) {
-                    if (out != CycleOutput::kAlarm && out != CycleOutput::kMouldClose)
-                        setOutput(out, false);
-                }
-            }
-        }
-        publishOutputs();
-    }
-    if (p.machineType == MachineRotaryTable)
-        station = n == kMouldOpenInput ? 1 : 0;
+    engine->OutTimerNotAllowThimble();
 }
 
-bool MoJuWizard::rearmsCavity(int n, int *newStation) const
+void MoJuWizard::OutTimerAlarmPulse()
 {
-    const SystemParam &p = params();
-    switch (p.machineType) {
-    case MachineStandard:
-        return n == kInput3 && isSet(p.semiAutomatic);
-    case MachineTwoColour:
-        if (n == kInput3 && p.moldSide != 1) {
-            *newStation = 1;
-            return true;
-        }
-        if (n == kInput4 && p.moldSide != 0) {
-            *newStation = 0;
-            return true;
-        }
-        return false;
-    case MachineRotaryTable:
-        return n == kInput3;
-    default:
-        return false;
-    }
+    engine->OutTimerAlarmPulse();
 }
 
-void MoJuWizard::rearmCavity(int)
+void MoJuWizard::OutTimerOutput5(int index)
 {
-    const SystemParam &p = params();
-    pendingCameras[kCavityKind] = 0;
-    const bool cavityOn =
-        isSet(p.detectEnable[1]) || (twoStations(p) && isSet(p.detectEnable[3]));
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        if (cameras[c])
-            std::fill(cameras[c]->positionMark, cameras[c]->positionMark + kDetectPositions, false);
-        if (cavityOn)
-            pendingCameras[kCavityKind] |= 1 << c;
-    }
-    if (!isSet(p.okNgPulse)) {
-        if (p.preCutClose == 0)
-            setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
+    engine->OutTimerOutput5(index);
 }
 
-bool MoJuWizard::runTriggers(int n)
-{
-    const SystemParam &p = params();
-    const bool bothStations = twoStations(p);
-    const int triggers = bothStations ? 2 : positions();
-    for (int k = 0; k < triggers; ++k) {
-        const int position = k + (bothStations && station == 0 ? 2 : 0);
-        if (position >= kDetectPositions || !isSet(p.detectEnable[position]) || pTimerDelay[k]->isActive())
-            continue;
-        const int trigger = k < int(std::size(p.trigInput)) ? p.trigInput[k] : -1;
-        bool match = trigger == n;
-        if (!match) {
-            switch (p.machineType) {
-            case MachineStandard:
-                if (k == nextDetectRequest) {
-                    match = true;
-                    delayAccumulator = 0;
-                    nextDetectRequest = -1;
-                }
-                break;
-            case MachineTwoColour:
-                match = trigger == kAnyStationInput && (n == kInput3 || n == kInput4);
-                break;
-            case MachineRotaryTable:
-                match = trigger == kAnyStationInput && (n == kInput4 || n == kMouldOpenInput);
-                break;
-            default:
-                break;
-            }
-        }
-        if (!match)
-            continue;
-        // Standard machine, automatic, with product detection: the cavity
-        // delay counts on from the product delay of the same trigger.
-        if (k == 0 || bothStations || isSet(p.semiAutomatic) || p.productDetect == 0)
-            delayAccumulator = p.trigInDelay[k];
-        else
-            delayAccumulator += p.trigInDelay[k];
-        if (delayAccumulator == 0) {
-            delayLeft[k] = 0;
-            TimerUp(k);
-            if (runState == RunStopped)
-                return false;
-        } else {
-            delayLeft[k] = delayAccumulator / kTenthsPerSecond;
-            pTimerDelay[k]->start(kDelayTickMs);
-            stepPhase = PhaseDelaying;
-        }
-    }
-    return true;
-}
-
-int MoJuWizard::positionKind(int detect) const
-{
-    if (params().machineType == MachineStandard)
-        return detect == kProductKind ? kProductKind : kCavityKind;
-    return detect % 2;
-}
-
-// The published output word changed: the next pass follows at once.
 void MoJuWizard::SlotIOChange()
 {
-    pTimerRun->start(kIoChangeRunMs);
+    engine->ioChanged();
+}
+
+void MoJuWizard::SlotLinkState(bool open)
+{
+    engine->linkState(open);
+}
+
+void MoJuWizard::CountRead()
+{
+    engine->CountRead();
+}
+
+void MoJuWizard::CountWrite()
+{
+    engine->CountWrite();
+}
+
+void MoJuWizard::WriteCountRegisters()
+{
+    engine->WriteCountRegisters();
+}
+
+void MoJuWizard::WriteListRegisters()
+{
+    engine->WriteListRegisters();
+}
+
+void MoJuWizard::AppendRegisterValue(int value)
+{
+    engine->AppendRegisterValue(value);
+}
+
+void MoJuWizard::ClearCounters()
+{
+    engine->clearCounters();
+}
+
+void MoJuWizard::showNgHold()
+{
+    shownCamera = OpenCameraCount == 1 ? 0 : OpenCameraCount;
+    if (pHelpWidget)
+        pHelpWidget->hide();
+    pImgForm->selectSource(SourceLive);
+    pImgForm->selectCamera(shownCamera);
+    pDrawROIWidget->InitTeaching(false);
+    ApplyScreenMode(ScreenNgHold);
+}
+
+void MoJuWizard::leaveNgHold()
+{
+    pDrawROIWidget->ExitTeaching();
+    ApplyScreenMode(ScreenNormal);
+}
+
+void MoJuWizard::finishLearning()
+{
+    const int level = CheckUserLevel();
+    if (level == UserNotLoggedIn) {
+        // Nobody to teach: detection resumes on the new samples.
+        engine->finishLearningReview();
+        return;
+    }
+    screenMode = ScreenEditPage;
+    pDrawROIWidget->InitTeaching(false);
+    ApplyScreenMode(ScreenEditPage);
+}
+
+void MoJuWizard::UpdateReportForms()
+{
+    if (!pCameraBox)
+        return;
+    for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c) {
+        if (CameraWgt_DataWidget *panel = pCameraBox->dataWidget(c))
+            panel->showVerdict();
+    }
 }

@@ -226,45 +226,29 @@ void MoJuWizardHost::restartDrawHint()
     main.pTimerDrawHint->start(kDrawHintMs);
 }
 
-void MoJuWizardHost::resetRun()
+void MoJuWizardHost::recheckHeldPosition()
 {
-    main.ResetRun();
+    main.cycle().recheckHeldPosition();
 }
 
-int MoJuWizardHost::pendingCameras(int kind) const
+void MoJuWizardHost::skipHeldPosition()
 {
-    return kind == 0 || kind == 1 ? main.pendingCameras[kind] : 0;
+    main.cycle().skipHeldPosition();
 }
 
-void MoJuWizardHost::setPendingCameras(int kind, int mask)
+void MoJuWizardHost::skipHeldCamera(int camera)
 {
-    if (kind == 0 || kind == 1)
-        main.pendingCameras[kind] = mask;
+    main.cycle().skipHeldCamera(camera);
 }
 
-void MoJuWizardHost::setOutput(int n, bool on)
+void MoJuWizardHost::silenceHoldAlarm()
 {
-    main.setOutput(n, on);
+    main.cycle().silenceHoldAlarm();
 }
 
-void MoJuWizardHost::publishOutputs()
+void MoJuWizardHost::finishLearningReview()
 {
-    main.publishOutputs();
-}
-
-void MoJuWizardHost::runAlgorithm(int camera, int detect)
-{
-    main.RunAlgorithm(camera, detect);
-}
-
-void MoJuWizardHost::checkNg(bool isClearNG)
-{
-    main.CheckNG(isClearNG);
-}
-
-void MoJuWizardHost::backTrain()
-{
-    main.BackTrain();
+    main.cycle().finishLearningReview();
 }
 
 void MoJuWizardHost::setScreenMode(int mode)

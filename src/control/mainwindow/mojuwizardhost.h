@@ -50,14 +50,11 @@ public:
     void restartDrawHint() override;
 
     // TeachingHost
-    void resetRun() override;
-    int pendingCameras(int kind) const override;
-    void setPendingCameras(int kind, int mask) override;
-    void setOutput(int n, bool on) override;
-    void publishOutputs() override;
-    void runAlgorithm(int camera, int detect) override;
-    void checkNg(bool isClearNG) override;
-    void backTrain() override;
+    void recheckHeldPosition() override;
+    void skipHeldPosition() override;
+    void skipHeldCamera(int camera) override;
+    void silenceHoldAlarm() override;
+    void finishLearningReview() override;
     void setScreenMode(int mode) override;
     void applyScreenMode(int mode) override;
     void setTeachDetect(int detect) override;

@@ -1,5 +1,5 @@
-// The main window's side of the Modbus server: the counter and temperature
-// registers it fills, and what a master's writes do.
+// What a Modbus master's writes do: clear the counters, switch the
+// parameter group.
 #include "mojuwizard.h"
 
 #include "cameradiscovery.h"
@@ -12,27 +12,6 @@
 #include "texttable.h"
 
 #include <QSqlDatabase>
-
-namespace {
-
-constexpr int kCountClearedRow = 255;  // "检测计数已被清零"
-
-}  // namespace
-
-void MoJuWizard::WriteCountRegisters()
-{
-    pModbusServer->registers().setCounters(Counters, OpenCameraCount);
-}
-
-void MoJuWizard::AppendRegisterValue(int value)
-{
-    registerValues.append(value);
-}
-
-void MoJuWizard::WriteListRegisters()
-{
-    pModbusServer->registers().setTemperatures(registerValues);
-}
 
 void MoJuWizard::SlotModbusDataChange(const ModbusWrittenRegisters &written)
 {
@@ -53,14 +32,6 @@ void MoJuWizard::SlotModbusDataChange(const ModbusWrittenRegisters &written)
             SwitchParamGroup(group);
         }
     }
-}
-
-void MoJuWizard::ClearCounters()
-{
-    Counters = ProductionCounters{};
-    WriteCountRegisters();
-    InsertRecord(textRow(kCountClearedRow));
-    CountWrite();
 }
 
 // The program restarts on the new group; when the switch cannot be made,

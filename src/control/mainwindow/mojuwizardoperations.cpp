@@ -42,8 +42,6 @@ namespace {
 
 constexpr int kStopLamp = 2;
 constexpr int kStartLamp = 3;
-constexpr int kOkLamp = 1;
-constexpr int kNgLamp = 0;
 constexpr int kLoginEditFlags = 1;
 constexpr int kTwoButtons = 2;
 constexpr int kConfirmResampleRow = 137;  // "确定要重新进行模板采样？"
@@ -52,59 +50,9 @@ constexpr int kConfirmStopRow = 140;      // "确定要停止检测吗？"
 constexpr int kStoppedRow = 141;          // "手动设置停止检测"
 constexpr int kStartedRow = 142;          // "手动设置开始检测"
 constexpr int kProductOffRow = 145;       // "警告：成品检测没有启用！"
-constexpr int kNoInputRow = 335;          // "警告：长时间没有输入信号！"
 constexpr int kOneButton = 1;
 
 }  // namespace
-
-void MoJuWizard::StartDetect()
-{
-    startDetecting(MouldClose::Release);
-}
-
-void MoJuWizard::startDetecting(MouldClose mouldClose)
-{
-    const SystemParam &p = params();
-    if (gpControlPort) {
-        gpControlPort->buildOutputWord();
-        const bool blockEjector = isSet(p.cutEjectorOnClose)
-                                  || (p.separateDetectSignal == 1 && isSet(p.ejectorCutAfterProductOk) && p.ejectorPulse > 0);
-        if (blockEjector)
-            setOutput(CycleOutput::kEjector, true);
-        if (mouldClose == MouldClose::KeepBlocked)
-            setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
-    screenMode = ScreenNormal;
-    std::fill(std::begin(recheckLeft), std::end(recheckLeft), 0);
-    recheckPending = 0;
-    ResetRun();
-    runState = RunDetecting;
-}
-
-void MoJuWizard::StopDetect()
-{
-    CommunicateManager::GetInstance()->endSession();
-    if (gpControlPort) {
-        gpControlPort->buildOutputWord();
-        if (params().noCloseWhenStopped == 1)
-            setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
-    SetStopDetect();
-}
-
-void MoJuWizard::SetStopDetect()
-{
-    pendingCameras[positionKind(currentDetect)] = 0;
-    for (int k = 0; k < positions(); ++k) {
-        if (pTimerDelay[k]->isActive()) {
-            pTimerDelay[k]->stop();
-            delayLeft[k] = 0;
-        }
-    }
-    runState = RunStopped;
-}
 
 void MoJuWizard::SlotStartStop()
 {
@@ -112,12 +60,7 @@ void MoJuWizard::SlotStartStop()
         return;
     const SystemParam &p = params();
     if (runState == RunStopped) {
-        pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
-        StartDetect();
-        if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
-            setOutput(CycleOutput::kMouldClose, true);
-            publishOutputs();
-        }
+        engine->startDetection();
         InsertRecord(textRow(kStartedRow));
         writeOutput(kStartLamp, 1);
         writeOutput(kStopLamp, 0);
@@ -133,8 +76,7 @@ void MoJuWizard::SlotStartStop()
         confirm.setText(textRow(kConfirmStopRow));
         if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
             return;
-        pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
-        StopDetect();
+        engine->stopDetection();
         InsertRecord(textRow(kStoppedRow));
         writeOutput(kStartLamp, 0);
         writeOutput(kStopLamp, 1);
@@ -154,14 +96,7 @@ void MoJuWizard::SlotManualTrig(int detect)
         warning.exec();
         return;
     }
-    manualTrigDetect = detect;
-    for (CammerWidget *view : cameras) {
-        if (!view)
-            continue;
-        std::fill(std::begin(view->positionMark), std::end(view->positionMark), false);
-        if (view->camera && view->camera->cameraType() == CameraTypeSimulated)
-            view->camera->softTrigger();
-    }
+    engine->manualTrigger(detect);
 }
 
 void MoJuWizard::SlotReTrain()
@@ -172,96 +107,16 @@ void MoJuWizard::SlotReTrain()
     confirm.setText(textRow(kConfirmResampleRow));
     if (confirm.exec() != 1 || pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
         return;
-    const SystemParam &p = params();
-    screenMode = ScreenNormal;
-    for (CammerWidget *view : cameras) {
-        if (!view)
-            continue;
-        view->resultOk = true;
-        for (auto &position : view->roiOk)
-            std::fill(std::begin(position), std::end(position), true);
-    }
-    if (runState == RunStopped) {
-        StartDetect();
-        if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
-            setOutput(CycleOutput::kMouldClose, true);
-            publishOutputs();
-        }
+    if (runState == RunStopped)
         writeOutput(kStartLamp, 1);
-    }
-    runState = RunLearning;
     pDrawROIWidget->SlotTempDeleteAll();
-    for (CammerWidget *view : cameras) {
-        if (!view)
-            continue;
-        for (int j = 0; j < positions(); ++j) {
-            view->sampleDue[j] = isSet(p.detectEnable[j]);
-            view->ignoreMask[static_cast<size_t>(j)].setTo(0);
-            view->SaveIgnoreMask(j);
-        }
-    }
+    engine->startLearning();
     InsertRecord(textRow(kResampledRow));
     QStringList serials;
-    for (int c = 0; c < CycleRules::cameras(); ++c)
+    for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c)
         serials.append(cameras[c] ? QString::fromLatin1(cameras[c]->serial) : QString());
     saveCameraSerials(false, serials, [this](const QString &line) { InsertRecord(line); });
     update();
-}
-
-void MoJuWizard::BackTrain()
-{
-    const SystemParam &p = params();
-    if (!isSet(p.okNgPulse)) {
-        setOutput(CycleOutput::kMouldClose, false);
-        if (isSet(p.cutEjectorOnClose) && isSet(p.detectEnable[0]) && p.productNoEjectorCtrl == 0
-            && p.productNgPulse == 0 && p.machineType == MachineStandard)
-            setOutput(CycleOutput::kEjector, true);
-    }
-    publishOutputs();
-    runState = RunDetecting;
-    CheckNG(true);
-    stepPhase = PhaseDetected;
-    RetrainAll = true;
-}
-
-void MoJuWizard::TimerShow()
-{
-    pTimerShow->stop();
-    const SystemParam &p = params();
-    if (screenMode != ScreenNgHold) {
-        writeOutput(kOkLamp, 1);
-        writeOutput(kNgLamp, 1);
-        if (!recheckPending && resultDetect == currentDetect && positions() > 0) {
-            currentDetect = (currentDetect + 1) % positions();
-            if (positionKind(currentDetect) == kProductKind && !isSet(p.productDetect))
-                currentDetect = (currentDetect + 1) % positions();
-        }
-    }
-    stepPhase = PhaseShown;
-    if (screenMode == ScreenShowResult)
-        screenMode = ScreenNormal;
-    update();
-
-    // The models learn the new templates once the result has been shown.
-    const auto retrain = [this](int position) {
-        for (CammerWidget *view : cameras) {
-            if (!view || !view->engine)
-                continue;
-            view->engine->trainAngleModel(position);
-            view->engine->trainLocateModel(position);
-            view->engine->trainRoiModels(position);
-        }
-    };
-    if (RetrainAll) {
-        RetrainAll = false;
-        for (int j = 0; j < positions(); ++j) {
-            if (isSet(p.detectEnable[j]))
-                retrain(j);
-        }
-    } else if (TemplateAutoUpdated) {
-        TemplateAutoUpdated = false;
-        retrain(1);
-    }
 }
 
 void MoJuWizard::SlotAdjustArea()
@@ -316,7 +171,7 @@ void MoJuWizard::SlotShowStatisticsWidget()
     if (!resultScreenAllowed(isSet(params().resultStatistics), tr("生产统计未启用\n请前往高级参数设置")))
         return;
     if (!gpStatisticsWidget) {
-        gpStatisticsWidget = new StatisticsWidget(TemperatureChartData::GetInstance(), CycleRules::cameras(), positions());
+        gpStatisticsWidget = new StatisticsWidget(TemperatureChartData::GetInstance(), qMin(OpenCameraCount, int(kCameraSlots)), positions());
         centreOver(gpStatisticsWidget, this);
     }
     gpStatisticsWidget->resetToToday();
@@ -331,7 +186,7 @@ void MoJuWizard::SlotTemperatureChart()
     store->setChartMode(TemperatureChartData::ChartLive);
     if (!gpTemperatureChartWidget) {
         ChartScreenSettings settings;
-        settings.cameraCount = CycleRules::cameras();
+        settings.cameraCount = qMin(OpenCameraCount, int(kCameraSlots));
         settings.detectCount = positions();
         settings.record = gpSystemParam;
         settings.saveRecord = [](SystemParam *record) {
@@ -368,20 +223,6 @@ void MoJuWizard::TimerLogout()
 {
     pTimerLogout->stop();
     userLevel = UserNotLoggedIn;
-}
-
-// No input for inputTimeout seconds since the last cycle start.
-void MoJuWizard::InCheck()
-{
-    setOutput(CycleOutput::kMouldClose, true);
-    publishOutputs();
-    pTimerInCheck->stop();
-    InsertRecord(textRow(kNoInputRow));
-    if (gpNoticeBox) {
-        gpNoticeBox->setText(textRow(kNoInputRow));
-        gpNoticeBox->show();
-    }
-    inCheckWarned = true;
 }
 
 void MoJuWizard::ClearRecord()

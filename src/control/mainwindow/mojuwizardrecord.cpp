@@ -3,7 +3,6 @@
 
 #include "communicatemanager.h"
 #include "parametermanager.h"
-#include "productioncounters.h"
 
 #include <QDate>
 #include <QThread>
@@ -40,15 +39,4 @@ void MoJuWizard::FLushAll()
     ParameterManager::GetInstance()->CloseDatabase();
     recordLog.close();
     QThread::msleep(kFlushSettleMs);
-}
-
-void MoJuWizard::CountRead()
-{
-    Counters = takeCountFile();
-}
-
-void MoJuWizard::CountWrite()
-{
-    if (!writeCountFile(Counters))
-        qWarning("production counters could not be written to %s", kCountFile);
 }

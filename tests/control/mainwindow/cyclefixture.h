@@ -154,16 +154,15 @@ protected:
         return main;
     }
 
-    // start(), then mould close released as the first good check after a
-    // start would release it: for tests about what a cycle does to a machine
-    // that is already running. (A start keeps mould close blocked until a
+    // start(), then the operator's start of detection, which releases mould
+    // close: for tests about what a cycle does to a machine that is already
+    // running. (The program's own start keeps mould close blocked until a
     // check passes.)
     MoJuWizard *startReleased()
     {
         if (!start())
             return nullptr;
-        main->setOutput(0, false);
-        main->publishOutputs();
+        main->StartDetect();
         // On the board too, before the test goes on.
         if (!gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
             return nullptr;
@@ -268,9 +267,6 @@ private:
     // Globals the cycle leaves behind for the next window.
     static void resetCycleGlobals()
     {
-        RoiPageLock = 0;
-        RetrainAll = false;
-        TemplateAutoUpdated = false;
         ImageSource = SourceNone;
     }
 

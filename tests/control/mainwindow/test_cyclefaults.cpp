@@ -139,15 +139,15 @@ TEST_F(CycleFaultTest, TheLoginAfterLearningRunsOutsideThePassAndNoCycleStartsWh
 
     ASSERT_TRUE(press(1));  // the cavity sample
     EXPECT_FALSE(seen.asked) << "the pass that takes the last sample asks nothing";
-    EXPECT_EQ(RoiPageLock, 1);
+    EXPECT_TRUE(main->cycle().learningReview);
     EXPECT_TRUE(output(1));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.asked; }, kWaitMs));
     EXPECT_TRUE(seen.passRanInFull);
     EXPECT_FALSE(seen.cycleStarted);
-    EXPECT_EQ(RoiPageLock, 0);
+    EXPECT_FALSE(main->cycle().learningReview);
     EXPECT_EQ(main->runState, int(RunDetecting));
-    EXPECT_TRUE(RetrainAll) << "the models learn the new samples";
+    EXPECT_TRUE(main->cycle().retrainAll) << "the models learn the new samples";
     EXPECT_FALSE(output(1));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("cammer12/template0.bmp"))));
 }

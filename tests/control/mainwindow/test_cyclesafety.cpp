@@ -141,14 +141,14 @@ TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsF
     for (int c = 0; c < OpenCameraCount; ++c)
         main.RunAlgorithm(c, kCavity);
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.screenMode == ScreenEditPage; }, kWaitMs));
-    ASSERT_EQ(RoiPageLock, 1) << "verdicts wait for the operator";
+    ASSERT_TRUE(main.cycle().learningReview) << "verdicts wait for the operator";
 
     QPushButton *finish = panelButton(main, "pCButtonReturn");
     ASSERT_NE(finish, nullptr) << "without it the machine stays blocked until a restart";
     EXPECT_FALSE(finish->isHidden());
     finish->click();
 
-    EXPECT_EQ(RoiPageLock, 0);
+    EXPECT_FALSE(main.cycle().learningReview);
     EXPECT_EQ(main.runState, int(RunDetecting));
     EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0) << "the menu is back";
     EXPECT_FALSE(main.pWgtDottomDock->isHidden());

@@ -72,12 +72,12 @@ TEST_F(DetectionPositionTest, LearningClearsTheDueFlagOfADisabledPositionWithout
     EXPECT_FALSE(view(0)->sampleDue[0]);
     EXPECT_FALSE(QFile::exists(path(templateFile(0, 0))));
     EXPECT_EQ(main->runState, int(RunLearning));
-    EXPECT_EQ(RoiPageLock, 0) << "the cavity sample is still due";
+    EXPECT_FALSE(main->cycle().learningReview) << "the cavity sample is still due";
 
     main->RunAlgorithm(0, 1);
     EXPECT_FALSE(view(0)->sampleDue[1]);
     EXPECT_TRUE(QFile::exists(path(templateFile(0, 1))));
-    EXPECT_EQ(RoiPageLock, 1) << "every sample taken: verdicts wait for the operator";
+    EXPECT_TRUE(main->cycle().learningReview) << "every sample taken: verdicts wait for the operator";
 }
 
 TEST_F(DetectionPositionTest, OnATwoColourMachineTheStationDecidesWhichPositionATickDetects)
@@ -127,7 +127,7 @@ TEST_P(TemplateAutoUpdate, SavesTheCavitySampleOnlyAfterAnAllOkCavityVerdictWith
 
     main->TimerUp(c.tick);
     EXPECT_EQ(QFile::exists(path(templateFile(0, 1))), c.saved);
-    EXPECT_EQ(TemplateAutoUpdated, c.saved);
+    EXPECT_EQ(main->cycle().templateAutoUpdated, c.saved);
 
     if (c.recheckLeft > 0) {
         ASSERT_EQ(main->recheckPending, 1);

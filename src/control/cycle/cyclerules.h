@@ -38,8 +38,7 @@ inline bool twoStations(const SystemParam &p)
 // stored value.
 int timerMs(int32_t count, int msPerUnit);
 
-// DetectCount and OpenCameraCount within the tables' bounds.
+// DetectCount within the tables' bounds.
 int positions();
-int cameras();
 
 }  // namespace CycleRules

@@ -1,8 +1,8 @@
 // An NG hold that outlives the program: stored when it begins, forgotten
 // when it ends, and put back in force by a start that finds it.
-#include "mojuwizard.h"
+#include "cycleengine.h"
 
-#include "cammerwidget.h"
+#include "cyclecameras.h"
 #include "controlport.h"
 #include "cyclerules.h"
 #include "modbusserver.h"
@@ -13,7 +13,7 @@
 
 using namespace CycleRules;
 
-void MoJuWizard::storeNgHold(int kind, quint32 ngCameras)
+void CycleEngine::storeNgHold(int kind, quint32 ngCameras)
 {
     NgHoldRecord record;
     record.position = currentDetect;
@@ -25,13 +25,13 @@ void MoJuWizard::storeNgHold(int kind, quint32 ngCameras)
     holdStored = record.save() || holdStored;
 }
 
-void MoJuWizard::forgetStoredNgHold()
+void CycleEngine::forgetStoredNgHold()
 {
     if (holdStored && NgHoldRecord::clear())
         holdStored = false;
 }
 
-void MoJuWizard::restoreNgHold()
+void CycleEngine::restoreNgHold()
 {
     NgHoldRecord record;
     const NgHoldRecord::State state = NgHoldRecord::load(&record);
@@ -46,19 +46,11 @@ void MoJuWizard::restoreNgHold()
     currentDetect = position;
     if (twoStations(p))
         station = record.station;
-    for (int c = 0; c < CycleRules::cameras(); ++c) {
-        if (cameras[c] && (record.ngCameras & (1u << c)) != 0) {
-            cameras[c]->resultOk = false;
-            cameras[c]->visualOk = false;
-        }
+    for (int c = 0; c < cameraCount(); ++c) {
+        if (cams.exists(c) && (record.ngCameras & (1u << c)) != 0)
+            cams.markNg(c);
     }
-    // The outputs the hold had: mould close and the alarm, and the ejector
-    // of a product hold where the cycle drives it.
-    setOutput(CycleOutput::kMouldClose, true);
-    if (record.kind == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
-        setOutput(CycleOutput::kEjector, true);
-    setOutput(CycleOutput::kAlarm, true);
-    publishOutputs();
+    outputsOfRestoredHold(record.kind);
     const QScopedValueRollback<bool> restoring(restoringHold, true);
     enterNgHold(record.kind);
     if (record.cause == NgHoldRecord::Cause::LinkInterrupted)

@@ -2,12 +2,12 @@
 // (port lost, board silent, replies too late, outputs not applied) blocks
 // mould close at once, and a cycle it interrupted ends in an NG hold with
 // the alarm and its reason, released the usual ways by a re-check.
-#include "mojuwizard.h"
+#include "cycleengine.h"
 
 #include "controlport.h"
 #include "cyclerules.h"
 #include "mainwindowtexts.h"
-#include "warnbox.h"
+#include "cyclescreen.h"
 
 using namespace CycleRules;
 
@@ -47,23 +47,24 @@ const char *faultName(ControlPort::LinkFault fault)
 
 }  // namespace
 
-void MoJuWizard::SlotLinkState(bool open)
+bool CycleEngine::linkUp() const
+{
+    return port && port->isLinkOpen();
+}
+
+void CycleEngine::linkState(bool open)
 {
     switch (linkWatch.update(open)) {
     case IoLinkWatch::Change::Connected:
         qInfo("IO board link up");
         break;
     case IoLinkWatch::Change::Lost: {
-        const ControlPort::LinkFault fault =
-            gpControlPort ? gpControlPort->linkFault() : ControlPort::LinkFault::PortClosed;
+        const ControlPort::LinkFault fault = port ? port->linkFault() : ControlPort::LinkFault::PortClosed;
         qWarning("IO board link lost (%s): inputs are unknown and outputs do not reach the machine; "
                  "mould close is blocked from the link's return on",
                  faultName(fault));
-        // The word the link sends first when it returns keeps the mould
-        // blocked; verdicts meanwhile release nothing.
-        setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-        InsertRecord(mainWindowText(lossText(fault)));
+        blockForLinkLoss();
+        screen.record(mainWindowText(lossText(fault)));
         // Whatever the cycle was doing, nothing it saw meanwhile is sure: a
         // running monitor holds the machine until a re-check.
         if (runState != RunStopped && screenMode != ScreenNgHold)
@@ -72,7 +73,7 @@ void MoJuWizard::SlotLinkState(bool open)
     }
     case IoLinkWatch::Change::Restored:
         qInfo("IO board link restored");
-        InsertRecord(mainWindowText(MainWindowText::LinkRestored));
+        screen.record(mainWindowText(MainWindowText::LinkRestored));
         if (linkInterrupted)
             holdForInterruptedLink();
         break;
@@ -81,7 +82,7 @@ void MoJuWizard::SlotLinkState(bool open)
     }
 }
 
-void MoJuWizard::holdForInterruptedLink()
+void CycleEngine::holdForInterruptedLink()
 {
     linkInterrupted = false;
     if (screenMode == ScreenNgHold || runState == RunStopped)
@@ -92,19 +93,14 @@ void MoJuWizard::holdForInterruptedLink()
     currentDetect = twoStations(p) && station == 0 ? kCavityOfStation0 : kCavityOfStation1;
     qWarning("the IO link was interrupted during the cycle: the machine is held with the alarm until a re-check "
              "releases it");
-    setOutput(CycleOutput::kMouldClose, true);
-    setOutput(CycleOutput::kAlarm, true);
-    publishOutputs();
-    InsertRecord(mainWindowText(MainWindowText::LinkInterruptedHold));
+    holdWithAlarm();
+    screen.record(mainWindowText(MainWindowText::LinkInterruptedHold));
     showLinkHoldReason();
     enterNgHold(kCavityKind);
 }
 
-void MoJuWizard::showLinkHoldReason()
+void CycleEngine::showLinkHoldReason()
 {
-    if (!gpNoticeBox)
-        return;
-    gpNoticeBox->setText(mainWindowText(MainWindowText::LinkInterruptedHold));
-    gpNoticeBox->show();
+    screen.showNotice(mainWindowText(MainWindowText::LinkInterruptedHold));
     linkHoldNoticeShown = true;
 }

@@ -1,7 +1,5 @@
 #include "cyclerules.h"
 
-#include "cameradiscovery.h"
-
 #include <QtGlobal>
 
 #include <algorithm>
@@ -24,11 +22,6 @@ int timerMs(int32_t count, int msPerUnit)
 int positions()
 {
     return qBound(0, DetectCount, int(kDetectPositions));
-}
-
-int cameras()
-{
-    return qBound(0, OpenCameraCount, int(kCameraSlots));
 }
 
 }  // namespace CycleRules

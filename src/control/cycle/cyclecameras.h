@@ -1,0 +1,89 @@
+#pragma once
+
+#include "camerawatch.h"
+
+#include <QtGlobal>
+
+// What the cycle asks of the cameras, and all it asks: their state, a
+// check of one position, what the check left (the camera's verdict, its
+// ROIs), and the pictures and samples that go with a verdict. The camera
+// side keeps each camera's latest results; the cycle reads them as values.
+class CycleCameras
+{
+public:
+    virtual ~CycleCameras() = default;
+
+    // The latest verdict of a camera, as the cycle reads it.
+    struct Verdict {
+        bool ok = true;
+        bool visualOk = true;
+        bool temperatureOk = true;
+    };
+
+    // Cameras the cycle checks: slots 0..count()-1 (a slot may be empty:
+    // exists() says so).
+    virtual int count() const = 0;
+    virtual bool exists(int camera) const = 0;
+
+    // One pass of the cycle: every camera's newest frame taken.
+    virtual void takeFrames() = 0;
+    // The one-shot white balance of every camera.
+    virtual void whiteBalance() = 0;
+    // Why a camera's frame cannot be judged now (None: it can).
+    virtual CameraWatch::Uninspected whyUninspected(int camera, qint64 staleFrameMs) const = 0;
+    // Cameras that cannot be inspected now (link lost, another frame size),
+    // as a bit mask.
+    virtual int uninspectable() const = 0;
+
+    // Checks position `detect` on a camera: its frame aligned, the target
+    // located, every ROI inspected; the verdict and ROI results stay with
+    // the camera. False when the check could not inspect (an exception of
+    // the engine; logged): the caller then judges the camera uninspected.
+    virtual bool inspect(int camera, int detect) = 0;
+    // A camera whose frame cannot be judged: NG at `detect` with its result
+    // row, every ROI NG.
+    virtual void judgeUninspected(int camera, int detect) = 0;
+    // A camera not asked at `detect` (its moment has not come) counts as
+    // passed there, without a row.
+    virtual void pass(int camera, int detect) = 0;
+    virtual Verdict verdict(int camera) const = 0;
+    // Every camera OK, every ROI of the first `positions` positions OK with
+    // value 0.
+    virtual void resetResults(int positions) = 0;
+    // A stored hold: the camera shown NG again.
+    virtual void markNg(int camera) = 0;
+    // The outputs (0..9) the failed ROIs of position `detect` name (product
+    // pulse mode raises them).
+    virtual QVector<int> failedRoiOutputs(int camera, int detect) const = 0;
+
+    // Positions a camera was released from one by one (a hold's re-check
+    // leaves them out).
+    virtual bool positionMark(int camera, int detect) const = 0;
+    virtual void setPositionMark(int camera, int detect) = 0;
+    virtual void clearPositionMark(int camera, int detect) = 0;
+    virtual void clearPositionMarks(int camera) = 0;
+
+    // Template learning: samples still due, taking one, starting over.
+    virtual bool sampleDue(int camera, int detect) const = 0;
+    virtual void takeSample(int camera, int detect) = 0;
+    // Samples due at every position in `enabled` (bit per position), the
+    // old samples and ignore masks gone.
+    virtual void startSampling(int camera, quint32 enabled) = 0;
+    // The picture of an OK cavity becomes a template sample (automatic
+    // template update).
+    virtual void takeUpdateSample(int camera, int detect) = 0;
+    // The models learn the position's templates again.
+    virtual void retrain(int camera, int detect) = 0;
+
+    // Result pictures: stored for the verdict (ok or NG), updated to the
+    // latest result, handed to the alarm-image writer.
+    virtual void saveResultImage(int camera, int detect, bool ok) = 0;
+    virtual void updateResultImage(int camera, int detect, bool ok) = 0;
+    virtual void handOverResultImage(int camera, int detect, bool ok) = 0;
+    virtual void storeRecentNg(int camera, int detect) = 0;
+    // The detection's raw frame kept (the settings switch it on).
+    virtual void saveRawFrame(int camera, int detect) = 0;
+
+    // A simulated camera makes its next frame now (a manual snapshot).
+    virtual void triggerSimulated() = 0;
+};

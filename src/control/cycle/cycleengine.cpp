@@ -1,0 +1,138 @@
+// The cycle engine's set-up: its timers, the counters and their registers.
+#include "cycleengine.h"
+
+#include "controlport.h"
+#include "cyclecameras.h"
+#include "cyclerecords.h"
+#include "cyclerules.h"
+#include "cyclescreen.h"
+#include "modbusserver.h"
+#include "productioncounters.h"
+#include "texttable.h"
+
+#include <QTimer>
+
+using namespace CycleRules;
+
+namespace {
+
+constexpr int kCountClearedRow = 255;  // "检测计数已被清零"
+
+}  // namespace
+
+CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleRecords &cycleRecords,
+                         const Startup &startupCopies, QObject *parent)
+    : QObject(parent)
+    , cams(cameras)
+    , screen(cycleScreen)
+    , records(cycleRecords)
+    , startup(startupCopies)
+{
+    manualTrigDetect = DetectCount;
+    createTimers();
+}
+
+CycleEngine::~CycleEngine() = default;
+
+void CycleEngine::attach(ControlPort *link, ModbusServer *server)
+{
+    port = link;
+    modbus = server;
+}
+
+int CycleEngine::cameraCount() const
+{
+    return qBound(0, cams.count(), int(kCameraSlots));
+}
+
+void CycleEngine::createTimers()
+{
+    // Every timer here switches an output or leads to a verdict, and so
+    // never fires early: Qt's default (coarse) timers may come up to 5 %
+    // before their time, which would cut an ejector pulse or a detection
+    // delay short.
+    auto makeTimer = [this](bool singleShot, std::function<void()> fire) {
+        auto *timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setSingleShot(singleShot);
+        connect(timer, &QTimer::timeout, this, std::move(fire));
+        return timer;
+    };
+    for (int n = 0; n < kDetectPositions; ++n)
+        pTimerCheckInput[n] = makeTimer(false, [this, n] { checkInput(n); });
+    pTimerRun = makeTimer(true, [this] { Run(); });
+    pTimerInCheck = makeTimer(false, [this] { InCheck(); });
+    for (int k = 0; k < kDetectPositions; ++k) {
+        pTimerDelay[k] = makeTimer(false, [this, k] { TimerUp(k); });
+        pTimerDelay[k]->setInterval(kDelayTickMs);
+    }
+    pTimerShow = makeTimer(false, [this] { TimerShow(); });
+    pTimerShow->setInterval(kShowResultMs);
+    pTimerOutNG = makeTimer(false, [this] { OutTimerOutNG(); });
+    pTimerNotAllowClose = makeTimer(false, [this] { OutTimerNotAllowClose(); });
+    pTimerNotAllowThimble = makeTimer(false, [this] { OutTimerNotAllowThimble(); });
+    for (int i = 0; i < kDetectPositions; ++i)
+        pTimerOutput5[i] = makeTimer(false, [this, i] { OutTimerOutput5(i); });
+    pTimerAlarmPulse = makeTimer(true, [this] { OutTimerAlarmPulse(); });
+}
+
+void CycleEngine::checkInput(int n)
+{
+    pTimerCheckInput[n]->stop();
+    inputLatched[n] = port && port->readIoBit(ControlPort::kInputKind, n);
+}
+
+void CycleEngine::ioChanged()
+{
+    pTimerRun->start(kIoChangeRunMs);
+}
+
+int CycleEngine::positionKind(int detect) const
+{
+    if (params().machineType == MachineStandard)
+        return detect == kProductKind ? kProductKind : kCavityKind;
+    return detect % 2;
+}
+
+int CycleEngine::positionOfTrigger(int k) const
+{
+    if (twoStations(params()))
+        return (k < 2 ? k : k - 2) + (station == 0 ? 2 : 0);
+    return k;
+}
+
+void CycleEngine::CountRead()
+{
+    Counters = takeCountFile();
+}
+
+void CycleEngine::CountWrite()
+{
+    if (!writeCountFile(Counters))
+        qWarning("production counters could not be written to %s", kCountFile);
+}
+
+void CycleEngine::WriteCountRegisters()
+{
+    if (modbus)
+        modbus->registers().setCounters(Counters, cameraCount());
+}
+
+void CycleEngine::AppendRegisterValue(int value)
+{
+    registerValues.append(value);
+}
+
+void CycleEngine::WriteListRegisters()
+{
+    if (modbus)
+        modbus->registers().setTemperatures(registerValues);
+}
+
+void CycleEngine::clearCounters()
+{
+    Counters = ProductionCounters{};
+    WriteCountRegisters();
+    screen.record(textRow(kCountClearedRow));
+    CountWrite();
+}

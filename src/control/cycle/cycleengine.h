@@ -1,0 +1,250 @@
+#pragma once
+
+#include "cyclestate.h"
+#include "iolinkwatch.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class ControlPort;
+class CycleCameras;
+class CycleRecords;
+class CycleScreen;
+class ModbusServer;
+class QTimer;
+
+// The mould cycle and the machine's interlocks: one owner for both. It takes
+// the input edges of the IO link, the passes of its step, its timers, the
+// cameras' verdicts and the operator's commands, and gives the output word,
+// the Modbus registers, the operation-log lines and what the screen shows.
+// It alone writes the output word, and interlock.cpp alone in it: that
+// file says when mould close is blocked and when it is released. No widget: the main window sends commands and shows its state.
+//
+// The member functions named as the main window's (Run, TimerUp, CheckNG,
+// StartDetect, ...) keep those names for the callers that know them.
+class CycleEngine : public QObject, public CycleState
+{
+    Q_OBJECT
+public:
+    // What is taken once when the monitor starts; later changes of the
+    // parameters take effect at the next start.
+    struct Startup {
+        int ngImageKeep = 0;
+        int okImageKeep = 0;
+        int resultStatistics = 0;
+    };
+
+    CycleEngine(CycleCameras &cameras, CycleScreen &screen, CycleRecords &records, const Startup &startup,
+                QObject *parent = nullptr);
+    ~CycleEngine() override;
+
+    // The link and the Modbus server, once they exist (either may stay null).
+    void attach(ControlPort *port, ModbusServer *modbus);
+
+    CycleState &state() { return *this; }
+    const CycleState &state() const { return *this; }
+    // Cameras the cycle checks.
+    int cameraCount() const;
+
+    static constexpr int kRunIntervalMs = 100;
+    static constexpr int kFirstRunMs = 5;
+    static constexpr int kIoChangeRunMs = 1;
+    static constexpr int kDelayTickMs = 100;  // a detection delay counts down in tenths
+    static constexpr int kShowResultMs = 2000;
+    static constexpr int kCameraLostRunMs = 500;
+    // Passes between start-up (or a camera's return) and the one-shot white
+    // balance.
+    static constexpr int kWhiteBalancePass = 50;
+
+    // --- the start and the end of the monitor ---
+    // The first word: every output idle, mould close blocked unless in pulse
+    // mode; detection runs; a stored NG hold is in force again; the first
+    // pass follows at once.
+    void start();
+    // Mould close blocked on the board before the program ends.
+    bool holdForExit();
+    // A hold stored by a monitor that ended in it ("nghold.json") is in
+    // force again: its cameras, the alarm, register 1.
+    void restoreNgHold();
+
+    // --- the cycle step and its timers ---
+    void Run();
+    void TimerUp(int value);
+    void CheckNG(bool isClearNG);
+    void RunAlgorithm(int camera, int detect);
+    void ResetRun();
+    void InCheck();
+    void TimerShow();
+    void OutTimerOutNG();
+    void OutTimerNotAllowClose();
+    void OutTimerNotAllowThimble();
+    void OutTimerAlarmPulse();
+    void OutTimerOutput5(int index);
+    void checkInput(int n);
+    // The published output word changed: the next pass follows at once.
+    void ioChanged();
+
+    // --- operator commands (the screen asked and confirmed first) ---
+    void StartDetect();
+    void StopDetect();
+    void SetStopDetect();
+    // Start (from stopped) or stop detection, as the start/stop button does.
+    void startDetection();
+    void stopDetection();
+    // The next pass takes a manual snapshot of `detect`.
+    void manualTrigger(int detect);
+    // Template learning from the next detections on: every enabled position
+    // samples once.
+    void startLearning();
+    // The return from teaching: mould close released (outside pulse mode),
+    // detection resumed, the models retrain when the result display ends.
+    void BackTrain();
+    // The ROI page opened after learning was left: verdicts count again.
+    void finishLearningReview();
+    // The screen's teaching page opened or closed (verdicts are shown, not
+    // held, while it is open).
+    void setEditPage(bool open);
+    // The hold's answers from the teaching panel: the held position checked
+    // again (the cameras let go one by one left out), every camera let go,
+    // one camera let go and the others checked again, the alarm silenced
+    // once the operator looks away from the live picture.
+    void recheckHeldPosition();
+    void skipHeldPosition();
+    void skipHeldCamera(int camera);
+    void silenceHoldAlarm();
+    // Every counter 0, in the registers and in "count.txt".
+    void clearCounters();
+    // The IO link works (true) or not.
+    void linkState(bool open);
+
+    // --- the counters ---
+    void CountRead();
+    void CountWrite();
+    void WriteCountRegisters();
+    void WriteListRegisters();
+    void AppendRegisterValue(int value);
+
+    // The link's state as the operator was told it.
+    const IoLinkWatch &ioLinkWatch() const { return linkWatch; }
+    // Position kind of a detection position: 0 product, 1 cavity.
+    int positionKind(int detect) const;
+    int positionOfTrigger(int k) const;
+
+    // The timers, for the screen's countdown and the callers that look.
+    QTimer *pTimerRun = nullptr;
+    QTimer *pTimerCheckInput[kDetectPositions] = {};
+    QTimer *pTimerDelay[kDetectPositions] = {};
+    QTimer *pTimerInCheck = nullptr;
+    QTimer *pTimerShow = nullptr;
+    QTimer *pTimerOutNG = nullptr;
+    QTimer *pTimerNotAllowClose = nullptr;
+    QTimer *pTimerNotAllowThimble = nullptr;
+    QTimer *pTimerAlarmPulse = nullptr;
+    QTimer *pTimerOutput5[kDetectPositions] = {};
+
+private:
+    void createTimers();
+
+    // The output word: only interlock.cpp writes it.
+    void setOutput(int n, bool on);
+    void publishOutputs();
+
+    // The cycle step (cyclestep.cpp).
+    void runPass();
+    void endPass();
+    void stepFault(const char *where, const char *what);
+    void runGuarded(const char *where, const std::function<void()> &work);
+    bool delayRunning() const;
+    void releaseNgHold();
+    void runPendingRecheck();
+    void detectOnDoor();
+    void followStationWhileStopped();
+    bool takeManualSnapshot();
+    bool startsCycle(int n) const;
+    void startCycle(int n);
+    bool rearmsCavity(int n, int *newStation) const;
+    void rearmCavity(int n);
+    bool runTriggers(int n);
+    void markCycleStart();
+
+    // Detection positions and cameras (cyclepositions.cpp).
+    bool samplesStillDue() const;
+    void endOfLearning();
+    void cameraLostPass(int uninspectable);
+    void judgePendingAtOnce(int uninspectable);
+    void judgePositionWithout(int kind, int uninspectable);
+
+    // The verdict (cycleverdict.cpp).
+    void enterNgHold(int kind);
+    void countVerdict(int kind, bool verdictOk, bool isClearNG);
+    void decideResultImages(int kind, bool verdictOk, bool pulseMode);
+
+    // The hold that outlives the program (cyclehold.cpp).
+    void storeNgHold(int kind, quint32 ngCameras);
+    void forgetStoredNgHold();
+    // The IO link (cyclelink.cpp).
+    void holdForInterruptedLink();
+    void showLinkHoldReason();
+    bool linkUp() const;
+
+    // The interlock's rules (interlock.cpp): every output change of the
+    // cycle, named by what causes it.
+    enum class MouldClose { Release, KeepBlocked };
+    void startDetecting(MouldClose mouldClose);
+    void blockUntilFirstCavity();
+    void outputsWhenStopped();
+    void releaseAfterTeaching();
+    void blockForLearningReview();
+    void blockAtCycleStart(int n);
+    void blockAtCavityRearm();
+    void blockBeforeCavity();
+    void delayOutput5();
+    void blockForCameraNg(int kind);
+    void blockForLostCamera();
+    void blockForRecheck(int kind);
+    void blockForNoInput();
+    void blockForFault();
+    void endDelayedOutput();
+    void pulseVerdict(bool verdictOk);
+    void releaseAfterGoodCheck(int kind, bool release);
+    void releaseProductHold(bool release);
+    void releaseCavityHold(bool release);
+    void pulseTemperatureAlarm();
+    void blockEjectorAfterCavity();
+    void pulseAfterVerdict(int kind, bool verdictOk);
+    void blockForDoorHold();
+    void blockForHeldSnapshot(int detect);
+    void blockForHeldRecheck(int kind);
+    void outputsOfRestoredHold(int kind);
+    void holdWithAlarm();
+    void blockForLinkLoss();
+
+    CycleCameras &cams;
+    CycleScreen &screen;
+    CycleRecords &records;
+    const Startup startup;
+    ControlPort *port = nullptr;
+    ModbusServer *modbus = nullptr;
+    IoLinkWatch linkWatch;
+
+    int whiteBalancePasses = 0;
+    int delayAccumulator = 0;  // tenths of a second, the delay of the latest trigger
+    // A pass of the cycle step is running: a prompt inside it runs the event
+    // loop, which must not start another pass.
+    bool inStep = false;
+    // The re-check of a released NG hold waits for the event loop.
+    bool recheckQueued = false;
+    // Template learning ended; the review waits for the event loop, and no
+    // cycle runs meanwhile.
+    bool learningPromptPending = false;
+    // "nghold.json" holds the hold in force.
+    bool holdStored = false;
+    // A stored hold is put back in force: no second alarm line for it.
+    bool restoringHold = false;
+    // The link stopped working while the cycle ran; the hold follows when it
+    // returns (or at once, when a verdict cannot release meanwhile).
+    bool linkInterrupted = false;
+    bool linkHoldNoticeShown = false;
+};

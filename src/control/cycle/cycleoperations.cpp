@@ -1,0 +1,211 @@
+// The operator's commands to the cycle and the state changes they share
+// with it: starting and stopping detection, the manual snapshot, template
+// learning and the return from teaching, the end of the result display and
+// the no-input warning. The screen asked and confirmed before it sends one.
+#include "cycleengine.h"
+
+#include "controlport.h"
+#include "cyclecameras.h"
+#include "cyclerecords.h"
+#include "cyclerules.h"
+#include "cyclescreen.h"
+#include "failimagestate.h"
+#include "modbusserver.h"
+#include "texttable.h"
+
+#include <QTimer>
+
+using namespace CycleRules;
+
+namespace {
+
+constexpr int kNoInputRow = 335;  // "警告：长时间没有输入信号！"
+
+}  // namespace
+
+void CycleEngine::StartDetect()
+{
+    startDetecting(MouldClose::Release);
+}
+
+void CycleEngine::StopDetect()
+{
+    records.cycleEnded();
+    outputsWhenStopped();
+    SetStopDetect();
+}
+
+void CycleEngine::SetStopDetect()
+{
+    pendingCameras[positionKind(currentDetect)] = 0;
+    for (int k = 0; k < positions(); ++k) {
+        if (pTimerDelay[k]->isActive()) {
+            pTimerDelay[k]->stop();
+            delayLeft[k] = 0;
+        }
+    }
+    runState = RunStopped;
+}
+
+void CycleEngine::startDetection()
+{
+    if (modbus)
+        modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
+    StartDetect();
+    blockUntilFirstCavity();
+}
+
+void CycleEngine::stopDetection()
+{
+    if (modbus)
+        modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
+    StopDetect();
+}
+
+// The request is taken by the next cycle step; a simulated camera makes
+// its next frame only now.
+void CycleEngine::manualTrigger(int detect)
+{
+    manualTrigDetect = detect;
+    for (int c = 0; c < cameraCount(); ++c)
+        cams.clearPositionMarks(c);
+    cams.triggerSimulated();
+}
+
+void CycleEngine::startLearning()
+{
+    const SystemParam &p = params();
+    screenMode = ScreenNormal;
+    cams.resetResults(positions());
+    if (runState == RunStopped) {
+        StartDetect();
+        blockUntilFirstCavity();
+    }
+    runState = RunLearning;
+    quint32 enabled = 0;
+    for (int j = 0; j < positions(); ++j) {
+        if (isSet(p.detectEnable[j]))
+            enabled |= 1u << j;
+    }
+    for (int c = 0; c < cameraCount(); ++c)
+        cams.startSampling(c, enabled);
+}
+
+void CycleEngine::BackTrain()
+{
+    releaseAfterTeaching();
+    runState = RunDetecting;
+    CheckNG(true);
+    stepPhase = PhaseDetected;
+    retrainAll = true;
+}
+
+void CycleEngine::TimerShow()
+{
+    pTimerShow->stop();
+    const SystemParam &p = params();
+    if (screenMode != ScreenNgHold) {
+        screen.setVerdictLamps(1, 1);
+        if (!recheckPending && resultDetect == currentDetect && positions() > 0) {
+            currentDetect = (currentDetect + 1) % positions();
+            if (positionKind(currentDetect) == kProductKind && !isSet(p.productDetect))
+                currentDetect = (currentDetect + 1) % positions();
+        }
+    }
+    stepPhase = PhaseShown;
+    if (screenMode == ScreenShowResult)
+        screenMode = ScreenNormal;
+    screen.viewsChanged();
+
+    // The models learn the new templates once the result has been shown.
+    const auto retrain = [this](int position) {
+        for (int c = 0; c < cameraCount(); ++c)
+            cams.retrain(c, position);
+    };
+    if (retrainAll) {
+        retrainAll = false;
+        for (int j = 0; j < positions(); ++j) {
+            if (isSet(p.detectEnable[j]))
+                retrain(j);
+        }
+    } else if (templateAutoUpdated) {
+        templateAutoUpdated = false;
+        retrain(1);
+    }
+}
+
+void CycleEngine::setEditPage(bool open)
+{
+    if (open)
+        screenMode = ScreenEditPage;
+    else if (screenMode == ScreenEditPage)
+        screenMode = ScreenNormal;
+}
+
+// No input for inputTimeout seconds since the last cycle start.
+void CycleEngine::InCheck()
+{
+    blockForNoInput();
+    pTimerInCheck->stop();
+    screen.record(textRow(kNoInputRow));
+    screen.showNotice(textRow(kNoInputRow));
+    inCheckWarned = true;
+}
+
+// The held position checked again on the cameras the operator did not
+// release one by one, under the position's interlock; its verdict decides
+// whether the hold ends.
+void CycleEngine::recheckHeldPosition()
+{
+    const SystemParam &p = params();
+    ResetRun();
+    const int detect = currentDetect;
+    if (detect < 0 || detect >= kDetectPositions)
+        return;
+    const int kind = p.machineType == MachineStandard ? detect : detect % 2;
+    if (kind != kProductKind && kind != kCavityKind)
+        return;
+    pendingCameras[kind] = 0;
+    blockForHeldRecheck(kind);
+
+    QVector<int> rerun;
+    int mask = 0;
+    for (int c = 0; c < cameraCount(); ++c) {
+        if (!cams.exists(c) || cams.positionMark(c, detect) || !isSet(p.detectEnable[detect]))
+            continue;
+        rerun << c;
+        mask |= 1 << c;
+        if (failImageState[c][detect] == FailImageHeld)
+            failImageState[c][detect] = FailImageRecheck;
+    }
+    pendingCameras[kind] = mask;
+    for (int c : qAsConst(rerun))
+        RunAlgorithm(c, detect);
+    CheckNG(true);
+}
+
+// The operator lets every camera go at the held position without a check.
+void CycleEngine::skipHeldPosition()
+{
+    const int detect = currentDetect;
+    ResetRun();
+    if (detect >= 0 && detect < kDetectPositions) {
+        for (int c = 0; c < cameraCount(); ++c) {
+            if (failImageState[c][detect] == FailImageHeld)
+                failImageState[c][detect] = FailImageDontDetect;
+        }
+    }
+    CheckNG(true);
+}
+
+// One camera let go at the held position; the others are checked again.
+void CycleEngine::skipHeldCamera(int camera)
+{
+    const int detect = currentDetect;
+    if (camera < 0 || camera >= cameraCount() || detect < 0 || detect >= kDetectPositions)
+        return;
+    cams.setPositionMark(camera, detect);
+    if (failImageState[camera][detect] == FailImageHeld)
+        failImageState[camera][detect] = FailImageDontDetect;
+    recheckHeldPosition();
+}

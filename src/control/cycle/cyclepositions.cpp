@@ -1,0 +1,229 @@
+// The detection positions: the delay tick of a position, one camera's
+// detection (or template sample while learning), the reset of the results,
+// and the cameras whose frames cannot be judged: a camera that is lost,
+// delivers frames of another size, stopped delivering or has no engine is
+// NG with its result row, and a camera that is gone makes the detections it
+// still owes NG at once rather than when it comes back.
+#include "cycleengine.h"
+
+#include "controlport.h"
+#include "cyclecameras.h"
+#include "cyclerules.h"
+#include "cyclescreen.h"
+#include "failimagestate.h"
+#include "texttable.h"
+
+#include <QTimer>
+
+#include <exception>
+
+using namespace CycleRules;
+
+namespace {
+
+// A delay has run out when at most this much is left (float tenths).
+constexpr float kDelayDone = 0.11f;
+constexpr float kTickSeconds = 0.1f;
+constexpr int kCameraLostRow = 39;  // "警告：相机丢失，请检查连线！"
+constexpr int kCavityTrigger = 1;
+
+}  // namespace
+
+void CycleEngine::ResetRun()
+{
+    cams.resetResults(positions());
+    std::fill(delayLeft, delayLeft + positions(), 0.0f);
+}
+
+void CycleEngine::TimerUp(int value)
+{
+    if (value < 0 || value >= kDetectPositions)
+        return;
+    runGuarded("detection position", [this, value] {
+        const SystemParam &p = params();
+        const int k = value;
+        if (k == kCavityTrigger)
+            blockBeforeCavity();
+        currentDetect = positionOfTrigger(k);
+
+        if (delayLeft[k] > kDelayDone) {
+            delayLeft[k] -= kTickSeconds;
+            screen.viewsChanged();
+            return;
+        }
+
+        pTimerDelay[k]->stop();
+        registerValues.clear();
+        for (int c = 0; c < cameraCount(); ++c)
+            RunAlgorithm(c, currentDetect);
+        WriteListRegisters();
+        bool allOk = true;
+        for (int c = 0; c < cameraCount(); ++c) {
+            if (cams.exists(c) && !cams.verdict(c).ok)
+                allOk = false;
+        }
+        CheckNG(false);
+        stepPhase = PhaseDetected;
+        if (screenMode != ScreenNgHold && allOk && k == kCavityTrigger && !recheckPending
+            && isSet(p.templateAutoUpdate)) {
+            templateAutoUpdated = true;
+            for (int c = 0; c < cameraCount(); ++c)
+                cams.takeUpdateSample(c, kCavityTrigger);
+        }
+    });
+}
+
+bool CycleEngine::samplesStillDue() const
+{
+    const SystemParam &p = params();
+    for (int c = 0; c < cameraCount(); ++c) {
+        for (int j = 0; j < positions(); ++j) {
+            if (cams.sampleDue(c, j) && isSet(p.detectEnable[j]))
+                return true;
+        }
+    }
+    return false;
+}
+
+void CycleEngine::RunAlgorithm(int camera, int detect)
+{
+    if (camera < 0 || camera >= kCameraSlots || detect < 0 || detect >= kDetectPositions)
+        return;
+    const SystemParam &p = params();
+    const int kind = detect % 2;
+    pendingCameras[kind] &= ~(1 << camera);
+    if (!cams.exists(camera))
+        return;
+
+    cams.saveRawFrame(camera, detect);
+
+    if (runState == RunLearning) {
+        if (!cams.sampleDue(camera, detect))
+            return;
+        cams.takeSample(camera, detect);
+        if (samplesStillDue())
+            return;
+        StartDetect();
+        blockForLearningReview();
+        runState = RunLearning;
+        // Verdicts wait for the operator, who reviews the samples; the login
+        // runs from the event loop, not inside the cycle step, and no cycle
+        // starts meanwhile.
+        learningReview = true;
+        learningPromptPending = true;
+        QTimer::singleShot(0, this, [this] { runGuarded("end of template learning", [this] { endOfLearning(); }); });
+        return;
+    }
+
+    // A camera that cannot be asked, or whose detection fails in any way,
+    // is NG with its result row: nothing here ever passes a position it did
+    // not see.
+    const CameraWatch::Uninspected why = cams.whyUninspected(camera, staleFrameMs);
+    bool inspected = false;
+    if (why != CameraWatch::Uninspected::None) {
+        qWarning("camera %d %s: NG at position %d", camera + 1, CameraWatch::describe(why), detect + 1);
+    } else {
+        inspected = cams.inspect(camera, detect);
+    }
+    if (!inspected)
+        cams.judgeUninspected(camera, detect);
+
+    if (!cams.verdict(camera).ok) {
+        blockForCameraNg(kind);
+        if (kind == kProductKind && isSet(p.productNgPulse)) {
+            for (int output : cams.failedRoiOutputs(camera, kProductKind)) {
+                if (output >= 0 && output < kMachineOutputs)
+                    roiAlarmRaised[output] = true;
+            }
+        }
+        if (failImageState[camera][detect] == FailImageDue && recheckLeft[kind] == 0)
+            cams.storeRecentNg(camera, detect);
+    }
+}
+
+void CycleEngine::endOfLearning()
+{
+    // No cycle starts while the login and the ROI page are being asked.
+    screen.learningEnded();
+    learningPromptPending = false;
+}
+
+void CycleEngine::finishLearningReview()
+{
+    if (!learningReview)
+        return;
+    learningReview = false;
+    BackTrain();
+}
+
+// A pass while a camera cannot be inspected: mould close stays blocked and
+// the operator is told; no cycle starts, but nothing waits for the camera
+// either. What it still owes in this cycle is NG now, and the release of an
+// NG hold, a pending re-check, the door's detection and a manual snapshot
+// run as usual, their check answering NG for the camera at once.
+void CycleEngine::cameraLostPass(int uninspectable)
+{
+    whiteBalancePasses = 0;
+    blockForLostCamera();
+    screen.showNotice(textRow(kCameraLostRow));
+    pTimerInCheck->stop();
+    camerasOk = false;
+
+    judgePendingAtOnce(uninspectable);
+    if (screenMode == ScreenNgHold) {
+        releaseNgHold();
+    } else if (recheckPending) {
+        runPendingRecheck();
+    } else {
+        if (isSet(params().doorTriggersDetect) && runState != RunStopped)
+            detectOnDoor();
+        if (runState == RunDetecting && !learningPromptPending && screenMode != ScreenNgHold)
+            takeManualSnapshot();
+    }
+
+    pTimerRun->start(kCameraLostRunMs);
+    if (port)
+        port->refreshHeartbeat();
+}
+
+void CycleEngine::judgePendingAtOnce(int uninspectable)
+{
+    if (runState != RunDetecting || screenMode == ScreenNgHold || screenMode == ScreenEditPage || learningReview)
+        return;
+    for (int kind : CameraWatch::kindsJudgedAtOnce(pendingCameras, uninspectable)) {
+        // A hold on the product stops the cycle: the cavity is not reached.
+        if (runState != RunDetecting)
+            return;
+        judgePositionWithout(kind, uninspectable);
+    }
+}
+
+// The position of this kind is decided now: the cameras that cannot be
+// inspected are NG with their rows; the others are not asked (the moment
+// for their picture has not come) and count as passed, without a row or an
+// image. A re-check would only ask the missing camera again.
+void CycleEngine::judgePositionWithout(int kind, int uninspectable)
+{
+    const int k = kind;  // the trigger of the kind's position
+    pTimerDelay[k]->stop();
+    delayLeft[k] = 0;
+    currentDetect = positionOfTrigger(k);
+    recheckLeft[kind] = 0;
+    qWarning("cameras 0x%x cannot be inspected: position %d is judged now", unsigned(uninspectable),
+             currentDetect + 1);
+    registerValues.clear();
+    for (int c = 0; c < cameraCount(); ++c) {
+        if (!cams.exists(c))
+            continue;
+        if (uninspectable & (1 << c)) {
+            RunAlgorithm(c, currentDetect);
+            continue;
+        }
+        pendingCameras[kind] &= ~(1 << c);
+        failImageState[c][currentDetect] = FailImageNone;
+        cams.pass(c, currentDetect);
+    }
+    WriteListRegisters();
+    CheckNG(false);
+    stepPhase = PhaseDetected;
+}

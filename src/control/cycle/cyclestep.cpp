@@ -1,0 +1,463 @@
+// The cycle step: one pass reads the machine's inputs, has every camera
+// take its newest frame, watches the cameras and, by the screen and run
+// state, releases an NG hold, re-checks, starts a cycle, re-arms the cavity
+// detection or starts the delay of a triggered detection position.
+#include "cycleengine.h"
+
+#include "controlport.h"
+#include "cyclecameras.h"
+#include "cyclerecords.h"
+#include "cyclerules.h"
+#include "cyclescreen.h"
+#include "failimagestate.h"
+
+#include <QDateTime>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
+using namespace CycleRules;
+
+namespace {
+
+constexpr int kEvaluatedInputs = 8;  // inputs 1..8 take part in the cycle
+constexpr int kAnyStationInput = 255;
+constexpr float kTenthsPerSecond = 10.0f;
+
+// Input indexes (input n+1).
+constexpr int kMouldOpenInput = 0;
+constexpr int kDoorInput = 1;
+constexpr int kInput3 = 2;
+constexpr int kInput4 = 3;
+constexpr int kInput5 = 4;
+
+}  // namespace
+
+void CycleEngine::Run()
+{
+    if (inStep) {
+        // A prompt inside a pass runs the event loop; the pass that opened
+        // it goes on when it closes. Meanwhile the board is kept talking.
+        pTimerRun->start(kRunIntervalMs);
+        if (port)
+            port->refreshHeartbeat();
+        return;
+    }
+    const QScopedValueRollback<bool> running(inStep, true);
+    runGuarded("cycle step", [this] { runPass(); });
+}
+
+void CycleEngine::runGuarded(const char *where, const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &error) {
+        stepFault(where, error.what());
+    } catch (...) {
+        stepFault(where, "unknown exception");
+    }
+}
+
+void CycleEngine::stepFault(const char *where, const char *what)
+{
+    qCritical("%s failed (%s): mould close stays blocked and the alarm is on", where, what);
+    blockForFault();
+    if (!pTimerRun->isActive())
+        pTimerRun->start(kRunIntervalMs);
+    if (port)
+        port->refreshHeartbeat();
+}
+
+void CycleEngine::endPass()
+{
+    publishOutputs();
+    pTimerRun->start(kRunIntervalMs);
+    if (port)
+        port->refreshHeartbeat();
+}
+
+bool CycleEngine::delayRunning() const
+{
+    for (int k = 0; k < positions(); ++k) {
+        if (pTimerDelay[k]->isActive())
+            return true;
+    }
+    return false;
+}
+
+void CycleEngine::runPass()
+{
+    const SystemParam &p = params();
+
+    // Counts up to the white balance and stays there until a camera loss.
+    if (whiteBalancePasses < kWhiteBalancePass && ++whiteBalancePasses == kWhiteBalancePass)
+        cams.whiteBalance();
+
+    const bool delaying = delayRunning();
+    if (delaying)
+        softTrigger = -1;
+
+    // An edge is confirmed at once, or after the debounce time if the input
+    // is still active then. Edges during a detection delay are dropped.
+    if (port) {
+        for (int n = 0; n < kEvaluatedInputs; ++n) {
+            if (!port->evalInput(n) || delaying)
+                continue;
+            pTimerCheckInput[n]->stop();
+            if (p.debounceTime == 0)
+                inputLatched[n] = true;
+            else
+                pTimerCheckInput[n]->start(timerMs(p.debounceTime, kMsPerTenth));
+        }
+    }
+
+    // The external-trigger frame mask is not kept: nothing would read it
+    // (frames never start a cycle).
+    cams.takeFrames();
+
+    if (const int uninspectable = cams.uninspectable()) {
+        cameraLostPass(uninspectable);
+        return;
+    }
+    if (!camerasOk) {
+        camerasOk = true;
+        screen.hideNotice();
+    }
+
+    // Every way out of a hold passes here within a pass; the stored hold
+    // goes with it.
+    if (holdStored && screenMode != ScreenNgHold)
+        forgetStoredNgHold();
+
+    if (screenMode == ScreenNgHold) {
+        releaseNgHold();
+        pTimerInCheck->stop();
+        endPass();
+        return;
+    }
+
+    if (recheckPending) {
+        runPendingRecheck();
+        pTimerInCheck->stop();
+        endPass();
+        return;
+    }
+
+    if (isSet(p.doorTriggersDetect) && runState != RunStopped)
+        detectOnDoor();
+
+    if (runState == RunStopped || learningPromptPending) {
+        followStationWhileStopped();
+        pTimerInCheck->stop();
+        endPass();
+        return;
+    }
+
+    if (isSet(p.continuousCapture) && !delaying && screenMode != ScreenNgHold)
+        softTrigger = kMouldOpenInput;
+    if (takeManualSnapshot()) {
+        endPass();
+        return;
+    }
+    delayOutput5();
+
+    if (!delaying) {
+        for (int n = 0; n < kEvaluatedInputs; ++n) {
+            if (!inputLatched[n] && softTrigger != n)
+                continue;
+            inputLatched[n] = false;
+            softTrigger = -1;
+            if (startsCycle(n))
+                startCycle(n);
+            int newStation = station;
+            if (pendingCameras[kCavityKind] != 0 && rearmsCavity(n, &newStation)) {
+                station = newStation;
+                rearmCavity(n);
+            }
+            if (pendingCameras[kCavityKind] != 0 && !runTriggers(n)) {
+                endPass();
+                return;
+            }
+        }
+        screen.viewsChanged();
+    }
+    endPass();
+}
+
+// The safety door, a soft trigger or (semi-automatic, past the product)
+// input 3 releases the hold: the ROI page re-checks the held position, and
+// its verdict decides whether the hold ends.
+void CycleEngine::releaseNgHold()
+{
+    const SystemParam &p = params();
+    const bool release = inputLatched[kDoorInput] || softTrigger == 1
+                         || (currentDetect > 0 && isSet(p.semiAutomatic) && inputLatched[kInput3]);
+    if (!release)
+        return;
+    const bool releasedByInput3 = !inputLatched[kDoorInput] && softTrigger != 1;
+    inputLatched[kMouldOpenInput] = false;
+    inputLatched[kDoorInput] = false;
+    // Input 3 is consumed by the release it caused: left latched it would
+    // re-check again at every pass while the re-check stays NG.
+    if (releasedByInput3)
+        inputLatched[kInput3] = false;
+    softTrigger = -1;
+    if (recheckQueued)
+        return;  // one re-check at a time: a release meanwhile is dropped
+    for (int c = 0; c < cameraCount(); ++c)
+        cams.clearPositionMarks(c);
+    if (p.machineType == MachineRotaryTable && port) {
+        const bool mouldOpen = port->readIoBit(ControlPort::kInputKind, kMouldOpenInput);
+        const bool input4 = port->readIoBit(ControlPort::kInputKind, kInput4);
+        if (mouldOpen && !input4)
+            station = 1;
+        else if (!mouldOpen && input4)
+            station = 0;
+    }
+    // The re-check may ask questions (saving the page's edits): it runs from
+    // the event loop, never inside this pass.
+    recheckQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        runGuarded("re-check of the NG hold", [this] {
+            if (screenMode == ScreenNgHold)
+                screen.recheckHold();
+        });
+        recheckQueued = false;
+    });
+}
+
+void CycleEngine::runPendingRecheck()
+{
+    const SystemParam &p = params();
+    const int kind = positionKind(currentDetect);
+    if (recheckLeft[kind] <= 0)
+        return;
+    --recheckLeft[kind];
+    pendingCameras[kind] = 0;
+    blockForRecheck(kind);
+    if (isSet(p.detectEnable[currentDetect])) {
+        for (int c = 0; c < cameraCount(); ++c)
+            pendingCameras[kind] |= 1 << c;
+        for (int c = 0; c < cameraCount(); ++c)
+            RunAlgorithm(c, currentDetect);
+    }
+    // A verdict even when the position was switched off meanwhile: it ends
+    // the pending re-check, which would otherwise stop every later cycle.
+    CheckNG(false);
+}
+
+void CycleEngine::detectOnDoor()
+{
+    if (!inputLatched[kDoorInput] && softTrigger != 1)
+        return;
+    softTrigger = -1;
+    const bool bothStations = twoStations(params());
+    for (int c = 0; c < cameraCount(); ++c) {
+        for (int position : {1, 3}) {
+            if (position == 3 && !bothStations)
+                continue;
+            cams.clearPositionMark(c, position);
+            failImageState[c][position] = FailImageDue;
+        }
+    }
+    doorTriggered = 1;
+    TimerUp(1);
+    doorTriggered = 0;
+}
+
+// Stopped: inputs are consumed; a two-colour machine still follows its
+// station, so the next start detects the right positions.
+void CycleEngine::followStationWhileStopped()
+{
+    const SystemParam &p = params();
+    inputLatched[kMouldOpenInput] = false;
+    inputLatched[kDoorInput] = false;
+    if (p.machineType == MachineTwoColour) {
+        if (inputLatched[kInput3] && p.moldSide != 1)
+            station = 1;
+        if (inputLatched[kInput4] && p.moldSide != 0)
+            station = 0;
+    }
+    inputLatched[kInput3] = false;
+    inputLatched[kInput4] = false;
+}
+
+bool CycleEngine::takeManualSnapshot()
+{
+    const int m = manualTrigDetect;
+    if (m < 0 || m >= positions())
+        return false;
+    manualTrigDetect = DetectCount;
+    const SystemParam &p = params();
+    const bool enabled = isSet(p.detectEnable[m])
+                         || (twoStations(p) && m + 2 < kDetectPositions && isSet(p.detectEnable[m + 2]));
+    if (!enabled)
+        return false;
+    if (pTimerDelay[m]->isActive()) {
+        // The running delay detects the position anyway; a snapshot now would
+        // only shorten it and leave that detection uncounted.
+        qInfo("manual snapshot of position %d dropped: its detection delay is running", m + 1);
+        return false;
+    }
+    records.checkResultDate();
+    markCycleStart();
+    manualSnapshot = true;
+    if (m == kProductKind)
+        std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
+    recheckLeft[kProductKind] = 0;
+    recheckLeft[kCavityKind] = 0;
+    for (int c = 0; c < cameraCount(); ++c)
+        failImageState[c][m] = FailImageDue;
+    TimerUp(m);
+    if (screenMode != ScreenNgHold)
+        return false;
+    blockForHeldSnapshot(m);
+    return true;
+}
+
+bool CycleEngine::startsCycle(int n) const
+{
+    const SystemParam &p = params();
+    if (p.machineType == MachineRotaryTable)
+        return (n == kMouldOpenInput && p.moldSide != 1) || (n == kInput4 && p.moldSide != 0);
+    return n == kMouldOpenInput || (n == kInput3 && isSet(p.separateDetectSignal));
+}
+
+// The result row and the cycle time start now.
+void CycleEngine::markCycleStart()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    records.resultRowStarted(now);
+    const qint64 tenths = now.toMSecsSinceEpoch() / kMsPerTenth;
+    cycleTime = static_cast<int>(tenths - cycleStamp);
+    cycleStamp = tenths;
+}
+
+void CycleEngine::startCycle(int n)
+{
+    const SystemParam &p = params();
+    records.cycleBegan(QDateTime::currentSecsSinceEpoch());
+
+    std::fill(std::begin(cycleNg), std::end(cycleNg), false);
+    records.checkResultDate();
+    markCycleStart();
+
+    // The no-input watchdog: the next cycle start after a warning only
+    // takes the warning away.
+    if (!inCheckWarned && p.inputTimeout > 0) {
+        pTimerInCheck->start(timerMs(p.inputTimeout, kMsPerSecond));
+    } else if (inCheckWarned) {
+        inCheckWarned = false;
+        screen.hideNotice();
+    }
+
+    std::fill(pendingCameras, pendingCameras + positions(), 0);
+    SafetyDoorOpened = false;
+    std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
+    recheckLeft[kProductKind] = 0;
+    recheckLeft[kCavityKind] = isSet(p.okNgPulse) ? 0 : p.cavityRecheck;
+    for (int c = 0; c < cameraCount(); ++c) {
+        for (int j = 0; j < positions(); ++j) {
+            if (isSet(p.detectEnable[j]))
+                pendingCameras[j % 2] |= 1 << c;
+            cams.clearPositionMark(c, j);
+            failImageState[c][j] = FailImageDue;
+        }
+    }
+
+    blockAtCycleStart(n);
+    if (p.machineType == MachineRotaryTable)
+        station = n == kMouldOpenInput ? 1 : 0;
+}
+
+bool CycleEngine::rearmsCavity(int n, int *newStation) const
+{
+    const SystemParam &p = params();
+    switch (p.machineType) {
+    case MachineStandard:
+        return n == kInput3 && isSet(p.semiAutomatic);
+    case MachineTwoColour:
+        if (n == kInput3 && p.moldSide != 1) {
+            *newStation = 1;
+            return true;
+        }
+        if (n == kInput4 && p.moldSide != 0) {
+            *newStation = 0;
+            return true;
+        }
+        return false;
+    case MachineRotaryTable:
+        return n == kInput3;
+    default:
+        return false;
+    }
+}
+
+void CycleEngine::rearmCavity(int)
+{
+    const SystemParam &p = params();
+    pendingCameras[kCavityKind] = 0;
+    const bool cavityOn =
+        isSet(p.detectEnable[1]) || (twoStations(p) && isSet(p.detectEnable[3]));
+    for (int c = 0; c < cameraCount(); ++c) {
+        cams.clearPositionMarks(c);
+        if (cavityOn)
+            pendingCameras[kCavityKind] |= 1 << c;
+    }
+    blockAtCavityRearm();
+}
+
+bool CycleEngine::runTriggers(int n)
+{
+    const SystemParam &p = params();
+    const bool bothStations = twoStations(p);
+    const int triggers = bothStations ? 2 : positions();
+    for (int k = 0; k < triggers; ++k) {
+        const int position = k + (bothStations && station == 0 ? 2 : 0);
+        if (position >= kDetectPositions || !isSet(p.detectEnable[position]) || pTimerDelay[k]->isActive())
+            continue;
+        const int trigger = k < int(std::size(p.trigInput)) ? p.trigInput[k] : -1;
+        bool match = trigger == n;
+        if (!match) {
+            switch (p.machineType) {
+            case MachineStandard:
+                if (k == nextDetectRequest) {
+                    match = true;
+                    delayAccumulator = 0;
+                    nextDetectRequest = -1;
+                }
+                break;
+            case MachineTwoColour:
+                match = trigger == kAnyStationInput && (n == kInput3 || n == kInput4);
+                break;
+            case MachineRotaryTable:
+                match = trigger == kAnyStationInput && (n == kInput4 || n == kMouldOpenInput);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!match)
+            continue;
+        // Standard machine, automatic, with product detection: the cavity
+        // delay counts on from the product delay of the same trigger.
+        if (k == 0 || bothStations || isSet(p.semiAutomatic) || p.productDetect == 0)
+            delayAccumulator = p.trigInDelay[k];
+        else
+            delayAccumulator += p.trigInDelay[k];
+        if (delayAccumulator == 0) {
+            delayLeft[k] = 0;
+            TimerUp(k);
+            if (runState == RunStopped)
+                return false;
+        } else {
+            delayLeft[k] = delayAccumulator / kTenthsPerSecond;
+            pTimerDelay[k]->start(kDelayTickMs);
+            stepPhase = PhaseDelaying;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,52 @@
+#include "cyclethread.h"
+
+#include "threadschedule.h"
+
+#include <QMetaObject>
+
+CycleThread::CycleThread()
+{
+    worker.setObjectName(QStringLiteral("cycle"));
+    context.moveToThread(&worker);
+}
+
+CycleThread::~CycleThread()
+{
+    stop();
+}
+
+void CycleThread::start(bool raise)
+{
+    if (worker.isRunning())
+        return;
+    raised = raise;
+    worker.start();
+    if (raise) {
+        call([] {
+            const ThreadSchedule schedule = raiseCallingThread(kRealTimePriority, kFallbackNice);
+            qInfo("cycle thread: %s", qUtf8Printable(schedule.describe()));
+        });
+    }
+}
+
+void CycleThread::stop()
+{
+    if (!worker.isRunning())
+        return;
+    worker.quit();
+    worker.wait();
+}
+
+void CycleThread::adopt(QObject &object)
+{
+    object.moveToThread(&worker);
+}
+
+void CycleThread::call(const std::function<void()> &work)
+{
+    if (!worker.isRunning() || QThread::currentThread() == &worker) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
+}

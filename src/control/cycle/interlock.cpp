@@ -1,0 +1,501 @@
+// When the machine's outputs change, in one place. Output n+1 is bit n of
+// the word; "on" blocks for mould close (output 1) and the ejector
+// (output 2), raises the alarm (output 3). No other file of the cycle
+// writes an output.
+//
+// Mould close is blocked
+//  - from the monitor's first word on (start), until a cavity check says OK;
+//    in pulse mode only, the first word is the idle word;
+//  - at a cycle start (blockAtCycleStart), unless it is cut only a moment
+//    before the cavity (preCutClose: blockBeforeCavity) or only on a cavity
+//    alarm, and when the cavity is armed again (blockAtCavityRearm);
+//  - when a camera is NG (blockForCameraNg), when a camera cannot be
+//    inspected (blockForLostCamera), on a re-check (blockForRecheck,
+//    blockForHeldRecheck), in an NG hold (blockForDoorHold,
+//    blockForHeldSnapshot, holdWithAlarm, outputsOfRestoredHold);
+//  - when no input came for the input time-out (blockForNoInput), when the
+//    IO link stops working (blockForLinkLoss), when a step of the cycle
+//    throws (blockForFault), at the end of template learning
+//    (blockForLearningReview), when detection stops and the settings keep it
+//    blocked (outputsWhenStopped), after a good cavity while the close
+//    pulse cuts it (blockUntilFirstCavity, OutTimerNotAllowClose), and when
+//    the program ends (holdForExit).
+// Mould close is released only
+//  - by a good cavity check while the IO link works and was not
+//    interrupted during the cycle (releaseAfterGoodCheck, and
+//    releaseCavityHold at the end of an NG hold),
+//  - by the operator: starting detection (StartDetect's idle word), the
+//    return from teaching (releaseAfterTeaching), stopping detection unless
+//    the settings keep it blocked (outputsWhenStopped),
+//  - in pulse mode by the end of the verdict's pulse (OutTimerNotAllowClose).
+#include "cycleengine.h"
+
+#include "controlport.h"
+#include "cyclerules.h"
+#include "modbusserver.h"
+
+#include <QTimer>
+
+using namespace CycleRules;
+
+namespace {
+
+// roiAlarmRaised index (a ROI's output index) -> output, from 0. Output 3
+// is the alarm and never used; the tenth entry is output 1 again.
+constexpr int kRoiAlarmOutput[kMachineOutputs] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 0};
+// The mould-close block goes on this many tenths before the cavity check
+// at most (preCutClose), with this much slack for the float countdown.
+constexpr int kPreCutMax = 99;
+constexpr float kPreCutSlack = 0.01f;
+constexpr int kTenths = 10;
+constexpr int kCavityTrigger = 1;
+
+// Input indexes (input n+1).
+constexpr int kMouldOpenInput = 0;
+constexpr int kInput3 = 2;
+constexpr int kInput4 = 3;
+constexpr int kInput5 = 4;
+
+}  // namespace
+
+void CycleEngine::setOutput(int n, bool on)
+{
+    if (port)
+        port->setOutputBit(n, on);
+}
+
+void CycleEngine::publishOutputs()
+{
+    if (port)
+        port->publishOutputs();
+}
+
+// --- the monitor's start and end ---
+
+// StartDetect's idle word, with mould close released (the operator's start,
+// the end of a hold after a good check) or still blocked (the program's own
+// start, before anything was checked).
+void CycleEngine::startDetecting(MouldClose mouldClose)
+{
+    const SystemParam &p = params();
+    if (port) {
+        port->buildOutputWord();
+        const bool blockEjector = isSet(p.cutEjectorOnClose)
+                                  || (p.separateDetectSignal == 1 && isSet(p.ejectorCutAfterProductOk) && p.ejectorPulse > 0);
+        if (blockEjector)
+            setOutput(CycleOutput::kEjector, true);
+        if (mouldClose == MouldClose::KeepBlocked)
+            setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+    screenMode = ScreenNormal;
+    std::fill(std::begin(recheckLeft), std::end(recheckLeft), 0);
+    recheckPending = 0;
+    ResetRun();
+    runState = RunDetecting;
+}
+
+void CycleEngine::start()
+{
+    const SystemParam &p = params();
+    // Detection starts without releasing anything: whatever the mould holds
+    // now is checked first. Only in pulse mode, where output 1 merely pulses
+    // an NG, does the idle word go out as it is.
+    startDetecting(isSet(p.okNgPulse) ? MouldClose::Release : MouldClose::KeepBlocked);
+    blockUntilFirstCavity();
+    std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
+    manualTrigDetect = DetectCount;
+    manualSnapshot = false;
+    pTimerRun->start(kFirstRunMs);
+}
+
+bool CycleEngine::holdForExit()
+{
+    return port && port->holdForExit();
+}
+
+// With the close pulse after a good cavity, mould close stays blocked from
+// a start until that cavity.
+void CycleEngine::blockUntilFirstCavity()
+{
+    const SystemParam &p = params();
+    if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0) {
+        setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+}
+
+void CycleEngine::outputsWhenStopped()
+{
+    if (!port)
+        return;
+    port->buildOutputWord();
+    if (params().noCloseWhenStopped == 1)
+        setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}
+
+void CycleEngine::releaseAfterTeaching()
+{
+    const SystemParam &p = params();
+    if (!isSet(p.okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, false);
+        if (isSet(p.cutEjectorOnClose) && isSet(p.detectEnable[0]) && p.productNoEjectorCtrl == 0
+            && p.productNgPulse == 0 && p.machineType == MachineStandard)
+            setOutput(CycleOutput::kEjector, true);
+    }
+    publishOutputs();
+}
+
+void CycleEngine::blockForLearningReview()
+{
+    if (!isSet(params().okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+}
+
+// --- the cycle ---
+
+void CycleEngine::blockAtCycleStart(int n)
+{
+    const SystemParam &p = params();
+    if (isSet(p.okNgPulse))
+        return;
+    bool blockClose = true;
+    bool blockEjector = true;
+    if (p.machineType == MachineStandard && p.separateDetectSignal == 1) {
+        if (n == kMouldOpenInput)
+            blockClose = false;
+        else if (n == kInput3)
+            blockEjector = false;
+    }
+    if (p.preCutClose == 0 && p.cutCloseOnCavityAlarm == 0 && blockClose)
+        setOutput(CycleOutput::kMouldClose, true);
+    if (pendingCameras[kProductKind] != 0) {
+        if (!isSet(p.productNgPulse) && !isSet(p.cutEjectorOnProductAlarm)) {
+            if (p.productNoEjectorCtrl == 0 && blockEjector)
+                setOutput(CycleOutput::kEjector, true);
+        } else {
+            // The product's NG pulses its own outputs: every output but the
+            // alarm and mould close goes off. Mould close stays as the cycle
+            // start left it until the cavity's verdict.
+            for (int out = 0; out < kMachineOutputs; ++out) {
+                if (out != CycleOutput::kAlarm && out != CycleOutput::kMouldClose)
+                    setOutput(out, false);
+            }
+        }
+    }
+    publishOutputs();
+}
+
+void CycleEngine::blockAtCavityRearm()
+{
+    const SystemParam &p = params();
+    if (isSet(p.okNgPulse))
+        return;
+    if (p.preCutClose == 0)
+        setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}
+
+// The mould-close block goes on preCutClose tenths before the cavity check.
+void CycleEngine::blockBeforeCavity()
+{
+    const SystemParam &p = params();
+    if (p.preCutClose >= 1 && p.preCutClose <= kPreCutMax
+        && delayLeft[kCavityTrigger] * kTenths <= p.preCutClose + kPreCutSlack && !isSet(p.okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+}
+
+void CycleEngine::delayOutput5()
+{
+    const SystemParam &p = params();
+    const auto delayed = [this](int delay, int timer) {
+        if (delay == 0) {
+            setOutput(CycleOutput::kDelayed, true);
+            publishOutputs();
+        } else {
+            pTimerOutput5[timer]->start(timerMs(delay, kMsPerTenth));
+        }
+    };
+    if (inputLatched[kInput4] && isSet(p.productDetect))
+        delayed(p.firstDelay, 0);
+    if (inputLatched[kInput5])
+        delayed(p.secondDelay, 1);
+}
+
+void CycleEngine::blockForCameraNg(int kind)
+{
+    const SystemParam &p = params();
+    if (!isSet(p.okNgPulse)) {
+        if (kind == kProductKind) {
+            if (!isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse)) {
+                setOutput(CycleOutput::kEjector, true);
+                if (p.preCutClose == 0 && p.cutCloseOnCavityAlarm == 0 && p.separateDetectSignal == 0)
+                    setOutput(CycleOutput::kMouldClose, true);
+            }
+        } else if (p.preCutClose == 0 || recheckLeft[kCavityKind] == 0) {
+            setOutput(CycleOutput::kMouldClose, true);
+        }
+        if (!(kind == kProductKind && isSet(p.productNgPulse)) && recheckLeft[kind] == 0)
+            setOutput(CycleOutput::kAlarm, true);
+    }
+    publishOutputs();
+}
+
+void CycleEngine::blockForLostCamera()
+{
+    setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}
+
+void CycleEngine::blockForRecheck(int kind)
+{
+    const SystemParam &p = params();
+    if (kind == kCavityKind && (p.preCutClose == 0 || recheckLeft[kCavityKind] == 0))
+        setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}
+
+void CycleEngine::blockForNoInput()
+{
+    setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}
+
+void CycleEngine::blockForFault()
+{
+    setOutput(CycleOutput::kMouldClose, true);
+    setOutput(CycleOutput::kAlarm, true);
+    publishOutputs();
+}
+
+// --- the verdict ---
+
+void CycleEngine::endDelayedOutput()
+{
+    setOutput(CycleOutput::kDelayed, false);
+    publishOutputs();
+}
+
+void CycleEngine::pulseVerdict(bool verdictOk)
+{
+    const SystemParam &p = params();
+    setOutput(CycleOutput::kMouldClose, !verdictOk);
+    setOutput(CycleOutput::kEjector, verdictOk);
+    setOutput(CycleOutput::kAlarm, !verdictOk);
+    publishOutputs();
+    if (p.closePulse > 0)
+        pTimerNotAllowClose->start(timerMs(p.closePulse, kMsPerTenth));
+}
+
+// A good check frees the position's interlock: the ejector after the
+// product, mould close after the cavity (not while the models retrain after
+// teaching); not at all while the link cannot be trusted.
+void CycleEngine::releaseAfterGoodCheck(int kind, bool release)
+{
+    const SystemParam &p = params();
+    if (kind == kProductKind) {
+        if (release && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
+            setOutput(CycleOutput::kEjector, false);
+    } else if (release && !retrainAll) {
+        setOutput(CycleOutput::kMouldClose, false);
+    }
+    publishOutputs();
+}
+
+void CycleEngine::releaseProductHold(bool release)
+{
+    setOutput(CycleOutput::kAlarm, false);
+    if (release)
+        setOutput(CycleOutput::kEjector, false);
+    publishOutputs();
+}
+
+void CycleEngine::releaseCavityHold(bool release)
+{
+    StartDetect();
+    // The idle word StartDetect builds allows mould close; made while the
+    // board is unreachable, it must not reach the board when the link
+    // returns.
+    if (!release) {
+        setOutput(CycleOutput::kMouldClose, true);
+        publishOutputs();
+    }
+}
+
+void CycleEngine::pulseTemperatureAlarm()
+{
+    setOutput(CycleOutput::kAlarm, true);
+    publishOutputs();
+    pTimerAlarmPulse->start(timerMs(params().alarmDuration, kMsPerTenth));
+}
+
+void CycleEngine::blockEjectorAfterCavity()
+{
+    const SystemParam &p = params();
+    if (isSet(p.detectEnable[0]) && isSet(p.cutEjectorOnClose) && !isSet(p.productNoEjectorCtrl)
+        && !isSet(p.productNgPulse)) {
+        setOutput(CycleOutput::kEjector, true);
+        publishOutputs();
+    }
+}
+
+void CycleEngine::pulseAfterVerdict(int kind, bool verdictOk)
+{
+    const SystemParam &p = params();
+    if (isSet(p.productNgPulse) && kind == kProductKind && !verdictOk) {
+        for (int i = 0; i < kMachineOutputs; ++i) {
+            if (roiAlarmRaised[i])
+                setOutput(kRoiAlarmOutput[i], true);
+        }
+        if (!isSet(p.productNoEjectorCtrl))
+            setOutput(CycleOutput::kEjector, true);
+        publishOutputs();
+        if (p.ejectorPulse > 0)
+            pTimerOutNG->start(timerMs(p.ejectorPulse, kMsPerTenth));
+        return;
+    }
+    if (!verdictOk)
+        return;
+    if (isSet(p.closeCutAfterCavityOk) && kind == kCavityKind && p.closePulse > 0)
+        pTimerNotAllowClose->start(timerMs(p.closePulse, kMsPerTenth));
+    if (isSet(p.ejectorCutAfterProductOk) && kind == kProductKind && p.ejectorPulse > 0)
+        pTimerNotAllowThimble->start(timerMs(p.ejectorPulse, kMsPerTenth));
+}
+
+void CycleEngine::OutTimerOutNG()
+{
+    pTimerOutNG->stop();
+    const SystemParam &p = params();
+    if (!isSet(p.productNoEjectorCtrl))
+        setOutput(CycleOutput::kEjector, false);
+    if (isSet(p.productNgPulse)) {
+        for (int i = 0; i < kMachineOutputs; ++i) {
+            if (roiAlarmRaised[i])
+                setOutput(kRoiAlarmOutput[i], false);
+        }
+    }
+    publishOutputs();
+}
+
+void CycleEngine::OutTimerNotAllowClose()
+{
+    pTimerNotAllowClose->stop();
+    if (isSet(params().okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, false);
+        setOutput(CycleOutput::kEjector, false);
+        setOutput(CycleOutput::kAlarm, false);
+    } else if (runState != RunStopped) {
+        setOutput(CycleOutput::kMouldClose, true);
+    } else {
+        return;
+    }
+    publishOutputs();
+}
+
+void CycleEngine::OutTimerNotAllowThimble()
+{
+    pTimerNotAllowThimble->stop();
+    if (isSet(params().okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, false);
+        setOutput(CycleOutput::kEjector, false);
+    } else if (runState != RunStopped) {
+        setOutput(CycleOutput::kEjector, true);
+    } else {
+        return;
+    }
+    publishOutputs();
+}
+
+void CycleEngine::OutTimerAlarmPulse()
+{
+    // A temperature pulse that ends during an NG hold leaves the hold's
+    // alarm on.
+    if (screenMode == ScreenNgHold)
+        return;
+    setOutput(CycleOutput::kAlarm, false);
+    publishOutputs();
+}
+
+void CycleEngine::OutTimerOutput5(int index)
+{
+    if (index < 0 || index >= kDetectPositions)
+        return;
+    setOutput(CycleOutput::kDelayed, true);
+    publishOutputs();
+    pTimerOutput5[index]->stop();
+}
+
+
+// --- the NG hold ---
+
+void CycleEngine::blockForDoorHold()
+{
+    setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}
+
+void CycleEngine::blockForHeldSnapshot(int detect)
+{
+    const SystemParam &p = params();
+    if (!isSet(p.okNgPulse)) {
+        setOutput(CycleOutput::kMouldClose, true);
+        if (detect == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
+            setOutput(CycleOutput::kEjector, true);
+    }
+    publishOutputs();
+}
+
+void CycleEngine::blockForHeldRecheck(int kind)
+{
+    const SystemParam &p = params();
+    if (kind == kCavityKind) {
+        if (!isSet(p.cutCloseOnCavityAlarm))
+            setOutput(CycleOutput::kMouldClose, true);
+    } else if (!isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse) && !isSet(p.cutEjectorOnProductAlarm)) {
+        setOutput(CycleOutput::kEjector, true);
+    }
+    publishOutputs();
+}
+
+// The outputs a stored hold had: mould close and the alarm, and the ejector
+// of a product hold where the cycle drives it.
+void CycleEngine::outputsOfRestoredHold(int kind)
+{
+    const SystemParam &p = params();
+    setOutput(CycleOutput::kMouldClose, true);
+    if (kind == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
+        setOutput(CycleOutput::kEjector, true);
+    setOutput(CycleOutput::kAlarm, true);
+    publishOutputs();
+}
+
+void CycleEngine::holdWithAlarm()
+{
+    setOutput(CycleOutput::kMouldClose, true);
+    setOutput(CycleOutput::kAlarm, true);
+    publishOutputs();
+}
+
+// The operator left the live picture of a hold: the alarm has been heard.
+void CycleEngine::silenceHoldAlarm()
+{
+    if (screenMode != ScreenNgHold)
+        return;
+    setOutput(CycleOutput::kAlarm, false);
+    publishOutputs();
+}
+
+// --- the IO link ---
+
+// The word the link sends first when it returns keeps the mould blocked;
+// verdicts meanwhile release nothing.
+void CycleEngine::blockForLinkLoss()
+{
+    setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}

@@ -1,0 +1,126 @@
+#include "queuedcyclescreen.h"
+
+#include <QMetaObject>
+
+#include <optional>
+#include <utility>
+
+QueuedCycleScreen::QueuedCycleScreen(CycleScreen &screenSide, CycleRecords &recordSide, QObject &screenContext,
+                                     CycleState &shownState)
+    : screen(screenSide)
+    , records(recordSide)
+    , context(&screenContext)
+    , mirror(shownState)
+{
+}
+
+void QueuedCycleScreen::post(std::function<void()> call)
+{
+    QObject *target = context.data();
+    if (!target)
+        return;
+    // The copy is taken here, in the cycle thread, where the state is
+    // changed; the interface thread only ever reads its mirror.
+    std::optional<CycleState> state;
+    if (source)
+        state = *source;
+    QMetaObject::invokeMethod(
+        target,
+        [this, state = std::move(state), call = std::move(call)] {
+            if (state)
+                mirror = *state;
+            if (call)
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+void QueuedCycleScreen::syncState()
+{
+    post(nullptr);
+}
+
+void QueuedCycleScreen::record(const QString &line)
+{
+    post([this, line] { screen.record(line); });
+}
+
+void QueuedCycleScreen::showNotice(const QString &text)
+{
+    post([this, text] { screen.showNotice(text); });
+}
+
+void QueuedCycleScreen::hideNotice()
+{
+    post([this] { screen.hideNotice(); });
+}
+
+void QueuedCycleScreen::holdEntered()
+{
+    post([this] { screen.holdEntered(); });
+}
+
+void QueuedCycleScreen::holdLeft()
+{
+    post([this] { screen.holdLeft(); });
+}
+
+void QueuedCycleScreen::recheckHold()
+{
+    post([this] { screen.recheckHold(); });
+}
+
+void QueuedCycleScreen::learningEnded()
+{
+    post([this] { screen.learningEnded(); });
+}
+
+void QueuedCycleScreen::verdictShown(quint32 ngCameras)
+{
+    post([this, ngCameras] { screen.verdictShown(ngCameras); });
+}
+
+void QueuedCycleScreen::viewsChanged()
+{
+    post([this] { screen.viewsChanged(); });
+}
+
+void QueuedCycleScreen::setVerdictLamps(int ok, int ng)
+{
+    post([this, ok, ng] { screen.setVerdictLamps(ok, ng); });
+}
+
+void QueuedCycleScreen::wake()
+{
+    post([this] { screen.wake(); });
+}
+
+void QueuedCycleScreen::cycleBegan(qint64 startSecs)
+{
+    post([this, startSecs] { records.cycleBegan(startSecs); });
+}
+
+void QueuedCycleScreen::cycleEnded()
+{
+    post([this] { records.cycleEnded(); });
+}
+
+void QueuedCycleScreen::cycleCounted()
+{
+    post([this] { records.cycleCounted(); });
+}
+
+void QueuedCycleScreen::resultRowStarted(const QDateTime &start)
+{
+    post([this, start] { records.resultRowStarted(start); });
+}
+
+void QueuedCycleScreen::checkResultDate()
+{
+    post([this] { records.checkResultDate(); });
+}
+
+void QueuedCycleScreen::hourlyResult(int hour, bool ok, int camera, int detect)
+{
+    post([this, hour, ok, camera, detect] { records.hourlyResult(hour, ok, camera, detect); });
+}

@@ -1,0 +1,117 @@
+#include "cycleengine.h"
+#include "cyclethread.h"
+#include "fakecyclecameras.h"
+#include "queuedcyclescreen.h"
+#include "recordingcyclescreen.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// A command given from the interface thread runs in the cycle thread and is
+// done when the call returns; a command the cycle gives itself, and any
+// before the thread runs, run at once.
+TEST(CycleThreadTest, ACallRunsInTheCycleThreadAndReturnsWhenDone)
+{
+    CycleThread cycle;
+    QThread *ranIn = nullptr;
+    cycle.call([&] { ranIn = QThread::currentThread(); });
+    EXPECT_EQ(ranIn, QThread::currentThread()) << "not started: at once, here";
+
+    cycle.start(false);
+    bool nestedRanAtOnce = false;
+    cycle.call([&] {
+        ranIn = QThread::currentThread();
+        bool nested = false;
+        cycle.call([&] { nested = true; });
+        nestedRanAtOnce = nested;
+    });
+    EXPECT_EQ(ranIn, cycle.thread());
+    EXPECT_TRUE(nestedRanAtOnce);
+    cycle.stop();
+    EXPECT_FALSE(cycle.running());
+}
+
+// What the cycle shows reaches the interface thread in the order the cycle
+// gave it, and each call finds the state as it stood when it was made, not
+// as the cycle thread has it by then.
+TEST(CycleThreadTest, ScreenCallsArriveInOrderWithTheStateTheySpeakOf)
+{
+    RecordingCycleScreen target;
+    QObject context;
+    CycleState mirror;
+    QueuedCycleScreen queued(target, target, context, mirror);
+    QStringList seen;
+    target.onCall = [&](const QString &call) { seen << QStringLiteral("%1@%2").arg(call).arg(mirror.runState); };
+
+    CycleThread cycle;
+    cycle.start(false);
+    CycleState live;
+    queued.setSource(&live);
+    cycle.call([&] {
+        live.runState = RunDetecting;
+        queued.record(QStringLiteral("a"));
+        live.runState = RunStopped;
+        queued.holdEntered();
+        queued.cycleCounted();
+        live.runState = RunLearning;
+        queued.syncState();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.runState == RunLearning; }, kWaitMs));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("record a@%1").arg(RunDetecting),
+                                 QStringLiteral("holdEntered@%1").arg(RunStopped),
+                                 QStringLiteral("cycleCounted@%1").arg(RunStopped)}));
+    for (QThread *thread : qAsConst(target.threads))
+        EXPECT_EQ(thread, QThread::currentThread());
+    cycle.stop();
+}
+
+// The engine runs its passes in the cycle thread on its own timers; the
+// interface thread commands it and reads only the mirrored state.
+TEST(CycleThreadTest, TheEngineStepsInItsThreadAndIsCommandedFromTheInterface)
+{
+    FakeCycleCameras cameras(2);
+    RecordingCycleScreen target;
+    QObject context;
+    CycleState mirror;
+    mirror.runState = -1;
+    QueuedCycleScreen queued(target, target, context, mirror);
+
+    CycleThread cycle;
+    auto engine = std::make_unique<CycleEngine>(cameras, queued, queued, CycleEngine::Startup{});
+    queued.setSource(&engine->state());
+    cycle.adopt(*engine);
+    cycle.start(false);
+
+    QThread *passThread = nullptr;
+    cycle.call([&] { engine->start(); });
+    cycle.call([&] {
+        QObject::connect(engine->pTimerRun, &QTimer::timeout, engine.get(),
+                         [&] { passThread = QThread::currentThread(); });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QThread *seen = nullptr;
+        cycle.call([&] { seen = passThread; });
+        return seen != nullptr;
+    }, kWaitMs));
+    cycle.call([&] { EXPECT_EQ(passThread, cycle.thread()); });
+
+    cycle.call([&] { engine->StopDetect(); queued.syncState(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.runState == RunStopped; }, kWaitMs));
+    cycle.call([&] { engine->StartDetect(); queued.syncState(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.runState == RunDetecting; }, kWaitMs));
+
+    // Ended in its own thread: its timers belong there.
+    cycle.call([&] { engine.reset(); });
+    cycle.stop();
+}
+
+}  // namespace
