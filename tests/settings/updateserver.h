@@ -1,23 +1,19 @@
 #pragma once
 
+#include "threadcalls.h"
+#include "threadend.h"
+
 #include <QByteArray>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QMap>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QVector>
 
-#include <condition_variable>
-#include <deque>
-#include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 // A small HTTP server on the loopback address serving fixed pages and
 // files from a thread of its own, as a server on another machine would: the
@@ -25,22 +21,35 @@
 // announces its whole length but sends half and hangs up; one marked held
 // sends half and the rest when released.
 //
-// The test's thread hands work to the server's thread through a queue
-// under a std::mutex and an eventfd, and joins it with std::thread:
-// ThreadSanitizer follows all three, where Qt's queued calls and waits are
-// invisible to it.
+// The test's thread hands work to the server's thread through ThreadCalls,
+// and takes the thread's end after waiting for it: ThreadSanitizer follows
+// both, where Qt's queued calls and waits are invisible to it.
 class UpdateServer
 {
 public:
-    UpdateServer() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), thread([this] { serve(); }) {}
+    UpdateServer()
+    {
+        calls.moveToThread(&thread);
+        // Direct: the thread's own last step.
+        QObject::connect(&thread, &QThread::finished, [this] { ended.mark(); });
+        thread.start();
+        calls.call([this] {
+            listener = std::make_unique<QTcpServer>();
+            QObject::connect(listener.get(), &QTcpServer::newConnection, listener.get(), [this] {
+                while (QTcpSocket *socket = listener->nextPendingConnection())
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            });
+        });
+    }
     ~UpdateServer()
     {
-        inServerThread([this] {
-            listener->close();
-            loop->quit();
+        calls.call([this] {
+            waiting.clear();
+            listener.reset();  // and the connections, its children
         });
-        thread.join();
-        ::close(wakeFd);
+        thread.quit();
+        thread.wait();
+        ended.take();
     }
     UpdateServer(const UpdateServer &) = delete;
     UpdateServer &operator=(const UpdateServer &) = delete;
@@ -48,7 +57,7 @@ public:
     bool start()
     {
         bool listening = false;
-        inServerThread([&] {
+        calls.call([&] {
             listening = listener->listen(QHostAddress::LocalHost);
             port = listener->serverPort();
         });
@@ -56,7 +65,7 @@ public:
     }
     void stop()
     {
-        inServerThread([this] { listener->close(); });
+        calls.call([this] { listener->close(); });
     }
     QString rootUrl() const { return QStringLiteral("http://127.0.0.1:%1/monitor/").arg(port); }
 
@@ -79,7 +88,7 @@ public:
     }
     void release()
     {
-        inServerThread([this] {
+        calls.call([this] {
             for (const Held &held : qAsConst(waiting)) {
                 if (held.socket) {
                     held.socket->write(held.rest);
@@ -107,52 +116,6 @@ public:
     }
 
 private:
-    // Runs `job` in the server's thread and waits until it ran.
-    void inServerThread(std::function<void()> job)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        jobs.push_back(std::move(job));
-        const quint64 ticket = ++jobsPosted;
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
-        jobDone.wait(lock, [&] { return jobsRun >= ticket; });
-    }
-
-    // The server's thread: its objects live on its stack, reached by the
-    // jobs through the pointers below.
-    void serve()
-    {
-        QEventLoop events;
-        QTcpServer server;
-        loop = &events;
-        listener = &server;
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            while (QTcpSocket *socket = listener->nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-        // Jobs run only inside the loop, so that one may end it; those posted
-        // before the notifier existed still count in the eventfd.
-        QSocketNotifier wake(wakeFd, QSocketNotifier::Read);
-        QObject::connect(&wake, &QSocketNotifier::activated, &wake, [this] { runJobs(); });
-        events.exec();
-    }
-
-    void runJobs()
-    {
-        uint64_t wakeUps = 0;
-        [[maybe_unused]] const ssize_t taken = ::read(wakeFd, &wakeUps, sizeof wakeUps);
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!jobs.empty()) {
-            const std::function<void()> job = std::move(jobs.front());
-            jobs.pop_front();
-            lock.unlock();
-            job();
-            lock.lock();
-            ++jobsRun;
-            jobDone.notify_all();
-        }
-    }
-
     // In the server's thread.
     void answer(QTcpSocket *socket)
     {
@@ -189,19 +152,15 @@ private:
         QByteArray rest;
     };
 
-    const int wakeFd;
-    std::mutex mutex;  // guards the maps and lists below it and the job queue
+    std::mutex mutex;  // guards the maps and lists below it
     QMap<QString, QByteArray> files;
     QStringList cutPaths;
     QStringList heldPaths;
-    std::deque<std::function<void()>> jobs;
-    quint64 jobsPosted = 0;
-    quint64 jobsRun = 0;
-    std::condition_variable jobDone;
+    QThread thread;
+    ThreadCalls calls;  // in the server's thread
+    ThreadEnd ended;
     // The server's thread only.
-    QEventLoop *loop = nullptr;
-    QTcpServer *listener = nullptr;
+    std::unique_ptr<QTcpServer> listener;
     QVector<Held> waiting;
     quint16 port = 0;  // set by start() in the server's thread, read after it
-    std::thread thread;  // last: started once everything above exists
 };

@@ -1,7 +1,5 @@
 #include "queuedcyclescreen.h"
 
-#include <QMetaObject>
-
 #include <optional>
 #include <utility>
 
@@ -12,27 +10,24 @@ QueuedCycleScreen::QueuedCycleScreen(CycleScreen &screenSide, CycleRecords &reco
     , context(&screenContext)
     , mirror(shownState)
 {
+    calls.moveToThread(screenContext.thread());
 }
 
 void QueuedCycleScreen::post(std::function<void()> call)
 {
-    QObject *target = context.data();
-    if (!target)
-        return;
     // The copy is taken here, in the cycle thread, where the state is
     // changed; the interface thread only ever reads its mirror.
     std::optional<CycleState> state;
     if (source)
         state = *source;
-    QMetaObject::invokeMethod(
-        target,
-        [this, state = std::move(state), call = std::move(call)] {
-            if (state)
-                mirror = *state;
-            if (call)
-                call();
-        },
-        Qt::QueuedConnection);
+    calls.post([this, state = std::move(state), call = std::move(call)] {
+        if (!context)
+            return;
+        if (state)
+            mirror = *state;
+        if (call)
+            call();
+    });
 }
 
 void QueuedCycleScreen::syncState()

@@ -3,6 +3,7 @@
 #include "cyclerecords.h"
 #include "cyclescreen.h"
 #include "cyclestate.h"
+#include "threadcalls.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,8 +16,8 @@
 // state the call speaks of and never the cycle thread's live one.
 //
 // Made and called in the cycle thread; `context` lives in the interface
-// thread and must outlive every call posted to it (calls posted after it
-// is gone are dropped).
+// thread (calls that arrive after it is gone are dropped). Destroyed in the
+// interface thread, or once the cycle thread has ended.
 class QueuedCycleScreen : public CycleScreen, public CycleRecords
 {
 public:
@@ -56,6 +57,7 @@ private:
     CycleScreen &screen;
     CycleRecords &records;
     QPointer<QObject> context;
+    ThreadCalls calls;  // in the context's thread
     const CycleState *source = nullptr;
     CycleState &mirror;
 };
