@@ -1,3 +1,5 @@
+#include "childsanitizerreports.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -14,5 +16,7 @@ int main(int argc, char **argv)
         qputenv("MOULD_CAMERA_SCAN", "off");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (ChildSanitizerReports::active())
+        ::testing::AddGlobalTestEnvironment(new ChildSanitizerReports);  // gtest owns it
     return RUN_ALL_TESTS();
 }
