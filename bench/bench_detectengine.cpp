@@ -8,7 +8,8 @@
 // the same results (frames, values, flags, boxes), else 0.
 #include "benchscenes.h"
 #include "detectengine.h"
-#include "detecthost.h"
+#include "detectoutcome.h"
+#include "temperatureprobe.h"
 #include "referencesearch.h"
 #include "roiinterface.h"
 
@@ -64,17 +65,10 @@ double cornerErrorPx(const cv::Mat &homography)
     return worst;
 }
 
-class QuietHost : public DetectHost
+class QuietHost : public TemperatureProbe
 {
 public:
     std::optional<QJsonObject> queryTemperature(int, int) override { return std::nullopt; }
-    void insertRecord(const QString &) override {}
-    void appendRegisterValue(int) override {}
-    void updateEntry(const QString &, const DetectEntry &entry) override { benchmark::DoNotOptimize(entry); }
-    void setRoundRecord(const DetectRound &round) override { benchmark::DoNotOptimize(round); }
-    void updateRealtimeSeries() override {}
-    void insertRoundRecord() override {}
-    void repaintView() override {}
 };
 
 // One camera with 50 ROIs at position 1 (with registration: 49 of the image
@@ -178,7 +172,7 @@ struct Camera {
     {
         engine->alignAngle(kPosition);
         engine->locateTarget(kPosition);
-        engine->runDetect(kPosition);
+        applyOutcome(engine->runDetect(kPosition), *view);
     }
 
     SystemParam settings{};
@@ -194,7 +188,7 @@ void BM_RunDetect50Rois(benchmark::State &state)
     Camera camera(false);
     bench::withNoise(camera.templ, 7).copyTo(camera.view->detectFrame);
     for (auto _ : state)
-        camera.engine->runDetect(kPosition);
+        benchmark::DoNotOptimize(camera.engine->runDetect(kPosition));
     state.counters["rois"] = camera.record->roiCount[kPosition];
 }
 

@@ -221,9 +221,21 @@ void TodayLoad(benchmark::State &state)
 }
 BENCHMARK(TodayLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void InsertRow(benchmark::State &state)
+// One row as the monitor writes it, and what appending it costs the caller
+// (the writer's thread writes it).
+RoundRecord insertedRow(const QDateTime &now)
 {
-    const QString folder = QDir(files().root()).filePath(QStringLiteral("insert"));
+    RoundRecord r;
+    r.roundStart = now;
+    r.detectStart = now;
+    r.roiDetail = {{0, 3, 0, 10, 5}, {9, 41, 20, 80, 0}, {1, 120, 10, 500, 30, 200}};
+    r.roiResult = {1, 1, 1};
+    return r;
+}
+
+void rowBenchmark(benchmark::State &state, const char *name, bool waitForEachWrite)
+{
+    const QString folder = QDir(files().root()).filePath(QString::fromLatin1(name));
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     const QDateTime now = QDateTime::currentDateTime();
@@ -231,20 +243,29 @@ void InsertRow(benchmark::State &state)
     store.openDatabase();
     while (!store.isReady())
         QThread::msleep(1);
-    RoundRecord r;
-    r.roundStart = now;
-    r.detectStart = now;
-    r.roiDetail = {{0, 3, 0, 10, 5}, {9, 41, 20, 80, 0}, {1, 120, 10, 500, 30, 200}};
-    r.roiResult = {1, 1, 1};
+    const RoundRecord r = insertedRow(now);
     for (auto _ : state) {
-        store.setRoundRecord(r);
-        store.updateRealtimeSeries();
-        store.insertRoundRecord();
+        store.appendRow(r);
+        if (waitForEachWrite)
+            store.flushPendingRows();
     }
-    if (store.pendingRowCount() != 0)
+    if (!store.flushPendingRows())
         state.SkipWithError("rows left unwritten");
 }
+
+// The disk write of one row, waited for.
+void InsertRow(benchmark::State &state)
+{
+    rowBenchmark(state, "insert", true);
+}
 BENCHMARK(InsertRow)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What a detection's row costs the thread that appends it.
+void AppendRow(benchmark::State &state)
+{
+    rowBenchmark(state, "append", false);
+}
+BENCHMARK(AppendRow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -33,8 +33,7 @@ void addReadings(TemperatureChartData &store, const QDateTime &at, int step)
         record.roiDetail.append({9, 40 + (step + i) % 30, 20, 80, 0});
         record.roiResult.append(1);
     }
-    store.setRoundRecord(record);
-    store.updateRealtimeSeries();
+    store.updateRealtimeSeries(record);
 }
 
 void LiveTick(benchmark::State &state)

@@ -12,7 +12,6 @@
 #include "cammerwidget.h"
 #include "detectengine.h"
 #include "globals.h"
-#include "resultimages.h"
 #include "systemparam.h"
 #include "templatefiles.h"
 #include "testcamera.h"
@@ -123,10 +122,6 @@ int main(int argc, char **argv)
     grid->resetSplitterSizes(true);
     grid->show();
     app.processEvents();
-    // As the main window does for every opened camera: the NG and OK images
-    // of a position take their memory when the first one is stored.
-    for (int c = 0; c < kCameras; ++c)
-        allocateResultImages(c, kFrameWidth, kFrameHeight);
     report("grid of 8 views built");
 
     const QByteArray bytes(reinterpret_cast<const char *>(frame.data), int(frame.total() * frame.elemSize()));
@@ -136,7 +131,7 @@ int main(int argc, char **argv)
         view->GrabFrame();
         view->engine->alignAngle(detected);
         view->engine->locateTarget(detected);
-        view->engine->runDetect(detected);
+        applyOutcome(view->engine->runDetect(detected), *view);
         view->SaveFailImage(detected, 0);
         view->SaveFailImage(detected, 1);
         for (int i = 0; i < kRecentNgEntries; ++i)

@@ -17,5 +17,4 @@ public:
     void setLastMousePoint(QPoint) override {}
     QWidget *imageBrowser() override { return nullptr; }
     QImage recordImage() const override { return QImage(); }
-    DetectHost *detectionSink() override { return nullptr; }
 };

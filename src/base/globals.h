@@ -15,13 +15,11 @@ extern std::atomic<bool> SystemReady;
 // follows (QMutex locks inside Qt's own library, out of its sight).
 // Guards the IO words shared by the IO thread and the IO-board link.
 extern std::mutex *IoMutex;
-// Guards the pending result images shared with the alarm-image writer.
-extern std::mutex *ImageSaveMutex;
 
 // Archive suffixes the program-update download tries, in this order.
 extern const QString ArchiveTypes[3];
 
-// Creates IoMutex and ImageSaveMutex (start-up, before any thread starts).
+// Creates IoMutex (start-up, before any thread starts).
 void createSharedLocks();
 
 // The program's version string, logged at start and published.

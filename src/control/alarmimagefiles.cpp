@@ -21,6 +21,19 @@ QString fileName(const QDateTime &when, int firstNgRoi)
     return base + QString::fromLatin1(kSuffix);
 }
 
+QString freeFileName(const QDir &folder, const QDateTime &when, int firstNgRoi)
+{
+    const QString name = fileName(when, firstNgRoi);
+    if (!folder.exists(name))
+        return name;
+    const QString base = name.chopped(int(qstrlen(kSuffix)));
+    for (int n = 2;; ++n) {
+        const QString next = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(QLatin1String(kSuffix));
+        if (!folder.exists(next))
+            return next;
+    }
+}
+
 int prune(const QDir &folder, int keep)
 {
     // Images only: a folder that happens to be named *.jpg is no image and

@@ -21,6 +21,11 @@ QString folder(const QString &root, int camera, int position, bool okFolder);
 // "<time>.jpg", or "<firstNgRoi>_<time>.jpg" when an NG ROI is known.
 QString fileName(const QDateTime &when, int firstNgRoi);
 
+// fileName(), or, when `folder` holds a file of that name already (two
+// pictures within one second), the first of "<name>_2.jpg", "<name>_3.jpg"...
+// that it does not: a picture never replaces another.
+QString freeFileName(const QDir &folder, const QDateTime &when, int firstNgRoi);
+
 // Makes room for one new file: when the folder holds `keep` or more
 // images, the oldest go until keep - 1 remain. A file that cannot be
 // deleted stays (and is logged). Returns how many were deleted.

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 struct SystemParam;
@@ -131,8 +132,9 @@ private:
     IoSharedWords words;
     std::array<bool, kIoWordBits> lastLevels{};
     bool levelsKnown = false;
-    quint32 outWord = ~0u;  // bits 10..31 stay set
-    quint32 inWord = 0;
+    // Written by the cycle's thread; the IO lamps of the screen read them.
+    std::atomic<quint32> outWord{~0u};  // bits 10..31 stay set
+    std::atomic<quint32> inWord{0};
     quint32 publishedOutputWord = 0;  // PublishedOutputWord
     bool linkOpen = false;
     bool portOpen = false;

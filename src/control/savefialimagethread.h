@@ -1,31 +1,27 @@
 #pragma once
 
 #include "alarmimagefiles.h"
-#include "threadend.h"
+#include "alarmimagequeue.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 
 // What the alarm-image writer does and with whom it talks.
 struct AlarmImageWriterSettings {
-    int cameraCount = 0;   // opened cameras
-    int positionCount = 0; // detection positions in use
-    int ngKeep = 0;        // NG files kept per folder
-    int okKeep = 0;        // OK files kept per folder
+    int ngKeep = 0;  // NG files kept per folder
+    int okKeep = 0;  // OK files kept per folder
     QString root = QString::fromLatin1(AlarmImageFiles::kRoot);
+    // Pictures that may wait before OK pictures are dropped (AlarmImageQueue).
+    int maxPending = AlarmImageQueue::kDefaultLimit;
 
-    // Pauses: after each file, after the NG file of an NG-then-OK pair (so
-    // that the second file's name is at least a second later), and after
-    // each camera's pass.
+    // Pauses: after each file, and after the NG file of an NG-then-OK pair
+    // (so that the second file's name is at least a second later).
     int filePauseMs = 200;
     int pairPauseMs = 1000;
-    int cameraPauseMs = 100;
 
     // Told of every file written (camera and position from 0, true for an
     // OK image). Called in the writer thread.
@@ -35,40 +31,35 @@ struct AlarmImageWriterSettings {
     std::function<bool(const QImage &image, const QString &path)> save;
 };
 
-// The alarm-image writer. The interface thread only stores an annotated
-// image and raises its flag (resultimages.h); this thread picks flagged
-// images up camera by camera, position by position, NG before OK, writes
-// each as a JPEG into its folder, keeps the folder at its keep count and
-// tells the publishing link where the file is.
-//
-// ImageSaveMutex is held only to read flags, to copy one buffer out and to
-// reset the first NG ROI: never while encoding, pruning, publishing or
-// pausing, so the interface thread is never held up by file work.
+// The alarm-image writer. The interface thread hands it annotated pictures
+// (hand()), which only queues them; this thread takes them in that order,
+// writes each as a JPEG into its folder, keeps the folder at its keep count
+// and tells the publishing link where the file is.
 class SaveFialImageThread : public QThread
 {
     Q_OBJECT
 public:
     explicit SaveFialImageThread(AlarmImageWriterSettings settings, QObject *parent = nullptr);
-    // Stops the thread (flag, wake, wait).
+    // Stops the thread (see stop()).
     ~SaveFialImageThread() override;
 
-    // Safe to call more than once.
+    // Queues a picture; never waits for file work. A picture of a camera or
+    // position out of range, or without pixels, is logged and dropped.
+    void hand(AlarmImage image);
+    // Ends the writer: OK pictures still waiting are dropped, the NG ones
+    // are written first. Safe to call more than once.
     void stop();
+
+    const AlarmImageQueue &queue() const { return pending; }
 
 protected:
     void run() override;
 
 private:
-    void writeCamera(int camera, QImage &image);
-    void writePosition(int camera, int position, QImage &image);
-    bool copyOut(int index, QImage &image);
-    QString writeFile(int camera, int position, bool ngFolder, int firstNgRoi, const QImage &image);
-    bool pause(int ms);
-    bool stopping() const { return stopRequested.load(std::memory_order_relaxed); }
+    void write(const AlarmImage &image);
+    QString writeFile(const AlarmImage &image);
 
     const AlarmImageWriterSettings settings;
-    std::atomic<bool> stopRequested{false};
-    ThreadEnd runEnd;
-    QMutex pauseMutex;
-    QWaitCondition wakeUp;
+    AlarmImageQueue pending;
+    std::atomic<bool> runEnded{false};  // set as the loop ends (see stop())
 };

@@ -35,10 +35,14 @@ int runMonitor(int argc, char **argv)
     auto *app = new MApplication(argc, argv);
     watchTerminationSignals();
     SystemCommand::setProgramRestarter(restartInPlace);
-    // Whatever ends the program or the panel leaves the machine held.
+    // Whatever ends the program or the panel leaves the machine held, and
+    // no result row only in memory.
     setShutdownHook([] {
-        if (gpControlPort)
+        if (gpMainWidget)
+            gpMainWidget->holdForExit();
+        else if (gpControlPort)
             gpControlPort->holdForExit();
+        TemperatureChartData::GetInstance()->flushPendingRows();
     });
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     qRegisterMetaType<QList<int>>("QList<int>");
@@ -65,9 +69,7 @@ int runMonitor(int argc, char **argv)
     // notice shows once the window runs, never before the outputs are driven.
     gpMainWidget = new MoJuWizard(parameters->loaded().params.station);
     TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
-    // Connected before the thread runs, so no input change is missed.
-    if (gpControlPort)
-        gpControlPort->startIoThread(gpMainWidget, &MoJuWizard::Run);
+    gpMainWidget->startIoLink();
     // The panel runs without a window manager, which would otherwise size a
     // full-screen window for us.
     gpMainWidget->setGeometry(QGuiApplication::primaryScreen()->geometry());
@@ -77,5 +79,7 @@ int runMonitor(int argc, char **argv)
     CommunicateManager::GetInstance()->init({QString::fromLatin1(kPublishConfig), programVersion()});
     SystemReady = true;
 
-    return app->exec();
+    const int status = app->exec();
+    TemperatureChartData::GetInstance()->flushPendingRows();
+    return status;
 }

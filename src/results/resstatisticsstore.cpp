@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <mutex>
+
 #include <sys/stat.h>
 
 ResStatisticsStore *gpResStatisticsStore = nullptr;
@@ -126,9 +128,11 @@ bool ResStatisticsStore::ArchiveResDB()
 {
     if (connection)
         connection->close();
-    // Rows the result store still holds belong to the day that ends.
+    // Rows the result store still holds belong to the day that ends, and
+    // none is written while the file moves.
+    std::unique_lock<std::mutex> writesHeld;
     if (results)
-        results->flushPendingRows();
+        writesHeld = results->holdWrites();
     const QString folder = QDir::cleanPath(QDir(files.archiveFolder()).absolutePath());
     const QString target = QStringLiteral("%1/%2.db").arg(folder, day);
     qInfo("%s", qUtf8Printable(target));

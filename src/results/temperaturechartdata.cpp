@@ -6,6 +6,7 @@
 #include "resultexport.h"
 #include "resultjson.h"
 #include "resultkeys.h"
+#include "resultrowqueue.h"
 #include "resultschema.h"
 #include "resultwalk.h"
 #include "storedtime.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <limits>
@@ -30,8 +30,6 @@ constexpr int kLongestIntervalMinutes = int(kLongestTimerMs / kMsPerMinute);
 constexpr qint64 kMsPerSecond = 1000;
 constexpr int kTemperatureTool = 9;
 constexpr int kMsOfLastSecond = 999;
-// While writes keep failing, a log line every this many queued rows.
-constexpr int kFailureLogEveryRows = 100;
 
 QDateTime dayStart(const QDate &day)
 {
@@ -95,14 +93,13 @@ TemperatureChartData::TemperatureChartData(const ResultFiles &files, ResultClock
     });
     connect(exportRun, &ExportRun::failed, this, &TemperatureChartData::exportFailed);
     connect(&regularTimer, &QTimer::timeout, this, &TemperatureChartData::regularIntervalElapsed);
-    // The rows queued during the load are written when it ends rather than
-    // with the next row.
-    connect(&loadJob, &QFutureWatcher<void>::finished, this, &TemperatureChartData::flushPendingRows);
+    rows = std::make_unique<ResultRowQueue>(resultFiles, [this] { return openAndLoad(); });
 }
 
 TemperatureChartData::~TemperatureChartData()
 {
-    loadJob.waitForFinished();
+    // The writer reads this object's members while it loads.
+    rows->finish();
     searchWorker->wait();
 }
 
@@ -113,14 +110,13 @@ void TemperatureChartData::openDatabase()
     query.start = dayStart(today);
     query.end = dayEnd(today);
     buildTodayBuckets();
-    loadWanted = true;
-    startLoad();
+    // The clock is read here only: tests change theirs from this thread.
+    loadDay = today;
+    rows->start();
 }
 
-bool TemperatureChartData::startLoad()
+bool TemperatureChartData::openAndLoad()
 {
-    if (loadStarted)
-        return true;
     {
         ResultConnection connection(resultFiles.currentDatabase(), ResultConnection::Mode::ReadWrite);
         if (!connection.open() || !ensureResultSchema(connection.database())) {
@@ -133,9 +129,7 @@ bool TemperatureChartData::startLoad()
         }
     }
     openFailing = false;
-    loadStarted = true;
-    const QDate today = clock().date();
-    loadJob.setFuture(QtConcurrent::run([this, today] { loadToday(today); }));
+    loadToday(loadDay);
     return true;
 }
 
@@ -190,14 +184,14 @@ void TemperatureChartData::loadToday(const QDate &today)
     qInfo("finish read");
 }
 
-void TemperatureChartData::setRoundRecord(const RoundRecord &record)
+void TemperatureChartData::appendRow(const RoundRecord &row)
 {
-    pendingRecord = record;
+    updateRealtimeSeries(row);
+    rows->append(row);
 }
 
-void TemperatureChartData::updateRealtimeSeries()
+void TemperatureChartData::updateRealtimeSeries(const RoundRecord &r)
 {
-    const RoundRecord &r = pendingRecord;
     const qint64 detectMs = r.detectStart.toMSecsSinceEpoch();
     const qint64 roundMs = r.roundStart.toMSecsSinceEpoch();
     const int n = qMin(r.roiDetail.size(), r.roiResult.size());
@@ -217,60 +211,30 @@ void TemperatureChartData::updateRealtimeSeries()
     }
 }
 
-void TemperatureChartData::insertRoundRecord()
-{
-    // An interval of 0 makes every row a regular recording, with no timer.
-    const bool regular = regularFlag || intervalMinutes == 0;
-    const QString description = regular ? QString::fromLatin1(kRegularRecording) : QStringLiteral("");
-    pendingRows.append(storedRowOf(pendingRecord, description));
-    if (loadWanted && !loadStarted)
-        startLoad();
-    if (ready.load())
-        writePendingRows();
-}
-
 bool TemperatureChartData::flushPendingRows()
 {
-    return ready.load() && writePendingRows();
+    return rows->flush();
 }
 
-bool TemperatureChartData::writePendingRows()
+int TemperatureChartData::pendingRowCount() const
 {
-    if (pendingRows.isEmpty())
-        return true;
-    QString error;
-    {
-        ResultConnection connection(resultFiles.currentDatabase(), ResultConnection::Mode::ReadWrite);
-        if (!connection.open())
-            error = connection.lastError();
-        else if (!ensureResultSchema(connection.database()))
-            error = QStringLiteral("the tables could not be made");
-        else
-            insertStoredRows(connection.database(), pendingRows, &error);
-    }
-    if (!error.isEmpty()) {
-        // Damage found while running: the file goes aside and the kept rows
-        // go into a new one at once.
-        if (!writeFailing && setAsideDamagedResultFile(resultFiles))
-            return writePendingRows();
-        if (!writeFailing || pendingRows.size() % kFailureLogEveryRows == 0) {
-            qCritical("result store: %d rows not written to %s, kept for the next write: %s", pendingRows.size(),
-                      qUtf8Printable(resultFiles.currentDatabase()), qUtf8Printable(error));
-        }
-        writeFailing = true;
-        return false;
-    }
-    if (writeFailing)
-        qWarning("result store: %d queued rows written", pendingRows.size());
-    writeFailing = false;
-    pendingRows.clear();
-    regularFlag = false;
-    return true;
+    return rows->pending();
+}
+
+std::unique_lock<std::mutex> TemperatureChartData::holdWrites()
+{
+    return rows->holdFile();
+}
+
+void TemperatureChartData::regularIntervalElapsed()
+{
+    rows->markRegularDue();
 }
 
 void TemperatureChartData::setRegularInterval(int minutes)
 {
     intervalMinutes = minutes;
+    rows->setEveryRowRegular(minutes == 0);
     if (minutes <= 0) {
         // A zero period would fire on every pass of the event loop: at 0
         // every row is marked as it is queued instead.

@@ -6,7 +6,6 @@
 #include "resultrows.h"
 #include "resultstatistics.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -17,6 +16,7 @@
 
 class dataThread;
 class ExportRun;
+class ResultRowQueue;
 
 // The result store. Every camera detection of every mould cycle becomes one
 // row of table res_report in the day's result file; today's temperature
@@ -24,10 +24,12 @@ class ExportRun;
 // production statistics; searches over any range run on the search thread,
 // and an export runs the export tool.
 //
-// Threads: rows, today's live update, the modes and the query belong to the
-// interface thread. The start-up load (a pool task) and the search thread
-// each read the files on connections of their own. Today's maps and the
-// search results are guarded, so the screens read copies at any time.
+// Threads: any thread appends a row; today's data takes it at once and the
+// row writer's thread writes it (see ResultRowQueue), which also loads
+// today's rows at start-up. The modes, the query and the timers belong to
+// the interface thread. The writer and the search thread read and write the
+// files on connections of their own. Today's maps and the search results
+// are guarded, so the screens read copies at any time.
 class TemperatureChartData : public QObject
 {
     Q_OBJECT
@@ -40,31 +42,34 @@ public:
 
     explicit TemperatureChartData(const ResultFiles &files = ResultFiles(), ResultClock clock = systemResultClock(),
                                   QObject *parent = nullptr);
-    // Waits for the start-up load and a running search.
+    // Writes the rows still queued (what cannot be is logged), then waits
+    // for the start-up load and a running search.
     ~TemperatureChartData() override;
 
-    // Makes sure today's file has its tables, sets today's range and
-    // buckets and loads today's rows in the background. Rows are queued
-    // until the load is done, and written then. When the file cannot be
-    // opened, nothing is loaded and rows stay queued; each later row tries
-    // again.
+    // Sets today's range and buckets; the writer makes sure today's file
+    // has its tables and loads today's rows. Rows are queued until the load
+    // is done, and written then. When the file cannot be opened, nothing is
+    // loaded and rows stay queued; each later row tries again.
     void openDatabase();
     // Today's rows have been loaded.
     bool isReady() const { return ready.load(); }
 
-    // The row being assembled: the cycle sets its camera and cycle start,
-    // the detection the rest.
-    RoundRecord roundRecord() const { return pendingRecord; }
-    void setRoundRecord(const RoundRecord &record);
-    // Adds the pending row to today's series (its temperature ROIs) and
-    // per-ROI results.
-    void updateRealtimeSeries();
-    // Queues the pending row and, once today's rows are loaded, writes the
-    // queue. A write that fails is logged and the rows stay queued for the
-    // next one.
-    void insertRoundRecord();
+    // One camera's detection, a complete row. Today's series (its
+    // temperature ROIs) and per-ROI results take it at once; the row is
+    // queued for the writer, which writes it once today's rows are loaded.
+    // A write that fails is logged and the rows stay queued for the next
+    // one. Any thread.
+    void appendRow(const RoundRecord &row);
+    // Only today's series and per-ROI results take the row (nothing is
+    // written). Any thread.
+    void updateRealtimeSeries(const RoundRecord &row);
+    // Waits until the writer has tried every row appended so far; true when
+    // all are written. At exit, so that no row is left in memory.
     bool flushPendingRows();
-    int pendingRowCount() const { return pendingRows.size(); }
+    int pendingRowCount() const;
+    // Flushes and keeps the writer off the current file while the hold
+    // lives, so the file can be moved.
+    std::unique_lock<std::mutex> holdWrites();
 
     // Marks the first row written after every `minutes` as a regular
     // recording; 0: every row is one (no timer); less than 0: no timer
@@ -75,7 +80,7 @@ public:
     int regularTimerMs() const { return regularTimer.interval(); }
     // The timer's period has passed: the next row written is a regular
     // recording.
-    void regularIntervalElapsed() { regularFlag = true; }
+    void regularIntervalElapsed();
 
     static QString roiDetailToJson(const QList<RoiDetailRow> &details);
     static QString roiResultToJson(const QList<int> &results);
@@ -153,9 +158,10 @@ signals:
     void exportFailed(const QString &reason);
 
 private:
-    bool startLoad();
+    // The writer's preparation: today's file opened, with its tables, and
+    // today's rows loaded.
+    bool openAndLoad();
     void loadToday(const QDate &today);
-    bool writePendingRows();
     void publishStatistics(const BucketSet &set, const CycleStatistics &stats);
 
     ResultFiles resultFiles;
@@ -164,20 +170,14 @@ private:
     dataThread *searchWorker = nullptr;
     ExportRun *exportRun = nullptr;
     QString exportFolder;  // of the export running or run last
-    // The start-up load; its end is signalled in this thread, so that the
-    // queue is written by the thread that owns it.
-    QFutureWatcher<void> loadJob;
-    bool loadWanted = false;  // openDatabase ran
-    bool loadStarted = false;
+    // Set by openDatabase before the writer starts; the writer's from then on.
+    QDate loadDay;
     bool openFailing = false;
     std::atomic<bool> ready{false};
+    std::unique_ptr<ResultRowQueue> rows;
 
     // Interface thread only.
-    RoundRecord pendingRecord;
-    QList<StoredRow> pendingRows;
-    bool writeFailing = false;
     QTimer regularTimer;
-    bool regularFlag = true;
     int intervalMinutes = 30;
     ResultQuery query;
     SearchJob job;  // set before the search thread starts

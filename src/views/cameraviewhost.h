@@ -4,7 +4,6 @@
 #include <QPoint>
 #include <QString>
 
-class DetectHost;
 class QWidget;
 
 // The screen and cycle state of the main window that the camera views, their
@@ -65,9 +64,6 @@ public:
     // The OK or NG record picture the teaching panel shows (null image: none
     // loaded).
     virtual QImage recordImage() const = 0;
-    // Where a detection's log lines, register values, publishing entry and
-    // result row go (null: nowhere).
-    virtual DetectHost *detectionSink() = 0;
 
     // Teaching requests of the views' mouse editing; without a main window
     // they go nowhere.

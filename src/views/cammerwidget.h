@@ -1,8 +1,9 @@
 #pragma once
 
-#include "detecthost.h"
 #include "detectionview.h"
+#include "resultimagestage.h"
 #include "shownverdict.h"
+#include "temperatureprobe.h"
 #include "templatefiles.h"
 
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ struct RecentNgRing {
 //
 // Everything runs in the interface thread; the driver's own thread fills
 // the driver's buffer, and the view polls it (GrabFrame).
-class CammerWidget : public QWidget, public DetectionView, public DetectHost
+class CammerWidget : public QWidget, public DetectionView, public TemperatureProbe
 {
     Q_OBJECT
 public:
@@ -203,15 +204,10 @@ public:
     QPoint panelAnchor;
     QVector<QPoint> polygonPoints;
 
-    // --- DetectHost ---
+    // --- TemperatureProbe ---
     std::optional<QJsonObject> queryTemperature(int detect, int roi) override;
-    void insertRecord(const QString &text) override;
-    void appendRegisterValue(int value) override;
-    void updateEntry(const QString &key, const DetectEntry &entry) override;
-    void setRoundRecord(const DetectRound &round) override;
-    void updateRealtimeSeries() override;
-    void insertRoundRecord() override;
-    void repaintView() override;
+    // A line of the operation log (printed without a main window).
+    void insertRecord(const QString &text);
 
     // --- members other parts read and write ---
     CammerSingleton *params = nullptr;  // committed record (detection, overlay)
@@ -243,6 +239,9 @@ public:
     int framesPerSecond = 0;
     bool connected = true;
     RecentNgRing recentNg;
+    // Result pictures painted for the verdict, until it hands them to the
+    // alarm-image writer.
+    ResultImageStage resultImages;
     bool simulated = false;
     bool grabbing = false;
     int lossCount = 1;

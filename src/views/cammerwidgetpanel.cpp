@@ -377,8 +377,8 @@ void CammerWidget::LayoutRoiPanel()
 
 void CammerWidget::previewSelected()
 {
-    if (engine)
-        engine->previewRoi(teachPosition(), selectedRoi);
+    if (engine && engine->previewRoi(teachPosition(), selectedRoi))
+        update();
 }
 
 namespace {

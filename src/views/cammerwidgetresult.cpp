@@ -3,17 +3,12 @@
 
 #include "cameraviewhost.h"
 #include "detecttool.h"
-#include "globals.h"
-#include "resultimages.h"
 #include "roilabels.h"
 #include "systemparam.h"
 #include "texttable.h"
 #include "viewsettings.h"
 
 #include <QPainter>
-
-#include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -23,10 +18,9 @@ constexpr int kDoorLabelBelowPx = 30;
 constexpr int kReleaseLineLeftPx = 55;  // right of the "OK"/"NG" mark
 constexpr int kDoorDetectRow = 265;  // "安全门触发检测"
 
-bool slotInRange(int camera, int detect, int ok)
+bool outcomeInRange(int detect, int ok)
 {
-    return camera >= 0 && camera < kResultImageCameras && detect >= 0 && detect < kResultImagePositions
-        && (ok == 0 || ok == 1);
+    return detect >= 0 && detect < kResultImagePositions && (ok == kResultImageNg || ok == kResultImageOk);
 }
 
 QFont resultFont(int imageWidth)
@@ -40,7 +34,7 @@ QFont resultFont(int imageWidth)
 
 void CammerWidget::SaveFailImage(int detect, int ok)
 {
-    if (!slotInRange(cameraIndex, detect, ok) || detectFrame.empty() || rgbFrame.empty()) {
+    if (!outcomeInRange(detect, ok) || detectFrame.empty() || rgbFrame.empty()) {
         qWarning("camera %d: no result image for position %d, outcome %d", cameraIndex + 1, detect, ok);
         return;
     }
@@ -98,51 +92,31 @@ void CammerWidget::SaveFailImage(int detect, int ok)
         }
     }
 
-    // Only an NG image names an NG ROI: an OK image written after it must
-    // not give the NG file another ROI's number.
-    if (ok == 0 && firstNg != 0)
-        noteFirstNgRoi(cameraIndex, detect, firstNg);
-    const int bytes = static_cast<int>(rgbFrame.total() * rgbFrame.elemSize());
-    storeResultImage(cameraIndex, detect, ok, rgbFrame.data, bytes);
+    // The painting buffer is shared by the views: the picture that waits
+    // for the writer is a copy of its own.
+    resultImages.store(detect, ok == kResultImageOk, rgbImage.copy(), firstNg);
 }
 
 void CammerWidget::UpdateFailImage(int detect, int ok)
 {
-    if (!slotInRange(cameraIndex, detect, ok))
+    if (!outcomeInRange(detect, ok))
         return;
     CameraViewHost *host = cameraViewHost();
     const int state = host ? host->failImageState(cameraIndex, detect) : 0;
     const FailImageUpdate step = failImageUpdate(state);
-    const int index = resultImageIndex(cameraIndex, detect, ok);
-    QImage image;
-    {
-        const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
-        const ResultImageEntry &slot = ResultImageSlot[index];
-        const int bytes = slot.imageBytes();
-        if (bytes <= 0 || slot.buffer.size() != bytes) {
-            qWarning("camera %d: no result image of position %d, outcome %d to mark", cameraIndex + 1, detect, ok);
-            return;
-        }
-        image = QImage(reinterpret_cast<const uchar *>(slot.buffer.constData()), slot.width, slot.height,
-                       slot.width * kResultImageBytesPerPixel, QImage::Format_RGB32)
-                    .copy();
+    ResultImageStage::Entry *waiting = resultImages.find(detect, ok == kResultImageOk);
+    if (!waiting || waiting->picture.isNull()) {
+        qWarning("camera %d: no result image of position %d, outcome %d to mark", cameraIndex + 1, detect, ok);
+        return;
     }
     const QString text = (step.prefixRow >= 0 ? textRow(step.prefixRow) : QString())
         + (step.methodRow >= 0 ? textRow(step.methodRow) : QString());
     if (!text.isEmpty()) {
+        QImage &image = waiting->picture;
         QPainter painter(&image);
         painter.setFont(resultFont(image.width()));
         painter.setPen(Qt::red);
         painter.drawText(kReleaseLineLeftPx, resultBaseLine(image.width()), text);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
-        ResultImageEntry &slot = ResultImageSlot[index];
-        // The writer may have taken the slot meanwhile; only a slot of the
-        // same size gets the marked image back.
-        if (slot.width == image.width() && slot.height == image.height()
-            && slot.buffer.size() == int(image.sizeInBytes()))
-            std::memcpy(slot.buffer.data(), image.constBits(), static_cast<size_t>(image.sizeInBytes()));
     }
     if (host && step.nextState != state)
         host->setFailImageState(cameraIndex, detect, step.nextState);

@@ -397,7 +397,7 @@ protected:
         frame.copyTo(rig.view->rawFrame);
         engine.alignAngle(EngineRig::kPosition);
         engine.locateTarget(EngineRig::kPosition);
-        engine.runDetect(EngineRig::kPosition);
+        deliver(engine.runDetect(EngineRig::kPosition), *rig.view, host);
         return Verdict{rig.view->resultOk && rig.view->roiOk[EngineRig::kPosition][0],
                        rig.view->roiValue[EngineRig::kPosition][0], host.records};
     }

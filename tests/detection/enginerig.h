@@ -1,8 +1,9 @@
 #pragma once
 
 #include "detectengine.h"
-#include "detecthost.h"
+#include "detectoutcome.h"
 #include "roiinterface.h"
+#include "temperatureprobe.h"
 
 #include <QJsonDocument>
 #include <QMap>
@@ -14,9 +15,11 @@
 #include <memory>
 #include <optional>
 
-// Records every call the engine makes into the rest of the system, in
-// order, and answers temperature queries from a script.
-class RecordingHost : public DetectHost
+// Answers temperature queries from a script, and records them and what the
+// outcomes handed to it carry for the rest of the system, in order: the
+// queries as the run makes them, then per outcome its register values, log
+// lines, publishing entry and result row.
+class RecordingHost : public TemperatureProbe
 {
 public:
     std::optional<QJsonObject> queryTemperature(int detect, int roi) override
@@ -26,29 +29,25 @@ public:
             return std::nullopt;
         return replies.value(roi);
     }
-    void insertRecord(const QString &text) override
+    void take(const DetectOutcome &outcome)
     {
-        calls << QStringLiteral("record ") + text;
-        records << text;
+        for (int value : outcome.registerValues) {
+            calls << QStringLiteral("register %1").arg(value);
+            registerValues << value;
+        }
+        for (const QString &line : outcome.logLines) {
+            calls << QStringLiteral("record ") + line;
+            records << line;
+        }
+        if (outcome.entry) {
+            calls << QStringLiteral("entry ") + outcome.entry->key();
+            entries << *outcome.entry;
+        }
+        if (outcome.row) {
+            calls << QStringLiteral("row");
+            rounds << *outcome.row;
+        }
     }
-    void appendRegisterValue(int value) override
-    {
-        calls << QStringLiteral("register %1").arg(value);
-        registerValues << value;
-    }
-    void updateEntry(const QString &key, const DetectEntry &entry) override
-    {
-        calls << QStringLiteral("entry ") + key;
-        entries << entry;
-    }
-    void setRoundRecord(const DetectRound &round) override
-    {
-        calls << QStringLiteral("setRoundRecord");
-        rounds << round;
-    }
-    void updateRealtimeSeries() override { calls << QStringLiteral("updateRealtimeSeries"); }
-    void insertRoundRecord() override { calls << QStringLiteral("insertRoundRecord"); }
-    void repaintView() override { calls << QStringLiteral("repaint"); }
 
     QMap<int, QJsonObject> replies;  // by ROI number; a missing one gets no reply
     QStringList calls;
@@ -57,6 +56,14 @@ public:
     QList<DetectEntry> entries;
     QList<DetectRound> rounds;
 };
+
+// What the cycle does with an outcome: the view shows it, the rest goes on.
+inline DetectOutcome deliver(DetectOutcome outcome, DetectionView &view, RecordingHost &host)
+{
+    applyOutcome(outcome, view);
+    host.take(outcome);
+    return outcome;
+}
 
 // One camera with its settings, detection record, view buffers and host,
 // for building an engine over synthetic frames. Position 1 (the cavity) is
@@ -139,13 +146,16 @@ public:
         return *engine;
     }
 
+    // The last step of a detection of position t, its outcome delivered.
+    DetectOutcome run(int t = kPosition) { return deliver(engine->runDetect(t), *view, host); }
+
     // The whole detection of position t on a raw frame.
-    void detect(const cv::Mat &raw, int t = kPosition)
+    DetectOutcome detect(const cv::Mat &raw, int t = kPosition)
     {
         raw.copyTo(view->rawFrame);
         engine->alignAngle(t);
         engine->locateTarget(t);
-        engine->runDetect(t);
+        return run(t);
     }
 
     SystemParam settings{};

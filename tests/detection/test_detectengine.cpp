@@ -249,7 +249,7 @@ TEST(DetectRun, TemperatureNgDoesNotStopTheMachineWhenSoConfigured)
     }
 }
 
-TEST(DetectRun, CallsIntoTheSystemComeInTheirOrder)
+TEST(DetectRun, OnlyTheThermalCameraIsAskedDuringTheRunAndTheRestComesInTheOutcomeInRoiOrder)
 {
     EngineRig rig;
     rig.addRoi(kT, ToolTemperature, cv::Rect(10, 10, 30, 30), 0, 20, 60);
@@ -260,11 +260,25 @@ TEST(DetectRun, CallsIntoTheSystemComeInTheirOrder)
     rig.host.replies[2] = QJsonObject{{"value", 39.0}};
     rig.build();
     rig.view->roiMasks[kT][bad] = cv::Mat();
-    rig.detect(templateFrame());
+    templateFrame().copyTo(rig.view->rawFrame);
+    rig.engine->alignAngle(kT);
+    rig.engine->locateTarget(kT);
+    const DetectOutcome outcome = rig.engine->runDetect(kT);
 
-    EXPECT_EQ(rig.host.calls, QStringList({"query 1 0", "register 41", "record " + runError(-1), "query 1 2",
-                                           "register 39", "entry 0;1", "setRoundRecord", "updateRealtimeSeries",
-                                           "insertRoundRecord"}));
+    EXPECT_EQ(rig.host.calls, QStringList({"query 1 0", "query 1 2"}));
+    EXPECT_EQ(outcome.registerValues, QList<int>({41, 39}));
+    EXPECT_EQ(outcome.logLines, QStringList{runError(-1)});
+    ASSERT_TRUE(outcome.entry.has_value());
+    EXPECT_EQ(outcome.entry->key(), QStringLiteral("0;1"));
+    ASSERT_TRUE(outcome.row.has_value());
+    EXPECT_EQ(outcome.row->camera, EngineRig::kCamera);
+    EXPECT_EQ(outcome.row->detect, kT);
+    EXPECT_EQ(outcome.row->roiResults, QList<int>({1, 0, 1, 1}));
+    EXPECT_TRUE(rig.view->resultOk) << "the view shows nothing before the outcome is applied";
+
+    rig.host.take(outcome);
+    EXPECT_EQ(rig.host.calls, QStringList({"query 1 0", "query 1 2", "register 41", "register 39",
+                                           "record " + runError(-1), "entry 0;1", "row"}));
 }
 
 TEST(DetectRun, DisabledCameraIsOkAndPublishesNothing)
@@ -435,18 +449,18 @@ TEST(RoiPreview, MeasuresTheEditCopyAndRepaintsWithoutPublishing)
     rig.view->editParams = rig.record.get();
     rig.view->editRoiMasks = rig.view->roiMasks;
     rig.build();
-    rig.engine->previewRoi(kT, 0);
+    EXPECT_TRUE(rig.engine->previewRoi(kT, 0)) << "the view repaints";
     EXPECT_EQ(rig.view->roiValue[kT][0], 3);
     EXPECT_TRUE(rig.view->previewActive);
-    EXPECT_EQ(rig.host.calls, QStringList{"repaint"});
+    EXPECT_TRUE(rig.host.calls.isEmpty());
 }
 
 TEST(DetectRun, PositionOutsideZeroToSevenIsIgnored)
 {
     EngineRig rig;
     rig.build();
-    rig.engine->runDetect(8);
-    rig.engine->runDetect(-1);
+    EXPECT_FALSE(rig.run(8).judged);
+    EXPECT_FALSE(rig.run(-1).judged);
     EXPECT_TRUE(rig.engine->alignAngle(9));
     rig.engine->locateTarget(-3);
     EXPECT_TRUE(rig.host.calls.isEmpty());

@@ -1,6 +1,7 @@
 #include "cammersingleton.h"
 #include "clustomrect.h"
 #include "defectmodel.h"
+#include "detectoutcome.h"
 #include "detectionview.h"
 #include "messagecapture.h"
 #include "repolygon.h"
@@ -96,12 +97,23 @@ protected:
         return k;
     }
 
+    // The ROI's step as a run makes it: its pixels into the view's defect
+    // map, a temperature into the register list, and what it found shown in
+    // the view (a ROI in error leaves the view as it was).
     RoiEvaluation evaluate(int k, const DefectModel *defect = nullptr, const SimilarityModel *similarity = nullptr)
     {
         RoiStepContext c = context;
         c.defect = defect;
         c.similarity = similarity;
-        return evaluateRoiTool(kPos, k, work, c);
+        if (view->defectMap.size() != cv::Size(kWidth, kHeight))
+            view->defectMap = cv::Mat::zeros(kHeight, kWidth, CV_8UC1);
+        c.defectMap = view->defectMap;
+        const RoiEvaluation e = evaluateRoiTool(kPos, k, work, c);
+        if (e.registerValue)
+            registerList << *e.registerValue;
+        if (e.errorCode == RoiNoError)
+            applyRoiOutcome(RoiOutcome{e.ok, e.evaluated ? e.result.value : 0, e.boxes, e.spot}, *view, kPos, k);
+        return e;
     }
 
     void paint(const cv::Rect &area, int grey) { work(area).setTo(grey); }
@@ -114,6 +126,7 @@ protected:
     std::unique_ptr<DetectionView> view;
     cv::Mat work;
     RoiStepContext context;
+    QList<int> registerList;
 };
 
 TEST_F(RoiToolTest, filledBlockMeasures361AsContourArea)
@@ -379,9 +392,7 @@ TEST_F(RoiToolTest, temperatureIsAskedOfTheCameraAndJudgedAgainstEitherBoundOrde
 {
     ScriptedProbe probe;
     probe.reply = QJsonObject{{"value", 85.7}, {"point_x", 0.5}, {"point_y", 0.25}};
-    QList<int> sink;
     context.temperatureProbe = &probe;
-    context.temperatureSink = [&sink](int v) { sink.append(v); };
     const int packed = (3 << 16) | 0xFFD8;  // low half -40, camera settings above
     const int k = addRoi(rect(10, 10, 30, 30), ToolTemperature, (7 << 16) | 2, packed, 600);
     RoiEvaluation e = evaluate(k);
@@ -393,7 +404,7 @@ TEST_F(RoiToolTest, temperatureIsAskedOfTheCameraAndJudgedAgainstEitherBoundOrde
     EXPECT_EQ(e.result.lower, -1);
     EXPECT_EQ(e.result.upper, -1);
     EXPECT_EQ(e.result.param, -1);
-    EXPECT_EQ(sink, (QList<int>{85}));
+    EXPECT_EQ(registerList, (QList<int>{85}));
     EXPECT_EQ(box(k, 0), (NgBoxCell{100, 40, 0, 0}));
 
     record.lowerLimit[kPos][k] = 600;
@@ -411,9 +422,7 @@ TEST_F(RoiToolTest, temperatureIsAskedOfTheCameraAndJudgedAgainstEitherBoundOrde
 TEST_F(RoiToolTest, temperatureWithoutReplyIsNgAndLogged)
 {
     ScriptedProbe probe;
-    QList<int> sink;
     context.temperatureProbe = &probe;
-    context.temperatureSink = [&sink](int v) { sink.append(v); };
     const int k = addRoi(rect(10, 10, 30, 30), ToolTemperature, 0, -40, 600);  // 0 degrees would be OK
 
     for (const std::optional<QJsonObject> &reply : {std::optional<QJsonObject>(), std::optional(QJsonObject())}) {
@@ -429,7 +438,7 @@ TEST_F(RoiToolTest, temperatureWithoutReplyIsNgAndLogged)
     }
     // The register list is positional: each unanswered query still takes its
     // place, as 0, so later temperatures stay in their registers.
-    EXPECT_EQ(sink, (QList<int>{0, 0}));
+    EXPECT_EQ(registerList, (QList<int>{0, 0}));
 
     context.temperatureProbe = nullptr;
     EXPECT_FALSE(evaluate(k).ok);

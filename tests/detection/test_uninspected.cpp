@@ -52,7 +52,7 @@ TEST(UninspectedCamera, IsNgOnEveryEvaluatedRoiWithTheLastFrameTakenAndStoresIts
     rig.view->rawFrame.setTo(90);  // the last frame the camera gave
     rig.view->detectFrame.setTo(10);
 
-    judgeUninspected(*rig.record, *rig.view, &rig.host, kT);
+    deliver(judgeUninspected(*rig.record, *rig.view, kT), *rig.view, rig.host);
 
     EXPECT_FALSE(rig.view->resultOk);
     EXPECT_FALSE(rig.view->visualOk);
@@ -63,7 +63,7 @@ TEST(UninspectedCamera, IsNgOnEveryEvaluatedRoiWithTheLastFrameTakenAndStoresIts
     EXPECT_FALSE(rig.view->roiOk[kT][temperature]);
     EXPECT_EQ(cv::countNonZero(rig.view->defectMap), 0) << "no defect of an earlier frame blinks";
     EXPECT_EQ(cv::countNonZero(rig.view->detectFrame != 90), 0) << "the alarm image shows the last frame taken";
-    EXPECT_EQ(rig.host.calls, QStringList({"entry 0;1", "setRoundRecord", "updateRealtimeSeries", "insertRoundRecord"}));
+    EXPECT_EQ(rig.host.calls, QStringList({"entry 0;1", "row"}));
     ASSERT_EQ(rig.host.rounds.size(), 1);
     EXPECT_EQ(rig.host.rounds[0].result, 0);
     EXPECT_EQ(rig.host.rounds[0].roiResults, QList<int>({0, 0}));

@@ -79,13 +79,12 @@ TEST(UninspectableFrame, RawFrameOfTheWrongGeometryMakesTheCameraNgWithARecordAn
         rig.view->rawFrame = c.raw;
         rig.engine->alignAngle(kT);
         rig.engine->locateTarget(kT);
-        rig.engine->runDetect(kT);
+        rig.run(kT);
 
         EXPECT_FALSE(rig.view->resultOk);
         EXPECT_FALSE(rig.view->visualOk);
         EXPECT_EQ(rig.host.records, QStringList{runError(-4)});
-        EXPECT_EQ(rig.host.calls.mid(rig.host.calls.indexOf("entry 0;1")),
-                  QStringList({"entry 0;1", "setRoundRecord", "updateRealtimeSeries", "insertRoundRecord"}));
+        EXPECT_EQ(rig.host.calls.mid(rig.host.calls.indexOf("entry 0;1")), QStringList({"entry 0;1", "row"}));
         EXPECT_TRUE(rig.host.entries.value(0).results.isEmpty()) << "nothing was judged";
         // The NG row, so the statistics count the cycle NG as the counters do.
         ASSERT_EQ(rig.host.rounds.size(), 1);
@@ -107,7 +106,7 @@ TEST(UninspectableFrame, TheNextGoodFrameIsInspectedAgain)
     rig.view->rawFrame = cv::Mat();
     rig.engine->alignAngle(kT);
     rig.engine->locateTarget(kT);
-    rig.engine->runDetect(kT);
+    rig.run(kT);
     ASSERT_FALSE(rig.view->resultOk);
 
     rig.detect(templateFrame());
@@ -125,10 +124,9 @@ TEST(UninspectableFrame, DetectFrameOfTheWrongGeometryIsRecordedToo)
     rig.addRoi(kT, ToolWhiteSpotArea, cv::Rect(10, 10, 30, 30), 0, kWhite, 0);
     rig.build();
     rig.view->detectFrame = cv::Mat::zeros(60, 80, CV_8UC1);
-    rig.engine->runDetect(kT);
+    rig.run(kT);
     EXPECT_FALSE(rig.view->resultOk);
-    EXPECT_EQ(rig.host.calls, QStringList({"record " + runError(-4), "entry 0;1", "setRoundRecord",
-                                           "updateRealtimeSeries", "insertRoundRecord"}));
+    EXPECT_EQ(rig.host.calls, QStringList({"record " + runError(-4), "entry 0;1", "row"}));
 }
 
 // A model ROI whose templates cannot be used is "not trained" (code -2): the
@@ -330,9 +328,8 @@ TEST(ThermalReply, ValueThatIsNotAFiniteNumberIsNgWithTheMissingReplyRecord)
 }
 
 // Whatever goes wrong inside a tool stays inside the run. A thermal query
-// that throws on its way to the camera is a missing reply; a failure of the
-// tool step itself (here the register list throws) makes the camera NG with
-// a record. The ROIs after it are still inspected and nothing escapes.
+// that throws on its way to the camera is a missing reply: the camera is NG
+// with a record. The ROIs after it are still inspected and nothing escapes.
 TEST(ToolFailure, ExceptionInsideAToolMakesTheCameraNgWithARecord)
 {
     class ThrowingHost : public RecordingHost
@@ -349,12 +346,6 @@ TEST(ToolFailure, ExceptionInsideAToolMakesTheCameraNgWithARecord)
                 throw 42;
             return QJsonObject{{"value", 41.0}};
         }
-        void appendRegisterValue(int value) override
-        {
-            RecordingHost::appendRegisterValue(value);
-            if (failure == "register list")
-                throw std::length_error("register list full");
-        }
         std::string failure;
     };
     struct Case {
@@ -365,7 +356,6 @@ TEST(ToolFailure, ExceptionInsideAToolMakesTheCameraNgWithARecord)
         {"runtime_error", "TEMP READ ERROR = 0, 1, 0"},
         {"cv::Exception", "TEMP READ ERROR = 0, 1, 0"},
         {"int", "TEMP READ ERROR = 0, 1, 0"},
-        {"register list", runError(-5)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.failure);
@@ -381,7 +371,7 @@ TEST(ToolFailure, ExceptionInsideAToolMakesTheCameraNgWithARecord)
         EXPECT_NO_THROW({
             engine.alignAngle(kT);
             engine.locateTarget(kT);
-            engine.runDetect(kT);
+            deliver(engine.runDetect(kT), *rig.view, host);
         });
         EXPECT_FALSE(rig.view->resultOk);
         EXPECT_EQ(host.records, QStringList{c.record});

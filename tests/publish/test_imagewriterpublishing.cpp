@@ -7,7 +7,6 @@
 #include "iot2bean.h"
 #include "linkfixture.h"
 #include "publishtestutil.h"
-#include "resultimages.h"
 #include "savefialimagethread.h"
 
 #include <QCoreApplication>
@@ -37,10 +36,6 @@ protected:
     void SetUp() override
     {
         LinkTest::SetUp();
-        createSharedLocks();
-        releaseResultImages();
-        for (int c = 0; c < kCameras; ++c)
-            allocateResultImages(c, kWidth, kHeight);
         manager = std::make_unique<CommunicateManager>();
         manager->init({QStringLiteral("pelmora/config.json"), programVersion()});
     }
@@ -49,7 +44,6 @@ protected:
     {
         writer.reset();
         manager.reset();
-        releaseResultImages();
         LinkTest::TearDown();
     }
 
@@ -63,14 +57,11 @@ protected:
     void startWriter()
     {
         AlarmImageWriterSettings settings;
-        settings.cameraCount = kCameras;
-        settings.positionCount = kPositions;
         settings.ngKeep = 3;
         settings.okKeep = 3;
         settings.root = path(QStringLiteral("alarmimage"));
         settings.filePauseMs = 0;
         settings.pairPauseMs = 0;
-        settings.cameraPauseMs = 1;
         CommunicateManager *publisher = manager.get();
         settings.published = [publisher, this](int camera, int position, bool ok, const QString &file) {
             publisher->detectPicture(camera, position, ok, file);
@@ -80,13 +71,17 @@ protected:
         writer->start();
     }
 
-    // An image stored and raised as the verdict does it.
-    static void hand(int camera, int position, int outcome)
+    // A picture handed over as the verdict does it.
+    void hand(int camera, int position, bool ok)
     {
-        QImage image(kWidth, kHeight, QImage::Format_RGB32);
-        image.fill(outcome == kResultImageNg ? qRgb(200, 0, 0) : qRgb(0, 200, 0));
-        storeResultImage(camera, position, outcome, image.constBits(), int(image.sizeInBytes()));
-        raiseResultImage(camera, position, outcome);
+        AlarmImage image;
+        image.camera = camera;
+        image.position = position;
+        image.ok = ok;
+        image.picture = QImage(kWidth, kHeight, QImage::Format_RGB32);
+        image.picture.fill(ok ? qRgb(0, 200, 0) : qRgb(200, 0, 0));
+        image.handedOver = QDateTime::currentDateTime();
+        writer->hand(std::move(image));
     }
 
     std::unique_ptr<CommunicateManager> manager;
@@ -109,7 +104,7 @@ TEST_F(ImageWriterPublishing, picturesLeaveTheWriterThreadWhileCyclesBeginAndEnd
             for (int p = 0; p < kPositions; ++p) {
                 const bool ok = (cycle + c + p) % 3 != 0;
                 manager->updateEntry(sessionEntryKey(c, p), detectionEntry(c, p, ok, {ok}));
-                hand(c, p, ok ? kResultImageOk : kResultImageNg);
+                hand(c, p, ok);
             }
         }
         manager->setStats(BeanStats{1, cycle, cycle / 3});
@@ -127,7 +122,7 @@ TEST_F(ImageWriterPublishing, picturesLeaveTheWriterThreadWhileCyclesBeginAndEnd
     manager->beginSession(cycleSession(businessId, kCameras));
     manager->updateEntry(sessionEntryKey(kPictureCamera, kPicturePosition),
                          detectionEntry(kPictureCamera, kPicturePosition, false, {false}));
-    hand(kPictureCamera, kPicturePosition, kResultImageNg);
+    hand(kPictureCamera, kPicturePosition, false);
     const QString ngFolder = QDir(path(QStringLiteral("alarmimage/camera%1/detect%2/NG")
                                            .arg(kPictureCamera + 1)
                                            .arg(kPicturePosition + 1)))

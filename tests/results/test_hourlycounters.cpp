@@ -54,8 +54,8 @@ TEST_F(HourlyCounters, StartAtThreeWithoutDayFileArchivesYesterday)
     clock.set(at("2026-12-09 03:00:00.000"));
     seedRows(database(), {roundOf(0, 0, at("2026-12-08 22:00:00.000"), at("2026-12-08 22:00:01.000"), {1})});
     TemperatureChartData results(ResultFiles(root()), clock.clock());
-    results.setRoundRecord(roundOf(0, 0, at("2026-12-08 22:00:00.000"), at("2026-12-08 22:00:01.000"), {1}, {40}));
-    results.updateRealtimeSeries();
+    results.updateRealtimeSeries(
+        roundOf(0, 0, at("2026-12-08 22:00:00.000"), at("2026-12-08 22:00:01.000"), {1}, {40}));
 
     auto store = makeStore(2, 2, &results);
     EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-08"));
@@ -245,8 +245,8 @@ TEST_F(HourlyCounters, RowsTheResultStoreHoldsGoIntoTheDayThatEnds)
     // A write that cannot get the lock leaves the row queued.
     {
         HeldWriteLock lock(database());
-        results.setRoundRecord(roundOf(0, 0, at("2026-12-08 23:59:00.000"), at("2026-12-08 23:59:01.000"), {1}));
-        results.insertRoundRecord();
+        results.appendRow(roundOf(0, 0, at("2026-12-08 23:59:00.000"), at("2026-12-08 23:59:01.000"), {1}));
+        EXPECT_FALSE(results.flushPendingRows());
         ASSERT_EQ(results.pendingRowCount(), 1);
     }
     clock.set(at("2026-12-09 00:00:10.000"));

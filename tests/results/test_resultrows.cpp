@@ -21,42 +21,6 @@ namespace {
 constexpr int kWaitMs = 10000;
 constexpr int kT = EngineRig::kPosition;
 
-// The host the cycle gives the detection engine: the engine's part of the
-// row goes into the store's pending row, whose camera and cycle start the
-// cycle has set.
-class StoreHost : public RecordingHost
-{
-public:
-    explicit StoreHost(TemperatureChartData &store)
-        : store(store)
-    {
-    }
-    void setRoundRecord(const DetectRound &round) override
-    {
-        RecordingHost::setRoundRecord(round);
-        RoundRecord row = store.roundRecord();
-        row.detect = round.detect;
-        row.detectStart = round.detectStart;
-        row.result = round.result;
-        row.roiDetail = round.roiDetails;
-        row.roiResult = round.roiResults;
-        store.setRoundRecord(row);
-    }
-    void updateRealtimeSeries() override
-    {
-        RecordingHost::updateRealtimeSeries();
-        store.updateRealtimeSeries();
-    }
-    void insertRoundRecord() override
-    {
-        RecordingHost::insertRoundRecord();
-        store.insertRoundRecord();
-    }
-
-private:
-    TemperatureChartData &store;
-};
-
 class ResultRows : public WorkDirTest
 {
 protected:
@@ -74,24 +38,31 @@ protected:
         store = std::make_unique<TemperatureChartData>(ResultFiles(root()), clock.clock());
         store->openDatabase();
         ASSERT_TRUE(QTest::qWaitFor([&] { return store->isReady(); }, kWaitMs));
-        // The load's own flush of the queue has run.
-        QCoreApplication::processEvents();
     }
 
-    // The cycle's part of the pending row.
-    void startCycle(int camera, const QDateTime &roundStart)
+    // What the cycle does with a detection's row: the start of the cycle
+    // added, into the store.
+    void storeRow(const DetectOutcome &outcome, const QDateTime &roundStart)
     {
-        RoundRecord row = store->roundRecord();
-        row.camera = camera;
+        if (!outcome.row)
+            return;
+        const DetectRound &round = *outcome.row;
+        RoundRecord row;
+        row.camera = round.camera;
+        row.detect = round.detect;
         row.roundStart = roundStart;
-        store->setRoundRecord(row);
+        row.detectStart = round.detectStart;
+        row.result = round.result;
+        row.roiDetail = round.roiDetails;
+        row.roiResult = round.roiResults;
+        detect(row);
     }
 
+    // A row appended, and the writer done with it.
     void detect(const RoundRecord &row)
     {
-        store->setRoundRecord(row);
-        store->updateRealtimeSeries();
-        store->insertRoundRecord();
+        store->appendRow(row);
+        store->flushPendingRows();
     }
 
     QString database() const { return path(QStringLiteral("ResStatistics.db")); }
@@ -112,13 +83,13 @@ TEST_F(ResultRows, DetectionWithMixedToolsWritesOneRowOfItsEvaluatedRois)
     rig.addRoi(kT, ToolWhiteSpotArea, cv::Rect(10, 70, 60, 40), 0, 250, 0);
     const cv::Mat frame = syntheticScene(cv::Size(160, 120), 5);
     rig.setTemplates(kT, {frame});
-    StoreHost host(*store);
-    host.replies[2] = QJsonObject{{"value", 41.7}};
-    rig.engine = std::make_unique<DetectEngine>(rig.record.get(), rig.view.get(), &rig.settings, &host);
+    rig.view->cameraIndex = 1;
+    rig.host.replies[2] = QJsonObject{{"value", 41.7}};
+    rig.build();
 
     const QDateTime cycle = QDateTime::currentDateTime();
-    startCycle(1, cycle);
-    rig.detect(frame);
+    storeRow(rig.detect(frame), cycle);
+    RecordingHost &host = rig.host;
 
     const auto &v = rig.view->roiValue[kT];
     const auto &ok = rig.view->roiOk[kT];
@@ -142,10 +113,8 @@ TEST_F(ResultRows, DetectionThatEvaluatedNoRoiWritesNothing)
     rig.addRoi(kT, ToolIgnoreArea, cv::Rect(0, 0, 10, 10));
     rig.addRoi(kT, ToolTargetLocation, cv::Rect(20, 20, 30, 30));
     rig.addRoi(kT, ToolAngleCorrection, cv::Rect(60, 20, 30, 30));
-    StoreHost host(*store);
-    rig.engine = std::make_unique<DetectEngine>(rig.record.get(), rig.view.get(), &rig.settings, &host);
-    startCycle(0, QDateTime::currentDateTime());
-    rig.detect(syntheticScene(cv::Size(160, 120), 5));
+    rig.build();
+    storeRow(rig.detect(syntheticScene(cv::Size(160, 120), 5)), QDateTime::currentDateTime());
 
     EXPECT_TRUE(storedRows(database()).isEmpty());
     EXPECT_TRUE(store->todayRoiResults().isEmpty());

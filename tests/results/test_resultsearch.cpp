@@ -107,8 +107,7 @@ protected:
 
     void live(const RoundRecord &row)
     {
-        store->setRoundRecord(row);
-        store->updateRealtimeSeries();
+        store->updateRealtimeSeries(row);
     }
 
     // Statistics of today's results for a filter of today's whole day.

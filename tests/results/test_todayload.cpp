@@ -21,9 +21,7 @@ protected:
 
     static void detect(TemperatureChartData &store, const RoundRecord &row)
     {
-        store.setRoundRecord(row);
-        store.updateRealtimeSeries();
-        store.insertRoundRecord();
+        store.appendRow(row);
     }
 
     QString database() const { return path(QStringLiteral("ResStatistics.db")); }
@@ -85,6 +83,7 @@ TEST_F(TodayLoad, RecheckInTheSameCycleKeepsBothDetectionsOfToday)
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results.first().ok, 0);
     EXPECT_EQ(results.last().ok, 1);
+    EXPECT_TRUE(store->flushPendingRows());
     EXPECT_EQ(storedRows(database()).size(), 2) << "both detections are stored";
 
     // And so after a restart.

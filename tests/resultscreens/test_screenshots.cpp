@@ -56,8 +56,7 @@ void addLiveReadings(TemperatureChartData &store)
             r.roiDetail.append({9, int(45 + 10 * roi + 4 * std::sin((s + roi * 100) / 120.0)), 20, 80, 0});
             r.roiResult.append(1);
         }
-        store.setRoundRecord(r);
-        store.updateRealtimeSeries();
+        store.updateRealtimeSeries(r);
     }
 }
 

@@ -139,10 +139,8 @@ TEST_F(TemperatureChart, theLiveWindowIsTheLastFifteenMinutesAndNewPointsArriveW
 
     // A reading of a known series and the first of a new one.
     const QDateTime now = QDateTime::currentDateTime();
-    store->setRoundRecord(reading(0, 0, 0, 1, now, 47));
-    store->updateRealtimeSeries();
-    store->setRoundRecord(reading(1, 0, 2, 3, now, 33));
-    store->updateRealtimeSeries();
+    store->updateRealtimeSeries(reading(0, 0, 0, 1, now, 47));
+    store->updateRealtimeSeries(reading(1, 0, 2, 3, now, 33));
     ASSERT_TRUE(QTest::qWaitFor([&] { return plot.plot->graphCount() == 4; }, kWaitMs));
     EXPECT_EQ(plot.plot->graph(0)->dataCount(), 6);
     EXPECT_EQ(plot.graphIndex.value("C:1_D:0_F:2"), 3);
@@ -152,8 +150,7 @@ TEST_F(TemperatureChart, theLiveWindowIsTheLastFifteenMinutesAndNewPointsArriveW
 
     // Closing and opening again draws each point once.
     s.closeClicked();
-    store->setRoundRecord(reading(0, 0, 0, 1, now.addSecs(1), 48));
-    store->updateRealtimeSeries();
+    store->updateRealtimeSeries(reading(0, 0, 0, 1, now.addSecs(1), 48));
     open();
     EXPECT_EQ(screen->plot->plot->graph(0)->dataCount(), 7);
     screen->plot->realTimeDataSlot();

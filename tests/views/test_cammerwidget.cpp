@@ -40,10 +40,7 @@ protected:
 
     std::unique_ptr<CammerWidget> makeView(TestCamera *camera, int index = 0)
     {
-        auto view = std::make_unique<CammerWidget>(nullptr, index, camera);
-        // The main window gives every opened camera its result-image entries.
-        allocateResultImages(index, view->frameWidth, view->frameHeight);
-        return view;
+        return std::make_unique<CammerWidget>(nullptr, index, camera);
     }
 
     static QStringList fullSettingsPush()
@@ -295,18 +292,19 @@ TEST_F(CammerWidgetTest, ResultImageIsPaintedIntoItsSlotAndNamesTheFirstNgRoi)
     view->ngBoxes[0][1][0] = {1, 0, 0, 0};
     view->ngBoxes[0][1][1] = {105, 105, 120, 120};
 
+    ResultImageStage::Entry &ngSlot = *view->resultImages.find(0, false);
     view->SaveFailImage(0, 1);  // an OK image of NG ROIs names none
-    EXPECT_EQ(FirstNgRoiNumber[1][0], 0);
+    EXPECT_EQ(ngSlot.firstNgRoi, 0);
+    EXPECT_EQ(view->resultImages.find(0, true)->firstNgRoi, 0);
     view->SaveFailImage(0, 0);
-    EXPECT_EQ(FirstNgRoiNumber[1][0], 2);
-    FirstNgRoiNumber[1][0] = 3;
+    EXPECT_EQ(ngSlot.firstNgRoi, 2);
+    ngSlot.firstNgRoi = 3;
     view->SaveFailImage(0, 0);
-    EXPECT_EQ(FirstNgRoiNumber[1][0], 3) << "a recorded first NG ROI stays";
+    EXPECT_EQ(ngSlot.firstNgRoi, 3) << "a recorded first NG ROI stays";
 
-    const ResultImageEntry &slot = ResultImageSlot[resultImageIndex(1, 0, 0)];
-    ASSERT_EQ(slot.width, 700);
-    ASSERT_EQ(slot.buffer.size(), 700 * 200 * 4);
-    const QImage image(reinterpret_cast<const uchar *>(slot.buffer.constData()), 700, 200, QImage::Format_RGB32);
+    ASSERT_EQ(ngSlot.picture.width(), 700);
+    ASSERT_EQ(ngSlot.picture.sizeInBytes(), 700 * 200 * 4);
+    const QImage &image = ngSlot.picture;
     EXPECT_EQ(image.pixelColor(300, 20), QColor(0x20, 0x20, 0x20)) << "the detection frame";
     EXPECT_EQ(image.pixelColor(105, 112), QColor(Qt::red)) << "the NG box";
     EXPECT_EQ(image.pixelColor(20, 120), QColor(Qt::green)) << "an OK ROI's outline";
@@ -315,7 +313,7 @@ TEST_F(CammerWidgetTest, ResultImageIsPaintedIntoItsSlotAndNamesTheFirstNgRoi)
         for (int y = 40; y < 85 && !redMark; ++y)
             redMark = image.pixelColor(x, y) == QColor(Qt::red);
     EXPECT_TRUE(redMark);
-    EXPECT_TRUE(ResultImageSlot[resultImageIndex(1, 1, 0)].buffer.isEmpty()) << "untouched slots hold nothing";
+    EXPECT_TRUE(view->resultImages.find(1, false)->picture.isNull()) << "untouched slots hold nothing";
 }
 
 TEST_F(CammerWidgetTest, ReleaseLineIsAddedAndTheStateMoves)
@@ -327,18 +325,18 @@ TEST_F(CammerWidgetTest, ReleaseLineIsAddedAndTheStateMoves)
     auto view = makeView(camera);
     view->detectFrame.setTo(0);
     view->SaveFailImage(1, 0);
-    const int index = resultImageIndex(0, 1, 0);
-    const QByteArray before = ResultImageSlot[index].buffer;
+    const QImage &slot = view->resultImages.find(1, false)->picture;
+    const QImage before = slot.copy();
 
     host.failStates[0][1] = 0;
     view->UpdateFailImage(1, 0);
-    EXPECT_EQ(ResultImageSlot[index].buffer, before) << "state 0 writes nothing";
+    EXPECT_EQ(slot, before) << "state 0 writes nothing";
     EXPECT_EQ(host.failStates[0][1], 0);
 
     host.failStates[0][1] = 8;
     view->UpdateFailImage(1, 0);
     EXPECT_EQ(host.failStates[0][1], 10);
-    EXPECT_NE(ResultImageSlot[index].buffer, before);
+    EXPECT_NE(slot, before);
 
     host.failStates[0][1] = 7;
     view->UpdateFailImage(1, 0);

@@ -2,7 +2,6 @@
 
 #include "cameraviewhost.h"
 #include "loadedparamstest.h"
-#include "resultimages.h"
 #include "testcamera.h"
 #include "viewglobals.h"
 
@@ -34,7 +33,6 @@ public:
     void setLastMousePoint(QPoint point) override { lastMouse = point; }
     QWidget *imageBrowser() override { return browser; }
     QImage recordImage() const override { return record; }
-    DetectHost *detectionSink() override { return nullptr; }
     void setDrawMode(int mode) override { state.drawMode = mode; }
     void setCopyAreaArmed(bool armed) override { state.copyAreaArmed = armed; }
     void setProbePoint(QPoint point) override { probe = point; }
@@ -63,7 +61,6 @@ protected:
         setCameraViewHost(nullptr);
         ImageSource = SourceNone;
         TemplateCount = 0;
-        releaseResultImages();
         LoadedParamsTest::TearDown();
     }
 

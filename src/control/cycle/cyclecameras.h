@@ -76,10 +76,12 @@ public:
     virtual void retrain(int camera, int detect) = 0;
 
     // Result pictures: stored for the verdict (ok or NG), updated to the
-    // latest result, handed to the alarm-image writer.
+    // latest result, handed to the alarm-image writer. An NG picture handed
+    // over with an OK one is the NG the OK re-check passed: the two go
+    // together, the NG first.
     virtual void saveResultImage(int camera, int detect, bool ok) = 0;
     virtual void updateResultImage(int camera, int detect, bool ok) = 0;
-    virtual void handOverResultImage(int camera, int detect, bool ok) = 0;
+    virtual void handOverResultImages(int camera, int detect, bool ng, bool ok) = 0;
     virtual void storeRecentNg(int camera, int detect) = 0;
     // The detection's raw frame kept (the settings switch it on).
     virtual void saveRawFrame(int camera, int detect) = 0;

@@ -21,12 +21,13 @@ constexpr int kCountClearedRow = 255;  // "检测计数已被清零"
 }  // namespace
 
 CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleRecords &cycleRecords,
-                         const Startup &startupCopies, QObject *parent)
+                         const Startup &startupCopies, const SystemParam *activeRecord, QObject *parent)
     : QObject(parent)
     , cams(cameras)
     , screen(cycleScreen)
     , records(cycleRecords)
     , startup(startupCopies)
+    , record(activeRecord)
 {
     manualTrigDetect = DetectCount;
     createTimers();
@@ -38,6 +39,22 @@ void CycleEngine::attach(ControlPort *link, ModbusServer *server)
 {
     port = link;
     modbus = server;
+}
+
+const SystemParam &CycleEngine::params() const
+{
+    static const SystemParam defaults = makeDefaultSystemParam();
+    return record ? *record : defaults;
+}
+
+quint32 CycleEngine::runningDelays() const
+{
+    quint32 running = 0;
+    for (int k = 0; k < kDetectPositions; ++k) {
+        if (pTimerDelay[k] && pTimerDelay[k]->isActive())
+            running |= 1u << k;
+    }
+    return running;
 }
 
 int CycleEngine::cameraCount() const

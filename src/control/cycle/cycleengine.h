@@ -36,8 +36,10 @@ public:
         int resultStatistics = 0;
     };
 
+    // `record` is the active parameter record, read as the settings change
+    // it; it must outlive the engine. Null runs on the defaults.
     CycleEngine(CycleCameras &cameras, CycleScreen &screen, CycleRecords &records, const Startup &startup,
-                QObject *parent = nullptr);
+                const SystemParam *record, QObject *parent = nullptr);
     ~CycleEngine() override;
 
     // The link and the Modbus server, once they exist (either may stay null).
@@ -128,6 +130,10 @@ public:
 
     // The link's state as the operator was told it.
     const IoLinkWatch &ioLinkWatch() const { return linkWatch; }
+    // The parameter record the cycle follows.
+    const SystemParam &params() const;
+    // Triggers whose detection delay is counting down, a bit each.
+    quint32 runningDelays() const;
     // Position kind of a detection position: 0 product, 1 cavity.
     int positionKind(int detect) const;
     int positionOfTrigger(int k) const;
@@ -225,6 +231,7 @@ private:
     CycleScreen &screen;
     CycleRecords &records;
     const Startup startup;
+    const SystemParam *const record;
     ControlPort *port = nullptr;
     ModbusServer *modbus = nullptr;
     IoLinkWatch linkWatch;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDateTime>
+#include <QtGlobal>
 
 // Where the cycle's events go besides the machine: the publishing link
-// (a cycle begins, ends, is counted) and the result store (the cycle's
-// result row begins, the day changes, an hour's result).
+// (a cycle begins, ends, is counted) and the result store (the day
+// changes, an hour's result).
 class CycleRecords
 {
 public:
@@ -16,8 +16,6 @@ public:
     virtual void cycleEnded() = 0;
     // A cycle was counted: the publishing link sends its result.
     virtual void cycleCounted() = 0;
-    // The result row of the cycle (and of a manual snapshot) starts now.
-    virtual void resultRowStarted(const QDateTime &start) = 0;
     // The result store rolls over to a new day when one began.
     virtual void checkResultDate() = 0;
     // One camera's result of a position for the hour's counters.

@@ -7,12 +7,6 @@
 
 namespace CycleRules {
 
-const SystemParam &params()
-{
-    static const SystemParam defaults = makeDefaultSystemParam();
-    return gpSystemParam ? *gpSystemParam : defaults;
-}
-
 int timerMs(int32_t count, int msPerUnit)
 {
     const int64_t ms = int64_t(count) * msPerUnit;

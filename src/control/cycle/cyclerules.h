@@ -3,7 +3,7 @@
 #include "systemparam.h"
 
 // Shared by the parts of the cycle: what the outputs are (n from 0, output
-// n+1), and the parameter record as the cycle reads it.
+// n+1), and the rules every part reads the same way.
 namespace CycleOutput {
 constexpr int kMouldClose = 0;  // on: mould close blocked
 constexpr int kEjector = 1;     // on: ejection blocked
@@ -17,9 +17,6 @@ constexpr int kProductKind = 0;
 constexpr int kCavityKind = 1;
 constexpr int kMsPerTenth = 100;
 constexpr int kMsPerSecond = 1000;
-
-// The active record, or the defaults before one is loaded.
-const SystemParam &params();
 
 inline bool isSet(int32_t field)
 {

@@ -3,6 +3,7 @@
 #include "runstates.h"
 #include "systemparam.h"
 
+#include <QDateTime>
 #include <QVector>
 #include <QtGlobal>
 
@@ -42,6 +43,8 @@ struct CycleState {
     // on a picture from before the cycle.
     qint64 staleFrameMs = 3000;
     QVector<int> registerValues;    // temperatures of the current position, for Modbus
+    // The start of the cycle whose detections write result rows now.
+    QDateTime resultRowStart;
 
     // The return from teaching retrains every enabled position when the
     // result display ends; an OK cavity releases nothing meanwhile.

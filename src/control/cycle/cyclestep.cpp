@@ -330,7 +330,7 @@ bool CycleEngine::startsCycle(int n) const
 void CycleEngine::markCycleStart()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    records.resultRowStarted(now);
+    resultRowStart = now;
     const qint64 tenths = now.toMSecsSinceEpoch() / kMsPerTenth;
     cycleTime = static_cast<int>(tenths - cycleStamp);
     cycleStamp = tenths;

@@ -45,7 +45,7 @@ void CycleThread::adopt(QObject &object)
 
 void CycleThread::call(const std::function<void()> &work)
 {
-    if (!worker.isRunning() || QThread::currentThread() == &worker) {
+    if (!worker.isRunning() || isCurrent()) {
         work();
         return;
     }

@@ -32,6 +32,8 @@ public:
     // thread (destroy them after this, from any thread).
     void stop();
     bool running() const { return worker.isRunning(); }
+    // The caller runs in the cycle thread.
+    bool isCurrent() const { return QThread::currentThread() == &worker; }
 
     // Moves a parentless object (and its children) into the thread. Call
     // before start() or from the object's current thread.

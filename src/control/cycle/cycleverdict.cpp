@@ -265,10 +265,7 @@ void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
             const bool ngReady = state == FailImageNgReady || state == FailImageNgAndOkReady;
             if (!okReady && !ngReady)
                 continue;
-            if (okReady)
-                cams.handOverResultImage(c, j, true);
-            if (ngReady)
-                cams.handOverResultImage(c, j, false);
+            cams.handOverResultImages(c, j, ngReady, okReady);
             state = FailImageNone;
         }
     }

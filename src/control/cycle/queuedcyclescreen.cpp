@@ -1,5 +1,7 @@
 #include "queuedcyclescreen.h"
 
+#include "cycleengine.h"
+
 #include <optional>
 #include <utility>
 
@@ -17,17 +19,39 @@ void QueuedCycleScreen::post(std::function<void()> call)
 {
     // The copy is taken here, in the cycle thread, where the state is
     // changed; the interface thread only ever reads its mirror.
-    std::optional<CycleState> state;
+    std::optional<Snapshot> copy;
     if (source)
-        state = *source;
-    calls.post([this, state = std::move(state), call = std::move(call)] {
+        copy = snapshot();
+    calls.post([this, copy = std::move(copy), call = std::move(call)] {
         if (!context)
             return;
-        if (state)
-            mirror = *state;
+        if (copy)
+            apply(*copy);
         if (call)
             call();
     });
+}
+
+QueuedCycleScreen::Snapshot QueuedCycleScreen::snapshot()
+{
+    Snapshot copy;
+    if (source) {
+        copy.state = source->state();
+        copy.runningDelays = source->runningDelays();
+    }
+    copy.counters = Counters;
+    copy.number = ++taken;
+    return copy;
+}
+
+void QueuedCycleScreen::apply(const Snapshot &copy)
+{
+    if (copy.number <= applied)
+        return;
+    applied = copy.number;
+    mirror = copy.state;
+    shownCounters = copy.counters;
+    shownDelays = copy.runningDelays;
 }
 
 void QueuedCycleScreen::syncState()
@@ -103,11 +127,6 @@ void QueuedCycleScreen::cycleEnded()
 void QueuedCycleScreen::cycleCounted()
 {
     post([this] { records.cycleCounted(); });
-}
-
-void QueuedCycleScreen::resultRowStarted(const QDateTime &start)
-{
-    post([this, start] { records.resultRowStarted(start); });
 }
 
 void QueuedCycleScreen::checkResultDate()

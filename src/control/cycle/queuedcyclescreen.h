@@ -3,12 +3,15 @@
 #include "cyclerecords.h"
 #include "cyclescreen.h"
 #include "cyclestate.h"
+#include "productioncounters.h"
 #include "threadcalls.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+
+class CycleEngine;
 
 // What a cycle running in its own thread shows and records, carried to the
 // interface thread in the order it happened. Each call brings a copy of the
@@ -23,12 +26,29 @@ class QueuedCycleScreen : public CycleScreen, public CycleRecords
 public:
     QueuedCycleScreen(CycleScreen &screen, CycleRecords &records, QObject &context, CycleState &mirror);
 
-    // The cycle's own state, copied with every call (set once the cycle
-    // exists; until then the mirror is left as it is).
-    void setSource(const CycleState *state) { source = state; }
+    // The cycle whose state is copied with every call (set once it exists;
+    // until then the mirror is left as it is).
+    void setSource(const CycleEngine *cycle) { source = cycle; }
 
     // The state copied to the mirror without another call (the end of a pass).
     void syncState();
+
+    // A copy of the cycle's state, numbered in the order the cycle thread
+    // took them: a copy taken by a command that waited for the cycle may
+    // reach the mirror before copies posted earlier, which must not undo it.
+    struct Snapshot {
+        CycleState state;
+        ProductionCounters counters{};
+        quint32 runningDelays = 0;
+        quint64 number = 0;
+    };
+    // In the cycle thread.
+    Snapshot snapshot();
+    // In the interface thread: the mirror takes a copy newer than its own.
+    void apply(const Snapshot &copy);
+    // What the last applied copy said besides the state (interface thread).
+    const ProductionCounters &counters() const { return shownCounters; }
+    quint32 runningDelays() const { return shownDelays; }
 
     // CycleScreen
     void record(const QString &line) override;
@@ -47,7 +67,6 @@ public:
     void cycleBegan(qint64 startSecs) override;
     void cycleEnded() override;
     void cycleCounted() override;
-    void resultRowStarted(const QDateTime &start) override;
     void checkResultDate() override;
     void hourlyResult(int hour, bool ok, int camera, int detect) override;
 
@@ -58,6 +77,10 @@ private:
     CycleRecords &records;
     QPointer<QObject> context;
     ThreadCalls calls;  // in the context's thread
-    const CycleState *source = nullptr;
+    const CycleEngine *source = nullptr;
     CycleState &mirror;
+    ProductionCounters shownCounters{};
+    quint32 shownDelays = 0;
+    quint64 taken = 0;    // cycle thread
+    quint64 applied = 0;  // interface thread
 };

@@ -16,9 +16,7 @@
 #include "drawroiwidget.h"
 #include "floatslider.h"
 #include "helpwidget.h"
-#include "settingsstartup.h"
 #include "imagepickform.h"
-#include "viewglobals.h"
 #include "iolinksettings.h"
 #include "menubtnwidget.h"
 #include "modbusserver.h"
@@ -31,15 +29,17 @@
 #include "numcharinput.h"
 #include "operatornotices.h"
 #include "parametermanager.h"
+#include "queuedcyclescreen.h"
 #include "resstatisticsstore.h"
-#include "resultimages.h"
 #include "savefialimagethread.h"
+#include "settingsstartup.h"
 #include "systemcommand.h"
 #include "systemfunctions.h"
 #include "temperaturechartdata.h"
 #include "templatefiles.h"
 #include "texttable.h"
 #include "tipbox.h"
+#include "viewglobals.h"
 #include "warnbox.h"
 #include "widgetresources.h"
 
@@ -95,12 +95,6 @@ constexpr int kZoomSliderMax = 500;  // zoom 5.0
 constexpr char kOriginalImageRoot[] = "./originalimage";
 constexpr char kResStatisticsFolder[] = "./ResStatistics";
 
-const SystemParam &params()
-{
-    static const SystemParam defaults = makeDefaultSystemParam();
-    return gpSystemParam ? *gpSystemParam : defaults;
-}
-
 CameraSerialTable savedSerials()
 {
     CameraSerialTable table;
@@ -124,24 +118,51 @@ void noticeResultFileError()
 }
 
 // What the cycle takes once at start; later changes need a restart.
-CycleEngine::Startup cycleStartup()
+CycleEngine::Startup cycleStartup(const SystemParam &record)
 {
     CycleEngine::Startup startup;
-    startup.ngImageKeep = params().ngImageKeep;
-    startup.okImageKeep = params().okImageKeep;
-    startup.resultStatistics = params().resultStatistics;
+    startup.ngImageKeep = record.ngImageKeep;
+    startup.okImageKeep = record.okImageKeep;
+    startup.resultStatistics = record.resultStatistics;
     return startup;
 }
 
 }  // namespace
 
+namespace {
+
+bool cycleThreadForNewWindows = false;
+
+}  // namespace
+
+void MoJuWizard::setCycleInThread(bool on)
+{
+    cycleThreadForNewWindows = on;
+}
+
+const SystemParam &MoJuWizard::params() const
+{
+    static const SystemParam defaults = makeDefaultSystemParam();
+    return record ? *record : defaults;
+}
+
 MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     : QWidget(parent)
+    , record(gpSystemParam)
+    , cycleInThread(cycleThreadForNewWindows)
     , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
-    , engine(std::make_unique<CycleEngine>(*cycleGlue, *cycleGlue, *cycleGlue, cycleStartup()))
+    , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(*cycleGlue, *cycleGlue, *this, mirroredCycle)
+                                 : nullptr)
+    , engine(std::make_unique<CycleEngine>(*cycleGlue, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : *cycleGlue,
+                                           queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *cycleGlue,
+                                           cycleStartup(params()), record))
+    , shownCycle(cycleInThread ? mirroredCycle : engine->state())
 {
+    if (queuedScreen)
+        queuedScreen->setSource(engine.get());
+    // Set up in this thread; the engine moves to its own with startIoLink().
     if (loadedStation != kStationUnchanged)
-        station = loadedStation;
+        engine->station = loadedStation;
 
     gpMainWidget = this;
     host = std::make_unique<MoJuWizardHost>(*this);
@@ -175,7 +196,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     StartComPort = params().comPort;
     StartGrayChannel = params().grayChannel;
     StartLensOptimize = 1 - params().noLensOptimize;
-    currentDetect = params().productDetect != 1 ? kCavityPosition : kProductPosition;
+    engine->currentDetect = params().productDetect != 1 ? kCavityPosition : kProductPosition;
 
     enumerateCameras(savedSerials());
     gpPromptBox = new tipbox(2);
@@ -184,8 +205,9 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
     // The link keeps mould close blocked from its first word until the cycle
     // releases it after a check.
-    gpControlPort = new ControlPort(IoLinkSettings::forComPort(StartComPort), gpSystemParam, this);
-    engine->attach(gpControlPort, nullptr);
+    link = std::make_unique<ControlPort>(IoLinkSettings::forComPort(StartComPort), record);
+    gpControlPort = link.get();
+    engine->attach(link.get(), nullptr);
 
     greyTable = greyColourTable();
 
@@ -197,7 +219,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     askAboutCameras();
 
     pModbusServer = new ModbusServer(this, ModbusServer::Serving::Later);
-    engine->attach(gpControlPort, pModbusServer);
+    engine->attach(link.get(), pModbusServer);
     connect(pModbusServer, &ModbusServer::sigWriteChange, this,
             [this](ModbusWrittenRegisters written) { SlotModbusDataChange(written); });
     pHelpWidget = new HelpWidget(this);
@@ -205,7 +227,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     createZoomSlider();
     UpdateCameraLayout();
     createImageFolders();
-    createResultImages();
+    createImageWriter();
 
     recordDir = QDir(QString::fromLatin1(OperationLog::kArchiveFolder));
     resStatisticsDir = QDir(QString::fromLatin1(kResStatisticsFolder));
@@ -231,14 +253,15 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     gpNoticeBox->hide();
     // Faults found while loading are shown once the window runs.
     new NoticeDisplay(this);
-    connect(gpControlPort, &ControlPort::sigIOChange, this, &MoJuWizard::SlotIOChange, Qt::QueuedConnection);
-    connect(gpControlPort, &ControlPort::sigLinkState, this, &MoJuWizard::SlotLinkState);
+    // The link talks to the engine straight, in whatever thread both run.
+    connect(link.get(), &ControlPort::sigIOChange, engine.get(), &CycleEngine::ioChanged, Qt::QueuedConnection);
+    connect(link.get(), &ControlPort::sigLinkState, engine.get(), &CycleEngine::linkState);
     pTimerCheckDate->start(kCheckDateMs);
 
     InsertRecord(textRow(kCameraStartRow).arg(OpenCameraCount));
     pTimerFPS->start(kFpsMs);
-    cycleTime = 0;
-    cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
+    engine->cycleTime = 0;
+    engine->cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
     CountRead();
     for (CammerWidget *view : cameras) {
         if (view)
@@ -265,9 +288,17 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
 
 MoJuWizard::~MoJuWizard()
 {
-    // The writer reads the image table, so it stops before the table goes.
+    // The engine and the link come back to this thread, which ends them.
+    if (cycleThread.running()) {
+        QThread *home = thread();
+        cycleThread.call([this, home] {
+            engine->moveToThread(home);
+            link->moveToThread(home);
+        });
+        cycleThread.stop();
+    }
+    // The NG pictures still waiting are written before the window goes.
     imageWriter.reset();
-    releaseResultImages();
     delete pModbusServer;
     pModbusServer = nullptr;
     settingsHost.reset();
@@ -412,17 +443,11 @@ void MoJuWizard::createImageFolders()
     }
 }
 
-// Buffers for the annotated result images of every opened camera, and the
-// thread that writes them to the alarm-image folders.
-void MoJuWizard::createResultImages()
+// The thread that writes the annotated result pictures the verdict hands
+// over into the alarm-image folders.
+void MoJuWizard::createImageWriter()
 {
-    for (int c = 0; c < qMin(int(kCameraSlots), OpenCameraCount); ++c) {
-        if (cameras[c])
-            allocateResultImages(c, cameras[c]->frameWidth, cameras[c]->frameHeight);
-    }
     AlarmImageWriterSettings settings;
-    settings.cameraCount = qMin(int(kCameraSlots), OpenCameraCount);
-    settings.positionCount = DetectCount;
     settings.ngKeep = StartNgImageKeep;
     settings.okKeep = StartOkImageKeep;
     settings.root = QString::fromLatin1(AlarmImageFiles::kRoot);
@@ -455,11 +480,6 @@ void MoJuWizard::keepNumCharInput()
     if (!gpNumCharInput)
         gpNumCharInput = new NumCharInput;
     numCharInputWatch = connect(gpNumCharInput, &QObject::destroyed, this, [this] { keepNumCharInput(); });
-}
-
-DetectHost *MoJuWizard::detectionSink()
-{
-    return detectSink.get();
 }
 
 QString MoJuWizard::userLevelName(int level)

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "cycleengine.h"
+#include "cyclethread.h"
 #include "modbuswrites.h"
+#include "productioncounters.h"
 #include "operationlog.h"
 #include "runstates.h"
 #include "statuslampblink.h"
 #include "systemparam.h"
 #include "viewzoom.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QList>
 #include <QMetaObject>
@@ -18,7 +21,6 @@
 
 #include <memory>
 
-class DetectHost;
 
 class CameraInterface;
 class CameraWgtBox;
@@ -37,6 +39,8 @@ class MoJuWizardHost;
 class MoJuWizardSettingsHost;
 class MoJuWizardDetectSink;
 class SaveFialImageThread;
+class QueuedCycleScreen;
+class ControlPort;
 
 // The one full-screen main window. It owns the cameras and their grid, the
 // menu column and the status bar, the IO-board link, the Modbus server and
@@ -44,7 +48,8 @@ class SaveFialImageThread;
 // machine's outputs; the window shows the cycle's state and sends it the
 // operator's commands. The rest of the program reaches it through
 // gpMainWidget. The cycle's state is the engine's: the members named as
-// before refer to it.
+// before refer to it, or (the engine in its own thread) to the copy the
+// engine last sent.
 class MoJuWizard : public QWidget
 {
     Q_OBJECT
@@ -66,10 +71,46 @@ public:
     static constexpr int kCameraLostRunMs = CycleEngine::kCameraLostRunMs;
     static constexpr qint64 kStaleFrameMs = 3000;
 
+    // The active parameter record, as published when the window was made
+    // (the defaults when none was).
+    const SystemParam &params() const;
+
+    // Windows made from now on run the cycle engine and the IO link in a
+    // thread of their own (the program's); otherwise both stay in the
+    // interface thread (tests that drive the cycle step by step).
+    static void setCycleInThread(bool on);
+    bool cycleInOwnThread() const { return cycleInThread; }
+    // Starts the IO thread, with the cycle thread first where the engine
+    // runs in one. Every input change starts a pass of the cycle.
+    void startIoLink();
+    // Runs a command of the cycle engine in the engine's thread and waits
+    // for it; the state the window shows follows it.
+    void inCycle(const std::function<void()> &command);
+    // Mould close blocked on the board before the program ends (in the
+    // engine's thread).
+    bool holdForExit();
+    // The cycle's state as the calling thread may read it: the engine's own
+    // in the engine's thread, else what the window shows.
+    const CycleState &cycleHere() const;
+    // The production counters and the running detection delays (a bit per
+    // trigger), read the same way.
+    const ProductionCounters &countersHere() const;
+    quint32 runningDelaysHere() const;
+
 private:
+    const SystemParam *const record;
+    const bool cycleInThread;
+    // The engine's state as last sent to this thread (the engine in its own
+    // thread only).
+    CycleState mirroredCycle;
+    // Joined after the engine and the link were taken back from it.
+    CycleThread cycleThread;
     // Made first: the members below refer into the engine.
     std::unique_ptr<MoJuWizardCycleGlue> cycleGlue;
+    std::unique_ptr<QueuedCycleScreen> queuedScreen;
     std::unique_ptr<CycleEngine> engine;
+    CycleState &shownCycle;
+    std::unique_ptr<ControlPort> link;
 
 public:
     // --- what the other parts of the program use ---
@@ -102,32 +143,33 @@ public:
     Edit *currentEdit = nullptr;
 
     // The cycle's state, by the names its callers know.
-    int &currentDetect = engine->currentDetect;
-    int &resultDetect = engine->resultDetect;
-    int &runState = engine->runState;
-    int &screenMode = engine->screenMode;
-    int &stepPhase = engine->stepPhase;
-    int &station = engine->station;
-    int &nextDetectRequest = engine->nextDetectRequest;
-    int &doorTriggered = engine->doorTriggered;
-    int (&pendingCameras)[kDetectPositions] = engine->pendingCameras;
-    int (&recheckLeft)[kDetectPositions] = engine->recheckLeft;
-    int &recheckPending = engine->recheckPending;
-    int &manualTrigDetect = engine->manualTrigDetect;
-    int &softTrigger = engine->softTrigger;
-    bool (&inputLatched)[kDetectPositions] = engine->inputLatched;
-    float (&delayLeft)[kDetectPositions] = engine->delayLeft;
-    bool (&roiAlarmRaised)[CycleState::kMachineOutputCount] = engine->roiAlarmRaised;
-    int (&failImageState)[kCameraSlots][kDetectPositions] = engine->failImageState;
-    bool (&cycleNg)[kCameraSlots] = engine->cycleNg;
-    int &cycleTime = engine->cycleTime;
-    qint64 &cycleStamp = engine->cycleStamp;
-    bool &manualSnapshot = engine->manualSnapshot;
-    bool &lastVerdictNg = engine->lastVerdictNg;
-    bool &inCheckWarned = engine->inCheckWarned;
-    bool &camerasOk = engine->camerasOk;
-    qint64 &staleFrameMs = engine->staleFrameMs;
-    QVector<int> &registerValues = engine->registerValues;
+    int &currentDetect = shownCycle.currentDetect;
+    int &resultDetect = shownCycle.resultDetect;
+    int &runState = shownCycle.runState;
+    int &screenMode = shownCycle.screenMode;
+    int &stepPhase = shownCycle.stepPhase;
+    int &station = shownCycle.station;
+    int &nextDetectRequest = shownCycle.nextDetectRequest;
+    int &doorTriggered = shownCycle.doorTriggered;
+    int (&pendingCameras)[kDetectPositions] = shownCycle.pendingCameras;
+    int (&recheckLeft)[kDetectPositions] = shownCycle.recheckLeft;
+    int &recheckPending = shownCycle.recheckPending;
+    int &manualTrigDetect = shownCycle.manualTrigDetect;
+    int &softTrigger = shownCycle.softTrigger;
+    bool (&inputLatched)[kDetectPositions] = shownCycle.inputLatched;
+    float (&delayLeft)[kDetectPositions] = shownCycle.delayLeft;
+    bool (&roiAlarmRaised)[CycleState::kMachineOutputCount] = shownCycle.roiAlarmRaised;
+    int (&failImageState)[kCameraSlots][kDetectPositions] = shownCycle.failImageState;
+    bool (&cycleNg)[kCameraSlots] = shownCycle.cycleNg;
+    int &cycleTime = shownCycle.cycleTime;
+    qint64 &cycleStamp = shownCycle.cycleStamp;
+    bool &manualSnapshot = shownCycle.manualSnapshot;
+    bool &lastVerdictNg = shownCycle.lastVerdictNg;
+    bool &inCheckWarned = shownCycle.inCheckWarned;
+    bool &camerasOk = shownCycle.camerasOk;
+    qint64 &staleFrameMs = shownCycle.staleFrameMs;
+    QVector<int> &registerValues = shownCycle.registerValues;
+    QDateTime &resultRowStart = shownCycle.resultRowStart;
 
     QTimer *&pTimerRun = engine->pTimerRun;
     QTimer *(&pTimerCheckInput)[kDetectPositions] = engine->pTimerCheckInput;
@@ -150,6 +192,8 @@ public:
     const QList<CameraInterface *> &openedCameras() const { return cameraList; }
     const IoLinkWatch &ioLinkWatch() const { return engine->ioLinkWatch(); }
     CycleEngine &cycle() { return *engine; }
+    // The writer of the result pictures the verdict hands over.
+    const SaveFialImageThread &alarmImageWriter() const { return *imageWriter; }
     // The user-level name stored with every operation-log line.
     static QString userLevelName(int level);
 
@@ -190,8 +234,6 @@ public:
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).
     void UpdateReportForms();
-    // Where the camera views' detections report to.
-    DetectHost *detectionSink();
 
 public slots:
     void MScaleSetToMin();
@@ -214,14 +256,14 @@ public slots:
     void OutTimerNotAllowThimble();
     void TimerLogout();
     void TimerLCD();
-    void TimerCheckInput0() { engine->checkInput(0); }
-    void TimerCheckInput1() { engine->checkInput(1); }
-    void TimerCheckInput2() { engine->checkInput(2); }
-    void TimerCheckInput3() { engine->checkInput(3); }
-    void TimerCheckInput4() { engine->checkInput(4); }
-    void TimerCheckInput5() { engine->checkInput(5); }
-    void TimerCheckInput6() { engine->checkInput(6); }
-    void TimerCheckInput7() { engine->checkInput(7); }
+    void TimerCheckInput0() { inCycle([this] { engine->checkInput(0); }); }
+    void TimerCheckInput1() { inCycle([this] { engine->checkInput(1); }); }
+    void TimerCheckInput2() { inCycle([this] { engine->checkInput(2); }); }
+    void TimerCheckInput3() { inCycle([this] { engine->checkInput(3); }); }
+    void TimerCheckInput4() { inCycle([this] { engine->checkInput(4); }); }
+    void TimerCheckInput5() { inCycle([this] { engine->checkInput(5); }); }
+    void TimerCheckInput6() { inCycle([this] { engine->checkInput(6); }); }
+    void TimerCheckInput7() { inCycle([this] { engine->checkInput(7); }); }
     void InsertRecord(QString s);
     void ClearRecord();
     void SlotReTrain();
@@ -265,7 +307,7 @@ private:
     void createZoomSlider();
     void createImageFolders();
     void startOperationLog();
-    void createResultImages();
+    void createImageWriter();
     // False, after telling the operator, while a result screen is switched
     // off or the result store has not loaded today's results.
     bool resultScreenAllowed(bool enabled, const QString &disabledText);

@@ -6,134 +6,136 @@
 #include "cameradiscovery.h"
 #include "camerawgtbox.h"
 #include "camerawgtdatawidget.h"
+#include "controlport.h"
 #include "drawroiwidget.h"
 #include "helpwidget.h"
 #include "imagepickform.h"
+#include "queuedcyclescreen.h"
 #include "viewglobals.h"
 
 void MoJuWizard::Run()
 {
-    engine->Run();
+    inCycle([&] { engine->Run(); });
 }
 
 void MoJuWizard::TimerUp(int value)
 {
-    engine->TimerUp(value);
+    inCycle([&] { engine->TimerUp(value); });
 }
 
 void MoJuWizard::CheckNG()
 {
-    engine->CheckNG(false);
+    inCycle([&] { engine->CheckNG(false); });
 }
 
 void MoJuWizard::CheckNG(bool isClearNG)
 {
-    engine->CheckNG(isClearNG);
+    inCycle([&] { engine->CheckNG(isClearNG); });
 }
 
 void MoJuWizard::RunAlgorithm(int camera, int detect)
 {
-    engine->RunAlgorithm(camera, detect);
+    inCycle([&] { engine->RunAlgorithm(camera, detect); });
 }
 
 void MoJuWizard::ResetRun()
 {
-    engine->ResetRun();
+    inCycle([&] { engine->ResetRun(); });
 }
 
 void MoJuWizard::StartDetect()
 {
-    engine->StartDetect();
+    inCycle([&] { engine->StartDetect(); });
 }
 
 void MoJuWizard::StopDetect()
 {
-    engine->StopDetect();
+    inCycle([&] { engine->StopDetect(); });
 }
 
 void MoJuWizard::SetStopDetect()
 {
-    engine->SetStopDetect();
+    inCycle([&] { engine->SetStopDetect(); });
 }
 
 void MoJuWizard::InCheck()
 {
-    engine->InCheck();
+    inCycle([&] { engine->InCheck(); });
 }
 
 void MoJuWizard::TimerShow()
 {
-    engine->TimerShow();
+    inCycle([&] { engine->TimerShow(); });
 }
 
 void MoJuWizard::BackTrain()
 {
-    engine->BackTrain();
+    inCycle([&] { engine->BackTrain(); });
 }
 
 void MoJuWizard::OutTimerOutNG()
 {
-    engine->OutTimerOutNG();
+    inCycle([&] { engine->OutTimerOutNG(); });
 }
 
 void MoJuWizard::OutTimerNotAllowClose()
 {
-    engine->OutTimerNotAllowClose();
+    inCycle([&] { engine->OutTimerNotAllowClose(); });
 }
 
 void MoJuWizard::OutTimerNotAllowThimble()
 {
-    engine->OutTimerNotAllowThimble();
+    inCycle([&] { engine->OutTimerNotAllowThimble(); });
 }
 
 void MoJuWizard::OutTimerAlarmPulse()
 {
-    engine->OutTimerAlarmPulse();
+    inCycle([&] { engine->OutTimerAlarmPulse(); });
 }
 
 void MoJuWizard::OutTimerOutput5(int index)
 {
-    engine->OutTimerOutput5(index);
+    inCycle([&] { engine->OutTimerOutput5(index); });
 }
 
 void MoJuWizard::SlotIOChange()
 {
-    engine->ioChanged();
+    inCycle([&] { engine->ioChanged(); });
 }
 
 void MoJuWizard::SlotLinkState(bool open)
 {
-    engine->linkState(open);
+    inCycle([&] { engine->linkState(open); });
 }
 
 void MoJuWizard::CountRead()
 {
-    engine->CountRead();
+    inCycle([&] { engine->CountRead(); });
 }
 
 void MoJuWizard::CountWrite()
 {
-    engine->CountWrite();
+    inCycle([&] { engine->CountWrite(); });
 }
 
 void MoJuWizard::WriteCountRegisters()
 {
-    engine->WriteCountRegisters();
+    inCycle([&] { engine->WriteCountRegisters(); });
 }
 
 void MoJuWizard::WriteListRegisters()
 {
-    engine->WriteListRegisters();
+    inCycle([&] { engine->WriteListRegisters(); });
 }
 
 void MoJuWizard::AppendRegisterValue(int value)
 {
-    engine->AppendRegisterValue(value);
+    inCycle([&] { engine->AppendRegisterValue(value); });
 }
 
 void MoJuWizard::ClearCounters()
 {
-    engine->clearCounters();
+    inCycle([&] { engine->clearCounters(); });
 }
 
 void MoJuWizard::showNgHold()
@@ -158,10 +160,10 @@ void MoJuWizard::finishLearning()
     const int level = CheckUserLevel();
     if (level == UserNotLoggedIn) {
         // Nobody to teach: detection resumes on the new samples.
-        engine->finishLearningReview();
+        inCycle([&] { engine->finishLearningReview(); });
         return;
     }
-    screenMode = ScreenEditPage;
+    inCycle([this] { engine->setEditPage(true); });
     pDrawROIWidget->InitTeaching(false);
     ApplyScreenMode(ScreenEditPage);
 }
@@ -174,4 +176,61 @@ void MoJuWizard::UpdateReportForms()
         if (CameraWgt_DataWidget *panel = pCameraBox->dataWidget(c))
             panel->showVerdict();
     }
+}
+
+void MoJuWizard::startIoLink()
+{
+    if (!link)
+        return;
+    if (!cycleInThread) {
+        link->startIoThread(this, &MoJuWizard::Run);
+        return;
+    }
+    cycleThread.adopt(*engine);
+    cycleThread.adopt(*link);
+    cycleThread.start(true);
+    // Connected before the IO thread runs, so no input change is missed; an
+    // input change reaches the engine in its own thread.
+    QueuedCycleScreen::Snapshot copy;
+    cycleThread.call([this, &copy] {
+        link->startIoThread(engine.get(), &CycleEngine::Run);
+        copy = queuedScreen->snapshot();
+    });
+    queuedScreen->apply(copy);
+}
+
+void MoJuWizard::inCycle(const std::function<void()> &command)
+{
+    if (!cycleThread.running() || cycleThread.isCurrent()) {
+        command();
+        return;
+    }
+    QueuedCycleScreen::Snapshot copy;
+    cycleThread.call([this, &command, &copy] {
+        command();
+        copy = queuedScreen->snapshot();
+    });
+    queuedScreen->apply(copy);
+}
+
+const CycleState &MoJuWizard::cycleHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? engine->state() : mirroredCycle;
+}
+
+const ProductionCounters &MoJuWizard::countersHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? Counters : queuedScreen->counters();
+}
+
+quint32 MoJuWizard::runningDelaysHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? engine->runningDelays() : queuedScreen->runningDelays();
+}
+
+bool MoJuWizard::holdForExit()
+{
+    bool held = false;
+    inCycle([this, &held] { held = engine->holdForExit(); });
+    return held;
 }

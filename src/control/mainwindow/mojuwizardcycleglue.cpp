@@ -7,13 +7,14 @@
 #include "communicatemanager.h"
 #include "cyclerules.h"
 #include "detectengine.h"
+#include "detectoutcome.h"
 #include "drawroiwidget.h"
 #include "eventid.h"
 #include "mojuwizard.h"
+#include "mojuwizarddetectsink.h"
 #include "resstatisticsstore.h"
-#include "resultimages.h"
+#include "savefialimagethread.h"
 #include "systemfunctions.h"
-#include "temperaturechartdata.h"
 #include "uninspected.h"
 #include "warnbox.h"
 
@@ -79,7 +80,7 @@ CameraWatch::Uninspected MoJuWizardCycleGlue::whyUninspected(int camera, qint64 
     facts.hasEngine = view->engine != nullptr;
     facts.connected = view->connected;
     facts.frameSizeFits = view->frameFitsView();
-    facts.framesContinuous = !view->simulated && params().externalTrigger == 0;
+    facts.framesContinuous = !view->simulated && main.params().externalTrigger == 0;
     facts.msSinceNewFrame = view->msSinceNewFrame();
     facts.staleFrameMs = staleFrameMs;
     return CameraWatch::whyUninspected(facts);
@@ -95,12 +96,10 @@ int MoJuWizardCycleGlue::uninspectable() const
     return mask;
 }
 
-void MoJuWizardCycleGlue::stampRoundCamera(int camera)
+void MoJuWizardCycleGlue::deliver(CammerWidget &view, const DetectOutcome &outcome)
 {
-    TemperatureChartData *store = TemperatureChartData::GetInstance();
-    RoundRecord record = store->roundRecord();
-    record.camera = camera;
-    store->setRoundRecord(record);
+    applyOutcome(outcome, view);
+    main.detectSink->deliver(outcome);
 }
 
 bool MoJuWizardCycleGlue::inspect(int camera, int detect)
@@ -111,8 +110,7 @@ bool MoJuWizardCycleGlue::inspect(int camera, int detect)
         view->engine->alignAngle(detect);
         view->engine->locateTarget(detect);
         view->ShowDetectionFrame(SimulationMode);
-        stampRoundCamera(camera);
-        view->engine->runDetect(detect);
+        deliver(*view, view->engine->runDetect(detect));
         return true;
     } catch (const std::exception &error) {
         qCritical("detection of camera %d at position %d failed (%s): NG", camera + 1, detect + 1, error.what());
@@ -131,8 +129,7 @@ void MoJuWizardCycleGlue::judgeUninspected(int camera, int detect)
         view->visualOk = false;
         return;
     }
-    stampRoundCamera(camera);
-    ::judgeUninspected(*view->params, *view, view, detect);
+    deliver(*view, ::judgeUninspected(*view->params, *view, detect));
 }
 
 void MoJuWizardCycleGlue::pass(int camera, int detect)
@@ -219,7 +216,7 @@ bool MoJuWizardCycleGlue::sampleDue(int camera, int detect) const
 void MoJuWizardCycleGlue::takeSample(int camera, int detect)
 {
     CammerWidget *view = main.cameras[camera];
-    if (isSet(params().detectEnable[detect]))
+    if (isSet(main.params().detectEnable[detect]))
         view->SaveReTrainImage(detect);
     view->sampleDue[detect] = false;
     view->resultOk = true;
@@ -263,9 +260,36 @@ void MoJuWizardCycleGlue::updateResultImage(int camera, int detect, bool ok)
     main.cameras[camera]->UpdateFailImage(detect, ok ? kResultImageOk : kResultImageNg);
 }
 
-void MoJuWizardCycleGlue::handOverResultImage(int camera, int detect, bool ok)
+void MoJuWizardCycleGlue::handOverResultImages(int camera, int detect, bool ng, bool ok)
 {
-    raiseResultImage(camera, detect, ok ? kResultImageOk : kResultImageNg);
+    CammerWidget *view = exists(camera) ? main.cameras[camera] : nullptr;
+    if (!view || !main.imageWriter)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto take = [&](bool wanted, bool okPicture) {
+        AlarmImage image;
+        if (!wanted)
+            return image;
+        ResultImageStage::Entry entry = view->resultImages.take(detect, okPicture);
+        image.camera = camera;
+        image.position = detect;
+        image.ok = okPicture;
+        image.firstNgRoi = entry.firstNgRoi;
+        image.picture = std::move(entry.picture);
+        image.handedOver = now;
+        return image;
+    };
+    AlarmImage ngImage = take(ng, false);
+    AlarmImage okImage = take(ok, true);
+    if (!ngImage.picture.isNull() && !okImage.picture.isNull()) {
+        ngImage.recheckPair = okImage.recheckPair = true;
+        okImage.firstNgRoi = ngImage.firstNgRoi;
+    }
+    // A position whose picture was never painted has nothing to write.
+    for (AlarmImage *image : {&ngImage, &okImage}) {
+        if (!image->picture.isNull())
+            main.imageWriter->hand(std::move(*image));
+    }
 }
 
 void MoJuWizardCycleGlue::storeRecentNg(int camera, int detect)
@@ -371,8 +395,8 @@ void MoJuWizardCycleGlue::wake()
     if (!main.screenOff)
         return;
     setBacklight(1);
-    if (params().screenOffTime > 0)
-        main.pTimerLCD->start(timerMs(params().screenOffTime, kMsPerSecondUi));
+    if (main.params().screenOffTime > 0)
+        main.pTimerLCD->start(timerMs(main.params().screenOffTime, kMsPerSecondUi));
 }
 
 // --- the publishing link and the result store ---
@@ -383,7 +407,7 @@ void MoJuWizardCycleGlue::cycleBegan(qint64 startSecs)
     session.businessId = MakeEventId(0);
     session.detectTime = startSecs;
     session.cameraCount = OpenCameraCount;
-    session.model = params().machineType;
+    session.model = main.params().machineType;
     CommunicateManager::GetInstance()->beginSession(session);
 }
 
@@ -395,14 +419,6 @@ void MoJuWizardCycleGlue::cycleEnded()
 void MoJuWizardCycleGlue::cycleCounted()
 {
     CommunicateManager::GetInstance()->publishResult();
-}
-
-void MoJuWizardCycleGlue::resultRowStarted(const QDateTime &start)
-{
-    TemperatureChartData *store = TemperatureChartData::GetInstance();
-    RoundRecord record = store->roundRecord();
-    record.roundStart = start;
-    store->setRoundRecord(record);
 }
 
 void MoJuWizardCycleGlue::checkResultDate()

@@ -4,7 +4,9 @@
 #include "cyclerecords.h"
 #include "cyclescreen.h"
 
+class CammerWidget;
 class MoJuWizard;
+struct DetectOutcome;
 
 // The main window's side of the cycle engine: the cameras as the views
 // hold them, the screen, and the publishing link and result store. The
@@ -39,7 +41,7 @@ public:
     void retrain(int camera, int detect) override;
     void saveResultImage(int camera, int detect, bool ok) override;
     void updateResultImage(int camera, int detect, bool ok) override;
-    void handOverResultImage(int camera, int detect, bool ok) override;
+    void handOverResultImages(int camera, int detect, bool ng, bool ok) override;
     void storeRecentNg(int camera, int detect) override;
     void saveRawFrame(int camera, int detect) override;
     void triggerSimulated() override;
@@ -61,13 +63,12 @@ public:
     void cycleBegan(qint64 startSecs) override;
     void cycleEnded() override;
     void cycleCounted() override;
-    void resultRowStarted(const QDateTime &start) override;
     void checkResultDate() override;
     void hourlyResult(int hour, bool ok, int camera, int detect) override;
 
 private:
-    // The result row belongs to this camera (the cycle set its start).
-    void stampRoundCamera(int camera);
+    // The view shows the detection's outcome; the rest of it goes on.
+    void deliver(CammerWidget &view, const DetectOutcome &outcome);
 
     MoJuWizard &main;
 };

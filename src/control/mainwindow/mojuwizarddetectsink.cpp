@@ -1,64 +1,60 @@
 #include "mojuwizarddetectsink.h"
 
-#include "cammerwidget.h"
 #include "communicatemanager.h"
 #include "mojuwizard.h"
 #include "temperaturechartdata.h"
+
+#include <QMetaObject>
+#include <QThread>
 
 MoJuWizardDetectSink::MoJuWizardDetectSink(MoJuWizard &window)
     : main(window)
 {
 }
 
-std::optional<QJsonObject> MoJuWizardDetectSink::queryTemperature(int, int)
+void MoJuWizardDetectSink::deliver(const DetectOutcome &outcome)
 {
-    // The camera's own view answers; nothing reaches here.
-    return std::nullopt;
+    // The operation log and the publishing link belong to the interface
+    // thread; a check run by the cycle's own thread sends them there, in
+    // order. The temperatures go to the cycle, the row to the store's queue.
+    const QStringList lines = outcome.logLines;
+    onInterfaceThread([this, lines] {
+        for (const QString &line : lines)
+            main.InsertRecord(line);
+    });
+    for (int value : outcome.registerValues)
+        main.AppendRegisterValue(value);
+    if (outcome.entry) {
+        const DetectEntry &entry = *outcome.entry;
+        SessionEntry published;
+        published.camera = entry.camera;
+        published.detectIndex = entry.detect;
+        // The camera's own verdict; the session keeps it only when every ROI
+        // flag agrees.
+        published.result = outcome.ok;
+        for (auto it = entry.results.cbegin(); it != entry.results.cend(); ++it)
+            published.roiResults.insert(it.key(), it.value().ok);
+        const QString key = entry.key();
+        onInterfaceThread([key, published] { CommunicateManager::GetInstance()->updateEntry(key, published); });
+    }
+    if (outcome.row) {
+        const DetectRound &round = *outcome.row;
+        RoundRecord row;
+        row.camera = round.camera;
+        row.detect = round.detect;
+        row.roundStart = main.cycleHere().resultRowStart;
+        row.detectStart = round.detectStart;
+        row.result = round.result;
+        row.roiDetail = round.roiDetails;
+        row.roiResult = round.roiResults;
+        TemperatureChartData::GetInstance()->appendRow(row);
+    }
 }
 
-void MoJuWizardDetectSink::insertRecord(const QString &text)
+void MoJuWizardDetectSink::onInterfaceThread(const std::function<void()> &work)
 {
-    main.InsertRecord(text);
-}
-
-void MoJuWizardDetectSink::appendRegisterValue(int value)
-{
-    main.AppendRegisterValue(value);
-}
-
-void MoJuWizardDetectSink::updateEntry(const QString &key, const DetectEntry &entry)
-{
-    SessionEntry published;
-    published.camera = entry.camera;
-    published.detectIndex = entry.detect;
-    // The camera's own verdict; the session keeps it only when every ROI
-    // flag agrees.
-    const CammerWidget *view =
-        entry.camera >= 0 && entry.camera < kCameraSlots ? main.cameras[entry.camera] : nullptr;
-    published.result = view && view->resultOk;
-    for (auto it = entry.results.cbegin(); it != entry.results.cend(); ++it)
-        published.roiResults.insert(it.key(), it.value().ok);
-    CommunicateManager::GetInstance()->updateEntry(key, published);
-}
-
-void MoJuWizardDetectSink::setRoundRecord(const DetectRound &round)
-{
-    TemperatureChartData *store = TemperatureChartData::GetInstance();
-    RoundRecord record = store->roundRecord();
-    record.detect = round.detect;
-    record.detectStart = round.detectStart;
-    record.result = round.result;
-    record.roiDetail = round.roiDetails;
-    record.roiResult = round.roiResults;
-    store->setRoundRecord(record);
-}
-
-void MoJuWizardDetectSink::updateRealtimeSeries()
-{
-    TemperatureChartData::GetInstance()->updateRealtimeSeries();
-}
-
-void MoJuWizardDetectSink::insertRoundRecord()
-{
-    TemperatureChartData::GetInstance()->insertRoundRecord();
+    if (QThread::currentThread() == main.thread())
+        work();
+    else
+        QMetaObject::invokeMethod(&main, work, Qt::QueuedConnection);
 }

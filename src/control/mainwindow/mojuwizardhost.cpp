@@ -130,21 +130,22 @@ CameraViewState MoJuWizardHost::viewState() const
     CameraViewState state;
     state.cameraCount = OpenCameraCount;
     state.shownCamera = main.shownCamera;
-    state.screenMode = main.screenMode;
-    state.runState = main.runState;
-    state.stepPhase = main.stepPhase;
-    state.currentDetect = main.currentDetect;
+    const CycleState &cycle = main.cycleHere();
+    state.screenMode = cycle.screenMode;
+    state.runState = cycle.runState;
+    state.stepPhase = cycle.stepPhase;
+    state.currentDetect = cycle.currentDetect;
     state.teachDetect = main.teachDetect;
     for (int p = 0; p < qMin(DetectCount, int(kDetectPositions)); ++p) {
-        if (main.pTimerDelay[p] && main.pTimerDelay[p]->isActive()) {
-            state.runningDelay = main.delayLeft[p];
+        if (main.runningDelaysHere() & (1u << p)) {
+            state.runningDelay = cycle.delayLeft[p];
             break;
         }
     }
     state.zoom = main.viewZoom.zoom;
     state.panX = main.viewZoom.panX;
     state.panY = main.viewZoom.panY;
-    state.doorDetectRunning = main.doorTriggered != 0;
+    state.doorDetectRunning = cycle.doorTriggered != 0;
     state.drawMode = main.drawMode;
     state.copyAreaArmed = main.copyAreaArmed;
     state.freeHand = main.freeHandDraw;
@@ -158,23 +159,23 @@ void MoJuWizardHost::insertRecord(const QString &text)
 
 int MoJuWizardHost::failImageState(int camera, int detect) const
 {
-    return cameraInRange(camera, detect) ? main.failImageState[camera][detect] : 0;
+    return cameraInRange(camera, detect) ? main.cycleHere().failImageState[camera][detect] : 0;
 }
 
 void MoJuWizardHost::setFailImageState(int camera, int detect, int state)
 {
     if (cameraInRange(camera, detect))
-        main.failImageState[camera][detect] = state;
+        main.inCycle([&] { main.cycle().failImageState[camera][detect] = state; });
 }
 
 int MoJuWizardHost::cameraTotal(int camera) const
 {
-    return camera >= 0 && camera < ProductionCounters::kCameras ? Counters.cameraTotal[camera] : 0;
+    return camera >= 0 && camera < ProductionCounters::kCameras ? main.countersHere().cameraTotal[camera] : 0;
 }
 
 int MoJuWizardHost::cameraNg(int camera) const
 {
-    return camera >= 0 && camera < ProductionCounters::kCameras ? Counters.cameraNg[camera] : 0;
+    return camera >= 0 && camera < ProductionCounters::kCameras ? main.countersHere().cameraNg[camera] : 0;
 }
 
 void MoJuWizardHost::setLastMousePoint(QPoint point)
@@ -193,11 +194,6 @@ QImage MoJuWizardHost::recordImage() const
     if (!main.pDrawROIWidget || main.pDrawROIWidget->recordCount == 0)
         return QImage();
     return main.pDrawROIWidget->recordImage;
-}
-
-DetectHost *MoJuWizardHost::detectionSink()
-{
-    return main.detectionSink();
 }
 
 void MoJuWizardHost::setDrawMode(int mode)
@@ -228,32 +224,32 @@ void MoJuWizardHost::restartDrawHint()
 
 void MoJuWizardHost::recheckHeldPosition()
 {
-    main.cycle().recheckHeldPosition();
+    main.inCycle([&] { main.cycle().recheckHeldPosition(); });
 }
 
 void MoJuWizardHost::skipHeldPosition()
 {
-    main.cycle().skipHeldPosition();
+    main.inCycle([&] { main.cycle().skipHeldPosition(); });
 }
 
 void MoJuWizardHost::skipHeldCamera(int camera)
 {
-    main.cycle().skipHeldCamera(camera);
+    main.inCycle([&] { main.cycle().skipHeldCamera(camera); });
 }
 
 void MoJuWizardHost::silenceHoldAlarm()
 {
-    main.cycle().silenceHoldAlarm();
+    main.inCycle([&] { main.cycle().silenceHoldAlarm(); });
 }
 
 void MoJuWizardHost::finishLearningReview()
 {
-    main.cycle().finishLearningReview();
+    main.inCycle([&] { main.cycle().finishLearningReview(); });
 }
 
 void MoJuWizardHost::setScreenMode(int mode)
 {
-    main.screenMode = mode;
+    main.inCycle([&] { main.cycle().screenMode = mode; });
 }
 
 void MoJuWizardHost::applyScreenMode(int mode)

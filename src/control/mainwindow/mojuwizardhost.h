@@ -42,7 +42,6 @@ public:
     void setLastMousePoint(QPoint point) override;
     QWidget *imageBrowser() override;
     QImage recordImage() const override;
-    DetectHost *detectionSink() override;
     void setDrawMode(int mode) override;
     void setCopyAreaArmed(bool armed) override;
     void setProbePoint(QPoint point) override;

@@ -60,7 +60,7 @@ void MoJuWizard::SlotStartStop()
         return;
     const SystemParam &p = params();
     if (runState == RunStopped) {
-        engine->startDetection();
+        inCycle([&] { engine->startDetection(); });
         InsertRecord(textRow(kStartedRow));
         writeOutput(kStartLamp, 1);
         writeOutput(kStopLamp, 0);
@@ -76,7 +76,7 @@ void MoJuWizard::SlotStartStop()
         confirm.setText(textRow(kConfirmStopRow));
         if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
             return;
-        engine->stopDetection();
+        inCycle([&] { engine->stopDetection(); });
         InsertRecord(textRow(kStoppedRow));
         writeOutput(kStartLamp, 0);
         writeOutput(kStopLamp, 1);
@@ -96,7 +96,7 @@ void MoJuWizard::SlotManualTrig(int detect)
         warning.exec();
         return;
     }
-    engine->manualTrigger(detect);
+    inCycle([&] { engine->manualTrigger(detect); });
 }
 
 void MoJuWizard::SlotReTrain()
@@ -110,7 +110,7 @@ void MoJuWizard::SlotReTrain()
     if (runState == RunStopped)
         writeOutput(kStartLamp, 1);
     pDrawROIWidget->SlotTempDeleteAll();
-    engine->startLearning();
+    inCycle([&] { engine->startLearning(); });
     InsertRecord(textRow(kResampledRow));
     QStringList serials;
     for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c)
@@ -127,7 +127,7 @@ void MoJuWizard::SlotAdjustArea()
     pImgForm->selectSource(SourceTemplate);
     pImgForm->selectCamera(shownCamera);
     pDrawROIWidget->InitTeaching(false);
-    screenMode = ScreenEditPage;
+    inCycle([this] { engine->setEditPage(true); });
     ApplyScreenMode(ScreenEditPage);
 }
 

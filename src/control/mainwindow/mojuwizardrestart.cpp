@@ -1,23 +1,27 @@
 // Leaving the program for a new instance of it: the machine held, the
-// counters and logs on disk, the IO link, cameras and Modbus port free for
-// the instance that follows, and the restart itself.
+// counters, result rows and logs on disk, the IO link, cameras and Modbus
+// port free for the instance that follows, and the restart itself.
 #include "mojuwizard.h"
 
 #include "controlport.h"
 #include "modbusserver.h"
 #include "systemcommand.h"
 #include "systemfunctions.h"
+#include "temperaturechartdata.h"
 
 void MoJuWizard::freeForNextInstance()
 {
-    if (gpControlPort) {
-        gpControlPort->holdForExit();
-        if (gpControlPort->ioThread())
+    holdForExit();
+    inCycle([] {
+        if (gpControlPort && gpControlPort->ioThread())
             gpControlPort->ioThread()->stop();
-    }
+    });
     if (pModbusServer)
         pModbusServer->close();
     CloseCameras();
+    // The result rows still queued go into the file before the next
+    // instance opens it.
+    TemperatureChartData::GetInstance()->flushPendingRows();
     qInfo("cameras, IO link and Modbus port closed for the next instance");
 }
 

@@ -181,5 +181,5 @@ void MoJuWizard::SlotDrawHint()
 void MoJuWizard::TimerPublishState()
 {
     CommunicateManager::GetInstance()->setStats(
-        BeanStats{publishedRunState(runState, screenMode), Counters.total, Counters.ng});
+        BeanStats{publishedRunState(runState, screenMode), countersHere().total, countersHere().ng});
 }

@@ -1,6 +1,5 @@
 #include "detectengine.h"
 
-#include "detecthost.h"
 #include "imageconvert.h"
 #include "roistep.h"
 #include "roitools.h"
@@ -58,8 +57,8 @@ void logOutOfRange(const QString &where, const std::vector<StoredValueOutOfRange
 }  // namespace
 
 DetectEngine::DetectEngine(CammerSingleton *record, DetectionView *cameraView,
-                           const SystemParam *systemSettings, DetectHost *detectHost)
-    : params(record), view(cameraView), settings(systemSettings), host(detectHost)
+                           const SystemParam *systemSettings, TemperatureProbe *temperatureProbe)
+    : params(record), view(cameraView), settings(systemSettings), probe(temperatureProbe)
 {
     Q_ASSERT(params && view && settings);
     for (int t = 0; t < kDetectPositions; ++t) {
@@ -173,15 +172,19 @@ void DetectEngine::locateTarget(int t)
         frameUnusable[t] = true;
 }
 
-void DetectEngine::runDetect(int t)
+DetectOutcome DetectEngine::runDetect(int t)
 {
+    DetectOutcome outcome;
     if (!validPosition(t, "detection"))
-        return;
-    if (!guarded(t, "detection", [&] { inspectFrame(t); })) {
-        view->resultOk = false;
-        view->visualOk = false;
-        logRecord(QString::fromLatin1(kRunErrorRecord).arg(view->cameraIndex).arg(t).arg(RoiToolFailed));
+        return outcome;
+    if (!guarded(t, "detection", [&] { outcome = inspectFrame(t); })) {
+        // Whatever the failed run had found is not a verdict: the camera is
+        // NG with the row of a camera that could not be inspected.
+        const int cam = view->cameraIndex;
+        outcome = uninspectedOutcome(*params, cam, t);
+        outcome.logLines.prepend(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(RoiToolFailed));
     }
+    return outcome;
 }
 
 void DetectEngine::logValuesOutOfRange(int t) const
@@ -259,21 +262,9 @@ RoiStepContext DetectEngine::stepContext(int t, int roi) const
         context.defect = &defectModels[t][roi];
         context.similarity = &similarityModels[t][roi];
     }
-    context.temperatureProbe = host;
-    if (host) {
-        DetectHost *sink = host;
-        context.temperatureSink = [sink](int value) { sink->appendRegisterValue(value); };
-    }
+    context.temperatureProbe = probe;
     context.settings = toolSettingsFrom(settings);
     return context;
-}
-
-void DetectEngine::logRecord(const QString &text)
-{
-    if (host)
-        host->insertRecord(text);
-    else
-        qWarning("%s", qPrintable(text));
 }
 
 void DetectEngine::buildRoiModels(int t)
@@ -383,37 +374,38 @@ void DetectEngine::buildRoiModels(int t)
     }
 }
 
-void DetectEngine::inspectFrame(int t)
+DetectOutcome DetectEngine::inspectFrame(int t)
 {
     const bool frameBroken = std::exchange(frameUnusable[t], false);
     const int cam = view->cameraIndex;
     const int count = qBound(0, params->roiCount[t], kMaxRois);
-    view->resultOk = true;
-    view->visualOk = true;
-    view->temperatureOk = true;
-    for (int i = 0; i < count; ++i)
-        view->roiOk[t][i] = true;
+    DetectOutcome outcome;
+    outcome.camera = cam;
+    outcome.detect = t;
+    outcome.judged = true;
+    outcome.rois.resize(static_cast<size_t>(count));
     if (cam < 0 || cam >= kCameraSlots || settings->cameraEnable[cam] == 0)
-        return;
+        return outcome;
 
     DetectRound round;
+    round.camera = cam;
     round.detect = t;
     round.detectStart = QDateTime::currentDateTime();
     DetectEntry entry;
     entry.camera = cam;
     entry.detect = t;
+    const QString runError = QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t);
 
     if (params->isDamaged(t)) {
         // What a damaged record left of the position (no ROIs, or zeros)
         // would pass every part: the position is not trained until taught.
         qWarning("camera %d position %d: its stored ROIs were damaged; not inspected until taught again, the "
                  "camera is NG", cam, t);
-        view->resultOk = false;
-        view->visualOk = false;
-        logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(RoiPositionUntrained));
-        if (host)
-            host->updateEntry(QStringLiteral("%1;%2").arg(cam).arg(t), entry);
-        return;
+        outcome.ok = false;
+        outcome.visualOk = false;
+        outcome.logLines << runError.arg(RoiPositionUntrained);
+        outcome.entry = entry;
+        return outcome;
     }
     if (frameBroken || !fitsFrame(view->detectFrame)) {
         // Whatever the steps passed on in its place is no picture of the
@@ -422,9 +414,9 @@ void DetectEngine::inspectFrame(int t)
             qWarning("camera %d position %d: detect frame (%s) is not a %s frame; not inspected, the camera is NG",
                      cam, t, qPrintable(describeImage(view->detectFrame)),
                      qPrintable(describeImage(frameSize(), frameType())));
-        logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(RunFrameUnusable));
-        judgeUninspected(*params, *view, host, t);
-        return;
+        DetectOutcome uninspected = judgeUninspected(*params, *view, t);
+        uninspected.logLines.prepend(runError.arg(RunFrameUnusable));
+        return uninspected;
     }
 
     cv::Mat work = inspectionPlane(view->detectFrame);
@@ -443,74 +435,72 @@ void DetectEngine::inspectFrame(int t)
         }
     }
 
-    if (view->defectMap.size() != frameSize() || view->defectMap.type() != CV_8UC1)
-        view->defectMap = cv::Mat::zeros(frameSize(), CV_8UC1);
-    else
-        view->defectMap.setTo(0);
+    // A map of its own for every run: the outcome keeps it after the next.
+    outcome.defectMap = cv::Mat::zeros(frameSize(), CV_8UC1);
 
-    QList<RoiDetailRow> details;
-    QList<int> roiResults;
     for (int i = 0; i < count; ++i) {
+        RoiOutcome &roi = outcome.rois[static_cast<size_t>(i)];
         RoiEvaluation evaluation;
         const QByteArray step = QStringLiteral("ROI %1").arg(i).toLatin1();
-        if (!guarded(t, step.constData(), [&] { evaluation = evaluateRoiTool(t, i, work, stepContext(t, i)); })) {
+        RoiStepContext context = stepContext(t, i);
+        context.defectMap = outcome.defectMap;
+        if (!guarded(t, step.constData(), [&] { evaluation = evaluateRoiTool(t, i, work, context); })) {
             evaluation = RoiEvaluation();
             evaluation.errorCode = RoiToolFailed;
         }
+        if (evaluation.registerValue)
+            outcome.registerValues << *evaluation.registerValue;
         if (evaluation.errorCode != RoiNoError) {
             // A ROI that could not be judged is NG on screen and in the row
-            // alike, without a value: a row of only the ROIs that passed
-            // would be counted OK.
-            view->resultOk = false;
-            view->roiOk[t][i] = false;
-            view->roiValue[t][i] = 0;
+            // alike, without a value or marks: a row of only the ROIs that
+            // passed would be counted OK.
+            outcome.ok = false;
+            roi.ok = false;
             if (params->toolType[t][i] == ToolTemperature)
-                view->temperatureOk = false;
+                outcome.temperatureOk = false;
             else
-                view->visualOk = false;
-            logRecord(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(evaluation.errorCode));
-            details.append(RoiDetailRow());
-            roiResults.append(0);
+                outcome.visualOk = false;
+            outcome.logLines << runError.arg(evaluation.errorCode);
+            round.roiDetails.append(RoiDetailRow());
+            round.roiResults.append(0);
             continue;
         }
         if (!evaluation.evaluated)
             continue;
         const bool temperature = params->toolType[t][i] == ToolTemperature;
+        roi.ok = evaluation.ok;
+        roi.value = evaluation.result.value;
+        roi.boxes = std::move(evaluation.boxes);
+        roi.spot = evaluation.spot;
         if (!evaluation.measured)
-            logRecord(QString::fromLatin1(kTemperatureErrorRecord).arg(cam).arg(t).arg(i));
+            outcome.logLines << QString::fromLatin1(kTemperatureErrorRecord).arg(cam).arg(t).arg(i);
         if (temperature)
-            view->temperatureOk = view->temperatureOk && evaluation.ok;
+            outcome.temperatureOk = outcome.temperatureOk && evaluation.ok;
         else
-            view->visualOk = view->visualOk && evaluation.ok;
+            outcome.visualOk = outcome.visualOk && evaluation.ok;
         if (!evaluation.ok && !(temperature && settings->tempAlarmNoStop != 0))
-            view->resultOk = false;
+            outcome.ok = false;
 
-        details.append(evaluation.detail);
-        roiResults.append(evaluation.ok ? 1 : 0);
+        round.roiDetails.append(evaluation.detail);
+        round.roiResults.append(evaluation.ok ? 1 : 0);
         RoiResult result = evaluation.result;
-        result.ok = view->resultOk;
+        result.ok = outcome.ok;
         entry.results.insert(QStringLiteral("%1;%2;%3").arg(cam).arg(t).arg(i), result);
     }
 
-    if (!host)
-        return;
-    host->updateEntry(QStringLiteral("%1;%2").arg(cam).arg(t), entry);
-    if (details.isEmpty() && roiResults.isEmpty())
-        return;
-    round.result = view->resultOk ? 1 : 0;
-    round.roiDetails = details;
-    round.roiResults = roiResults;
-    host->setRoundRecord(round);
-    host->updateRealtimeSeries();
-    host->insertRoundRecord();
+    outcome.entry = entry;
+    if (round.roiResults.isEmpty())
+        return outcome;
+    round.result = outcome.ok ? 1 : 0;
+    outcome.row = round;
+    return outcome;
 }
 
-void DetectEngine::previewRoi(int t, int roi)
+bool DetectEngine::previewRoi(int t, int roi)
 {
     if (!validPosition(t, "preview"))
-        return;
+        return false;
     bool repaint = false;
     guarded(t, "preview", [&] { repaint = previewRoiTool(t, roi, stepContext(t, roi)); });
-    if (repaint && host)
-        host->repaintView();
+    return repaint;
 }

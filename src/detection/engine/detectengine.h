@@ -4,6 +4,7 @@
 #include "cammersingleton.h"
 #include "defectmodel.h"
 #include "detectionview.h"
+#include "detectoutcome.h"
 #include "similaritymodel.h"
 #include "systemparam.h"
 #include "targetlocate.h"
@@ -15,8 +16,8 @@
 #include <array>
 #include <functional>
 
-class DetectHost;
 struct RoiStepContext;
+class TemperatureProbe;
 
 // The detection engine of one camera. For each of the 8 detection positions
 // it holds the trained models (angle correction, target location, the
@@ -25,21 +26,26 @@ struct RoiStepContext;
 //
 //   alignAngle(t)   raw frame     -> aligned frame (homography to the template)
 //   locateTarget(t) aligned frame -> detect frame  (target moved onto its taught centre)
-//   runDetect(t)    detect frame  -> per-ROI values, OK flags, the camera's verdict,
-//                                    the publishing entry and the result row
+//   runDetect(t)    detect frame  -> the outcome: per-ROI values, OK flags and
+//                                    boxes, the camera's verdict, the log lines,
+//                                    the temperature registers, the publishing
+//                                    entry and the result row
 //
 // The engine reads the settings record, the committed detection record and
-// the view's buffers, writes the view's result fields and reaches everything
-// else through its host. A frame that cannot be inspected, a model that
-// learned nothing and a failure inside a step all make the camera NG with a
-// record; no exception leaves the engine. GUI thread only; not copied.
+// the view's frame buffers; it asks the thermal camera through its probe and
+// calls nothing else: the detection's results come back as a value. A frame
+// that cannot be inspected, a model that learned nothing and a failure
+// inside a step all make the camera NG with a log line; no exception leaves
+// the engine. The same frames give the same outcome. GUI thread only; not
+// copied.
 class DetectEngine
 {
 public:
     // Trains every position that the settings enable. Nothing is owned;
-    // all four must outlive the engine.
+    // all four must outlive the engine. Without a probe every temperature
+    // ROI is NG.
     DetectEngine(CammerSingleton *params, DetectionView *view, const SystemParam *settings,
-                 DetectHost *host);
+                 TemperatureProbe *probe);
     DetectEngine(const DetectEngine &) = delete;
     DetectEngine &operator=(const DetectEngine &) = delete;
 
@@ -53,13 +59,17 @@ public:
 
     // The three steps of a detection of position t, in this order. A raw
     // frame that is empty or not of the camera's size and type is not
-    // inspected: the steps pass a black frame on and the run is NG.
+    // inspected: the steps pass a black frame on and the run is NG. The
+    // view's result fields stay as they are until the caller applies the
+    // outcome (applyOutcome).
     bool alignAngle(int t);
     void locateTarget(int t);
-    void runDetect(int t);
+    DetectOutcome runDetect(int t);
 
-    // The teaching screen's live preview of one ROI of the edit copy.
-    void previewRoi(int t, int roi);
+    // The teaching screen's live preview of one ROI of the edit copy: its
+    // value and the defect map go into the view. True when the view should
+    // repaint.
+    bool previewRoi(int t, int roi);
 
     // destination := 255 where lo <= source <= hi, else 0.
     static void grayRange(const cv::Mat &source, cv::Mat &destination, int lo, int hi);
@@ -97,7 +107,7 @@ private:
     void buildRoiModels(int t);
     void alignFrame(int t);
     void locateFrame(int t);
-    void inspectFrame(int t);
+    DetectOutcome inspectFrame(int t);
     // Runs `step` of position t; an exception is logged and gives false.
     bool guarded(int t, const char *step, const std::function<void()> &work) const;
     // Logs the stored values the position's ROIs and the settings hold
@@ -115,10 +125,9 @@ private:
     // frame.
     cv::Mat firstTemplate(int t, const char *operation) const;
     RoiStepContext stepContext(int t, int roi) const;
-    void logRecord(const QString &text);
 
     const SystemParam *settings = nullptr;
-    DetectHost *host = nullptr;
+    TemperatureProbe *probe = nullptr;
     bool warnedZeroReference[kDetectPositions] = {};
     // The frame of the running detection of a position could not be
     // inspected; set by the first two steps, taken by runDetect.

@@ -34,35 +34,43 @@ DetectRound uninspectedRound(const CammerSingleton &record, int t)
     return round;
 }
 
-void judgeUninspected(const CammerSingleton &record, DetectionView &view, DetectHost *host, int t)
+DetectOutcome uninspectedOutcome(const CammerSingleton &record, int camera, int t)
 {
+    DetectOutcome outcome;
     if (t < 0 || t >= kDetectPositions)
-        return;
-    view.resultOk = false;
-    view.visualOk = false;
-    for (int i = 0; i < roiCountOf(record, t); ++i) {
+        return outcome;
+    outcome.camera = camera;
+    outcome.detect = t;
+    outcome.judged = true;
+    outcome.ok = false;
+    outcome.visualOk = false;
+    const int count = roiCountOf(record, t);
+    outcome.rois.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         const int tool = record.toolType[t][i];
         if (!isEvaluatedTool(tool))
             continue;
-        view.roiOk[t][i] = false;
-        view.roiValue[t][i] = 0;
-        view.ngBoxes[t][i][0] = {0, 0, 0, 0};
+        outcome.rois[static_cast<size_t>(i)].ok = false;
         if (tool == ToolTemperature)
-            view.temperatureOk = false;
+            outcome.temperatureOk = false;
     }
-    // Defects found in an earlier frame are not this verdict's.
-    if (!view.defectMap.empty())
-        view.defectMap.setTo(0);
+    // No defect map: defects found in an earlier frame are not this verdict's.
+    DetectEntry entry;
+    entry.camera = camera;
+    entry.detect = t;
+    outcome.entry = entry;
+    DetectRound row = uninspectedRound(record, t);
+    row.camera = camera;
+    outcome.row = row;
+    return outcome;
+}
+
+DetectOutcome judgeUninspected(const CammerSingleton &record, DetectionView &view, int t)
+{
+    if (t < 0 || t >= kDetectPositions)
+        return DetectOutcome();
     if (!view.rawFrame.empty() && view.rawFrame.size() == view.detectFrame.size()
         && view.rawFrame.type() == view.detectFrame.type())
         view.rawFrame.copyTo(view.detectFrame);
-    if (!host)
-        return;
-    DetectEntry entry;
-    entry.camera = view.cameraIndex;
-    entry.detect = t;
-    host->updateEntry(QStringLiteral("%1;%2").arg(view.cameraIndex).arg(t), entry);
-    host->setRoundRecord(uninspectedRound(record, t));
-    host->updateRealtimeSeries();
-    host->insertRoundRecord();
+    return uninspectedOutcome(record, view.cameraIndex, t);
 }

@@ -48,16 +48,6 @@ void ensureDefectMap(DetectionView &view)
         view.defectMap = cv::Mat::zeros(frameSizeOf(view), CV_8UC1);
 }
 
-void storeBoxes(NgBoxCells &cells, const std::vector<cv::Rect> &boxes)
-{
-    const int stored = std::min(static_cast<int>(boxes.size()), kMaxNgBoxes);
-    cells[0] = {stored, 0, 0, 0};
-    for (int b = 0; b < stored; ++b) {
-        const cv::Rect &box = boxes[static_cast<size_t>(b)];
-        cells[static_cast<size_t>(b + 1)] = {box.x, box.y, box.x + box.width, box.y + box.height};
-    }
-}
-
 // Defect and similarity ROIs judge against what their model learned; a
 // model that learned nothing, or learned another size, cannot vouch for the
 // ROI (it would measure 0 and pass anything).
@@ -120,18 +110,15 @@ RoiWindow roiWindow(const QRect &bounds, cv::Size maskSize, cv::Size frameSize)
 RoiEvaluation evaluateRoiTool(int t, int i, const cv::Mat &work, const RoiStepContext &context)
 {
     RoiEvaluation evaluation;
-    DetectionView *view = context.view;
+    const DetectionView *view = context.view;
     if (!validPosition(t) || !validRoi(i) || !context.record || !view)
         return evaluation;
     const RoiTool tool = toolOf(*context.record, t, i);
     evaluation.result.roi = i;
     evaluation.result.toolType = tool.type;
 
-    if (!isEvaluatedTool(tool.type)) {
-        view->roiValue[t][i] = 0;
-        view->ngBoxes[t][i][0] = {0, 0, 0, 0};
+    if (!isEvaluatedTool(tool.type))
         return evaluation;
-    }
 
     const cv::Mat &roiMask = view->roiMasks[t][i];
     const cv::Mat &valid = context.validMask;
@@ -170,24 +157,19 @@ RoiEvaluation evaluateRoiTool(int t, int i, const cv::Mat &work, const RoiStepCo
     if (tool.type == ToolTemperature) {
         const std::optional<QJsonObject> reply = queryTemperature(context.temperatureProbe, t, i, view->cameraIndex);
         measurement = temperatureMeasurement(reply, view->frameWidth, view->frameHeight);
-        // The register list is positional (one value per temperature ROI),
-        // so a missing reading still takes its place, as 0; the verdict is
-        // what marks it.
-        if (context.temperatureSink)
-            context.temperatureSink(measurement.measured ? measurement.value : 0);
+        evaluation.registerValue = measurement.measured ? measurement.value : 0;
         if (!measurement.measured)
             qWarning("camera %d position %d ROI %d: the thermal camera gave no temperature; the ROI is NG",
                      view->cameraIndex, t, i);
-        view->ngBoxes[t][i][0] = {measurement.spot.x, measurement.spot.y, 0, 0};
+        evaluation.spot = measurement.spot;
     } else {
         cv::Mat mask;
         cv::bitwise_and(valid(window.inFrame), roiMask(window.inMask), mask);
         float similarity = 0.0f;
         const cv::Mat binary = toolBinaryImage(tool, work(window.inFrame), mask, context.settings, context.defect,
                                                context.similarity, &similarity);
-        ensureDefectMap(*view);
-        if (fitsFrame(window.inFrame, view->defectMap))
-            binary.copyTo(view->defectMap(window.inFrame));
+        if (fitsFrame(window.inFrame, context.defectMap))
+            binary.copyTo(context.defectMap(window.inFrame));
         const ContourSummary contours = summariseContours(binary, window.inFrame.tl());
         if (tool.type == ToolSimilarity)
             measurement.value = static_cast<int>(similarity);
@@ -196,17 +178,15 @@ RoiEvaluation evaluateRoiTool(int t, int i, const cv::Mat &work, const RoiStepCo
         else
             measurement.value = contours.areaSum;
         measurement.boxes = contours.boxes;
-        storeBoxes(view->ngBoxes[t][i], measurement.boxes);
     }
 
     const RoiJudgement judgement = judgeRoi(tool, measurement, context.settings);
-    view->roiValue[t][i] = measurement.value;
-    view->roiOk[t][i] = judgement.ok;
 
     evaluation.evaluated = true;
     evaluation.ok = judgement.ok;
     evaluation.measured = measurement.measured;
     evaluation.detail = judgement.detail;
+    evaluation.boxes = std::move(measurement.boxes);
     evaluation.result.value = measurement.value;
     evaluation.result.lower = judgement.lower;
     evaluation.result.upper = judgement.upper;

@@ -9,7 +9,8 @@
 
 #include <opencv2/core.hpp>
 
-#include <functional>
+#include <optional>
+#include <vector>
 
 class DefectModel;
 class SimilarityModel;
@@ -35,6 +36,13 @@ struct RoiEvaluation {
     bool measured = true;    // false: temperature ROI without a reading
     RoiDetailRow detail;
     RoiResult result;        // `ok` is left for the caller (the camera's OK so far)
+    // What the overlay marks: the NG boxes, or a temperature ROI's spot.
+    std::vector<cv::Rect> boxes;
+    std::optional<cv::Point> spot;
+    // A temperature ROI's entry in the Modbus list: the list is positional
+    // (one value per temperature ROI), so a missing reading still takes its
+    // place, as 0; the verdict is what marks it.
+    std::optional<int> registerValue;
 };
 
 // What the tool step of one ROI borrows from the detection engine and the
@@ -46,7 +54,7 @@ struct RoiStepContext {
     const DefectModel *defect = nullptr;      // the ROI's models
     const SimilarityModel *similarity = nullptr;
     TemperatureProbe *temperatureProbe = nullptr;  // none: every temperature ROI is NG
-    std::function<void(int)> temperatureSink;      // every temperature read (Modbus list)
+    cv::Mat defectMap;  // run: the detection's defect map (frame size), which the ROI's pixels go into
     ToolSettings settings;
 };
 
@@ -63,9 +71,9 @@ RoiWindow roiWindow(const QRect &bounds, cv::Size maskSize, cv::Size frameSize);
 
 // The tool step of a run for ROI i of position t on the working plane
 // `work` (frame size): checks the ROI and its model (codes -1, -2, -3), measures it with
-// its tool, judges it, and writes its value, boxes, OK flag and its part of
-// the defect map into the view. Tools 2, 3 and 10 only get value 0 and no
-// boxes.
+// its tool, judges it, and returns its value, boxes and OK flag; its part of
+// the defect map goes into the context's map. The view is only read. Tools
+// 2, 3 and 10 only get value 0 and no boxes.
 RoiEvaluation evaluateRoiTool(int t, int i, const cv::Mat &work, const RoiStepContext &context);
 
 // The teaching screen's live preview of ROI `roi` of position t of the

@@ -12,6 +12,7 @@
 #include "tipbox.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIntValidator>

@@ -47,7 +47,7 @@ public:
     void retrain(int, int) override {}
     void saveResultImage(int, int, bool) override {}
     void updateResultImage(int, int, bool) override {}
-    void handOverResultImage(int, int, bool) override {}
+    void handOverResultImages(int, int, bool, bool) override {}
     void storeRecentNg(int, int) override {}
     void saveRawFrame(int, int) override {}
     void triggerSimulated() override {}

@@ -45,6 +45,7 @@ TEST(CycleThreadTest, ACallRunsInTheCycleThreadAndReturnsWhenDone)
 // as the cycle thread has it by then.
 TEST(CycleThreadTest, ScreenCallsArriveInOrderWithTheStateTheySpeakOf)
 {
+    FakeCycleCameras cameras;
     RecordingCycleScreen target;
     QObject context;
     CycleState mirror;
@@ -53,16 +54,17 @@ TEST(CycleThreadTest, ScreenCallsArriveInOrderWithTheStateTheySpeakOf)
     target.onCall = [&](const QString &call) { seen << QStringLiteral("%1@%2").arg(call).arg(mirror.runState); };
 
     CycleThread cycle;
+    auto engine = std::make_unique<CycleEngine>(cameras, queued, queued, CycleEngine::Startup{}, nullptr);
+    queued.setSource(engine.get());
+    cycle.adopt(*engine);
     cycle.start(false);
-    CycleState live;
-    queued.setSource(&live);
     cycle.call([&] {
-        live.runState = RunDetecting;
+        engine->runState = RunDetecting;
         queued.record(QStringLiteral("a"));
-        live.runState = RunStopped;
+        engine->runState = RunStopped;
         queued.holdEntered();
         queued.cycleCounted();
-        live.runState = RunLearning;
+        engine->runState = RunLearning;
         queued.syncState();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.runState == RunLearning; }, kWaitMs));
@@ -71,6 +73,22 @@ TEST(CycleThreadTest, ScreenCallsArriveInOrderWithTheStateTheySpeakOf)
                                  QStringLiteral("cycleCounted@%1").arg(RunStopped)}));
     for (QThread *thread : qAsConst(target.threads))
         EXPECT_EQ(thread, QThread::currentThread());
+
+    // A copy taken by a command that waited for the cycle is newer than the
+    // copies posted before it: those arrive later and are ignored.
+    QueuedCycleScreen::Snapshot newest;
+    cycle.call([&] {
+        engine->runState = RunStopped;
+        queued.syncState();
+        engine->runState = RunDetecting;
+        newest = queued.snapshot();
+    });
+    queued.apply(newest);
+    EXPECT_EQ(mirror.runState, RunDetecting);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mirror.runState, RunDetecting) << "the older copy posted first does not undo the newer one";
+
+    cycle.call([&] { engine.reset(); });
     cycle.stop();
 }
 
@@ -86,8 +104,8 @@ TEST(CycleThreadTest, TheEngineStepsInItsThreadAndIsCommandedFromTheInterface)
     QueuedCycleScreen queued(target, target, context, mirror);
 
     CycleThread cycle;
-    auto engine = std::make_unique<CycleEngine>(cameras, queued, queued, CycleEngine::Startup{});
-    queued.setSource(&engine->state());
+    auto engine = std::make_unique<CycleEngine>(cameras, queued, queued, CycleEngine::Startup{}, nullptr);
+    queued.setSource(engine.get());
     cycle.adopt(*engine);
     cycle.start(false);
 

@@ -239,19 +239,10 @@ protected:
 
     // --- what the cycle did ---
     quint16 reg(int address) const { return main->pModbusServer->registers().readData(address); }
-    // A cycle start stamps the pending result row; a test marks the row to
+    // A cycle start stamps the start of the result rows; a test marks it to
     // see whether a cycle started since.
-    static void markRoundStart()
-    {
-        TemperatureChartData *store = TemperatureChartData::GetInstance();
-        RoundRecord record = store->roundRecord();
-        record.roundStart = kNoCycleStart;
-        store->setRoundRecord(record);
-    }
-    static bool cycleStartedSinceMark()
-    {
-        return TemperatureChartData::GetInstance()->roundRecord().roundStart != kNoCycleStart;
-    }
+    void markRoundStart() { main->resultRowStart = kNoCycleStart; }
+    bool cycleStartedSinceMark() const { return main->resultRowStart != kNoCycleStart; }
     static int elapsedAtLeast(double seconds) { return int(seconds * 1000 * kEarliestTimerFraction); }
 
     MoJuWizard *main = nullptr;

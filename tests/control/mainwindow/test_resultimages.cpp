@@ -1,7 +1,7 @@
 #include "mainwindowfixture.h"
 
 #include "cammerwidget.h"
-#include "resultimages.h"
+#include "failimagestate.h"
 
 #include <QImage>
 #include <QTest>
@@ -16,13 +16,16 @@ TEST_F(MainWindowResultImageTest, AnImageHandedOverIsWrittenIntoItsAlarmFolder)
 {
     gpSystemParam->ngImageKeep = 3;
     MoJuWizard &main = build();
-    const CammerWidget *view = main.cameras[1];
+    CammerWidget *view = main.cameras[1];
     ASSERT_NE(view, nullptr);
     QImage image(view->frameWidth, view->frameHeight, QImage::Format_RGB32);
     image.fill(Qt::red);
-    ASSERT_TRUE(storeResultImage(1, 0, kResultImageNg, image.constBits(), int(image.sizeInBytes())))
-        << "the window made room for the camera's frame size";
-    raiseResultImage(1, 0, kResultImageNg);
+    view->resultImages.store(0, false, std::move(image), 0);
+    // A good verdict hands over the pictures that are ready.
+    main.currentDetect = 0;
+    main.failImageState[1][0] = FailImageNgReady;
+    main.CheckNG(false);
+    EXPECT_TRUE(view->resultImages.find(0, false)->picture.isNull()) << "the writer has it now";
     const QDir folder = main.alarmDirs[1][0][0];
     EXPECT_TRUE(QTest::qWaitFor([&] { return folder.entryList({QStringLiteral("*.jpg")}, QDir::Files).size() == 1; },
                                 kWaitMs));

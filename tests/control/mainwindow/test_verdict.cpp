@@ -5,9 +5,7 @@
 #include "globals.h"
 #include "modbusregistermap.h"
 #include "resstatisticsstore.h"
-#include "resultimages.h"
-
-#include <mutex>
+#include "savefialimagethread.h"
 
 namespace {
 
@@ -49,6 +47,34 @@ TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 0);
     EXPECT_EQ(main->runState, int(RunDetecting));
     EXPECT_EQ(Counters.total, 1) << "the releasing re-check is not counted";
+}
+
+// The NG picture waits through the hold; the re-check that releases it
+// hands it over with its own OK picture, both into the NG folder under the
+// NG's first ROI, the NG first.
+TEST_F(VerdictTest, AHoldReleasedByAGoodRecheckWritesTheNgAndTheRecheckIntoTheNgFolder)
+{
+    gpSystemParam->ngImageKeep = 5;
+    gpSystemParam->okImageKeep = 5;
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    EXPECT_FALSE(view(0)->resultImages.find(1, false)->picture.isNull()) << "held with the hold";
+    ASSERT_TRUE(release(1));
+    ASSERT_TRUE(press(1));
+    showEmptyMould(0);
+    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+
+    const QDir ngFolder = main->alarmDirs[0][1][0];
+    const QDir okFolder = main->alarmDirs[0][1][1];
+    const auto files = [](const QDir &folder) {
+        return folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Time | QDir::Reversed);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files(ngFolder).size() == 2; }, kWaitMs)) << files(ngFolder).join(' ').toStdString();
+    const QStringList names = files(ngFolder);
+    EXPECT_TRUE(names[0].startsWith(QStringLiteral("1_")) && names[1].startsWith(QStringLiteral("1_")))
+        << names.join(' ').toStdString();
+    EXPECT_LT(names[0], names[1]) << "a second apart, the NG first";
+    EXPECT_TRUE(files(okFolder).isEmpty());
 }
 
 struct RecheckCase {
@@ -234,9 +260,7 @@ TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
     gpSystemParam->okImageKeep = c.ok ? c.keep : 1;
     ASSERT_NE(start(), nullptr);
     const int hourlyBefore = hourlyResults();
-    const int outcome = c.ok ? kResultImageOk : kResultImageNg;
-    const int entry = resultImageIndex(0, 1, outcome);
-
+    const int handedBefore = main->alarmImageWriter().queue().received();
     main->currentDetect = 1;
     main->failImageState[0][1] = FailImageDue;
     view(0)->resultOk = c.ok;
@@ -244,11 +268,9 @@ TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
 
     EXPECT_EQ(main->failImageState[0][1], c.state);
     EXPECT_EQ(hourlyResults() - hourlyBefore, c.keep > 0 ? 1 : 0);
-    bool stored = false;
-    {
-        const std::lock_guard<std::mutex> lock(*ImageSaveMutex);
-        stored = !ResultImageSlot[entry].buffer.isEmpty();
-    }
+    // Painted: waiting for the operator's answer, or already handed over.
+    const bool stored = !view(0)->resultImages.find(1, c.ok)->picture.isNull()
+        || main->alarmImageWriter().queue().received() > handedBefore;
     EXPECT_EQ(stored, c.keep > 0);
 }
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "resultfiles.h"
+#include "resultrecords.h"
+#include "resultrows.h"
+
+#include <QList>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// The result rows on their way into the current result file. Any thread
+// appends a row and goes on; the queue's own thread writes the rows, in the
+// order they came, on a connection of its own, so no caller waits for the
+// disk. A write that fails is logged and its rows stay queued, in order,
+// for the next try, which the next row (or a flush) starts; a file found
+// damaged is set aside first and the rows go into a new one.
+//
+// Nothing is written before start(): the writer then runs `prepare` on its
+// thread (the store opens the file and loads today's rows from it) and
+// writes once it succeeded; a prepare that fails is tried again with the
+// next row. At the end (finish, or destruction) the rows still queued are
+// written before the thread stops; what cannot be is logged.
+//
+// The description of a row marks the regular recordings: the first row
+// after each markRegularDue(), or every row (setEveryRowRegular). While
+// rows cannot be written, every row queued meanwhile is one, so that the
+// mark is not lost with a failed write.
+class ResultRowQueue
+{
+public:
+    ResultRowQueue(const ResultFiles &files, std::function<bool()> prepare);
+    ~ResultRowQueue();
+    ResultRowQueue(const ResultRowQueue &) = delete;
+    ResultRowQueue &operator=(const ResultRowQueue &) = delete;
+
+    void start();
+    void append(const RoundRecord &row);
+    // Waits until the writer has tried every row appended so far; true when
+    // none is left queued.
+    bool flush();
+    // Flushes, then keeps the writer off the current file while the hold
+    // lives (the file is moved to the archive meanwhile).
+    std::unique_lock<std::mutex> holdFile();
+    // Writes what is queued and stops the writer; later rows are not written.
+    void finish();
+    int pending() const;
+
+    void markRegularDue();
+    void setEveryRowRegular(bool every);
+
+private:
+    void run();
+    // The writer's turn: prepare if need be, then write the queue.
+    void serve();
+    bool write(const QList<StoredRow> &rows, QString *error);
+
+    struct QueuedRow {
+        StoredRow row;
+        bool regular = false;
+        quint64 mark = 0;  // the regular mark it was queued under
+    };
+
+    const ResultFiles files;
+    const std::function<bool()> prepare;
+
+    mutable std::mutex lock;
+    std::condition_variable wake;  // to the writer: a request or the end
+    std::condition_variable tried;  // from the writer: a request was served
+    QList<QueuedRow> queue;
+    quint64 requested = 0;  // requests made (rows appended, flushes) ...
+    quint64 served = 0;     // ... and those the writer has served
+    bool started = false;
+    bool prepared = false;
+    bool failing = false;
+    bool stopping = false;
+    bool stopped = false;
+    bool regularDue = true;
+    quint64 regularMark = 0;  // counts markRegularDue
+    // The row that answers the mark is queued and the file takes rows.
+    bool regularQueued = false;
+    bool everyRowRegular = false;
+
+    // Held by the writer while it has the current file open.
+    std::mutex fileLock;
+    std::thread writer;
+};
