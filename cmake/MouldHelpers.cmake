@@ -37,11 +37,13 @@ function(mm_add_library name)
   endif()
 endfunction()
 
-# mm_add_test(<name> DEPS <targets...>)
+# mm_add_test(<name> [SANITIZER_PROCESSORS <n>] DEPS <targets...>)
 # One GoogleTest program per tests/ folder, made of every test_*.cpp in it.
-# Each test case runs through CTest on its own.
+# Each test case runs through CTest on its own. SANITIZER_PROCESSORS: in a
+# sanitizer build each test claims that many of CTest's parallel slots (one
+# that runs several programs, each several times slower there).
 function(mm_add_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SANITIZER_PROCESSORS" "DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _sources)
     return()
@@ -56,8 +58,15 @@ function(mm_add_test name)
   if(TARGET sanitizerdefaults)
     target_link_libraries(${name} PRIVATE sanitizerdefaults)
   endif()
+  # Labelled by folder (test_control: control), for ctest -L.
+  string(REGEX REPLACE "^test_" "" _label ${name})
+  set(_properties LABELS ${_label})
+  if(ARG_SANITIZER_PROCESSORS AND (MOULD_TSAN OR MOULD_ASAN))
+    list(APPEND _properties PROCESSORS ${ARG_SANITIZER_PROCESSORS})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ${_properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,11 +1,11 @@
 # Sanitizer builds, each in a build folder of its own:
 #   -DMOULD_TSAN=ON  ThreadSanitizer
 #   -DMOULD_ASAN=ON  AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer
-# Every finding fails the test that caused it. The address build needs no
-# options set by hand: CTest passes MOULD_SANITIZER_ENVIRONMENT to every test
-# (and so to the programs a test starts), and test programs carry the same
-# options built in (tests/support/sanitizerdefaults.cpp) for test discovery
-# and runs by hand.
+# Every finding fails the test that caused it. Neither build needs options
+# set by hand: CTest passes MOULD_SANITIZER_ENVIRONMENT to every test (and so
+# to the programs a test starts), and test programs carry the same options
+# built in (tests/support/sanitizerdefaults.cpp) for test discovery and runs
+# by hand.
 option(MOULD_TSAN "Build with ThreadSanitizer" OFF)
 option(MOULD_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
@@ -19,6 +19,10 @@ set(MOULD_SANITIZER_DIR ${CMAKE_CURRENT_LIST_DIR}/sanitizers)
 if(MOULD_TSAN)
   add_compile_options(-fsanitize=thread -g)
   add_link_options(-fsanitize=thread)
+  # Races are reported, except those among the threads of libraries not
+  # built for ThreadSanitizer (the file says which and why).
+  set(MOULD_TSAN_OPTIONS "suppressions=${MOULD_SANITIZER_DIR}/tsan.supp")
+  list(APPEND MOULD_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=${MOULD_TSAN_OPTIONS}")
 endif()
 
 if(MOULD_ASAN)

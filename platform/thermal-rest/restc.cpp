@@ -11,11 +11,10 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTcpSocket>
 
 #include <cstring>
+#include <mutex>
 
 struct restc_connection {
     QHostAddress address;
@@ -29,7 +28,8 @@ namespace {
 
 constexpr int kMaxPort = 0xFFFF;
 
-QMutex authorisationLock;
+// A std::mutex, so that ThreadSanitizer follows the lock.
+std::mutex authorisationLock;
 QByteArray authorisationHeader;  // "Basic ..." or empty
 
 int remainingMs(const QDeadlineTimer &deadline)
@@ -48,7 +48,7 @@ QByteArray requestHead(const restc_connection &c, const char *method, const char
     head += c.address.toString().toLatin1() + ':' + QByteArray::number(c.port);
     head += "\r\nAccept: application/json\r\nConnection: close\r\n";
     {
-        QMutexLocker locker(&authorisationLock);
+        const std::lock_guard<std::mutex> locker(authorisationLock);
         if (!authorisationHeader.isEmpty())
             head += "Authorization: " + authorisationHeader + "\r\n";
     }
@@ -161,7 +161,7 @@ void restc_set_authroization(const char *user, const char *password)
 {
     const QByteArray name(user ? user : "");
     const QByteArray secret(password ? password : "");
-    QMutexLocker locker(&authorisationLock);
+    const std::lock_guard<std::mutex> locker(authorisationLock);
     authorisationHeader.clear();
     if (!name.isEmpty() || !secret.isEmpty())
         authorisationHeader = "Basic " + (name + ':' + secret).toBase64();

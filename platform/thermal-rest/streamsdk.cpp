@@ -42,10 +42,21 @@ public:
     {
         running = false;
         wait();
+        // wait() orders the thread's last accesses before the caller frees
+        // what they touched, but through Qt's locks, which ThreadSanitizer
+        // does not see; this acquire of the thread's release shows it.
+        ended.load(std::memory_order_acquire);
     }
 
 protected:
     void run() override
+    {
+        serve();
+        ended.store(true, std::memory_order_release);
+    }
+
+private:
+    void serve()
     {
         bool reported = true;  // nothing to report before the first connection
         while (running) {
@@ -66,7 +77,6 @@ protected:
         }
     }
 
-private:
     void pause(int ms)
     {
         for (int waited = 0; running && waited < ms; waited += kPollMs)
@@ -124,6 +134,7 @@ private:
     const streamsdk_frame_callback callback;
     void *const user;
     std::atomic<bool> running{true};
+    std::atomic<bool> ended{false};
     std::vector<unsigned char> payload;  // reused for every frame
     std::vector<uint16_t> pixels;
 };

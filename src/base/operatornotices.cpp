@@ -1,7 +1,5 @@
 #include "operatornotices.h"
 
-#include <QMutexLocker>
-
 #include <utility>
 
 OperatorNotices &OperatorNotices::instance()
@@ -15,7 +13,7 @@ void OperatorNotices::post(const QString &text)
     qWarning("operator notice: %s", qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     OperatorNotices &notices = instance();
     {
-        QMutexLocker locker(&notices.lock);
+        const std::lock_guard<std::mutex> locker(notices.lock);
         notices.queued.append(text);
     }
     emit notices.posted();
@@ -23,12 +21,12 @@ void OperatorNotices::post(const QString &text)
 
 QStringList OperatorNotices::take()
 {
-    QMutexLocker locker(&lock);
+    const std::lock_guard<std::mutex> locker(lock);
     return std::exchange(queued, QStringList());
 }
 
 QStringList OperatorNotices::pending() const
 {
-    QMutexLocker locker(&lock);
+    const std::lock_guard<std::mutex> locker(lock);
     return queued;
 }

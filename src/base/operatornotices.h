@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <mutex>
 
 // What the operator must be told of a fault found while loading or running
 // (a damaged file set aside, a stored value out of range, a template that
@@ -31,6 +32,7 @@ signals:
 private:
     OperatorNotices() = default;
 
-    mutable QMutex lock;
+    // A std::mutex, so that ThreadSanitizer follows the lock.
+    mutable std::mutex lock;
     QStringList queued;
 };

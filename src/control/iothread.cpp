@@ -89,6 +89,7 @@ void IOThread::stop()
     }
     wake();
     wait();
+    runEnd.take();
 }
 
 void IOThread::wake()
@@ -136,6 +137,7 @@ bool IOThread::heartbeatStale() const
 
 void IOThread::run()
 {
+    const ThreadEnd::Scope end(runEnd);
     const ThreadSchedule schedule = settings.raisePriority ? raiseCallingThread(kRealTimePriority, kFallbackNice)
                                                            : callingThreadSchedule();
     qInfo("%s%s", kScheduleLogPrefix, qUtf8Printable(schedule.describe()));

@@ -2,6 +2,7 @@
 
 #include "ioboardprotocol.h"
 #include "iolinksettings.h"
+#include "threadend.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -119,6 +120,7 @@ private:
     IoSharedWords *const words;
 
     std::atomic<bool> stopRequested{false};
+    ThreadEnd runEnd;
     std::atomic<quint64> sentFrames{0};
     // The board's newest output echo and how many poll replies carried one.
     std::atomic<quint32> lastEcho{0};

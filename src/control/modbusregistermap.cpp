@@ -2,8 +2,6 @@
 
 #include "productioncounters.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <limits>
 
@@ -34,7 +32,7 @@ void ModbusRegisterMap::setReadData(int address, quint16 value)
 {
     if (address < 0 || address >= kRegisterCount)
         return;
-    QMutexLocker locker(&lock);
+    const std::lock_guard<std::mutex> locker(lock);
     readable[static_cast<size_t>(address)] = value;
 }
 
@@ -42,7 +40,7 @@ void ModbusRegisterMap::setReadDataRange(int start, const QVector<quint16> &valu
 {
     if (start < 0)
         return;
-    QMutexLocker locker(&lock);
+    const std::lock_guard<std::mutex> locker(lock);
     for (int i = 0; i < values.size() && start + i < kRegisterCount; ++i)
         readable[static_cast<size_t>(start + i)] = values.at(i);
 }
@@ -51,7 +49,7 @@ quint16 ModbusRegisterMap::readData(int address) const
 {
     if (address < 0 || address >= kRegisterCount)
         return 0;
-    QMutexLocker locker(&lock);
+    const std::lock_guard<std::mutex> locker(lock);
     return readable[static_cast<size_t>(address)];
 }
 
@@ -59,7 +57,7 @@ bool ModbusRegisterMap::getWriteData(int address, quint16 &out) const
 {
     if (address < 0 || address >= kRegisterCount)
         return false;
-    QMutexLocker locker(&lock);
+    const std::lock_guard<std::mutex> locker(lock);
     out = written[static_cast<size_t>(address)];
     return true;
 }
@@ -105,12 +103,12 @@ std::array<quint16, 2> ModbusRegisterMap::splitInt32(qint32 value)
 
 void ModbusRegisterMap::readRegisters(int start, int count, uint16_t *out) const
 {
-    QMutexLocker locker(&lock);
+    const std::lock_guard<std::mutex> locker(lock);
     std::copy_n(readable.begin() + start, count, out);
 }
 
 void ModbusRegisterMap::writeRegisters(int start, const uint16_t *values, int count)
 {
-    QMutexLocker locker(&lock);
+    const std::lock_guard<std::mutex> locker(lock);
     std::copy_n(values, count, written.begin() + start);
 }

@@ -2,11 +2,11 @@
 
 #include "modbusanswer.h"
 
-#include <QMutex>
 #include <QVector>
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 struct ProductionCounters;
 
@@ -30,7 +30,8 @@ struct ModbusVerdicts {
 //
 // Both tables are guarded by one lock, and every update and every read of
 // a range happens under it in one step, so a 32-bit value split over two
-// registers is never seen with one new and one old half.
+// registers is never seen with one new and one old half. (A std::mutex, so
+// that ThreadSanitizer follows the lock; it cannot see a QMutex's.)
 class ModbusRegisterMap : public ModbusRegisterBank
 {
 public:
@@ -81,7 +82,7 @@ public:
     void writeRegisters(int start, const uint16_t *values, int count) override;
 
 private:
-    mutable QMutex lock;
+    mutable std::mutex lock;
     std::array<quint16, kRegisterCount> readable{};
     std::array<quint16, kRegisterCount> written{};
 };

@@ -65,6 +65,7 @@ void ModbusServer::start(const QHostAddress &address, quint16 port, Serving serv
 {
     QSemaphore started;
     socketThreadPool->start(QRunnable::create([this, address, port, serving, &started] {
+        const ThreadEnd::Scope end(listenEnd);
         listen(address, port, serving, &started);
     }));
     started.acquire();
@@ -185,5 +186,6 @@ void ModbusServer::close()
     emit readyToClose();
     if (!socketThreadPool->waitForDone(kStopTimeoutMs))
         qInfo("socketThreadPool_->waitForDone error!");
+    listenEnd.take();
     socketThreadPool.reset();
 }

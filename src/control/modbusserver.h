@@ -2,6 +2,7 @@
 
 #include "modbusregistermap.h"
 #include "modbuswrites.h"
+#include "threadend.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -91,6 +92,7 @@ private:
     ModbusRegisterMap map;
     Limits limits;
     std::unique_ptr<QThreadPool> socketThreadPool;
+    ThreadEnd listenEnd;
     std::atomic<bool> listening{false};
     std::atomic<quint16> boundPort{0};
 };

@@ -1,6 +1,7 @@
 #include "backgroundjob.h"
 
 #include "progressbox.h"
+#include "threadend.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -9,13 +10,18 @@
 
 void runInWorker(const std::function<void()> &job)
 {
-    std::unique_ptr<QThread> worker(QThread::create(job));
+    ThreadEnd jobEnd;
+    std::unique_ptr<QThread> worker(QThread::create([&job, &jobEnd] {
+        const ThreadEnd::Scope end(jobEnd);
+        job();
+    }));
     QEventLoop loop;
     // Connected before the start: a job that ends at once still ends the loop.
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     worker->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
+    jobEnd.take();
 }
 
 void runWithProgress(QWidget *parent, const QString &text, const std::function<void()> &job,

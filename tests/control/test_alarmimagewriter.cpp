@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
@@ -52,7 +51,7 @@ protected:
         settings.root = path(QStringLiteral("alarmimage"));
         settings.filePauseMs = 0;
         settings.published = [this](int camera, int position, bool ok, const QString &file) {
-            QMutexLocker locker(&publishedLock);
+            const std::lock_guard<std::mutex> locker(publishedLock);
             published.append({camera, position, ok, file});
         };
     }
@@ -92,7 +91,7 @@ protected:
 
     QList<Published> publishedSoFar()
     {
-        QMutexLocker locker(&publishedLock);
+        const std::lock_guard<std::mutex> locker(publishedLock);
         return published;
     }
 
@@ -150,7 +149,9 @@ protected:
     AlarmImageWriterSettings settings;
     StuckDisk disk;  // outlives the writer, which may still save at its end
     std::unique_ptr<SaveFialImageThread> writer;
-    QMutex publishedLock;
+    // A std::mutex, so that ThreadSanitizer follows the writer thread's
+    // hand-over (it cannot see a QMutex's).
+    std::mutex publishedLock;
     QList<Published> published;
 };
 

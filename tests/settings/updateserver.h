@@ -1,11 +1,11 @@
 #pragma once
 
+#include "threadcalls.h"
+#include "threadend.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMap>
-#include <QMetaObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,31 +13,43 @@
 #include <QVector>
 
 #include <memory>
+#include <mutex>
 
 // A small HTTP server on the loopback address serving fixed pages and
 // files from a thread of its own, as a server on another machine would: the
 // test's interface thread does none of its work. A path marked cut
 // announces its whole length but sends half and hangs up; one marked held
 // sends half and the rest when released.
+//
+// The test's thread hands work to the server's thread through ThreadCalls,
+// and takes the thread's end after waiting for it: ThreadSanitizer follows
+// both, where Qt's queued calls and waits are invisible to it.
 class UpdateServer
 {
 public:
     UpdateServer()
     {
+        calls.moveToThread(&thread);
+        // Direct: the thread's own last step.
+        QObject::connect(&thread, &QThread::finished, [this] { ended.mark(); });
         thread.start();
-        listener.moveToThread(&thread);
-        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this] {
-            while (QTcpSocket *socket = listener.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        calls.call([this] {
+            listener = std::make_unique<QTcpServer>();
+            QObject::connect(listener.get(), &QTcpServer::newConnection, listener.get(), [this] {
+                while (QTcpSocket *socket = listener->nextPendingConnection())
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            });
         });
     }
     ~UpdateServer()
     {
-        stop();
-        QMetaObject::invokeMethod(&listener, [this] { listener.moveToThread(QThread::currentThread()->thread()); },
-                                  Qt::BlockingQueuedConnection);
+        calls.call([this] {
+            waiting.clear();
+            listener.reset();  // and the connections, its children
+        });
         thread.quit();
         thread.wait();
+        ended.take();
     }
     UpdateServer(const UpdateServer &) = delete;
     UpdateServer &operator=(const UpdateServer &) = delete;
@@ -45,37 +57,38 @@ public:
     bool start()
     {
         bool listening = false;
-        QMetaObject::invokeMethod(&listener, [&] { listening = listener.listen(QHostAddress::LocalHost); },
-                                  Qt::BlockingQueuedConnection);
-        port = listener.serverPort();
+        calls.call([&] {
+            listening = listener->listen(QHostAddress::LocalHost);
+            port = listener->serverPort();
+        });
         return listening;
     }
     void stop()
     {
-        QMetaObject::invokeMethod(&listener, [this] { listener.close(); }, Qt::BlockingQueuedConnection);
+        calls.call([this] { listener->close(); });
     }
     QString rootUrl() const { return QStringLiteral("http://127.0.0.1:%1/monitor/").arg(port); }
 
     void put(const QString &path, const QByteArray &body)
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         files.insert(path, body);
     }
     void cut(const QString &path)
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         cutPaths << path;
     }
     // The file at `path` announces its whole length and sends half, then
     // waits for release() to send the rest.
     void hold(const QString &path)
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         heldPaths << path;
     }
     void release()
     {
-        QMetaObject::invokeMethod(&listener, [this] {
+        calls.call([this] {
             for (const Held &held : qAsConst(waiting)) {
                 if (held.socket) {
                     held.socket->write(held.rest);
@@ -113,7 +126,7 @@ private:
         bool cutShort = false;
         bool held = false;
         {
-            QMutexLocker lock(&mutex);
+            const std::lock_guard<std::mutex> lock(mutex);
             found = files.contains(path);
             body = files.value(path);
             cutShort = cutPaths.contains(path);
@@ -139,12 +152,15 @@ private:
         QByteArray rest;
     };
 
-    QThread thread;
-    QTcpServer listener;
-    QMutex mutex;
+    std::mutex mutex;  // guards the maps and lists below it
     QMap<QString, QByteArray> files;
     QStringList cutPaths;
     QStringList heldPaths;
-    QVector<Held> waiting;  // the server thread's only
-    quint16 port = 0;
+    QThread thread;
+    ThreadCalls calls;  // in the server's thread
+    ThreadEnd ended;
+    // The server's thread only.
+    std::unique_ptr<QTcpServer> listener;
+    QVector<Held> waiting;
+    quint16 port = 0;  // set by start() in the server's thread, read after it
 };

@@ -1,8 +1,10 @@
-// Runtime options of the address build for a test program started outside
-// CTest: test discovery at build time and runs by hand. The sanitizer
-// runtimes ask for them before main; options in the environment (as CTest
-// sets them) take precedence.
+// Runtime options of the sanitizer builds for a test program started
+// outside CTest: test discovery at build time and runs by hand. The
+// sanitizer runtimes ask for them before main; options in the environment
+// (as CTest sets them) take precedence.
 extern "C" {
+
+#if defined(MOULD_ASAN_OPTIONS)
 
 __attribute__((visibility("default"), used)) const char *__asan_default_options()
 {
@@ -18,5 +20,16 @@ __attribute__((visibility("default"), used)) const char *__lsan_default_options(
 {
     return MOULD_LSAN_OPTIONS;
 }
+
+#endif
+
+#if defined(MOULD_TSAN_OPTIONS)
+
+__attribute__((visibility("default"), used)) const char *__tsan_default_options()
+{
+    return MOULD_TSAN_OPTIONS;
+}
+
+#endif
 
 }  // extern "C"

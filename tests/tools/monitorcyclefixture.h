@@ -55,12 +55,12 @@ constexpr int kInputSettleMs = 500;
 // A new picture in a camera's frames folder reaches the monitor's view
 // within this time (the cameras play 30 frames a second, the cycle step
 // takes one every 100 ms, later on a loaded machine).
-constexpr int kSceneSettleMs = 1000;
+constexpr int kSceneSettleMs = 1000 * kBuildSlowdown;
 // Qt's coarse timers may fire up to 5 % early: a lower bound on a timed
 // output allows for it.
 constexpr double kEarliestTimerFraction = 0.95;
 // The monitor's start with two emulated cameras, on a loaded machine.
-constexpr int kStartTimeoutMs = 60000;
+constexpr int kStartTimeoutMs = 60000 * kBuildSlowdown;
 
 constexpr char kInputsTag[] = "INPUTS";
 constexpr char kOutputsTag[] = "OUTPUTS";

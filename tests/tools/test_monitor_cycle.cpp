@@ -93,7 +93,9 @@ TEST_F(MonitorCycleTest, APulseShorterThanTheDebounceTimeStartsNothingAndAHeldIn
 // cavity detection follows with only its own delay, with no new edge.
 TEST_F(MonitorCycleTest, ProductAndCavityVerdictsReleaseTheirInterlocksAndAReleasedProductHoldGoesOnToTheCavity)
 {
-    constexpr int kProductDelay = 20;  // tenths
+    // Long enough that the bound below, which tells it from the cavity's own
+    // delay, holds the monitor's slower pace in a sanitizer build.
+    constexpr int kProductDelay = 20 * kBuildSlowdown;  // tenths
     constexpr int kCavityDelay = 5;
     teachProductLikeCavity();
     writeCycleParams([](SystemParam &p) {
@@ -195,7 +197,9 @@ TEST_F(MonitorCycleTest, ACavityNgHoldsTheMachineWithTheAlarmUntilTheDoorRelease
     expectRegisters(ModbusRegisterMap::kNgHoldRegister, {0});
     setInput(kDoorInput, false);
     ASSERT_GE(dropInput(kMouldOpenInput), 0);
-    ASSERT_TRUE(boardTimePassed(released, kCavityDelay * 100 * 3));
+    // Also the time the monitor takes after a release to see the input fall
+    // before the next edge, longer in a sanitizer build.
+    ASSERT_TRUE(boardTimePassed(released, kCavityDelay * 100 * 3 * kBuildSlowdown));
     EXPECT_TRUE(outputsSince(released).isEmpty()) << "the edge seen while held starts no cycle";
     expectCounters(1, 1, {{1, 1}, {1, 0}});
 

@@ -12,11 +12,10 @@
 
 #include <QDebug>
 #include <QMap>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -45,13 +44,14 @@ constexpr uint32_t kRelogin = 0x8040;
 constexpr uint32_t kReloginDone = 0x8041;
 
 // Play port -> camera, for the decoded-picture callback. Never held
-// together with a camera's own locks.
-QMutex playPortLock;
+// together with a camera's own locks. (std::mutex here and below, so that
+// ThreadSanitizer follows the locks; it cannot see a QMutex's.)
+std::mutex playPortLock;
 QMap<int32_t, HikIRCamera *> PlayPortCameraMap;
 
 // Login id -> camera: the library has one link callback for the whole
 // process, so each event is routed by the login it names.
-QMutex loginLock;
+std::mutex loginLock;
 QMap<int32_t, HikIRCamera *> loginCameras;
 
 using IrRecord::put;
@@ -148,7 +148,7 @@ QSize HikIRCamera::resolutionOfCode(uint32_t code)
 QList<CameraInfo> HikIRCamera::enumerate()
 {
     {
-        QMutexLocker locker(&playPortLock);
+        const std::lock_guard<std::mutex> locker(playPortLock);
         PlayPortCameraMap.clear();
     }
     QList<CameraInfo> found;
@@ -308,7 +308,7 @@ bool HikIRCamera::openCamera()
 
     startRealtimeThermometry();
     {
-        QMutexLocker locker(&loginLock);
+        const std::lock_guard<std::mutex> locker(loginLock);
         loginCameras.insert(loginId, this);
     }
     NET_DVR_SetExceptionCallBack_V30(0, nullptr, &HikIRCamera::linkCallback, nullptr);
@@ -346,15 +346,14 @@ void HikIRCamera::closeCamera()
     remoteHandle = -1;
     if (loginId >= 0) {
         {
-            QMutexLocker locker(&loginLock);
+            const std::lock_guard<std::mutex> locker(loginLock);
             loginCameras.remove(loginId);
         }
         NET_DVR_Logout(loginId);
     }
     loginId = -2;
     if (thread) {
-        thread->setRunning(false);
-        thread->wait();
+        thread->stop();
         delete thread;
         thread = nullptr;
     }
@@ -403,7 +402,7 @@ void HikIRCamera::forgetPlayPort()
     PlayM4_Stop(port);
     PlayM4_CloseStream(port);
     PlayM4_FreePort(port);
-    QMutexLocker locker(&playPortLock);
+    const std::lock_guard<std::mutex> locker(playPortLock);
     PlayPortCameraMap.remove(port);
 }
 
@@ -449,7 +448,7 @@ void HikIRCamera::openPlayer(const uint8_t *header, uint32_t size)
                        && PlayM4_SetDisplayBuf(port, 1);
     if (ready && PlayM4_Play(port, nullptr)) {
         {
-            QMutexLocker locker(&playPortLock);
+            const std::lock_guard<std::mutex> locker(playPortLock);
             PlayPortCameraMap.insert(port, this);
         }
         playPort = port;
@@ -468,7 +467,7 @@ void HikIRCamera::displayCallback(const IrDisplayInfo *info)
         return;
     HikIRCamera *camera = nullptr;
     {
-        QMutexLocker locker(&playPortLock);
+        const std::lock_guard<std::mutex> locker(playPortLock);
         camera = PlayPortCameraMap.value(info->port, nullptr);
     }
     if (camera)
@@ -520,7 +519,7 @@ void HikIRCamera::linkCallback(uint32_t type, int32_t userId, int32_t handle, vo
 {
     HikIRCamera *camera = nullptr;
     {
-        QMutexLocker locker(&loginLock);
+        const std::lock_guard<std::mutex> locker(loginLock);
         camera = loginCameras.value(userId, nullptr);
     }
     if (camera)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "threadend.h"
+
 #include <QThread>
 
 #include <atomic>
@@ -18,6 +20,8 @@ public:
     explicit HKHotCameraThread(HikIRCamera *camera);
 
     void setRunning(bool running) { runFlag = running; }
+    // Clears the run flag and waits for the thread to end.
+    void stop();
 
 protected:
     void run() override;
@@ -25,4 +29,5 @@ protected:
 private:
     HikIRCamera *const camera;
     std::atomic<bool> runFlag{false};
+    ThreadEnd runEnd;
 };

@@ -2,12 +2,12 @@
 
 #include "threadschedule.h"
 
-#include <QMetaObject>
-
 CycleThread::CycleThread()
 {
     worker.setObjectName(QStringLiteral("cycle"));
-    context.moveToThread(&worker);
+    calls.moveToThread(&worker);
+    // Direct: the thread's own last step.
+    QObject::connect(&worker, &QThread::finished, [this] { ended.mark(); });
 }
 
 CycleThread::~CycleThread()
@@ -35,6 +35,7 @@ void CycleThread::stop()
         return;
     worker.quit();
     worker.wait();
+    ended.take();
 }
 
 void CycleThread::adopt(QObject &object)
@@ -48,5 +49,5 @@ void CycleThread::call(const std::function<void()> &work)
         work();
         return;
     }
-    QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
+    calls.call(work);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "threadcalls.h"
+#include "threadend.h"
+
 #include <QThread>
 
 #include <functional>
@@ -48,7 +50,8 @@ public:
 
 private:
     QThread worker;
-    // Lives in the thread: the target of the queued calls.
-    QObject context;
+    // Lives in the thread: runs the calls.
+    ThreadCalls calls;
+    ThreadEnd ended;  // marked as the thread finishes, taken by stop()
     bool raised = false;
 };

@@ -2,8 +2,6 @@
 
 #include "cycleengine.h"
 
-#include <QMetaObject>
-
 #include <optional>
 #include <utility>
 
@@ -14,27 +12,24 @@ QueuedCycleScreen::QueuedCycleScreen(CycleScreen &screenSide, CycleRecords &reco
     , context(&screenContext)
     , mirror(shownState)
 {
+    calls.moveToThread(screenContext.thread());
 }
 
 void QueuedCycleScreen::post(std::function<void()> call)
 {
-    QObject *target = context.data();
-    if (!target)
-        return;
     // The copy is taken here, in the cycle thread, where the state is
     // changed; the interface thread only ever reads its mirror.
     std::optional<Snapshot> copy;
     if (source)
         copy = snapshot();
-    QMetaObject::invokeMethod(
-        target,
-        [this, copy = std::move(copy), call = std::move(call)] {
-            if (copy)
-                apply(*copy);
-            if (call)
-                call();
-        },
-        Qt::QueuedConnection);
+    calls.post([this, copy = std::move(copy), call = std::move(call)] {
+        if (!context)
+            return;
+        if (copy)
+            apply(*copy);
+        if (call)
+            call();
+    });
 }
 
 QueuedCycleScreen::Snapshot QueuedCycleScreen::snapshot()

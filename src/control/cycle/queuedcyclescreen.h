@@ -4,6 +4,7 @@
 #include "cyclescreen.h"
 #include "cyclestate.h"
 #include "productioncounters.h"
+#include "threadcalls.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,8 +19,8 @@ class CycleEngine;
 // state the call speaks of and never the cycle thread's live one.
 //
 // Made and called in the cycle thread; `context` lives in the interface
-// thread and must outlive every call posted to it (calls posted after it
-// is gone are dropped).
+// thread (calls that arrive after it is gone are dropped). Destroyed in the
+// interface thread, or once the cycle thread has ended.
 class QueuedCycleScreen : public CycleScreen, public CycleRecords
 {
 public:
@@ -75,6 +76,7 @@ private:
     CycleScreen &screen;
     CycleRecords &records;
     QPointer<QObject> context;
+    ThreadCalls calls;  // in the context's thread
     const CycleEngine *source = nullptr;
     CycleState &mirror;
     ProductionCounters shownCounters{};

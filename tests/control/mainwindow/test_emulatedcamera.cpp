@@ -2,6 +2,7 @@
 // frames folder: what a test writes there is on screen within two frames.
 #include "mainwindowfixture.h"
 
+#include "buildslowdown.h"
 #include "cammerwidget.h"
 #include "coreconfig.h"
 #include "testcontrol.h"
@@ -19,8 +20,9 @@ constexpr int kEmptyMouldGrey = 40;
 constexpr int kPartLeftGrey = 200;
 constexpr int kGreyTolerance = 6;
 // The view takes the newest frame on each pass; a frame the camera had
-// already filled from the old picture may still be the first one taken.
-constexpr int kFramesToShowTheSwitch = 2;
+// already filled from the old picture may still be the first one taken. In
+// a sanitizer build the camera's stream runs behind by a few more.
+constexpr int kFramesToShowTheSwitch = 2 * kBuildSlowdown;
 
 class EmulatedCameraTest : public MainWindowTest
 {

@@ -2,6 +2,7 @@
 #include "mainwindowfixture.h"
 
 #include "../modbusclients.h"
+#include "buildslowdown.h"
 #include "jobprogress.h"
 #include "maintenancehost.h"
 #include "modbusserver.h"
@@ -16,7 +17,9 @@ namespace {
 
 constexpr int kCountClearedRow = 255;
 constexpr int kWaitMs = 10000;
-constexpr qint64 kHeldUpMs = 100;
+// The IO thread's longest pause between two polls while the download runs
+// (a sanitizer build runs it and the simulator several times slower).
+constexpr qint64 kHeldUpMs = 100 * kBuildSlowdown;
 
 using MainWindowMaintenanceTest = MainWindowTest;
 

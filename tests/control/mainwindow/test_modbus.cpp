@@ -80,8 +80,10 @@ TEST_F(MainWindowModbusTest, TwoGroupWritesInARowAreEachHandledWithTheirOwnValue
 TEST_F(MainWindowModbusTest, AGroupNumberBeyondTheGroupsChangesNothingOnDisk)
 {
     MoJuWizard &main = build();
-    // Only the group "default" exists.
-    const QStringList logs = {QStringLiteral("pelmora"), QStringLiteral("RECORD.db")};
+    // Only the group "default" exists. The lamp library's stand-in traces
+    // every lamp the window lights meanwhile: a log, not a stored file.
+    const QStringList logs = {QStringLiteral("pelmora"), QStringLiteral("RECORD.db"),
+                              QStringLiteral("gpio-trace.log")};
     const auto before = folderSnapshot(root(), logs);
     const int group = gpSystemParam->paramGroup;
     MessageCapture capture;

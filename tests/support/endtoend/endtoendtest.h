@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boardsimprocess.h"
+#include "buildslowdown.h"
 #include "childprocess.h"
 #include "systemparam.h"
 #include "workdir.h"
@@ -78,7 +79,7 @@ protected:
     QString ioPort;
     quint16 modbusPort = 0;
 
-    static constexpr int kWaitMs = 20000;
+    static constexpr int kWaitMs = 20000 * kBuildSlowdown;
     static constexpr char kLogFolder[] = "pelmora/workspace/LOG";
     static constexpr char kSimLink[] = "ioboard";
 
