@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // What happens to the annotated result image of a camera and position: the
 // cycle marks it due at a detection and decides it with the verdict, the
 // operator's answer to a held NG moves it on, and the ready states hand it
@@ -17,3 +19,15 @@ enum FailImageStateValue : int {
     FailImageNgReady = 9,      // NG image to be written
     FailImageNgAndOkReady = 10,
 };
+
+// What the alarm-release line of a stored result image says for a
+// FailImageState, and the state it moves to. Rows are text-table rows, -1
+// for no text.
+struct FailImageUpdate {
+    int prefixRow = -1;
+    int methodRow = -1;
+    int nextState = 0;
+};
+FailImageUpdate failImageUpdate(int state);
+// The line itself; empty when the state writes none.
+QString releaseLine(const FailImageUpdate &step);

@@ -8,7 +8,7 @@ class QImage;
 // bitmaps "cammer15/template0.bmp", "cammer15/template1.bmp" (camera 0) and
 // "cammer25/..." (camera 1) in the working folder. A frame is produced only by
 // softTrigger (the operator's manual snapshot), alternating the two files.
-// Every operation runs on the interface thread.
+// Its calls come one at a time, from whichever thread its station runs in.
 class SimulateCamera : public CameraDriverBase
 {
 public:

@@ -67,6 +67,9 @@ int runMonitor(int argc, char **argv)
 
     // Unreadable parameters were posted to the operator by the load; the
     // notice shows once the window runs, never before the outputs are driven.
+    // The cycle and the IO link run in a thread of their own: an input edge
+    // becomes an output word without waiting for painting or a dialog.
+    MoJuWizard::setCycleInThread(true);
     gpMainWidget = new MoJuWizard(parameters->loaded().params.station);
     TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
     gpMainWidget->startIoLink();

@@ -3,10 +3,12 @@
 #include "cammersingleton.h"
 #include "detectionview.h"
 #include "detectoutcome.h"
+#include "resultimagestage.h"
 #include "temperatureprobe.h"
 #include "templatefiles.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
@@ -65,18 +67,19 @@ struct StationSnapshot {
 };
 
 // What a station tells the side that shows it (the camera view). Without
-// an observer, log lines go to the program log and results nowhere.
+// an observer, log lines go to the program log. Every call comes on the
+// thread that made the change (the interface thread, the cycle's or a
+// check's): the observer carries what belongs to its own thread there,
+// queued, in the order of the calls, and never blocks the caller on it.
 class StationObserver
 {
 public:
     virtual ~StationObserver() = default;
-    // A line of the operation log (link lost or back, frame size, what a
-    // check could not evaluate). Interface thread only for now.
+    // A line of the operation log (link lost or back, frame size).
     virtual void stationRecord(const QString &line) = 0;
-    // A new snapshot is out; any thread.
+    // A new snapshot is out.
     virtual void stationChanged() = 0;
-    // Live frames are on the screen (no teaching picture). Interface
-    // thread only for now.
+    // Live frames are on the screen (no teaching picture).
     virtual bool liveFramesShown() const = 0;
 };
 
@@ -87,8 +90,9 @@ public:
 // that cannot be inspected, taking template samples. Its view draws it and
 // edits its ROIs.
 //
-// Threads. Today every call comes from the interface thread; the rule lets
-// the checks move to threads of their own while the views paint:
+// Threads. The cycle's thread takes frames and asks for verdicts, a pool
+// thread runs each check, the interface thread paints, teaches and watches
+// the link:
 //  - The data lock guards the detection data: the DetectionView base
 //    (frames, masks, templates, results), the committed record, the
 //    engine's models, positionMark, sampleDue, verdictDetect and the
@@ -110,7 +114,9 @@ public:
 //  - The link state (cameraOpen, connected, grabbing, framesPerSecond) and
 //    the frame counters are atomic: any thread reads them as they are. The
 //    driver's frame size and kind are read without a lock.
-//  - The observer is called on the thread that made the change.
+//  - The observer is called on the thread that made the change, maybe with
+//    a lock of the station held: it carries the work to its own thread and
+//    never waits there (see StationObserver).
 class CameraStation : public DetectionView, public TemperatureProbe
 {
 public:
@@ -238,6 +244,20 @@ public:
     // The raw frame into `file` (8-bit grey-table or RGB32 picture).
     bool saveRawFrame(const QString &file) const;
 
+    // --- result pictures for the alarm-image writer ---
+    // The picture of the latest check at `detect` (its detection frame, the
+    // OK or NG mark, every ROI outlined with its label, the NG boxes; with
+    // `doorCheck` the door's line) staged in place of the position's
+    // earlier one of that outcome. Any thread.
+    void saveResultImage(int detect, bool ok, bool doorCheck);
+    // The staged picture gets the alarm-release line `line` (nothing drawn
+    // when it is empty). False when none waits.
+    bool markResultImage(int detect, bool ok, const QString &line);
+    // Moves the staged picture out (a null picture when none waits).
+    ResultImageStage::Entry takeResultImage(int detect, bool ok);
+    // ROIs of `detect` that have a shape to draw.
+    static int drawableRois(const CammerSingleton &record, int detect);
+
     // --- what the view paints ---
     StationSnapshot snapshot() const;
     // The verdict as published (cheaper than a whole snapshot).
@@ -274,6 +294,9 @@ public:
     RecentNgRing recentNg;
     // Position of the latest results; -1 before the first detection.
     int verdictDetect = -1;
+    // Result pictures painted for the verdict, until it hands them to the
+    // alarm-image writer.
+    ResultImageStage resultImages;
 
 private:
     using CameraLock = std::lock_guard<std::recursive_mutex>;
@@ -289,6 +312,8 @@ private:
     enum Pictures { ResultsAlone = 0, WithDefectMap = 1, WithIgnoreMasks = 2 };
     void publish(int pictures);
     void copyPosition(int from, int to);
+    // The detection frame as an opaque RGB32 picture of its own.
+    QImage detectionPicture() const;
     void notifyChanged();
     bool liveFramesShown() const;
 

@@ -2,10 +2,14 @@
 
 #include "cameradiscovery.h"
 #include "cyclerules.h"
+#include "savefialimagethread.h"
 #include "systemparam.h"
 #include "viewsettings.h"
 
 #include <QDateTime>
+#include <QThread>
+
+#include <exception>
 
 using namespace CycleRules;
 
@@ -14,11 +18,25 @@ namespace {
 constexpr char kOriginalImagePattern[] = "./originalimage/cammer%1%2/template%3.bmp";
 constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 
+// `work` runs on `pool`; the future gives its result (or what it threw).
+// Waiting on it never runs the work in the waiting thread.
+template <typename Work>
+auto onPool(QThreadPool &pool, Work work) -> std::future<decltype(work())>
+{
+    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+    std::future<decltype(work())> result = task->get_future();
+    pool.start([task] { (*task)(); });
+    return result;
+}
+
 }  // namespace
 
 CameraStations::CameraStations(CameraStationsHost *stationsHost)
     : host(stationsHost)
 {
+    checks.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+    // Kept for the next cycle rather than made again for each.
+    checks.setExpiryTimeout(-1);
 }
 
 CameraStations::~CameraStations() = default;
@@ -27,10 +45,16 @@ void CameraStations::open(const QList<CameraInterface *> &cameras)
 {
     for (int i = 0; i < qMin(int(kCameraSlots), cameras.size()); ++i)
         stations.push_back(std::make_unique<CameraStation>(i, cameras.at(i)));
+    pending.resize(stations.size());
 }
 
 void CameraStations::close()
 {
+    waitForFrames();
+    for (int c = 0; c < int(pending.size()); ++c)
+        settle(c);
+    checks.waitForDone();
+    pending.clear();
     stations.clear();
 }
 
@@ -64,18 +88,47 @@ bool CameraStations::exists(int camera) const
 
 void CameraStations::takeFrames()
 {
-    for (const auto &s : stations)
-        s->GrabFrame();
+    // Side by side on the pool, and not waited for here: a full colour
+    // frame is copied twice (from the driver, and into the picture the view
+    // paints), and eight of them would hold the pass, and the output word
+    // an input edge asks for, for many milliseconds.
+    waitForFrames();
+    for (int c = 0; c < int(stations.size()); ++c) {
+        settle(c);
+        CameraStation *s = station(c);
+        framesComing.push_back(onPool(checks, [s] { return s->GrabFrame(); }));
+    }
+}
+
+void CameraStations::waitForFrames() const
+{
+    // Every frame is in before a failed one's exception goes on to the
+    // cycle (which blocks mould close for it).
+    std::vector<std::future<bool>> coming;
+    coming.swap(framesComing);
+    std::exception_ptr failure;
+    for (std::future<bool> &frame : coming) {
+        try {
+            frame.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CameraStations::whiteBalance()
 {
+    waitForFrames();
     for (const auto &s : stations)
         s->WhiteBalanceOnce();
 }
 
 CameraWatch::Uninspected CameraStations::whyUninspected(int camera, qint64 staleFrameMs) const
 {
+    waitForFrames();
     const CameraStation *s = station(camera);
     if (!s)
         return CameraWatch::Uninspected::NoEngine;
@@ -100,9 +153,53 @@ int CameraStations::uninspectable() const
     return mask;
 }
 
+void CameraStations::startCheck(int camera, int detect)
+{
+    CameraStation *s = station(camera);
+    PendingCheck &check = pending[static_cast<size_t>(camera)];
+    check.detect = detect;
+    const bool showInspectedFrame = SimulationMode;
+    check.outcome = onPool(checks, [s, detect, showInspectedFrame] {
+        try {
+            return s->inspect(detect, showInspectedFrame);
+        } catch (...) {
+            // The station catches what its engine throws; whatever else
+            // fails leaves the camera uninspected, hence NG.
+            qCritical("check of camera %d at position %d failed: NG", s->cameraIndex + 1, detect + 1);
+        }
+        return Outcome();
+    });
+}
+
+void CameraStations::settle(int camera)
+{
+    PendingCheck &check = pending[static_cast<size_t>(camera)];
+    if (check.outcome.valid())
+        check.outcome.wait();
+    check = PendingCheck();
+}
+
+void CameraStations::checkAhead(quint32 cameras, int detect)
+{
+    waitForFrames();
+    for (int c = 0; c < int(stations.size()); ++c) {
+        if ((cameras & (1u << c)) == 0 || !station(c))
+            continue;
+        settle(c);
+        startCheck(c, detect);
+    }
+}
+
 bool CameraStations::inspect(int camera, int detect)
 {
-    const std::optional<DetectOutcome> outcome = station(camera)->inspect(detect, SimulationMode);
+    waitForFrames();
+    PendingCheck &check = pending[static_cast<size_t>(camera)];
+    if (!check.outcome.valid() || check.detect != detect) {
+        settle(camera);
+        startCheck(camera, detect);
+    }
+    const Outcome outcome = check.outcome.get();
+    check = PendingCheck();
     if (outcome && host)
         host->detected(*outcome);
     return outcome.has_value();
@@ -110,6 +207,9 @@ bool CameraStations::inspect(int camera, int detect)
 
 void CameraStations::judgeUninspected(int camera, int detect)
 {
+    waitForFrames();
+    // A check asked ahead ends first: its results must not follow these.
+    settle(camera);
     const DetectOutcome outcome = station(camera)->judgeUninspected(detect);
     if (host)
         host->detected(outcome);
@@ -117,11 +217,13 @@ void CameraStations::judgeUninspected(int camera, int detect)
 
 void CameraStations::pass(int camera, int detect)
 {
+    waitForFrames();
     station(camera)->pass(detect);
 }
 
 CycleCameras::Verdict CameraStations::verdict(int camera) const
 {
+    waitForFrames();
     const CameraStation *s = station(camera);
     const CameraStation::DataLock data = s->lockData();
     return {s->resultOk, s->visualOk, s->temperatureOk};
@@ -129,6 +231,7 @@ CycleCameras::Verdict CameraStations::verdict(int camera) const
 
 void CameraStations::resetResults(int positions)
 {
+    waitForFrames();
     for (const auto &s : stations)
         s->resetResults(positions);
     if (host)
@@ -137,16 +240,19 @@ void CameraStations::resetResults(int positions)
 
 void CameraStations::markNg(int camera)
 {
+    waitForFrames();
     station(camera)->markNg();
 }
 
 QVector<int> CameraStations::failedRoiOutputs(int camera, int detect) const
 {
+    waitForFrames();
     return station(camera)->failedRoiOutputs(detect);
 }
 
 bool CameraStations::positionMark(int camera, int detect) const
 {
+    waitForFrames();
     const CameraStation *s = station(camera);
     const CameraStation::DataLock data = s->lockData();
     return s->positionMark[detect];
@@ -154,6 +260,7 @@ bool CameraStations::positionMark(int camera, int detect) const
 
 void CameraStations::setPositionMark(int camera, int detect)
 {
+    waitForFrames();
     if (CameraStation *s = station(camera)) {
         const CameraStation::DataLock data = s->lockData();
         s->positionMark[detect] = true;
@@ -162,6 +269,7 @@ void CameraStations::setPositionMark(int camera, int detect)
 
 void CameraStations::clearPositionMark(int camera, int detect)
 {
+    waitForFrames();
     if (CameraStation *s = station(camera)) {
         const CameraStation::DataLock data = s->lockData();
         s->positionMark[detect] = false;
@@ -170,6 +278,7 @@ void CameraStations::clearPositionMark(int camera, int detect)
 
 void CameraStations::clearPositionMarks(int camera)
 {
+    waitForFrames();
     if (CameraStation *s = station(camera)) {
         const CameraStation::DataLock data = s->lockData();
         std::fill(std::begin(s->positionMark), std::end(s->positionMark), false);
@@ -178,6 +287,7 @@ void CameraStations::clearPositionMarks(int camera)
 
 bool CameraStations::sampleDue(int camera, int detect) const
 {
+    waitForFrames();
     const CameraStation *s = station(camera);
     if (!s)
         return false;
@@ -187,53 +297,88 @@ bool CameraStations::sampleDue(int camera, int detect) const
 
 void CameraStations::takeSample(int camera, int detect)
 {
+    waitForFrames();
     station(camera)->takeSample(detect);
 }
 
 void CameraStations::startSampling(int camera, quint32 enabled)
 {
+    waitForFrames();
     if (CameraStation *s = station(camera))
         s->startSampling(enabled, positions());
 }
 
 void CameraStations::takeUpdateSample(int camera, int detect)
 {
+    waitForFrames();
     if (CameraStation *s = station(camera))
         s->SaveReTrainImage(detect);
 }
 
 void CameraStations::retrain(int camera, int detect)
 {
+    waitForFrames();
     CameraStation *s = station(camera);
     if (s && s->engine)
         s->retrain(detect);
 }
 
-void CameraStations::saveResultImage(int camera, int detect, bool ok)
+void CameraStations::saveResultImage(int camera, int detect, bool ok, bool doorCheck)
 {
-    if (host)
-        host->saveResultImage(camera, detect, ok);
+    waitForFrames();
+    if (CameraStation *s = station(camera))
+        s->saveResultImage(detect, ok, doorCheck);
 }
 
-void CameraStations::updateResultImage(int camera, int detect, bool ok)
+bool CameraStations::updateResultImage(int camera, int detect, bool ok, const QString &releaseLine)
 {
-    if (host)
-        host->updateResultImage(camera, detect, ok);
+    waitForFrames();
+    CameraStation *s = station(camera);
+    return s && s->markResultImage(detect, ok, releaseLine);
 }
 
 void CameraStations::handOverResultImages(int camera, int detect, bool ng, bool ok)
 {
-    if (host)
-        host->handOverResultImages(camera, detect, ng, ok);
+    waitForFrames();
+    CameraStation *s = station(camera);
+    if (!s || !imageWriter)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto take = [&](bool wanted, bool okPicture) {
+        AlarmImage image;
+        if (!wanted)
+            return image;
+        ResultImageStage::Entry entry = s->takeResultImage(detect, okPicture);
+        image.camera = camera;
+        image.position = detect;
+        image.ok = okPicture;
+        image.firstNgRoi = entry.firstNgRoi;
+        image.picture = std::move(entry.picture);
+        image.handedOver = now;
+        return image;
+    };
+    AlarmImage ngImage = take(ng, false);
+    AlarmImage okImage = take(ok, true);
+    if (!ngImage.picture.isNull() && !okImage.picture.isNull()) {
+        ngImage.recheckPair = okImage.recheckPair = true;
+        okImage.firstNgRoi = ngImage.firstNgRoi;
+    }
+    // A position whose picture was never painted has nothing to write.
+    for (AlarmImage *image : {&ngImage, &okImage}) {
+        if (!image->picture.isNull())
+            imageWriter->hand(std::move(*image));
+    }
 }
 
 void CameraStations::storeRecentNg(int camera, int detect)
 {
+    waitForFrames();
     station(camera)->StoreRecentNg(detect);
 }
 
 void CameraStations::saveRawFrame(int camera, int detect)
 {
+    waitForFrames();
     if (!saveRawFrames)
         return;
     const QString file = QString::fromLatin1(kOriginalImagePattern)
@@ -250,6 +395,7 @@ void CameraStations::saveRawFrame(int camera, int detect)
 
 void CameraStations::triggerSimulated()
 {
+    waitForFrames();
     for (const auto &s : stations)
         s->triggerSimulated();
 }

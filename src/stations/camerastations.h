@@ -4,36 +4,42 @@
 #include "cyclecameras.h"
 
 #include <QList>
+#include <QThreadPool>
 
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CameraInterface;
+class SaveFialImageThread;
 
-// What the stations still ask of the interface side: where a check's
+// What the stations ask of the side that shows them: where a check's
 // outcome goes beyond its station (log lines, registers, the publishing
-// entry, the result row), the annotated result pictures (drawn by the
-// views) and the result tables. The pictures and tables are interface
-// thread only for now: a check that moves to a thread of its own must hand
-// these over to it.
+// entry, the result row), and the result tables to show a reset. Called in
+// the cycle's thread, which is not the interface thread when the cycle runs
+// in one of its own: the host carries what belongs to the interface there.
 class CameraStationsHost
 {
 public:
     virtual ~CameraStationsHost() = default;
-    // A check's outcome, already shown by its station, handed on.
+    // A check's outcome, already shown by its station, handed on; called in
+    // the order of the cameras.
     virtual void detected(const DetectOutcome &outcome) = 0;
-    // The verdict's result picture stored, marked with the latest release,
-    // handed to the alarm-image writer.
-    virtual void saveResultImage(int camera, int detect, bool ok) = 0;
-    virtual void updateResultImage(int camera, int detect, bool ok) = 0;
-    virtual void handOverResultImages(int camera, int detect, bool ng, bool ok) = 0;
     // Every camera's results were reset: the tables follow.
     virtual void resultsReset() = 0;
 };
 
 // The stations of the opened cameras, slot by slot, as the mould cycle asks
 // them. Each call goes to its station, which takes its own locks; nothing
-// here needs the interface thread except the host's calls.
+// here needs the interface thread, so the cycle may ask from its own. The
+// calls come from one thread at a time (the cycle's).
+//
+// Frames are taken and checks run on a pool of threads sized to the cores,
+// never in the caller's thread: the cameras asked ahead are checked side by
+// side, and inspect() hands each outcome on in the caller's order. Every
+// call but count(), exists() and uninspectable() first waits for the frames
+// takeFrames() started taking.
 class CameraStations : public CycleCameras
 {
 public:
@@ -46,6 +52,9 @@ public:
     // The stations go (before their cameras do).
     void close();
     void setHost(CameraStationsHost *host);
+    // Where handed-over result pictures go (null: nowhere). Set while the
+    // cycle does not run.
+    void setImageWriter(SaveFialImageThread *writer) { imageWriter = writer; }
     // The detection's raw frame kept for every check (a setting).
     void setSaveRawFrames(bool on) { saveRawFrames = on; }
     bool savesRawFrames() const { return saveRawFrames; }
@@ -58,10 +67,12 @@ public:
     int count() const override;
     bool exists(int camera) const override;
     void takeFrames() override;
+    void waitForFrames() const override;
     void whiteBalance() override;
     CameraWatch::Uninspected whyUninspected(int camera, qint64 staleFrameMs) const override;
     int uninspectable() const override;
     bool inspect(int camera, int detect) override;
+    void checkAhead(quint32 cameras, int detect) override;
     void judgeUninspected(int camera, int detect) override;
     void pass(int camera, int detect) override;
     Verdict verdict(int camera) const override;
@@ -77,15 +88,34 @@ public:
     void startSampling(int camera, quint32 enabled) override;
     void takeUpdateSample(int camera, int detect) override;
     void retrain(int camera, int detect) override;
-    void saveResultImage(int camera, int detect, bool ok) override;
-    void updateResultImage(int camera, int detect, bool ok) override;
+    void saveResultImage(int camera, int detect, bool ok, bool doorCheck) override;
+    bool updateResultImage(int camera, int detect, bool ok, const QString &releaseLine) override;
     void handOverResultImages(int camera, int detect, bool ng, bool ok) override;
     void storeRecentNg(int camera, int detect) override;
     void saveRawFrame(int camera, int detect) override;
     void triggerSimulated() override;
 
+    // Threads the checks run on.
+    int checkThreads() const { return checks.maxThreadCount(); }
+
 private:
+    using Outcome = std::optional<DetectOutcome>;
+    // A check started on the pool whose outcome was not handed on yet.
+    struct PendingCheck {
+        int detect = -1;
+        std::future<Outcome> outcome;
+    };
+    void startCheck(int camera, int detect);
+    // A camera's pending check ended and its outcome dropped.
+    void settle(int camera);
+
     std::vector<std::unique_ptr<CameraStation>> stations;
+    std::vector<PendingCheck> pending;
+    // The frames takeFrames() started taking.
+    mutable std::vector<std::future<bool>> framesComing;
+    // After the stations: it goes first, waiting for the checks it runs.
+    QThreadPool checks;
     CameraStationsHost *host = nullptr;
+    SaveFialImageThread *imageWriter = nullptr;
     std::atomic<bool> saveRawFrames{false};
 };

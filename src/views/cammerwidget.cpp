@@ -9,6 +9,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QTimer>
 
 #include <opencv2/imgproc.hpp>
@@ -95,11 +96,23 @@ void CammerWidget::refreshShown()
 
 void CammerWidget::stationChanged()
 {
-    // Straight away on the interface thread, queued from any other.
-    QMetaObject::invokeMethod(this, [this] {
+    if (QThread::currentThread() == thread()) {
         refreshShown();
         update();
-    });
+        return;
+    }
+    // From another thread: one refresh waits at a time, however often the
+    // station publishes meanwhile (it reads the latest snapshot).
+    if (refreshQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshQueued = false;
+            refreshShown();
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 bool CammerWidget::liveFramesShown() const
@@ -109,10 +122,14 @@ bool CammerWidget::liveFramesShown() const
 
 void CammerWidget::stationRecord(const QString &line)
 {
-    if (CameraViewHost *host = cameraViewHost())
-        host->insertRecord(line);
-    else
-        qInfo("%s", qUtf8Printable(line));
+    // The operation log belongs to the interface thread; a line from the
+    // cycle's thread follows the ones posted there before it.
+    QMetaObject::invokeMethod(this, [line] {
+        if (CameraViewHost *host = cameraViewHost())
+            host->insertRecord(line);
+        else
+            qInfo("%s", qUtf8Printable(line));
+    });
 }
 
 bool CammerWidget::GrabFrame()

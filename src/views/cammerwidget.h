@@ -1,7 +1,6 @@
 #pragma once
 
 #include "camerastation.h"
-#include "resultimagestage.h"
 #include "shownverdict.h"
 #include "templatefiles.h"
 
@@ -12,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -209,9 +209,6 @@ public:
     int selectedRoi = -1;
     int previousRoi = -1;
     int alarmBlink = 0;
-    // Result pictures painted for the verdict, until it hands them to the
-    // alarm-image writer.
-    ResultImageStage resultImages;
 
 signals:
     // Pressed while the grid of all cameras is shown.
@@ -277,7 +274,10 @@ private:
     void drawDefectSizes(QPainter &painter, const CammerSingleton &record, int detect, int roi);
     // ROIs of a position that have a shape to draw (the count bounded by
     // the shapes loaded).
-    static int drawableRois(const CammerSingleton &record, int detect);
+    static int drawableRois(const CammerSingleton &record, int detect)
+    {
+        return CameraStation::drawableRois(record, detect);
+    }
     // The record and position the overlay shows.
     const CammerSingleton &shownRecord(int source, int *detect) const;
 
@@ -332,4 +332,6 @@ private:
     // What the station published last, as the view paints it.
     StationSnapshot shown;
     quint64 shownSerial = std::numeric_limits<quint64>::max();
+    // A refresh from another thread's publishing waits in the event queue.
+    std::atomic<bool> refreshQueued{false};
 };

@@ -49,12 +49,6 @@ cv::Rect frameRect(const QRect &bounds, const cv::Mat &frame)
 
 }  // namespace
 
-int CammerWidget::drawableRois(const CammerSingleton &record, int detect)
-{
-    const int shapes = detect < record.roiShapes.size() ? record.roiShapes[detect].size() : 0;
-    return qMin(qBound(0, record.roiCount[detect], kMaxRois), shapes);
-}
-
 const CammerSingleton &CammerWidget::shownRecord(int source, int *detect) const
 {
     const CameraViewState state = currentViewState();

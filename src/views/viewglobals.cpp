@@ -1,5 +1,5 @@
 #include "viewglobals.h"
 
-int ImageSource = SourceNone;
+std::atomic<int> ImageSource{SourceNone};
 QString TemplateTime;
 int ShareHintPending = 1;

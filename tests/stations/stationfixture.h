@@ -34,8 +34,9 @@ protected:
     }
 
     // The cavity ROI of camera `index` stored, for its station to load;
-    // a failed ROI names output `outputIndex`.
-    void teachCavity(int index, int outputIndex = 0)
+    // a failed ROI names output `outputIndex`. With `temperature` a second
+    // ROI asks the camera for a temperature.
+    void teachCavity(int index, int outputIndex = 0, bool temperature = false)
     {
         CammerSingleton record(index);
         for (int t = 0; t < kDetectPositions; ++t)
@@ -49,6 +50,14 @@ protected:
         record.upperLimit[kCavity][0] = kWhiteAreaLimit;
         record.shapeType[kCavity][0] = RoiShapeRect;
         record.outputIndex[0] = outputIndex;
+        if (temperature) {
+            ROIInterface *spot = createRoiShape(RoiShapeRect);
+            spot->bounds = kRoi.translated(kRoi.width(), 0);
+            record.roiShapes[kCavity].append(spot);
+            record.roiCount[kCavity] = 2;
+            record.toolType[kCavity][1] = ToolTemperature;
+            record.shapeType[kCavity][1] = RoiShapeRect;
+        }
         ASSERT_TRUE(record.saveToDb(ParameterManager::GetInstance()->paramQuery()));
     }
 

@@ -4,12 +4,17 @@
 
 #include "cameradiscovery.h"
 #include "camerastations.h"
+#include "savefialimagethread.h"
 #include "templatefiles.h"
 
 #include <QDir>
+#include <QMutex>
+#include <QTest>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -56,15 +61,6 @@ protected:
                      .arg(outcome.ok)
                      .arg(outcome.row ? outcome.row->camera : -1);
     }
-    void saveResultImage(int c, int d, bool ok) override { calls << QStringLiteral("save %1 %2 %3").arg(c).arg(d).arg(ok); }
-    void updateResultImage(int c, int d, bool ok) override
-    {
-        calls << QStringLiteral("update %1 %2 %3").arg(c).arg(d).arg(ok);
-    }
-    void handOverResultImages(int c, int d, bool ng, bool ok) override
-    {
-        calls << QStringLiteral("hand over %1 %2 %3 %4").arg(c).arg(d).arg(ng).arg(ok);
-    }
     void resultsReset() override { calls << QStringLiteral("reset"); }
 
     static constexpr int kFailedOutput = 3;
@@ -85,6 +81,7 @@ TEST_F(CameraStationsTest, SlotsFramesAndWhyACameraCannotBeInspected)
 
     ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
     cams.takeFrames();
+    cams.waitForFrames();
     EXPECT_EQ(cams.station(0)->newFrames(), 1);
     EXPECT_EQ(cams.whyUninspected(0, kStaleMs), CameraWatch::Uninspected::None);
     EXPECT_EQ(cams.uninspectable(), 0);
@@ -130,12 +127,6 @@ TEST_F(CameraStationsTest, ChecksVerdictsAndTheirRoiOutputs)
     cams.markNg(0);
     EXPECT_FALSE(cams.verdict(0).ok);
     EXPECT_FALSE(cams.station(0)->snapshot().resultOk) << "shown NG again";
-
-    calls.clear();
-    cams.saveResultImage(0, kCavity, false);
-    cams.updateResultImage(1, 0, true);
-    cams.handOverResultImages(0, kCavity, false, true);
-    EXPECT_EQ(calls, (QStringList{"save 0 1 0", "update 1 0 1", "hand over 0 1 0 1"}));
 }
 
 TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)
@@ -180,6 +171,71 @@ TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)
     const QStringList kept = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(kept.first().startsWith(QStringLiteral("template"))) << kept.first().toStdString();
+}
+
+TEST_F(CameraStationsTest, AVerdictsPicturesArePaintedMarkedAndHandedToTheWriterOffTheInterfaceThread)
+{
+    CameraStations &cams = open();
+    struct Written {
+        QString path;
+        QImage picture;
+    };
+    QMutex lock;
+    QList<Written> written;
+    AlarmImageWriterSettings settings;
+    settings.ngKeep = 3;
+    settings.okKeep = 3;
+    settings.root = QDir::current().absoluteFilePath(QStringLiteral("alarmimage"));
+    settings.filePauseMs = 0;
+    settings.pairPauseMs = 0;
+    settings.save = [&](const QImage &picture, const QString &path) {
+        const QMutexLocker locked(&lock);
+        written.append({path, picture});
+        return true;
+    };
+    SaveFialImageThread writer(settings);
+    writer.start();
+    cams.setImageWriter(&writer);
+
+    ASSERT_TRUE(camera(0).pushFrame(kPartLeft));
+    bool inspected = false;
+    bool marked = false;
+    bool okMarked = true;
+    bool stagedAfterHandOver = true;
+    // The cycle's thread: no widget, no event loop of the interface.
+    std::thread cycle([&] {
+        cams.takeFrames();
+        inspected = cams.inspect(0, kCavity);
+        cams.saveResultImage(0, kCavity, false, true);
+        marked = cams.updateResultImage(0, kCavity, false, QStringLiteral("released"));
+        okMarked = cams.updateResultImage(0, kCavity, true, QStringLiteral("released"));
+        cams.handOverResultImages(0, kCavity, true, false);
+        const CameraStation::DataLock data = cams.station(0)->lockData();
+        stagedAfterHandOver = !cams.station(0)->resultImages.find(kCavity, false)->picture.isNull();
+    });
+    cycle.join();
+    EXPECT_TRUE(inspected);
+    EXPECT_TRUE(marked);
+    EXPECT_FALSE(okMarked) << "no OK picture waits to be marked";
+    EXPECT_FALSE(stagedAfterHandOver) << "the writer has it now";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QMutexLocker locked(&lock);
+        return !written.isEmpty();
+    }));
+    writer.stop();
+    cams.setImageWriter(nullptr);
+    const QMutexLocker locked(&lock);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written.first().path.contains(QStringLiteral("camera1/detect2/NG"))) << written.first().path.toStdString();
+    const QImage &picture = written.first().picture;
+    ASSERT_EQ(picture.size(), QSize(cams.station(0)->frameWidth, cams.station(0)->frameHeight));
+    EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1), QColor(kPartLeft, kPartLeft, kPartLeft))
+        << "the frame the check ran on";
+    bool red = false;
+    for (int x = kRoi.left(); x <= kRoi.right() + 1 && !red; ++x)
+        red = picture.pixelColor(x, kRoi.bottom()) == QColor(Qt::red) || picture.pixelColor(x, kRoi.bottom() + 1) == QColor(Qt::red);
+    EXPECT_TRUE(red) << "the NG ROI outlined in red";
 }
 
 }  // namespace

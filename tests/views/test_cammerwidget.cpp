@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 const QStringList kSettingCalls = {"setTrigger",    "setExposure", "setGain",      "setContrast",
@@ -118,6 +120,27 @@ TEST_F(CammerWidgetTest, TwoLossesAreNumberedAndAReconnectPushesEverySettingAgai
                                          QStringLiteral("1号相机SN-TEST-0001，重连成功"),
                                          QStringLiteral("1号相机第2次掉线, SN-TEST-0001"),
                                          QStringLiteral("1号相机SN-TEST-0001，重连成功")}));
+}
+
+TEST_F(CammerWidgetTest, WhatAStationSaysOnTheCyclesThreadReachesTheScreenOnTheInterfaceThread)
+{
+    TestCamera *camera = openCamera();
+    auto view = makeView(camera);
+    camera->setConnectedDefault(false);
+    camera->scriptReconnect({false});
+    ASSERT_TRUE(camera->pushFrame(uchar(0x70)));
+    std::thread cycle([&] {
+        view->station().GrabFrame();
+        view->station().watchLink();  // the frame came
+        view->station().watchLink();  // none since: lost
+    });
+    cycle.join();
+    EXPECT_TRUE(host.records.isEmpty()) << "nothing of the screen is touched from the cycle's thread";
+    EXPECT_NE(view->displayFrame.at<uchar>(3, 3), 0x70);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.records.isEmpty() && view->displayFrame.at<uchar>(3, 3) == 0x70; }));
+    EXPECT_EQ(host.records, QStringList{QStringLiteral("1号相机第1次掉线, SN-TEST-0001")});
+    EXPECT_EQ(host.recordThreads, QList<QThread *>{QThread::currentThread()});
 }
 
 TEST_F(CammerWidgetTest, SettersAreSkippedOnAClosedCamera)
@@ -293,10 +316,10 @@ TEST_F(CammerWidgetTest, ResultImageIsPaintedIntoItsSlotAndNamesTheFirstNgRoi)
     view->ngBoxes[0][1][0] = {1, 0, 0, 0};
     view->ngBoxes[0][1][1] = {105, 105, 120, 120};
 
-    ResultImageStage::Entry &ngSlot = *view->resultImages.find(0, false);
+    ResultImageStage::Entry &ngSlot = *view->station().resultImages.find(0, false);
     view->SaveFailImage(0, 1);  // an OK image of NG ROIs names none
     EXPECT_EQ(ngSlot.firstNgRoi, 0);
-    EXPECT_EQ(view->resultImages.find(0, true)->firstNgRoi, 0);
+    EXPECT_EQ(view->station().resultImages.find(0, true)->firstNgRoi, 0);
     view->SaveFailImage(0, 0);
     EXPECT_EQ(ngSlot.firstNgRoi, 2);
     ngSlot.firstNgRoi = 3;
@@ -314,7 +337,7 @@ TEST_F(CammerWidgetTest, ResultImageIsPaintedIntoItsSlotAndNamesTheFirstNgRoi)
         for (int y = 40; y < 85 && !redMark; ++y)
             redMark = image.pixelColor(x, y) == QColor(Qt::red);
     EXPECT_TRUE(redMark);
-    EXPECT_TRUE(view->resultImages.find(1, false)->picture.isNull()) << "untouched slots hold nothing";
+    EXPECT_TRUE(view->station().resultImages.find(1, false)->picture.isNull()) << "untouched slots hold nothing";
 }
 
 TEST_F(CammerWidgetTest, ReleaseLineIsAddedAndTheStateMoves)
@@ -326,7 +349,7 @@ TEST_F(CammerWidgetTest, ReleaseLineIsAddedAndTheStateMoves)
     auto view = makeView(camera);
     view->detectFrame.setTo(0);
     view->SaveFailImage(1, 0);
-    const QImage &slot = view->resultImages.find(1, false)->picture;
+    const QImage &slot = view->station().resultImages.find(1, false)->picture;
     const QImage before = slot.copy();
 
     host.failStates[0][1] = 0;

@@ -1,4 +1,5 @@
 #include "detecttool.h"
+#include "failimagestate.h"
 #include "roilabels.h"
 #include "texttable.h"
 #include "systemparam.h"

@@ -7,6 +7,7 @@
 #include "viewglobals.h"
 
 #include <QStringList>
+#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@ class FakeViewHost : public CameraViewHost
 public:
     CameraViewState state;
     QStringList records;
+    QList<QThread *> recordThreads;  // the thread each record came on
     int failStates[8][8] = {};
     int totals[8] = {};
     int ngs[8] = {};
@@ -26,7 +28,11 @@ public:
     QImage record;
 
     CameraViewState viewState() const override { return state; }
-    void insertRecord(const QString &text) override { records << text; }
+    void insertRecord(const QString &text) override
+    {
+        records << text;
+        recordThreads << QThread::currentThread();
+    }
     int failImageState(int camera, int detect) const override { return failStates[camera][detect]; }
     void setFailImageState(int camera, int detect, int value) override { failStates[camera][detect] = value; }
     int cameraTotal(int camera) const override { return totals[camera]; }

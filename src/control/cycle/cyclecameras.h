@@ -2,6 +2,7 @@
 
 #include "camerawatch.h"
 
+#include <QString>
 #include <QtGlobal>
 
 // What the cycle asks of the cameras, and all it asks: their state, a
@@ -25,8 +26,12 @@ public:
     virtual int count() const = 0;
     virtual bool exists(int camera) const = 0;
 
-    // One pass of the cycle: every camera's newest frame taken.
+    // One pass of the cycle: every camera's newest frame taken. The frames
+    // may still be coming when this returns (the output word of the pass
+    // need not wait for them); every later call but count(), exists() and
+    // uninspectable() waits for them, and so does waitForFrames().
     virtual void takeFrames() = 0;
+    virtual void waitForFrames() const = 0;
     // The one-shot white balance of every camera.
     virtual void whiteBalance() = 0;
     // Why a camera's frame cannot be judged now (None: it can).
@@ -37,9 +42,17 @@ public:
 
     // Checks position `detect` on a camera: its frame aligned, the target
     // located, every ROI inspected; the verdict and ROI results stay with
-    // the camera. False when the check could not inspect (an exception of
-    // the engine; logged): the caller then judges the camera uninspected.
+    // the camera, and what the check found goes on (log lines, registers,
+    // the row). False when the check could not inspect (an exception of the
+    // engine; logged): the caller then judges the camera uninspected.
     virtual bool inspect(int camera, int detect) = 0;
+    // The checks of position `detect` on the cameras of `cameras` (a bit
+    // each) start at once, side by side; inspect() of each camera then hands
+    // its outcome on (waiting for it if need be), so what the checks found
+    // goes on in the order the cycle asks, whatever order they end in. A
+    // camera asked ahead is then either inspected or judged uninspected at
+    // that position.
+    virtual void checkAhead(quint32 cameras, int detect) = 0;
     // A camera whose frame cannot be judged: NG at `detect` with its result
     // row, every ROI NG.
     virtual void judgeUninspected(int camera, int detect) = 0;
@@ -75,12 +88,14 @@ public:
     // The models learn the position's templates again.
     virtual void retrain(int camera, int detect) = 0;
 
-    // Result pictures: stored for the verdict (ok or NG), updated to the
-    // latest result, handed to the alarm-image writer. An NG picture handed
-    // over with an OK one is the NG the OK re-check passed: the two go
-    // together, the NG first.
-    virtual void saveResultImage(int camera, int detect, bool ok) = 0;
-    virtual void updateResultImage(int camera, int detect, bool ok) = 0;
+    // Result pictures: stored for the verdict (ok or NG; `doorCheck`: the
+    // door's detection, which the picture says), given the alarm-release
+    // line `releaseLine` (false when no picture of that outcome waits),
+    // handed to the alarm-image writer. An NG picture handed over with an
+    // OK one is the NG the OK re-check passed: the two go together, the NG
+    // first.
+    virtual void saveResultImage(int camera, int detect, bool ok, bool doorCheck) = 0;
+    virtual bool updateResultImage(int camera, int detect, bool ok, const QString &releaseLine) = 0;
     virtual void handOverResultImages(int camera, int detect, bool ng, bool ok) = 0;
     virtual void storeRecentNg(int camera, int detect) = 0;
     // The detection's raw frame kept (the settings switch it on).

@@ -176,6 +176,8 @@ private:
     void markCycleStart();
 
     // Detection positions and cameras (cyclepositions.cpp).
+    quint32 allCameras() const;
+    void checkAhead(quint32 candidates, int detect);
     bool samplesStillDue() const;
     void endOfLearning();
     void cameraLostPass(int uninspectable);
@@ -186,6 +188,8 @@ private:
     void enterNgHold(int kind);
     void countVerdict(int kind, bool verdictOk, bool isClearNG);
     void decideResultImages(int kind, bool verdictOk, bool pulseMode);
+    // The held picture of a camera and position gets its alarm-release line.
+    void markResultImage(int camera, int detect, bool ok);
 
     // The hold that outlives the program (cyclehold.cpp).
     void storeNgHold(int kind, quint32 ngCameras);

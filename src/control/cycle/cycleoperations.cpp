@@ -179,6 +179,7 @@ void CycleEngine::recheckHeldPosition()
             failImageState[c][detect] = FailImageRecheck;
     }
     pendingCameras[kind] = mask;
+    checkAhead(quint32(mask), detect);
     for (int c : qAsConst(rerun))
         RunAlgorithm(c, detect);
     CheckNG(true);

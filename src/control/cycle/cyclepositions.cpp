@@ -54,6 +54,7 @@ void CycleEngine::TimerUp(int value)
 
         pTimerDelay[k]->stop();
         registerValues.clear();
+        checkAhead(allCameras(), currentDetect);
         for (int c = 0; c < cameraCount(); ++c)
             RunAlgorithm(c, currentDetect);
         WriteListRegisters();
@@ -83,6 +84,28 @@ bool CycleEngine::samplesStillDue() const
         }
     }
     return false;
+}
+
+quint32 CycleEngine::allCameras() const
+{
+    return (1u << cameraCount()) - 1u;
+}
+
+// The cameras that RunAlgorithm will inspect at `detect` are checked side
+// by side before it runs for the first of them; it then hands each outcome
+// on in its turn.
+void CycleEngine::checkAhead(quint32 candidates, int detect)
+{
+    if (detect < 0 || detect >= kDetectPositions || runState == RunLearning)
+        return;
+    quint32 ahead = 0;
+    for (int c = 0; c < cameraCount(); ++c) {
+        if ((candidates & (1u << c)) != 0 && cams.exists(c)
+            && cams.whyUninspected(c, staleFrameMs) == CameraWatch::Uninspected::None)
+            ahead |= 1u << c;
+    }
+    if (ahead != 0)
+        cams.checkAhead(ahead, detect);
 }
 
 void CycleEngine::RunAlgorithm(int camera, int detect)

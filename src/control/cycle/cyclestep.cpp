@@ -48,6 +48,9 @@ void CycleEngine::Run()
     }
     const QScopedValueRollback<bool> running(inStep, true);
     runGuarded("cycle step", [this] { runPass(); });
+    // The pass's output word is out; the frames it took are in before the
+    // next command, so whatever reads them after a pass finds them.
+    runGuarded("frames of the cycle step", [this] { cams.waitForFrames(); });
 }
 
 void CycleEngine::runGuarded(const char *where, const std::function<void()> &work)
@@ -241,6 +244,7 @@ void CycleEngine::runPendingRecheck()
     if (isSet(p.detectEnable[currentDetect])) {
         for (int c = 0; c < cameraCount(); ++c)
             pendingCameras[kind] |= 1 << c;
+        checkAhead(allCameras(), currentDetect);
         for (int c = 0; c < cameraCount(); ++c)
             RunAlgorithm(c, currentDetect);
     }

@@ -230,26 +230,26 @@ void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
                 } else if (recheckLeft[kind] == 0) {
                     state = pulseMode || (kind == kProductKind && isSet(p.productNgPulse)) ? FailImageNgReady
                                                                                             : FailImageHeld;
-                    cams.saveResultImage(c, d, false);
+                    cams.saveResultImage(c, d, false, doorTriggered != 0);
                     counted = true;
                 }
             } else if (startup.okImageKeep == 0) {
                 state = FailImageNone;
             } else {
                 state = FailImageOkReady;
-                cams.saveResultImage(c, d, true);
+                cams.saveResultImage(c, d, true, doorTriggered != 0);
                 counted = true;
             }
             if (counted && startup.resultStatistics)
                 records.hourlyResult(hour, cameraOk, c, d);
         }
         if (state >= FailImageDontDetect && state <= FailImageRecheckToCavity) {
-            cams.updateResultImage(c, d, false);
+            markResultImage(c, d, false);
         } else if (state == FailImageRecheck) {
             if (cameraOk) {
-                cams.updateResultImage(c, d, false);
-                cams.saveResultImage(c, d, true);
-                cams.updateResultImage(c, d, true);
+                markResultImage(c, d, false);
+                cams.saveResultImage(c, d, true, doorTriggered != 0);
+                markResultImage(c, d, true);
             } else {
                 state = FailImageHeld;
             }
@@ -271,3 +271,12 @@ void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
     }
 }
 
+void CycleEngine::markResultImage(int camera, int detect, bool ok)
+{
+    // The picture says how the operator let the hold go, and its state moves
+    // on only when there was a picture to say it on.
+    int &state = failImageState[camera][detect];
+    const FailImageUpdate step = failImageUpdate(state);
+    if (cams.updateResultImage(camera, detect, ok, releaseLine(step)))
+        state = step.nextState;
+}

@@ -298,6 +298,7 @@ MoJuWizard::~MoJuWizard()
         cycleThread.stop();
     }
     // The NG pictures still waiting are written before the window goes.
+    stations->setImageWriter(nullptr);
     imageWriter.reset();
     delete pModbusServer;
     pModbusServer = nullptr;
@@ -461,6 +462,7 @@ void MoJuWizard::createImageWriter()
     };
     imageWriter = std::make_unique<SaveFialImageThread>(std::move(settings));
     imageWriter->start(QThread::InheritPriority);
+    stations->setImageWriter(imageWriter.get());
 }
 
 void MoJuWizard::createKeypads()

@@ -9,7 +9,6 @@
 #include "mojuwizard.h"
 #include "mojuwizarddetectsink.h"
 #include "resstatisticsstore.h"
-#include "savefialimagethread.h"
 #include "systemfunctions.h"
 #include "warnbox.h"
 
@@ -40,53 +39,10 @@ void MoJuWizardCycleGlue::detected(const DetectOutcome &outcome)
     main.detectSink->deliver(outcome);
 }
 
-void MoJuWizardCycleGlue::saveResultImage(int camera, int detect, bool ok)
-{
-    CammerWidget *view = main.cameras[camera];
-    const CameraStation::DataLock data = view->station().lockData();
-    view->SaveFailImage(detect, ok ? kResultImageOk : kResultImageNg);
-}
-
-void MoJuWizardCycleGlue::updateResultImage(int camera, int detect, bool ok)
-{
-    main.cameras[camera]->UpdateFailImage(detect, ok ? kResultImageOk : kResultImageNg);
-}
-
-void MoJuWizardCycleGlue::handOverResultImages(int camera, int detect, bool ng, bool ok)
-{
-    CammerWidget *view = camera >= 0 && camera < kCameraSlots ? main.cameras[camera] : nullptr;
-    if (!view || !main.imageWriter)
-        return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto take = [&](bool wanted, bool okPicture) {
-        AlarmImage image;
-        if (!wanted)
-            return image;
-        ResultImageStage::Entry entry = view->resultImages.take(detect, okPicture);
-        image.camera = camera;
-        image.position = detect;
-        image.ok = okPicture;
-        image.firstNgRoi = entry.firstNgRoi;
-        image.picture = std::move(entry.picture);
-        image.handedOver = now;
-        return image;
-    };
-    AlarmImage ngImage = take(ng, false);
-    AlarmImage okImage = take(ok, true);
-    if (!ngImage.picture.isNull() && !okImage.picture.isNull()) {
-        ngImage.recheckPair = okImage.recheckPair = true;
-        okImage.firstNgRoi = ngImage.firstNgRoi;
-    }
-    // A position whose picture was never painted has nothing to write.
-    for (AlarmImage *image : {&ngImage, &okImage}) {
-        if (!image->picture.isNull())
-            main.imageWriter->hand(std::move(*image));
-    }
-}
-
 void MoJuWizardCycleGlue::resultsReset()
 {
-    main.UpdateReportForms();
+    // The tables are the interface thread's: at once there, else queued.
+    QMetaObject::invokeMethod(&main, [&window = main] { window.UpdateReportForms(); });
 }
 
 // --- the screen ---

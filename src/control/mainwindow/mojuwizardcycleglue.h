@@ -7,9 +7,8 @@
 class MoJuWizard;
 
 // The main window's side of the cycle engine: the screen, the publishing
-// link and result store, and what the camera stations still ask of the
-// interface (the result pictures the views draw). The engine decides; this
-// only carries out.
+// link and result store, and where the camera stations' outcomes go. The
+// engine decides; this only carries out.
 class MoJuWizardCycleGlue : public CameraStationsHost, public CycleScreen, public CycleRecords
 {
 public:
@@ -17,9 +16,6 @@ public:
 
     // CameraStationsHost
     void detected(const DetectOutcome &outcome) override;
-    void saveResultImage(int camera, int detect, bool ok) override;
-    void updateResultImage(int camera, int detect, bool ok) override;
-    void handOverResultImages(int camera, int detect, bool ng, bool ok) override;
     void resultsReset() override;
     // CycleScreen
     void record(const QString &line) override;

@@ -2,6 +2,7 @@
 
 #include "cyclecameras.h"
 
+#include <QStringList>
 #include <QVector>
 
 #include <array>
@@ -14,6 +15,12 @@ class FakeCycleCameras : public CycleCameras
 public:
     explicit FakeCycleCameras(int cameras = 1) : cameraCount(cameras) {}
 
+    // Why `camera` cannot be inspected from now on (None: it can).
+    void setUninspected(int camera, CameraWatch::Uninspected why) { whys[static_cast<size_t>(camera)] = why; }
+    // What the cycle asked of the checks, in order: "ahead <mask> at <position>",
+    // "inspect <camera> at <position>", "judge <camera> at <position>".
+    QStringList checkLog;
+
     // The verdict the next checks of `camera` give.
     void setOk(int camera, bool ok) { verdicts[static_cast<size_t>(camera)].ok = verdicts[static_cast<size_t>(camera)].visualOk = ok; }
     int checks() const { return checkCount.load(); }
@@ -21,16 +28,29 @@ public:
     int count() const override { return cameraCount; }
     bool exists(int camera) const override { return camera >= 0 && camera < cameraCount; }
     void takeFrames() override {}
+    void waitForFrames() const override {}
     void whiteBalance() override {}
-    CameraWatch::Uninspected whyUninspected(int, qint64) const override { return CameraWatch::Uninspected::None; }
-    int uninspectable() const override { return 0; }
-    bool inspect(int camera, int) override
+    CameraWatch::Uninspected whyUninspected(int camera, qint64) const override
     {
+        return whys[static_cast<size_t>(camera)];
+    }
+    int uninspectable() const override { return 0; }
+    bool inspect(int camera, int detect) override
+    {
+        checkLog << QStringLiteral("inspect %1 at %2").arg(camera).arg(detect);
         ++checkCount;
         shown[static_cast<size_t>(camera)] = verdicts[static_cast<size_t>(camera)];
         return true;
     }
-    void judgeUninspected(int camera, int) override { shown[static_cast<size_t>(camera)] = {false, false, true}; }
+    void checkAhead(quint32 cameras, int detect) override
+    {
+        checkLog << QStringLiteral("ahead %1 at %2").arg(cameras).arg(detect);
+    }
+    void judgeUninspected(int camera, int detect) override
+    {
+        checkLog << QStringLiteral("judge %1 at %2").arg(camera).arg(detect);
+        shown[static_cast<size_t>(camera)] = {false, false, true};
+    }
     void pass(int camera, int) override { shown[static_cast<size_t>(camera)] = {}; }
     Verdict verdict(int camera) const override { return shown[static_cast<size_t>(camera)]; }
     void resetResults(int) override { shown.fill({}); }
@@ -45,8 +65,8 @@ public:
     void startSampling(int, quint32) override {}
     void takeUpdateSample(int, int) override {}
     void retrain(int, int) override {}
-    void saveResultImage(int, int, bool) override {}
-    void updateResultImage(int, int, bool) override {}
+    void saveResultImage(int, int, bool, bool) override {}
+    bool updateResultImage(int, int, bool, const QString &) override { return false; }
     void handOverResultImages(int, int, bool, bool) override {}
     void storeRecentNg(int, int) override {}
     void saveRawFrame(int, int) override {}
@@ -55,6 +75,7 @@ public:
 private:
     const int cameraCount;
     std::array<Verdict, kCameraSlots> verdicts{};
+    std::array<CameraWatch::Uninspected, kCameraSlots> whys{};
     std::array<Verdict, kCameraSlots> shown{};
     std::array<std::array<bool, kDetectPositions>, kCameraSlots> marks{};
     std::atomic<int> checkCount{0};

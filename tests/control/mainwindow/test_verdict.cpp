@@ -57,7 +57,7 @@ TEST_F(VerdictTest, AHoldReleasedByAGoodRecheckWritesTheNgAndTheRecheckIntoTheNg
     gpSystemParam->ngImageKeep = 5;
     gpSystemParam->okImageKeep = 5;
     ASSERT_NE(startHeldOnCavity(), nullptr);
-    EXPECT_FALSE(view(0)->resultImages.find(1, false)->picture.isNull()) << "held with the hold";
+    EXPECT_FALSE(view(0)->station().resultImages.find(1, false)->picture.isNull()) << "held with the hold";
     ASSERT_TRUE(release(1));
     ASSERT_TRUE(press(1));
     showEmptyMould(0);
@@ -269,7 +269,7 @@ TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
     EXPECT_EQ(main->failImageState[0][1], c.state);
     EXPECT_EQ(hourlyResults() - hourlyBefore, c.keep > 0 ? 1 : 0);
     // Painted: waiting for the operator's answer, or already handed over.
-    const bool stored = !view(0)->resultImages.find(1, c.ok)->picture.isNull()
+    const bool stored = !view(0)->station().resultImages.find(1, c.ok)->picture.isNull()
         || main->alarmImageWriter().queue().received() > handedBefore;
     EXPECT_EQ(stored, c.keep > 0);
 }

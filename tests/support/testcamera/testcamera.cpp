@@ -121,6 +121,12 @@ void TestCamera::failMeasures(bool failing)
     measureFails = failing;
 }
 
+void TestCamera::setMeasureHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    measureHook = std::move(hook);
+}
+
 void TestCamera::scriptDefaults(const Defaults &values)
 {
     std::lock_guard<std::mutex> guard(stateLock);
@@ -299,6 +305,13 @@ void TestCamera::setMeasureConfig(QVariant params, int flag)
 void TestCamera::queryMeasure(QVariant request, QVariant *result, int flag)
 {
     record(QStringLiteral("queryMeasure"), {requestObject(request), flag});
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        hook = measureHook;
+    }
+    if (hook)
+        hook();
     const QJsonObject query = requestObject(request);
     const auto key = qMakePair(query.value(QStringLiteral("detect")).toInt(),
                                query.value(QStringLiteral("funcNO")).toInt());

@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -82,6 +83,9 @@ public:
     // every queryMeasure throws while failing is set.
     void failNextCopy();
     void failMeasures(bool failing);
+    // Runs at every queryMeasure before it answers, in the caller's thread:
+    // a test holds a check there.
+    void setMeasureHook(std::function<void()> hook);
     // The size the camera comes back at from its next openCamera or
     // successful reconnect on (a camera replaced or set to another
     // resolution); frameSize reports the size it was opened at.
@@ -161,6 +165,7 @@ private:
     std::optional<Defaults> defaults;
     bool copyFails = false;
     bool measureFails = false;
+    std::function<void()> measureHook;
     QSize sensorSize;
     QSize openedSize;
 };

@@ -5,8 +5,7 @@
 #include <QVector>
 
 // The texts a camera view writes beside each ROI, on screen and in the
-// result images, and the steps of the alarm-release line. Pure functions, so
-// the rules are tested without painting.
+// result images. Pure functions, so the rules are tested without painting.
 
 struct RoiLabelInput {
     int number = 0;  // ROI index + 1
@@ -52,13 +51,3 @@ QVector<QRect> placeLabels(const QVector<QRect> &wanted, const QRect &area);
 // Result-image lettering: small on frames up to 640 pixels wide.
 int resultFontPointSize(int imageWidth);
 int resultBaseLine(int imageWidth);
-
-// What the alarm-release line of a stored result image says for a
-// FailImageState, and the state it moves to. Rows are text-table rows, -1
-// for no text.
-struct FailImageUpdate {
-    int prefixRow = -1;
-    int methodRow = -1;
-    int nextState = 0;
-};
-FailImageUpdate failImageUpdate(int state);

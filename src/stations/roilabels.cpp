@@ -1,7 +1,6 @@
 #include "roilabels.h"
 
 #include "detecttool.h"
-#include "viewglobals.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -23,14 +22,6 @@ constexpr int kLabelLineHeightPx = 25;
 constexpr int kLabelSpacingPx = 2;
 // Columns tried on each side when a label's own column is full.
 constexpr int kSideColumns = 3;
-
-// FailImageState values and the text rows of the release line.
-constexpr int kClearMethodRow = 120;     // "警报解除方法："
-constexpr int kDontDetectRow = 47;       // "不检测此模"
-constexpr int kAddAsTemplateRow = 48;    // "添加为模板"
-constexpr int kRecheckToCavityRow = 338; // "重新检测切换到模腔检测"
-constexpr int kRecheckRow = 61;          // "重新检测"
-constexpr int kRecheckOkImageRow = 143;  // "重检合格图片"
 
 int low16(int value)
 {
@@ -172,22 +163,4 @@ int resultFontPointSize(int imageWidth)
 int resultBaseLine(int imageWidth)
 {
     return imageWidth <= kSmallImageWidth ? kSmallBaseLine : kLargeBaseLine;
-}
-
-FailImageUpdate failImageUpdate(int state)
-{
-    switch (state) {
-    case FailImageDontDetect:
-        return {kClearMethodRow, kDontDetectRow, FailImageNgReady};
-    case FailImageAddAsTemplate:
-        return {kClearMethodRow, kAddAsTemplateRow, FailImageNgReady};
-    case FailImageRecheckToCavity:
-        return {kClearMethodRow, kRecheckToCavityRow, FailImageNgReady};
-    case FailImageRecheck:
-        return {kClearMethodRow, kRecheckRow, FailImageRecheckOk};
-    case FailImageRecheckOk:
-        return {kRecheckOkImageRow, -1, FailImageNgAndOkReady};
-    default:
-        return {-1, -1, state};
-    }
 }

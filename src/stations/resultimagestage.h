@@ -12,7 +12,7 @@ constexpr int kResultImagePositions = 8;
 // yet handed to the alarm-image writer: one per position and outcome. The
 // verdict may still mark a waiting picture (the operator's decision on a
 // held NG) or paint it anew before it takes it out for the writer.
-// Interface thread only.
+// Guarded by its station's data lock.
 class ResultImageStage
 {
 public:
