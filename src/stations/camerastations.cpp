@@ -21,7 +21,7 @@ constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 // `work` runs on `pool`; the future gives its result (or what it threw).
 // Waiting on it never runs the work in the waiting thread.
 template <typename Work>
-auto onPool(QThreadPool &pool, Work work) -> std::future<decltype(work())>
+auto onPool(WorkerPool &pool, Work work) -> std::future<decltype(work())>
 {
     auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
     std::future<decltype(work())> result = task->get_future();
@@ -32,11 +32,9 @@ auto onPool(QThreadPool &pool, Work work) -> std::future<decltype(work())>
 }  // namespace
 
 CameraStations::CameraStations(CameraStationsHost *stationsHost)
-    : host(stationsHost)
+    : checks(QThread::idealThreadCount())
+    , host(stationsHost)
 {
-    checks.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
-    // Kept for the next cycle rather than made again for each.
-    checks.setExpiryTimeout(-1);
 }
 
 CameraStations::~CameraStations() = default;

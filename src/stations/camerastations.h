@@ -2,9 +2,9 @@
 
 #include "camerastation.h"
 #include "cyclecameras.h"
+#include "workerpool.h"
 
 #include <QList>
-#include <QThreadPool>
 
 #include <future>
 #include <memory>
@@ -96,7 +96,7 @@ public:
     void triggerSimulated() override;
 
     // Threads the checks run on.
-    int checkThreads() const { return checks.maxThreadCount(); }
+    int checkThreads() const { return checks.threadCount(); }
 
 private:
     using Outcome = std::optional<DetectOutcome>;
@@ -114,7 +114,7 @@ private:
     // The frames takeFrames() started taking.
     mutable std::vector<std::future<bool>> framesComing;
     // After the stations: it goes first, waiting for the checks it runs.
-    QThreadPool checks;
+    WorkerPool checks;
     CameraStationsHost *host = nullptr;
     SaveFialImageThread *imageWriter = nullptr;
     std::atomic<bool> saveRawFrames{false};

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 
 class CycleEngine;
 
@@ -32,6 +33,9 @@ public:
 
     // The state copied to the mirror without another call (the end of a pass).
     void syncState();
+    // Other work of the interface thread, in order with the calls below
+    // (what a check hands on beyond its station).
+    void carry(std::function<void()> work) { post(std::move(work)); }
 
     // A copy of the cycle's state, numbered in the order the cycle thread
     // took them: a copy taken by a command that waited for the cycle may

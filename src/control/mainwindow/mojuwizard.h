@@ -97,6 +97,10 @@ public:
     // trigger), read the same way.
     const ProductionCounters &countersHere() const;
     quint32 runningDelaysHere() const;
+    // Runs `work` in the interface thread: at once from there, else queued
+    // in order with what the cycle shows (the cycle in its own thread; a
+    // cycle in the interface thread calls from there).
+    void onInterfaceThread(std::function<void()> work);
 
 private:
     const SystemParam *const record;

@@ -13,6 +13,8 @@
 #include "queuedcyclescreen.h"
 #include "viewglobals.h"
 
+#include <QThread>
+
 void MoJuWizard::Run()
 {
     inCycle([&] { engine->Run(); });
@@ -226,6 +228,16 @@ const ProductionCounters &MoJuWizard::countersHere() const
 quint32 MoJuWizard::runningDelaysHere() const
 {
     return !queuedScreen || cycleThread.isCurrent() ? engine->runningDelays() : queuedScreen->runningDelays();
+}
+
+void MoJuWizard::onInterfaceThread(std::function<void()> work)
+{
+    // Not Qt's queued functor: what it captured would cross the threads
+    // through Qt's event queue, unseen by the thread sanitizer.
+    if (!queuedScreen || QThread::currentThread() == thread())
+        work();
+    else
+        queuedScreen->carry(std::move(work));
 }
 
 bool MoJuWizard::holdForExit()

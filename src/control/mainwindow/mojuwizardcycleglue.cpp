@@ -42,7 +42,7 @@ void MoJuWizardCycleGlue::detected(const DetectOutcome &outcome)
 void MoJuWizardCycleGlue::resultsReset()
 {
     // The tables are the interface thread's: at once there, else queued.
-    QMetaObject::invokeMethod(&main, [&window = main] { window.UpdateReportForms(); });
+    main.onInterfaceThread([&window = main] { window.UpdateReportForms(); });
 }
 
 // --- the screen ---

@@ -4,9 +4,6 @@
 #include "mojuwizard.h"
 #include "temperaturechartdata.h"
 
-#include <QMetaObject>
-#include <QThread>
-
 MoJuWizardDetectSink::MoJuWizardDetectSink(MoJuWizard &window)
     : main(window)
 {
@@ -18,9 +15,9 @@ void MoJuWizardDetectSink::deliver(const DetectOutcome &outcome)
     // thread; a check run by the cycle's own thread sends them there, in
     // order. The temperatures go to the cycle, the row to the store's queue.
     const QStringList lines = outcome.logLines;
-    onInterfaceThread([this, lines] {
+    main.onInterfaceThread([&window = main, lines] {
         for (const QString &line : lines)
-            main.InsertRecord(line);
+            window.InsertRecord(line);
     });
     for (int value : outcome.registerValues)
         main.AppendRegisterValue(value);
@@ -35,7 +32,7 @@ void MoJuWizardDetectSink::deliver(const DetectOutcome &outcome)
         for (auto it = entry.results.cbegin(); it != entry.results.cend(); ++it)
             published.roiResults.insert(it.key(), it.value().ok);
         const QString key = entry.key();
-        onInterfaceThread([key, published] { CommunicateManager::GetInstance()->updateEntry(key, published); });
+        main.onInterfaceThread([key, published] { CommunicateManager::GetInstance()->updateEntry(key, published); });
     }
     if (outcome.row) {
         const DetectRound &round = *outcome.row;
@@ -49,12 +46,4 @@ void MoJuWizardDetectSink::deliver(const DetectOutcome &outcome)
         row.roiResult = round.roiResults;
         TemperatureChartData::GetInstance()->appendRow(row);
     }
-}
-
-void MoJuWizardDetectSink::onInterfaceThread(const std::function<void()> &work)
-{
-    if (QThread::currentThread() == main.thread())
-        work();
-    else
-        QMetaObject::invokeMethod(&main, work, Qt::QueuedConnection);
 }

@@ -2,8 +2,6 @@
 
 #include "detectoutcome.h"
 
-#include <functional>
-
 class MoJuWizard;
 
 // Where a camera's detection goes beyond its view: log lines and the
@@ -20,8 +18,5 @@ public:
     void deliver(const DetectOutcome &outcome);
 
 private:
-    // At once in the interface thread, else queued to it.
-    void onInterfaceThread(const std::function<void()> &work);
-
     MoJuWizard &main;
 };

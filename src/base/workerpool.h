@@ -1,0 +1,45 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A fixed set of worker threads that run the work handed to them, in the
+// order given, as threads come free.
+//
+// QThreadPool does the same, but hands the work over through Qt's own
+// locks, which ThreadSanitizer cannot see in a Qt not built for it: every
+// task a reused pool thread runs reads as a race and hides the real ones.
+// Here the work passes through a std::mutex and the threads are joined, so
+// the hand-over and the end are both in its sight.
+class WorkerPool
+{
+public:
+    // threads: at least one.
+    explicit WorkerPool(int threads);
+    // Runs what is still queued, then joins the threads.
+    ~WorkerPool();
+    WorkerPool(const WorkerPool &) = delete;
+    WorkerPool &operator=(const WorkerPool &) = delete;
+
+    // Queues `work` and returns at once; it runs on one of the threads and
+    // must not throw (a packaged task carries a failure to its future).
+    void start(std::function<void()> work);
+    // Returns once nothing is queued or running.
+    void waitForDone();
+    int threadCount() const { return static_cast<int>(threads.size()); }
+
+private:
+    void run();
+
+    std::mutex lock;  // guards everything below but `threads`
+    std::condition_variable workCame;
+    std::condition_variable allDone;
+    std::deque<std::function<void()>> queued;
+    int running = 0;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};

@@ -1,0 +1,71 @@
+#include "workerpool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Work handed to the pool runs on its threads, never the caller's, and
+// several pieces run side by side: each waits until all of them started.
+TEST(WorkerPoolTest, WorkRunsSideBySideOffTheCallersThread)
+{
+    constexpr int kThreads = 3;
+    WorkerPool pool(kThreads);
+    ASSERT_EQ(pool.threadCount(), kThreads);
+    std::mutex lock;
+    std::condition_variable allStarted;
+    int started = 0;
+    std::set<std::thread::id> ranOn;
+    for (int i = 0; i < kThreads; ++i) {
+        pool.start([&] {
+            std::unique_lock<std::mutex> locker(lock);
+            ranOn.insert(std::this_thread::get_id());
+            ++started;
+            allStarted.notify_all();
+            allStarted.wait(locker, [&] { return started == kThreads; });
+        });
+    }
+    pool.waitForDone();
+    EXPECT_EQ(started, kThreads);
+    EXPECT_EQ(ranOn.size(), size_t(kThreads));
+    EXPECT_EQ(ranOn.count(std::this_thread::get_id()), 0u);
+}
+
+// waitForDone returns only after every piece ran, also those queued behind
+// busy threads; the pool's end runs what is still queued before it joins.
+TEST(WorkerPoolTest, EveryPieceRunsBeforeTheWaitOrTheEndReturns)
+{
+    constexpr int kPieces = 200;
+    std::vector<int> done(kPieces, 0);  // each written by one piece alone
+    {
+        WorkerPool pool(2);
+        for (int i = 0; i < kPieces / 2; ++i)
+            pool.start([&done, i] { done[size_t(i)] = 1; });
+        pool.waitForDone();
+        for (int i = 0; i < kPieces / 2; ++i)
+            ASSERT_EQ(done[size_t(i)], 1) << "piece " << i << " had not run when the wait returned";
+        for (int i = kPieces / 2; i < kPieces; ++i)
+            pool.start([&done, i] { done[size_t(i)] = 1; });
+    }
+    for (int i = kPieces / 2; i < kPieces; ++i)
+        EXPECT_EQ(done[size_t(i)], 1) << "piece " << i << " was dropped at the pool's end";
+}
+
+// A pool asked for no threads still runs its work.
+TEST(WorkerPoolTest, APoolAskedForNoThreadsGetsOne)
+{
+    WorkerPool pool(0);
+    EXPECT_EQ(pool.threadCount(), 1);
+    std::atomic<bool> ran{false};
+    pool.start([&] { ran = true; });
+    pool.waitForDone();
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
