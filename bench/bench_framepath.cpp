@@ -1,15 +1,35 @@
 // Time per 1920 x 1080 colour frame from the camera library's callback to
-// copyFrame, per driver, beside a plain copy of one 32-bit frame (the least
-// any hand-over costs). The emulated camera's own stream thread idles
-// beside it, so pin it to two cores:
+// copyFrame, beside a plain copy of one 32-bit frame (the least any
+// hand-over costs); the counter x_plain_copy is each row's CPU time in plain
+// copies measured in the same run, so that a busy machine's waits are not
+// counted.
+//   *FramePath          per driver, through the emulated camera library: its
+//                       demosaicing and processing of a raw Bayer frame are
+//                       part of the time
+//   CallbackToCopyFrame the driver's own part of it, from the library's
+//                       24-bit frame to copyFrame: staged and converted as it
+//                       is taken (MindVision), converted into the frame
+//                       buffer in the callback (/direct: Hikrobot, Do3think),
+//                       and (/reference) the scalar conversion into a frame
+//                       of the driver's own, copied into the frame buffer,
+//                       as it was
+// The emulated camera's own stream thread idles beside the driver rows, so
+// pin to two cores:
 //   taskset -c 2,3 build/bench/bench_framepath
+// (taskset -c 0 for the CallbackToCopyFrame and plain-copy rows alone).
 #include "do3thinkcamera.h"
+#include "framebuffer.h"
 #include "hikcamera.h"
+#include "imageconvert.h"
 #include "mindcamera.h"
+#include "referenceframepath.h"
 #include "testcontrol.h"
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -22,6 +42,43 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kColourBytes = kWidth * kHeight * 4;
+constexpr int kRgb24Bytes = kWidth * kHeight * 3;
+constexpr int kPlainCopySamples = 31;
+
+// CPU time of the whole benchmark so far (the emulated library's threads
+// too), in seconds.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Median CPU time of one plain copy of a 32-bit frame, in seconds, taken now
+// so that a row's ratio to it is of one moment of the machine.
+double plainCopySeconds()
+{
+    std::vector<uint8_t> from(kColourBytes, 1);
+    std::vector<uint8_t> to(kColourBytes, 2);
+    std::vector<double> samples;
+    for (int i = 0; i < kPlainCopySamples; ++i) {
+        const double start = cpuSeconds();
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        samples.push_back(cpuSeconds() - start);
+    }
+    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+    return samples[samples.size() / 2];
+}
+
+// The row's mean CPU time per frame in plain copies; set after its loop.
+void reportPlainCopies(benchmark::State &state, double plainCopy, double cpuSecondsSpent)
+{
+    if (state.iterations() == 0 || plainCopy <= 0)
+        return;
+    state.counters["x_plain_copy"] = cpuSecondsSpent / double(state.iterations()) / plainCopy;
+}
 
 // Opens one driver on an emulated colour camera that sends only the frames
 // pushed to it, pushes a raw Bayer frame per iteration (the library's
@@ -57,12 +114,15 @@ void frameThroughDriver(benchmark::State &state, Vendor vendor, const std::funct
     const FrameView frame = FrameView::packed(raw.data(), raw.size(), kWidth, kHeight, PixelFormat::BayerRG8);
     std::vector<uint8_t> taken(kColourBytes);
 
+    const double plainCopy = plainCopySeconds();
+    const double start = cpuSeconds();
     for (auto _ : state) {
         TestControl::pushFrame(setup.serial, frame);
         if (!camera->copyFrame(taken.data()))
             state.SkipWithError("frame lost");
         benchmark::DoNotOptimize(taken.data());
     }
+    reportPlainCopies(state, plainCopy, cpuSeconds() - start);
     state.SetBytesProcessed(int64_t(state.iterations()) * kColourBytes);
     camera->stopGrab();
     camera->closeCamera();
@@ -83,6 +143,82 @@ void BM_Do3thinkFramePath(benchmark::State &state)
     frameThroughDriver(state, Vendor::Do3think, [] { return new Do3thinkCamera; });
 }
 
+// The driver's part alone: a 24-bit frame as the library hands it over,
+// into the frame buffer, out again through copyFrame's take. The library's
+// own processing is left out of every row.
+template <typename Write>
+void callbackToCopyFrame(benchmark::State &state, FrameBuffer &frames, Write &&write)
+{
+    std::vector<uint8_t> taken(kColourBytes);
+    const double plainCopy = plainCopySeconds();
+    const double start = cpuSeconds();
+    for (auto _ : state) {
+        write();
+        if (!frames.take(taken.data()))
+            state.SkipWithError("frame lost");
+        benchmark::DoNotOptimize(taken.data());
+    }
+    reportPlainCopies(state, plainCopy, cpuSeconds() - start);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kColourBytes);
+}
+
+std::vector<uint8_t> processedFrame()
+{
+    std::vector<uint8_t> processed(kRgb24Bytes);
+    for (size_t i = 0; i < processed.size(); ++i)
+        processed[i] = uint8_t(i * 13);
+    return processed;
+}
+
+void unpackRgb24(uchar *dst, const uchar *rgb24, int width, int height)
+{
+    rgb24ToRgb32(dst, rgb24, width, height);
+}
+
+// MindVision: the library processes into the staging area, the take
+// converts.
+void BM_CallbackToCopyFrame(benchmark::State &state)
+{
+    const std::vector<uint8_t> processed = processedFrame();
+    FrameBuffer frames;
+    frames.allocate(kColourBytes);
+    // Both staging areas hold a processed frame, as the library leaves them.
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(frames.stagingArea(kRgb24Bytes), processed.data(), processed.size());
+        frames.handOverStaged(unpackRgb24, kWidth, kHeight);
+    }
+    callbackToCopyFrame(state, frames, [&frames] {
+        frames.stagingArea(kRgb24Bytes);
+        frames.handOverStaged(unpackRgb24, kWidth, kHeight);
+    });
+}
+
+// Hikrobot and Do3think: the library's frame is converted into the frame
+// buffer in the callback, the take copies it.
+void BM_CallbackToCopyFrame_direct(benchmark::State &state)
+{
+    const std::vector<uint8_t> processed = processedFrame();
+    FrameBuffer frames;
+    frames.allocate(kColourBytes);
+    callbackToCopyFrame(state, frames, [&frames, &processed] {
+        frames.writeWith([&processed](uchar *dst, qsizetype) {
+            rgb24ToRgb32(dst, processed.data(), kWidth, kHeight);
+            return true;
+        });
+    });
+}
+
+void BM_CallbackToCopyFrame_reference(benchmark::State &state)
+{
+    const std::vector<uint8_t> processed = processedFrame();
+    FrameBuffer frames;
+    frames.allocate(kColourBytes);
+    std::vector<uint8_t> conversion;
+    callbackToCopyFrame(state, frames, [&] {
+        reference::writeColourFrame(frames, conversion, processed.data(), kWidth, kHeight);
+    });
+}
+
 // The limit: one copy of a 32-bit frame.
 void BM_MemcpyColourFrame(benchmark::State &state)
 {
@@ -101,6 +237,9 @@ void BM_MemcpyColourFrame(benchmark::State &state)
 BENCHMARK(BM_HikrobotFramePath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MindVisionFramePath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Do3thinkFramePath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallbackToCopyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallbackToCopyFrame_direct)->Name("BM_CallbackToCopyFrame/direct")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallbackToCopyFrame_reference)->Name("BM_CallbackToCopyFrame/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyColourFrame)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

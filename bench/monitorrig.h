@@ -80,6 +80,8 @@ public:
     std::vector<Stall> stalls() const;
 
     const MonitorScene &scene() const { return watched; }
+    // The running monitor's process id; 0 when it is not running.
+    qint64 processId() const { return monitor.processId(); }
 
 private:
     QString logFolder() const;

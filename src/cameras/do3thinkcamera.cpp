@@ -152,7 +152,6 @@ bool Do3thinkCamera::openCamera()
 
     setLinkUp(true);
     allocateFrameBuffer();
-    conversion.assign(size_t(frameBytes()), 0);
     frameWarned = false;
     return true;
 }
@@ -285,13 +284,20 @@ void Do3thinkCamera::Callbacks::write(Do3thinkCamera &camera, const dvpFrame &fr
     if (frame.width != width || frame.height != height)
         return dropped("not the opened size");
     if (colour) {
-        if (frame.format == DVP_FORMAT_RGB24 && qsizetype(frame.bytes) >= pixels * 3)
-            rgb24ToRgb32(camera.conversion.data(), data, width, height);
-        else if (frame.format == DVP_FORMAT_MONO8 && qsizetype(frame.bytes) >= pixels)
-            grayToRgb32(data, camera.conversion.data(), width, height);
-        else
+        const bool rgb = frame.format == DVP_FORMAT_RGB24 && qsizetype(frame.bytes) >= pixels * 3;
+        const bool grey = frame.format == DVP_FORMAT_MONO8 && qsizetype(frame.bytes) >= pixels;
+        if (!rgb && !grey)
             return dropped("not a colour frame");
-        camera.frameBuffer().write(camera.conversion.data(), camera.frameBytes());
+        // Converted straight into the frame buffer: no 32-bit copy of its own.
+        camera.frameBuffer().writeWith([&](uchar *dst, qsizetype bytes) {
+            if (bytes != pixels * kColourBytesPerPixel)
+                return false;
+            if (rgb)
+                rgb24ToRgb32(dst, data, width, height);
+            else
+                grayToRgb32(data, dst, width, height);
+            return true;
+        });
         return;
     }
     if (frame.format != DVP_FORMAT_MONO8 || qsizetype(frame.bytes) < pixels)

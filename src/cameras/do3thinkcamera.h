@@ -52,6 +52,5 @@ private:
     // Written by the interface thread, read by the stream callback.
     std::atomic<int> skip{0};
     int skipCounter = 0;                    // stream thread only
-    std::vector<unsigned char> conversion;  // stream thread only
     bool frameWarned = false;               // stream thread only
 };

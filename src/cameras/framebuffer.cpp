@@ -4,11 +4,15 @@
 
 #include <cstring>
 
-void FrameBuffer::allocate(qsizetype frameBytes)
+void FrameBuffer::allocate(qsizetype bytes)
 {
-    std::vector<uchar> fresh(size_t(qMax<qsizetype>(frameBytes, 0)), 0);
+    std::vector<uchar> fresh(size_t(qMax<qsizetype>(bytes, 0)), 0);
+    std::vector<uchar> oldFront;
     std::lock_guard<std::mutex> guard(lock);
     data.swap(fresh);
+    frameBytes = qsizetype(data.size());
+    stagedFront.swap(oldFront);
+    unpack = nullptr;
     newFrame = false;
     sizeMismatchLogged = false;
 }
@@ -16,15 +20,58 @@ void FrameBuffer::allocate(qsizetype frameBytes)
 void FrameBuffer::release()
 {
     std::vector<uchar> old;
+    std::vector<uchar> oldFront;
     std::lock_guard<std::mutex> guard(lock);
     data.swap(old);
+    stagedFront.swap(oldFront);
+    frameBytes = 0;
+    unpack = nullptr;
     newFrame = false;
 }
 
 qsizetype FrameBuffer::size() const
 {
     std::lock_guard<std::mutex> guard(lock);
-    return qsizetype(data.size());
+    return frameBytes;
+}
+
+uchar *FrameBuffer::stagingArea(qsizetype stagedBytes)
+{
+    // The back area belongs to the writer alone: only its own hand-over
+    // swaps it, under the lock.
+    if (size() <= 0 || stagedBytes <= 0)
+        return nullptr;
+    if (stagedBack.size() < size_t(stagedBytes))
+        stagedBack.resize(size_t(stagedBytes));
+    return stagedBack.data();
+}
+
+void FrameBuffer::handOverStaged(Unpack unpackFrame, int width, int height)
+{
+    if (!unpackFrame || width <= 0 || height <= 0 || stagedBack.empty())
+        return;
+    std::vector<uchar> unpacked;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (frameBytes <= 0)
+            return;
+        stagedFront.swap(stagedBack);
+        unpack = unpackFrame;
+        stagedWidth = width;
+        stagedHeight = height;
+        // The staged front is the frame now; the unpacked buffer is no
+        // longer read.
+        data.swap(unpacked);
+        markWrittenLocked();
+    }
+}
+
+void FrameBuffer::readLocked(void *dst) const
+{
+    if (unpack)
+        unpack(static_cast<uchar *>(dst), stagedFront.data(), stagedWidth, stagedHeight);
+    else
+        std::memcpy(dst, data.data(), data.size());
 }
 
 bool FrameBuffer::write(const void *frame, qsizetype frameBytes)
@@ -60,7 +107,7 @@ bool FrameBuffer::take(void *dst)
     std::lock_guard<std::mutex> guard(lock);
     const bool fresh = newFrame;
     if (fresh)
-        std::memcpy(dst, data.data(), data.size());
+        readLocked(dst);
     newFrame = false;
     return fresh;
 }
@@ -70,9 +117,11 @@ bool FrameBuffer::copyCurrent(void *dst) const
     if (!dst)
         return false;
     std::lock_guard<std::mutex> guard(lock);
-    if (data.empty())
+    if (frameBytes <= 0)
         return false;
-    std::memcpy(dst, data.data(), data.size());
+    if (data.empty() && !unpack)
+        return false;
+    readLocked(dst);
     return true;
 }
 

@@ -13,16 +13,26 @@
 // only for one copy in or out, so the interface thread never waits longer than
 // one frame write.
 //
+// A writer whose library leaves the frame in a buffer of ours in its own
+// format stages it instead: the library writes into the staging area, the
+// hand-over swaps it with the front one, and the reader's take unpacks it
+// straight into the reader's buffer. The frame is then converted once on
+// its way and never copied in between.
+//
 // A std::mutex rather than QMutex so that ThreadSanitizer sees the ordering.
 class FrameBuffer
 {
 public:
+    // Fills the reader's frame at dst from a staged frame.
+    using Unpack = void (*)(uchar *dst, const uchar *staged, int width, int height);
+
     FrameBuffer() = default;
     FrameBuffer(const FrameBuffer &) = delete;
     FrameBuffer &operator=(const FrameBuffer &) = delete;
 
     // Frees any old buffer and allocates a zeroed one of frameBytes; the
-    // new-frame flag is cleared. The only allocation on the frame path.
+    // new-frame flag is cleared and any staged frame dropped. The only
+    // allocation on the frame path but the staging areas' first use.
     void allocate(qsizetype frameBytes);
     void release();
     qsizetype size() const;
@@ -48,6 +58,15 @@ public:
         return true;
     }
 
+    // Writer thread: the area of at least stagedBytes the next frame is
+    // staged in, the writer's alone until handOverStaged. Null before
+    // allocate.
+    uchar *stagingArea(qsizetype stagedBytes);
+    // Writer thread: the staged frame (width x height, unpacked by `unpack`
+    // into size() bytes) becomes the newest frame. From the first one on the
+    // buffer holds staged frames only; write and writeWith then drop theirs.
+    void handOverStaged(Unpack unpack, int width, int height);
+
     // Reader: copies the frame into dst (room for size() bytes) when a new
     // one arrived since the last take; false leaves dst untouched.
     bool take(void *dst);
@@ -63,9 +82,19 @@ public:
 
 private:
     void markWrittenLocked();
+    // The newest frame into dst, under the lock.
+    void readLocked(void *dst) const;
 
     mutable std::mutex lock;
     std::vector<uchar> data;
+    qsizetype frameBytes = 0;
+    // Staged frames: the front one is the newest; the back one is the
+    // writer's alone (kept through allocate, swapped only by handOverStaged).
+    std::vector<uchar> stagedFront;
+    std::vector<uchar> stagedBack;
+    Unpack unpack = nullptr;  // set while the front holds a frame
+    int stagedWidth = 0;
+    int stagedHeight = 0;
     bool newFrame = false;
     bool sizeMismatchLogged = false;
     // Written under the lock, read by takeFrameDelta without it.

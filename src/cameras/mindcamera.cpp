@@ -143,8 +143,6 @@ bool MindCamera::openCamera()
     int height = 0;
     frameSize(&width, &height);
     allocateFrameBuffer();
-    processing.assign(size_t(width) * size_t(height) * kProcessingBytesPerPixel, 0);
-    conversion.assign(size_t(frameBytes()), 0);
     frameWarned = false;
     return true;
 }
@@ -357,28 +355,32 @@ void MindCamera::Callbacks::write(MindCamera &camera, CameraHandle handle, const
             qWarning().noquote() << "MindCamera" << camera.serial() << "dropped a frame:" << why;
         camera.frameWarned = true;
     };
-    // The processing buffer is sized for the opened resolution; a frame of
-    // another size would not fit it, and a failed processing would leave the
-    // last frame in it.
+    // The library processes into the frame buffer's staging area, sized for
+    // the opened resolution; a frame of another size would not fit it. A
+    // failed processing hands nothing over.
     if (head.width != width || head.height != height) {
         warnOnce(QStringLiteral("%1 x %2, expected %3 x %4").arg(head.width).arg(head.height).arg(width).arg(height));
         return;
     }
-    if (CameraImageProcess(handle, raw, camera.processing.data(), &head) != CAMERA_STATUS_SUCCESS) {
+    FrameBuffer &frames = camera.frameBuffer();
+    uchar *staged = frames.stagingArea(qsizetype(width) * height * kProcessingBytesPerPixel);
+    if (!staged)
+        return;
+    if (CameraImageProcess(handle, raw, staged, &head) != CAMERA_STATUS_SUCCESS) {
         warnOnce(QStringLiteral("the library could not process it"));
         return;
     }
+    // Only the conversion into the reader's frame is left, done as it is taken.
     const bool colour = camera.isColor();
-    if (colour) {
-        if (head.mediaType == CAMERA_MEDIA_TYPE_RGB8)
-            rgb24ToRgb32(camera.conversion.data(), camera.processing.data(), width, height);
-        else if (head.mediaType == CAMERA_MEDIA_TYPE_MONO8)
-            grayToRgb32(camera.processing.data(), camera.conversion.data(), width, height);
-        else
-            return warnOnce(QStringLiteral("output format 0x%1").arg(head.mediaType, 8, 16, QLatin1Char('0')));
-    } else if (head.mediaType != CAMERA_MEDIA_TYPE_MONO8) {
+    const bool rgb = head.mediaType == CAMERA_MEDIA_TYPE_RGB8;
+    if (head.mediaType != CAMERA_MEDIA_TYPE_MONO8 && !(colour && rgb))
         return warnOnce(QStringLiteral("output format 0x%1").arg(head.mediaType, 8, 16, QLatin1Char('0')));
-    }
-    const unsigned char *source = colour ? camera.conversion.data() : camera.processing.data();
-    camera.frameBuffer().write(source, camera.frameBytes());
+    FrameBuffer::Unpack unpack = nullptr;
+    if (!colour)
+        unpack = [](uchar *dst, const uchar *grey, int w, int h) { std::memcpy(dst, grey, size_t(w) * size_t(h)); };
+    else if (rgb)
+        unpack = [](uchar *dst, const uchar *rgb24, int w, int h) { rgb24ToRgb32(dst, rgb24, w, h); };
+    else
+        unpack = [](uchar *dst, const uchar *grey, int w, int h) { grayToRgb32(grey, dst, w, h); };
+    frames.handOverStaged(unpack, width, height);
 }

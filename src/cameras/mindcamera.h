@@ -58,7 +58,5 @@ private:
     int handle = 0;
     std::unique_ptr<Library> library;
     bool colourSensor = false;
-    std::vector<unsigned char> processing;  // frame thread only: the library's output
-    std::vector<unsigned char> conversion;  // frame thread only: the 32-bit frame
     bool frameWarned = false;               // frame thread only
 };

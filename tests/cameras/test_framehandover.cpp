@@ -122,29 +122,109 @@ TEST(FrameHandOver, FailedConversionIsNeitherCountedNorDelivered)
     EXPECT_FALSE(buffer.take(dst.data()));
 }
 
+// A staged frame of one byte per pixel, unpacked into four equal bytes.
+constexpr int kStagedPixels = kFrameBytes / 4;
+
+void unpackFourfold(uchar *dst, const uchar *staged, int width, int height)
+{
+    for (int i = 0; i < width * height; ++i)
+        std::fill(dst + 4 * i, dst + 4 * i + 4, staged[i]);
+}
+
+void stageFrame(FrameBuffer &buffer, char value, int pixels = kStagedPixels)
+{
+    uchar *area = buffer.stagingArea(pixels);
+    ASSERT_NE(area, nullptr);
+    std::fill(area, area + pixels, uchar(value));
+    buffer.handOverStaged(unpackFourfold, pixels, 1);
+}
+
+TEST(FrameHandOver, StagedFrameIsUnpackedIntoTheReadersBufferOnce)
+{
+    FrameBuffer buffer;
+    buffer.allocate(kFrameBytes);
+    stageFrame(buffer, 7);
+    EXPECT_EQ(buffer.size(), kFrameBytes);
+    EXPECT_EQ(buffer.frameCount(), 1u);
+
+    QByteArray dst = frameOf(kUntouched);
+    EXPECT_TRUE(buffer.take(dst.data()));
+    EXPECT_EQ(dst, frameOf(7));
+    QByteArray second = frameOf(kUntouched);
+    EXPECT_FALSE(buffer.take(second.data()));
+    EXPECT_EQ(second, frameOf(kUntouched));
+    EXPECT_TRUE(buffer.copyCurrent(second.data()));
+    EXPECT_EQ(second, frameOf(7));
+}
+
+TEST(FrameHandOver, NewestStagedFrameWinsAndTheStagingAreaIsTheWritersOwn)
+{
+    FrameBuffer buffer;
+    buffer.allocate(kFrameBytes);
+    stageFrame(buffer, 1);
+    stageFrame(buffer, 2);
+    // Filling the next area while a frame waits must not change that frame.
+    uchar *area = buffer.stagingArea(kStagedPixels);
+    ASSERT_NE(area, nullptr);
+    std::fill(area, area + kStagedPixels, uchar(3));
+
+    QByteArray dst = frameOf(kUntouched);
+    EXPECT_TRUE(buffer.take(dst.data()));
+    EXPECT_EQ(dst, frameOf(2));
+    EXPECT_EQ(buffer.takeFrameDelta(), 2);
+}
+
+TEST(FrameHandOver, StagingNeedsABufferAndReallocationDropsTheStagedFrame)
+{
+    FrameBuffer unallocated;
+    EXPECT_EQ(unallocated.stagingArea(kStagedPixels), nullptr);
+    unallocated.handOverStaged(unpackFourfold, kStagedPixels, 1);
+    EXPECT_EQ(unallocated.frameCount(), 0u);
+
+    FrameBuffer buffer;
+    buffer.allocate(kFrameBytes);
+    stageFrame(buffer, 5);
+    buffer.allocate(kFrameBytes);
+    QByteArray dst = frameOf(kUntouched);
+    EXPECT_FALSE(buffer.take(dst.data()));
+    EXPECT_TRUE(buffer.copyCurrent(dst.data()));
+    EXPECT_EQ(dst, frameOf(0)) << "a fresh buffer reads as zeros, not as the dropped frame";
+    // After reallocation plain frames are taken again.
+    EXPECT_TRUE(buffer.write(frameOf(6).constData(), kFrameBytes));
+    EXPECT_TRUE(buffer.take(dst.data()));
+    EXPECT_EQ(dst, frameOf(6));
+}
+
+TEST(FrameHandOver, OnceFramesAreStagedPlainOnesAreDropped)
+{
+    FrameBuffer buffer;
+    buffer.allocate(kFrameBytes);
+    stageFrame(buffer, 4);
+    EXPECT_FALSE(buffer.write(frameOf(8).constData(), kFrameBytes));
+    EXPECT_FALSE(buffer.writeWith([](uchar *, qsizetype) { return true; }));
+    QByteArray dst = frameOf(kUntouched);
+    EXPECT_TRUE(buffer.take(dst.data()));
+    EXPECT_EQ(dst, frameOf(4));
+}
+
 // The driver's callback thread writes while the interface thread takes
 // frames: every frame taken must be one whole frame (never half old, half
 // new), frames arrive in order, and the last one written is not lost.
-TEST(FrameHandOver, FramesCrossThreadsWhole)
+template <typename WriteFrame>
+void framesCrossThreadsWhole(int bytes, WriteFrame &&writeFrame)
 {
     constexpr int kFrames = 3000;
-    constexpr int kBytes = 64 * 48 * 4;
     FrameBuffer buffer;
-    buffer.allocate(kBytes);
+    buffer.allocate(bytes);
 
     std::atomic<bool> writerDone{false};
     std::thread writer([&] {
-        for (int i = 1; i <= kFrames; ++i) {
-            const uchar value = uchar(i % 251);
-            buffer.writeWith([value](uchar *dst, qsizetype bytes) {
-                std::fill(dst, dst + bytes, value);
-                return true;
-            });
-        }
+        for (int i = 1; i <= kFrames; ++i)
+            writeFrame(buffer, uchar(i % 251));
         writerDone.store(true);
     });
 
-    std::vector<uchar> dst(kBytes);
+    std::vector<uchar> dst(static_cast<size_t>(bytes));
     int taken = 0;
     int torn = 0;
     int framesCounted = 0;
@@ -154,7 +234,7 @@ TEST(FrameHandOver, FramesCrossThreadsWhole)
             return;
         ++taken;
         last = dst.front();
-        if (std::count(dst.begin(), dst.end(), last) != kBytes)
+        if (std::count(dst.begin(), dst.end(), last) != bytes)
             ++torn;
     };
     while (!writerDone.load()) {
@@ -170,6 +250,26 @@ TEST(FrameHandOver, FramesCrossThreadsWhole)
     EXPECT_LE(taken, kFrames);
     EXPECT_EQ(last, uchar(kFrames % 251)) << "the newest frame must reach the reader";
     EXPECT_EQ(framesCounted, kFrames);
+}
+
+TEST(FrameHandOver, FramesCrossThreadsWhole)
+{
+    framesCrossThreadsWhole(64 * 48 * 4, [](FrameBuffer &buffer, uchar value) {
+        buffer.writeWith([value](uchar *dst, qsizetype bytes) {
+            std::fill(dst, dst + bytes, value);
+            return true;
+        });
+    });
+}
+
+TEST(FrameHandOver, StagedFramesCrossThreadsWhole)
+{
+    constexpr int kPixels = 64 * 48;
+    framesCrossThreadsWhole(kPixels * 4, [](FrameBuffer &buffer, uchar value) {
+        uchar *area = buffer.stagingArea(kPixels);
+        std::fill(area, area + kPixels, value);
+        buffer.handOverStaged(unpackFourfold, 64, 48);
+    });
 }
 
 TEST(FrameHandOver, TestCameraFramesCrossThreads)

@@ -97,6 +97,97 @@ TEST(PixelConversion, nullBuffersAndEmptySizesAreIgnored)
     EXPECT_EQ(out, 42);
 }
 
+// Frames with and without padded rows, of sizes around the conversion's
+// strips of rows and OpenCV's vector widths; padding bytes hold a marker that
+// must be neither read into a pixel nor overwritten.
+struct StridedCase {
+    int width;
+    int height;
+    int sourcePadding;       // bytes after each source row
+    int destinationPadding;  // bytes after each destination row
+};
+
+const StridedCase kStridedCases[] = {
+    {1, 1, 0, 0},   {2, 1, 0, 0},   {7, 3, 1, 0},    {33, 17, 0, 4},   {64, 16, 3, 12},
+    {65, 33, 5, 1}, {31, 48, 64, 64}, {1920, 2, 0, 0}, {1921, 18, 7, 28}, {640, 480, 0, 0},
+};
+
+constexpr uint8_t kPaddingMarker = 0xEE;
+
+std::vector<uint8_t> noise(size_t bytes, uint64_t seed)
+{
+    std::vector<uint8_t> data(bytes);
+    cv::RNG random(seed);
+    for (uint8_t &b : data)
+        b = static_cast<uint8_t>(random.uniform(0, 256));
+    return data;
+}
+
+// The pixel rule written out byte by byte: destination (s[c0], s[c1], s[c2], 0).
+std::vector<uint8_t> expectedRgb32(const std::vector<uint8_t> &source, int sourceStride, int sourceBytesPerPixel,
+                                   const StridedCase &c, int destinationStride, const std::array<int, 3> &from)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(destinationStride) * c.height, kPaddingMarker);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            const uint8_t *s = &source[static_cast<size_t>(y) * sourceStride + static_cast<size_t>(x) * sourceBytesPerPixel];
+            uint8_t *d = &out[static_cast<size_t>(y) * destinationStride + static_cast<size_t>(x) * 4];
+            for (int k = 0; k < 3; ++k)
+                d[k] = s[from[static_cast<size_t>(k)]];
+            d[3] = 0;
+        }
+    }
+    return out;
+}
+
+TEST(PixelConversion, stridedRgb24MatchesThePixelRuleBitForBit)
+{
+    for (const StridedCase &c : kStridedCases) {
+        const int sourceStride = c.width * 3 + c.sourcePadding;
+        const int destinationStride = c.width * 4 + c.destinationPadding;
+        const std::vector<uint8_t> source = noise(static_cast<size_t>(sourceStride) * c.height, 11);
+        std::vector<uint8_t> destination(static_cast<size_t>(destinationStride) * c.height, kPaddingMarker);
+        rgb24ToRgb32(destination.data(), destinationStride, source.data(), sourceStride, c.width, c.height);
+        EXPECT_EQ(destination, expectedRgb32(source, sourceStride, 3, c, destinationStride, {2, 1, 0}))
+            << c.width << "x" << c.height << " padding " << c.sourcePadding << "/" << c.destinationPadding;
+        if (c.sourcePadding == 0 && c.destinationPadding == 0) {
+            std::vector<uint8_t> packed(destination.size(), kPaddingMarker);
+            rgb24ToRgb32(packed.data(), source.data(), c.width, c.height);
+            EXPECT_EQ(packed, destination) << c.width << "x" << c.height;
+        }
+    }
+}
+
+TEST(PixelConversion, stridedGreyMatchesThePixelRuleBitForBit)
+{
+    for (const StridedCase &c : kStridedCases) {
+        const int sourceStride = c.width + c.sourcePadding;
+        const int destinationStride = c.width * 4 + c.destinationPadding;
+        const std::vector<uint8_t> source = noise(static_cast<size_t>(sourceStride) * c.height, 12);
+        std::vector<uint8_t> destination(static_cast<size_t>(destinationStride) * c.height, kPaddingMarker);
+        grayToRgb32(source.data(), sourceStride, destination.data(), destinationStride, c.width, c.height);
+        EXPECT_EQ(destination, expectedRgb32(source, sourceStride, 1, c, destinationStride, {0, 0, 0}))
+            << c.width << "x" << c.height << " padding " << c.sourcePadding << "/" << c.destinationPadding;
+        if (c.sourcePadding == 0 && c.destinationPadding == 0) {
+            std::vector<uint8_t> packed(destination.size(), kPaddingMarker);
+            grayToRgb32(source.data(), packed.data(), c.width, c.height);
+            EXPECT_EQ(packed, destination) << c.width << "x" << c.height;
+        }
+    }
+}
+
+TEST(PixelConversion, strideShorterThanARowLeavesTheDestinationAlone)
+{
+    const std::vector<uint8_t> source = noise(4 * 3 * 2, 13);
+    std::vector<uint8_t> destination(4 * 4 * 2, kPaddingMarker);
+    const std::vector<uint8_t> untouched = destination;
+    rgb24ToRgb32(destination.data(), 4 * 4, source.data(), 4 * 3 - 1, 4, 2);
+    rgb24ToRgb32(destination.data(), 4 * 4 - 1, source.data(), 4 * 3, 4, 2);
+    grayToRgb32(source.data(), 3, destination.data(), 4 * 4, 4, 2);
+    grayToRgb32(source.data(), 4, destination.data(), 4 * 4 - 4, 4, 2);
+    EXPECT_EQ(destination, untouched);
+}
+
 TEST(ClampCoordinate, keepsAThreePixelMargin)
 {
     struct Case {

@@ -1,7 +1,12 @@
 #include "imageconvert.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -36,6 +41,32 @@ size_t pixelCount(int width, int height)
     return static_cast<size_t>(width) * static_cast<size_t>(height);
 }
 
+// Rows converted at a time: OpenCV's conversion writes an opaque fourth byte,
+// which is cleared while the strip is still in the cache (a 1920-pixel strip
+// of 3- and 4-byte rows is some 840 KiB; shorter strips cost more in calls
+// than they gain).
+constexpr int kStripRows = 64;
+const cv::Scalar kClearFourthByte(255, 255, 255, 0);
+
+// Converts `source` into `destination` (same size, 4 channels, its own
+// buffer) with `code`, whose fourth byte comes out opaque, leaving it 0.
+void convertToZeroFourth(const cv::Mat &source, cv::Mat &destination, int code)
+{
+    for (int y = 0; y < source.rows; y += kStripRows) {
+        const cv::Range rows(y, std::min(y + kStripRows, source.rows));
+        cv::Mat strip = destination.rowRange(rows);
+        cv::cvtColor(source.rowRange(rows), strip, code);
+        cv::bitwise_and(strip, kClearFourthByte, strip);
+    }
+}
+
+bool stridesFit(int destinationStride, int destinationBytesPerPixel, int sourceStride, int sourceBytesPerPixel,
+                int width)
+{
+    const int64_t columns = width;
+    return destinationStride >= columns * destinationBytesPerPixel && sourceStride >= columns * sourceBytesPerPixel;
+}
+
 }  // namespace
 
 int grayWeightTable(int channel, int value)
@@ -47,17 +78,18 @@ int grayWeightTable(int channel, int value)
 
 void rgb24ToRgb32(uint8_t *destination32, const uint8_t *source24, int width, int height)
 {
-    if (!usable(destination32, source24, width, height))
+    rgb24ToRgb32(destination32, width * 4, source24, width * 3, width, height);
+}
+
+void rgb24ToRgb32(uint8_t *destination32, int destinationStride, const uint8_t *source24, int sourceStride,
+                  int width, int height)
+{
+    if (!usable(destination32, source24, width, height) || !stridesFit(destinationStride, 4, sourceStride, 3, width))
         return;
-    const size_t count = pixelCount(width, height);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t *s = source24 + 3 * i;
-        uint8_t *d = destination32 + 4 * i;
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-        d[3] = 0;
-    }
+    const cv::Mat source(height, width, CV_8UC3, const_cast<uint8_t *>(source24), static_cast<size_t>(sourceStride));
+    cv::Mat destination(height, width, CV_8UC4, destination32, static_cast<size_t>(destinationStride));
+    // Byte 0 of the source lands in byte 2: the swap of red and blue.
+    convertToZeroFourth(source, destination, cv::COLOR_RGB2BGRA);
 }
 
 void rgb32ToGray(uint8_t *destination8, const uint8_t *source32, int width, int height)
@@ -107,12 +139,15 @@ void rgb32ToHue(uint8_t *destination8, const uint8_t *source32, int width, int h
 
 void grayToRgb32(const uint8_t *source8, uint8_t *destination32, int width, int height)
 {
-    if (!usable(source8, destination32, width, height))
+    grayToRgb32(source8, width, destination32, width * 4, width, height);
+}
+
+void grayToRgb32(const uint8_t *source8, int sourceStride, uint8_t *destination32, int destinationStride, int width,
+                 int height)
+{
+    if (!usable(source8, destination32, width, height) || !stridesFit(destinationStride, 4, sourceStride, 1, width))
         return;
-    const size_t count = pixelCount(width, height);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t *d = destination32 + 4 * i;
-        d[0] = d[1] = d[2] = source8[i];
-        d[3] = 0;
-    }
+    const cv::Mat source(height, width, CV_8UC1, const_cast<uint8_t *>(source8), static_cast<size_t>(sourceStride));
+    cv::Mat destination(height, width, CV_8UC4, destination32, static_cast<size_t>(destinationStride));
+    convertToZeroFourth(source, destination, cv::COLOR_GRAY2BGRA);
 }

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 // Pixel-format conversions between the cameras' 24-bit and 32-bit frames and
-// the 8-bit planes that detection works on. Buffers are row-major without
-// row padding. In a 32-bit pixel c0, c1, c2 are bytes 0, 1, 2 in memory;
+// the 8-bit planes that detection works on. Buffers are row-major; the
+// functions without strides take rows without padding. In a 32-bit pixel c0, c1, c2 are bytes 0, 1, 2 in memory;
 // byte 3 is ignored on input and written as 0.
 //
 // The conversions read c0 as red and c2 as blue, while camera frames hold
@@ -16,6 +16,12 @@
 
 // destination bytes 0, 1, 2 := source bytes 2, 1, 0; byte 3 := 0.
 void rgb24ToRgb32(uint8_t *destination32, const uint8_t *source24, int width, int height);
+// The same between rows `destinationStride` and `sourceStride` bytes apart
+// (a camera library's padded rows, a region of a larger frame); a stride
+// shorter than the row leaves the destination alone. Padding bytes of the
+// destination stay as they were.
+void rgb24ToRgb32(uint8_t *destination32, int destinationStride, const uint8_t *source24, int sourceStride,
+                  int width, int height);
 
 // grey := (0.299 c0 + 0.587 c1 + 0.114 c2) in 10-bit fixed point, rounded
 // down (so white gives 254).
@@ -27,6 +33,9 @@ void rgb32ToHue(uint8_t *destination8, const uint8_t *source32, int width, int h
 
 // Each grey byte v becomes the pixel (v, v, v, 0).
 void grayToRgb32(const uint8_t *source8, uint8_t *destination32, int width, int height);
+// The same between rows `sourceStride` and `destinationStride` bytes apart.
+void grayToRgb32(const uint8_t *source8, int sourceStride, uint8_t *destination32, int destinationStride, int width,
+                 int height);
 
 // The fixed-point tables behind rgb32ToGray: v * weight * 1024, truncated.
 int grayWeightTable(int channel, int value);
