@@ -4,7 +4,6 @@
 #include "cyclerules.h"
 #include "savefialimagethread.h"
 #include "systemparam.h"
-#include "viewsettings.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -31,8 +30,9 @@ auto onPool(QThreadPool &pool, Work work) -> std::future<decltype(work())>
 
 }  // namespace
 
-CameraStations::CameraStations(CameraStationsHost *stationsHost)
-    : host(stationsHost)
+CameraStations::CameraStations(const SystemParam &activeSettings, CameraStationsHost *stationsHost)
+    : settings(activeSettings)
+    , host(stationsHost)
 {
     checks.setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
     // Kept for the next cycle rather than made again for each.
@@ -44,7 +44,7 @@ CameraStations::~CameraStations() = default;
 void CameraStations::open(const QList<CameraInterface *> &cameras)
 {
     for (int i = 0; i < qMin(int(kCameraSlots), cameras.size()); ++i)
-        stations.push_back(std::make_unique<CameraStation>(i, cameras.at(i)));
+        stations.push_back(std::make_unique<CameraStation>(i, cameras.at(i), settings));
     pending.resize(stations.size());
 }
 
@@ -136,7 +136,7 @@ CameraWatch::Uninspected CameraStations::whyUninspected(int camera, qint64 stale
     facts.hasEngine = s->engine != nullptr;
     facts.connected = s->connected;
     facts.frameSizeFits = s->frameFitsView();
-    facts.framesContinuous = !s->simulated && viewSettings().externalTrigger == 0;
+    facts.framesContinuous = !s->simulated && settings.externalTrigger == 0;
     facts.msSinceNewFrame = s->msSinceNewFrame();
     facts.staleFrameMs = staleFrameMs;
     return CameraWatch::whyUninspected(facts);
