@@ -15,7 +15,7 @@
 #include "systemparam.h"
 #include "templatefiles.h"
 #include "testcamera.h"
-#include "viewglobals.h"
+#include "cameraviewhost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +115,7 @@ int main(int argc, char **argv)
         cameras.push_back(std::make_unique<TestCamera>(TestCamera::device(options.iid, "MEMORY-000" + QByteArray::number(c)), options));
         cameras.back()->setColor(true);
         cameras.back()->openCamera();
-        stations.push_back(std::make_unique<CameraStation>(c, cameras.back().get()));
+        stations.push_back(std::make_unique<CameraStation>(c, cameras.back().get(), settings));
         list << stations.back().get();
     }
     auto grid = std::make_unique<CameraWgtBox>(list, nullptr);

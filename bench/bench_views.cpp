@@ -8,8 +8,9 @@
 #include "benchviewhost.h"
 #include "cammerwidget.h"
 #include "clustomrect.h"
+#include "systemparam.h"
 #include "testcamera.h"
-#include "viewglobals.h"
+#include "cameraviewhost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,13 @@ struct Rig {
     QImage target;
 };
 
+// The factory settings: the views are measured without a loaded working folder.
+const SystemParam &benchSettings()
+{
+    static const SystemParam settings = makeDefaultSystemParam();
+    return settings;
+}
+
 std::unique_ptr<Rig> makeRig(int index, QSize viewSize)
 {
     auto rig = std::make_unique<Rig>();
@@ -50,7 +58,7 @@ std::unique_ptr<Rig> makeRig(int index, QSize viewSize)
     rig->camera = std::make_unique<TestCamera>(TestCamera::device(options.iid, "BENCH-CAMERA"), options);
     rig->camera->setColor(true);
     rig->camera->openCamera();
-    rig->station = std::make_unique<CameraStation>(index, rig->camera.get());
+    rig->station = std::make_unique<CameraStation>(index, rig->camera.get(), benchSettings());
     rig->view = std::make_unique<CammerWidget>(nullptr, *rig->station);
     rig->view->resize(viewSize);
     rig->frame = QByteArray(int(rig->camera->frameBytes()), char(0x30 + index));
@@ -123,7 +131,6 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     setCameraViewHost(&host());
-    ImageSource = SourceNone;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     setCameraViewHost(nullptr);

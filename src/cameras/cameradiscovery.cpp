@@ -83,7 +83,7 @@ void orderBySavedSerials(QList<CameraInfo> &devices, const CameraSerialTable &sa
     }
 }
 
-CameraInterface *openCameraDevice(const CameraInfo &info, bool colour)
+CameraInterface *openCameraDevice(const CameraInfo &info, bool colour, const SystemParam *settings)
 {
     CameraInterface *prototype = CameraPrototypeMap.value(info.iid, nullptr);
     if (!prototype) {
@@ -96,6 +96,7 @@ CameraInterface *openCameraDevice(const CameraInfo &info, bool colour)
         return nullptr;
     }
     camera->setColor(colour);
+    camera->setSystemSettings(settings);
     if (!camera->openCamera()) {
         qWarning() << "camera" << info.iid << info.serialText() << "did not open";
         delete camera;
@@ -110,7 +111,7 @@ QList<CameraInterface *> openCameras(const SystemParam &record)
     const int count = qMin(kCameraSlots, CameraDeviceList.size());
     for (int i = 0; i < count; ++i) {
         const bool colour = record.colorAsMono[opened.size()] != 0;
-        if (CameraInterface *camera = openCameraDevice(CameraDeviceList.at(i), colour))
+        if (CameraInterface *camera = openCameraDevice(CameraDeviceList.at(i), colour, &record))
             opened.append(camera);
     }
     if (opened.isEmpty())

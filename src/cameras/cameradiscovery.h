@@ -36,8 +36,9 @@ void enumerateCameras(const CameraSerialTable &saved);
 void orderBySavedSerials(QList<CameraInfo> &devices, const CameraSerialTable &saved);
 
 // Makes and opens the camera of one device record with the prototype of its
-// type key; null when there is no such prototype or the device does not open.
-CameraInterface *openCameraDevice(const CameraInfo &info, bool colour);
+// type key, giving it `settings` (may be null); null when there is no such
+// prototype or the device does not open.
+CameraInterface *openCameraDevice(const CameraInfo &info, bool colour, const SystemParam *settings = nullptr);
 
 // Opens the first eight devices of CameraDeviceList; the k-th camera that
 // opens takes slot k and the colour setting of slot k in the record

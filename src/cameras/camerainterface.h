@@ -60,6 +60,11 @@ public:
     // at openCamera, which sizes the frame buffer by it.
     virtual void setColor(bool colour) = 0;
     virtual void setDisplayWindow(QWidget *view) = 0;
+    // The active parameter record, for a driver whose device takes settings
+    // of its slot that no call here carries (a thermal camera's range and
+    // distance); given before openCamera and outliving the camera. Null:
+    // none, the device keeps its own.
+    virtual void setSystemSettings(const SystemParam *settings) { (void)settings; }
     virtual void setMirror(bool horizontal, bool vertical) = 0;
     virtual void setFrameRate(int level) = 0;
     // Thermal cameras: params holds the camera's detection record; with flag 0

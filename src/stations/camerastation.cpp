@@ -9,7 +9,6 @@
 #include "parametermanager.h"
 #include "recordloadreport.h"
 #include "systemparam.h"
-#include "viewsettings.h"
 
 #include <QImage>
 
@@ -32,8 +31,9 @@ const cv::Mat &pixelsOf(const StationPicture &picture)
     return picture ? *picture : none;
 }
 
-CameraStation::CameraStation(int index, CameraInterface *cameraObject)
+CameraStation::CameraStation(int index, CameraInterface *cameraObject, const SystemParam &settings)
     : camera(cameraObject)
+    , systemRecord(settings)
     , picturePool(std::make_shared<PicturePool>())
 {
     clock.start();
@@ -56,7 +56,7 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject)
     }
     pixelCount = frameWidth * frameHeight;
     frameBytes = pixelCount * (colorFrames ? 4 : 1);
-    greyChannel = viewSettings().grayChannel != 0;
+    greyChannel = systemRecord.grayChannel != 0;
 
     if (camera) {
         // The view paints the station's frames: the driver draws nowhere.
@@ -74,8 +74,8 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject)
     const RecordLoadReport report =
         params->loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(frameWidth, frameHeight), &roiMasks);
     reportRecordLoad(cameraIndex, *params, report, ParameterManager::GetInstance()->loaded().detectionSettingsTrusted());
-    reportTemplateFiles(cameraIndex, *params, templateSamples, DetectCount, viewSettings());
-    detectEngine = std::make_unique<DetectEngine>(params, this, &viewSettings(), this);
+    reportTemplateFiles(cameraIndex, *params, templateSamples, DetectCount, systemRecord);
+    detectEngine = std::make_unique<DetectEngine>(params, this, &systemRecord, this);
     engine = detectEngine.get();
 
     if (thermal)
@@ -145,7 +145,7 @@ bool CameraStation::GrabFrame()
         }
         // With an external trigger the picture changes only with a
         // detection; while teaching the panel chooses what is shown.
-        if (viewSettings().externalTrigger == 0 && liveFramesShown()) {
+        if (systemRecord.externalTrigger == 0 && liveFramesShown()) {
             // Without a new frame the picture only needs publishing when
             // something else was shown since the last one. The simulated
             // camera refreshes the buffer without reporting a new frame, so
@@ -278,12 +278,6 @@ void CameraStation::notifyChanged()
 {
     if (StationObserver *o = observer.load())
         o->stationChanged();
-}
-
-bool CameraStation::liveFramesShown() const
-{
-    StationObserver *o = observer.load();
-    return !o || o->liveFramesShown();
 }
 
 bool CameraStation::saveRawFrame(const QString &file) const

@@ -24,6 +24,7 @@
 
 class CameraInterface;
 class DetectEngine;
+struct SystemParam;
 
 // The last three NG frames of each detection position, for the teaching
 // panel to browse. A position's frames are allocated when its first NG is
@@ -79,8 +80,6 @@ public:
     virtual void stationRecord(const QString &line) = 0;
     // A new snapshot is out.
     virtual void stationChanged() = 0;
-    // Live frames are on the screen (no teaching picture).
-    virtual bool liveFramesShown() const = 0;
 };
 
 // One camera at run time, without widgets: its link and settings, its frame
@@ -126,12 +125,15 @@ public:
     // camera may be null (an empty slot): the station then holds no frames
     // and makes no camera call. Reads the camera's facts, pushes every
     // setting, loads the templates, masks and record, trains the engine and
-    // starts grabbing.
-    CameraStation(int cameraIndex, CameraInterface *camera);
+    // starts grabbing. `settings` is the active parameter record; it
+    // outlives the station.
+    CameraStation(int cameraIndex, CameraInterface *camera, const SystemParam &settings);
     ~CameraStation() override;
     CameraStation(const CameraStation &) = delete;
     CameraStation &operator=(const CameraStation &) = delete;
 
+    // The active parameter record the station works with.
+    const SystemParam &systemSettings() const { return systemRecord; }
     // Null: none. The observer must outlive the station or unset itself.
     void setObserver(StationObserver *observer);
     DataLock lockData() const;
@@ -141,6 +143,11 @@ public:
     // an external trigger is set or a teaching picture is shown. true when
     // a new frame came.
     bool GrabFrame();
+    // Whether the screen shows the camera's frames (true) or a teaching
+    // picture the frames must not replace; told by the side that chooses
+    // what is shown, read by GrabFrame on any thread.
+    void showLiveFrames(bool shown) { liveShown = shown; }
+    bool liveFramesShown() const { return liveShown; }
     // Publishes what a check ran on: the frame as taken, or (simulated
     // cameras) the frame as inspected.
     void ShowDetectionFrame(bool inspectedFrame);
@@ -315,8 +322,11 @@ private:
     // The detection frame as an opaque RGB32 picture of its own.
     QImage detectionPicture() const;
     void notifyChanged();
-    bool liveFramesShown() const;
+    // The edit copy of the settings when asked for and there is one, else
+    // the active record.
+    const SystemParam &settingsFor(bool fromEditCopy) const;
 
+    const SystemParam &systemRecord;
     mutable std::recursive_mutex dataMutex;
     mutable std::recursive_mutex cameraMutex;
     mutable std::mutex shownMutex;
@@ -325,6 +335,7 @@ private:
     struct PicturePool;
     std::shared_ptr<PicturePool> picturePool;
     std::atomic<StationObserver *> observer{nullptr};
+    std::atomic<bool> liveShown{true};
 
     std::unique_ptr<CammerSingleton> committedRecord;
     std::unique_ptr<CammerSingleton> editRecord;

@@ -7,7 +7,6 @@
 #include "stationtexts.h"
 #include "systemparam.h"
 #include "texttable.h"
-#include "viewsettings.h"
 
 #include <QJsonDocument>
 #include <QVariant>
@@ -18,17 +17,17 @@ constexpr int kMeasureFlag = 0;
 constexpr int kCameraLostRow = 332;  // "%1号相机第%2次掉线, %3"
 constexpr char kReconnectedText[] = "%1号相机%2，重连成功";
 
-const SystemParam &source(bool fromEditCopy)
-{
-    return fromEditCopy && gpSystemParamEdit ? *gpSystemParamEdit : viewSettings();
-}
-
 bool slotInRange(int camera)
 {
     return camera >= 0 && camera < kCameraSlots;
 }
 
 }  // namespace
+
+const SystemParam &CameraStation::settingsFor(bool fromEditCopy) const
+{
+    return fromEditCopy && gpSystemParamEdit ? *gpSystemParamEdit : systemRecord;
+}
 
 void CameraStation::watchLink()
 {
@@ -89,7 +88,7 @@ void CameraStation::RestartGrab(int)
         return;
     grabbing = false;
     camera->stopGrab();
-    camera->setFrameRate(viewSettings().captureSpeed);
+    camera->setFrameRate(systemRecord.captureSpeed);
     if (!cameraUsable())
         return;
     grabbing = true;
@@ -148,42 +147,42 @@ void CameraStation::SetExposure(bool fromEditCopy)
 {
     const CameraLock lock(cameraMutex);
     if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setExposure(source(fromEditCopy).exposeTime[cameraIndex]);
+        camera->setExposure(settingsFor(fromEditCopy).exposeTime[cameraIndex]);
 }
 
 void CameraStation::SetGain(bool fromEditCopy)
 {
     const CameraLock lock(cameraMutex);
     if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setGain(source(fromEditCopy).adjustPlus[cameraIndex]);
+        camera->setGain(settingsFor(fromEditCopy).adjustPlus[cameraIndex]);
 }
 
 void CameraStation::SetSharpness(bool fromEditCopy)
 {
     const CameraLock lock(cameraMutex);
     if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setSharpness(source(fromEditCopy).sharp[cameraIndex]);
+        camera->setSharpness(settingsFor(fromEditCopy).sharp[cameraIndex]);
 }
 
 void CameraStation::SetContrast(bool fromEditCopy)
 {
     const CameraLock lock(cameraMutex);
     if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setContrast(source(fromEditCopy).contrast[cameraIndex]);
+        camera->setContrast(settingsFor(fromEditCopy).contrast[cameraIndex]);
 }
 
 void CameraStation::SetGamma(bool fromEditCopy)
 {
     const CameraLock lock(cameraMutex);
     if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setGamma(source(fromEditCopy).gamma[cameraIndex]);
+        camera->setGamma(settingsFor(fromEditCopy).gamma[cameraIndex]);
 }
 
 void CameraStation::SetMirror(bool fromEditCopy)
 {
     const CameraLock lock(cameraMutex);
     if (cameraUsable() && slotInRange(cameraIndex)) {
-        const SystemParam &p = source(fromEditCopy);
+        const SystemParam &p = settingsFor(fromEditCopy);
         camera->setMirror(p.mirrorH[cameraIndex] != 0, p.mirrorV[cameraIndex] != 0);
     }
 }
@@ -192,7 +191,7 @@ void CameraStation::SetAutoWDR(bool fromEditCopy)
 {
     const CameraLock lock(cameraMutex);
     if (cameraUsable())
-        camera->setAutoWDR(source(fromEditCopy).autoWDR != 0);
+        camera->setAutoWDR(settingsFor(fromEditCopy).autoWDR != 0);
 }
 
 void CameraStation::SetTrigger(bool external)
@@ -229,7 +228,7 @@ void CameraStation::ApplyCameraSettings()
     // Each step re-checks: a driver may close the camera on a failed call.
     if (!slotInRange(cameraIndex))
         return;
-    const SystemParam &p = viewSettings();
+    const SystemParam &p = systemRecord;
     if (cameraUsable())
         camera->setTrigger(false);
     if (cameraUsable())

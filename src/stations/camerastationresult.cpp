@@ -8,7 +8,6 @@
 #include "roilabels.h"
 #include "systemparam.h"
 #include "texttable.h"
-#include "viewsettings.h"
 
 #include <QPainter>
 
@@ -61,7 +60,7 @@ void CameraStation::saveResultImage(int detect, bool ok, bool doorCheck)
         return;
     }
     QImage picture = detectionPicture();
-    const SystemParam &settings = viewSettings();
+    const SystemParam &settings = systemRecord;
     const int width = picture.width();
     const int baseLine = resultBaseLine(width);
     int firstNg = 0;

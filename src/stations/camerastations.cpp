@@ -4,7 +4,6 @@
 #include "cyclerules.h"
 #include "savefialimagethread.h"
 #include "systemparam.h"
-#include "viewsettings.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -31,8 +30,9 @@ auto onPool(WorkerPool &pool, Work work) -> std::future<decltype(work())>
 
 }  // namespace
 
-CameraStations::CameraStations(CameraStationsHost *stationsHost)
-    : checks(QThread::idealThreadCount())
+CameraStations::CameraStations(const SystemParam &activeSettings, CameraStationsHost *stationsHost)
+    : settings(activeSettings)
+    , checks(QThread::idealThreadCount())
     , host(stationsHost)
 {
 }
@@ -42,7 +42,7 @@ CameraStations::~CameraStations() = default;
 void CameraStations::open(const QList<CameraInterface *> &cameras)
 {
     for (int i = 0; i < qMin(int(kCameraSlots), cameras.size()); ++i)
-        stations.push_back(std::make_unique<CameraStation>(i, cameras.at(i)));
+        stations.push_back(std::make_unique<CameraStation>(i, cameras.at(i), settings));
     pending.resize(stations.size());
 }
 
@@ -134,7 +134,7 @@ CameraWatch::Uninspected CameraStations::whyUninspected(int camera, qint64 stale
     facts.hasEngine = s->engine != nullptr;
     facts.connected = s->connected;
     facts.frameSizeFits = s->frameFitsView();
-    facts.framesContinuous = !s->simulated && viewSettings().externalTrigger == 0;
+    facts.framesContinuous = !s->simulated && settings.externalTrigger == 0;
     facts.msSinceNewFrame = s->msSinceNewFrame();
     facts.staleFrameMs = staleFrameMs;
     return CameraWatch::whyUninspected(facts);

@@ -13,6 +13,7 @@
 
 class CameraInterface;
 class SaveFialImageThread;
+struct SystemParam;
 
 // What the stations ask of the side that shows them: where a check's
 // outcome goes beyond its station (log lines, registers, the publishing
@@ -43,7 +44,9 @@ public:
 class CameraStations : public CycleCameras
 {
 public:
-    explicit CameraStations(CameraStationsHost *host = nullptr);
+    // `settings`: the active parameter record, for the stations and the
+    // camera questions; it outlives the stations.
+    explicit CameraStations(const SystemParam &settings, CameraStationsHost *host = nullptr);
     ~CameraStations() override;
 
     // A station for each camera, in slot order (a null camera makes an
@@ -109,6 +112,7 @@ private:
     // A camera's pending check ended and its outcome dropped.
     void settle(int camera);
 
+    const SystemParam &settings;
     std::vector<std::unique_ptr<CameraStation>> stations;
     std::vector<PendingCheck> pending;
     // The frames takeFrames() started taking.

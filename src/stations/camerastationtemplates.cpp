@@ -4,7 +4,6 @@
 
 #include "roiinterface.h"
 #include "systemparam.h"
-#include "viewsettings.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -27,7 +26,7 @@ void makeFolderFor(int camera, int detect)
 
 void CameraStation::loadTemplates()
 {
-    const int slotCount = qMax(1, TemplateCount > 0 ? TemplateCount : viewSettings().templateCount);
+    const int slotCount = qMax(1, TemplateCount > 0 ? TemplateCount : systemRecord.templateCount);
     for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d)
         templateSamples[static_cast<size_t>(d)] = loadTemplateSamples(cameraIndex, d, slotCount, frameFormat());
 }
@@ -137,7 +136,7 @@ void CameraStation::takeSample(int detect)
 {
     {
         const DataLock data = lockData();
-        if (viewSettings().detectEnable[detect] != 0)
+        if (systemRecord.detectEnable[detect] != 0)
             SaveReTrainImage(detect);
         sampleDue[detect] = false;
         resultOk = true;
@@ -161,7 +160,7 @@ void CameraStation::startSampling(quint32 enabled, int positions)
 void CameraStation::CopyPara()
 {
     const DataLock data = lockData();
-    switch (viewSettings().machineType) {
+    switch (systemRecord.machineType) {
     case MachineStandard:
         copyPosition(0, 1);
         break;

@@ -1,6 +1,8 @@
 #include "templatefiles.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -81,6 +83,13 @@ QString cameraFolder(int camera, int detect)
 QString templatePath(int camera, int detect, int sample)
 {
     return QStringLiteral("%1/template%2.bmp").arg(cameraFolder(camera, detect)).arg(sample);
+}
+
+QString templateFileTime(int camera, int detect, int sample)
+{
+    static const QString format = QStringLiteral("yyyy-MM-dd hh.mm.ss");
+    const QFileInfo file(templatePath(camera, detect, sample));
+    return file.exists() ? file.lastModified().toString(format) : QString();
 }
 
 int templateIndexFromName(const QString &fileName)

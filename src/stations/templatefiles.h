@@ -23,6 +23,9 @@ extern int TemplateCount;
 
 QString cameraFolder(int camera, int detect);
 QString templatePath(int camera, int detect, int sample);
+// Last-modified time of a template file as the teaching title shows it
+// ("yyyy-MM-dd hh.mm.ss"); empty when the file is missing.
+QString templateFileTime(int camera, int detect, int sample);
 QString ignoreMaskPath(int camera, int detect);
 // The sample number of a template file name ("template12.bmp" gives 12);
 // -1 for any other name.

@@ -6,6 +6,22 @@
 
 class QWidget;
 
+// What the camera views show; the teaching panel chooses it.
+enum ImageSourceValue {
+    SourceNone = -1,  // not teaching: live frames with the result overlay
+    SourceTemplate = 0,
+    SourceLive = 1,
+    SourceRecentNg = 2,
+    SourceOkRecords = 3,
+    SourceNgRecords = 4,
+};
+
+// The camera's own frames are on the screen (no teaching picture).
+inline bool liveFramesSource(int source)
+{
+    return source == SourceNone || source == SourceLive;
+}
+
 // The screen and cycle state of the main window that the camera views, their
 // panels and title bars read, as one value. The ints hold the main window's
 // RunState, ScreenMode and StepPhase values.
@@ -35,6 +51,8 @@ struct CameraViewState {
     int drawMode = 0;
     bool copyAreaArmed = false;
     bool freeHand = false;
+    // ImageSourceValue: what the teaching panel has the views show.
+    int imageSource = SourceNone;
 
     bool gridShown() const { return shownCamera == cameraCount; }
 };

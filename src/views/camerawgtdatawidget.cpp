@@ -7,7 +7,6 @@
 #include "cammerwidget.h"
 #include "sharedstyles.h"
 #include "templatefiles.h"
-#include "viewglobals.h"
 #include "widgetresources.h"
 
 #include <QDateTime>
@@ -26,19 +25,10 @@ constexpr int kHideButtonWidthPx = 40;
 constexpr int kHideButtonHeightPx = 80;
 constexpr int kNormalTitlePage = 0;
 constexpr int kSetRoiTitlePage = 1;
-constexpr char kTemplateTimeFormat[] = "yyyy-MM-dd hh.mm.ss";
 constexpr char kHideButtonStyle[] =
     "QPushButton#btn_hide{background-color: rgba(112,112,112,1);background-image: url(:/Arrow2LeftBold.png);"
     "background-repeat: no-repeat;background-position: center;border: 1px solid #262E34;border-radius: 4px 4px ;}"
     "QPushButton#btn_hide:hover{background-color: rgba(38,135,242,1);}";
-
-// Last-modified time of a template file into TemplateTime; empty when the
-// file is missing.
-void takeTemplateTime(int camera, int detect, int sample)
-{
-    const QFileInfo file(templatePath(camera, detect, sample));
-    TemplateTime = file.exists() ? file.lastModified().toString(QString::fromLatin1(kTemplateTimeFormat)) : QString();
-}
 
 }  // namespace
 
@@ -131,9 +121,10 @@ void CameraWgt_DataWidget::changeTitleMode(int screenMode)
         CameraStation &station = view->station();
         const CameraStation::DataLock data = station.lockData();
         const TemplateSampleSet &set = station.templateSamples[static_cast<size_t>(detect)];
-        takeTemplateTime(state.shownCamera, detect, set.shown);
-        showSetRoiTitle()->setImageInfo(
-            tr("模板数 %1 / %2   %3").arg(set.shown + 1).arg(set.count).arg(TemplateTime));
+        showSetRoiTitle()->setImageInfo(tr("模板数 %1 / %2   %3")
+                                            .arg(set.shown + 1)
+                                            .arg(set.count)
+                                            .arg(templateFileTime(state.shownCamera, detect, set.shown)));
         break;
     }
     case CameraViewState::NgHold:

@@ -8,7 +8,6 @@
 #include "sharedstyles.h"
 #include "systemparam.h"
 #include "titlestatus.h"
-#include "viewsettings.h"
 #include "warnbox.h"
 
 #include <QButtonGroup>
@@ -77,8 +76,12 @@ void CameraWgt_DataWidget_Title::updateInfo()
 {
     if (!runStatus)
         return;
-    const QString fault = panel && panel->view ? panel->view->faultText() : QString();
-    const TitleStatus status = titleStatus(currentViewState(), cameraIndex, viewSettings().machineType, fault);
+    const CammerWidget *view = panel ? panel->view : nullptr;
+    const QString fault = view ? view->faultText() : QString();
+    // The machine type is the camera station's record; a title outside a
+    // camera panel names the positions of a standard machine.
+    const int machineType = view ? view->station().systemSettings().machineType : int(MachineStandard);
+    const TitleStatus status = titleStatus(currentViewState(), cameraIndex, machineType, fault);
     runStatus->setText(colorText(status.colour, status.text));
 }
 

@@ -5,7 +5,6 @@
 
 #include "cameraviewhost.h"
 #include "dialogarea.h"
-#include "viewglobals.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -115,11 +114,6 @@ void CammerWidget::stationChanged()
         Qt::QueuedConnection);
 }
 
-bool CammerWidget::liveFramesShown() const
-{
-    return ImageSource == SourceNone || ImageSource == SourceLive;
-}
-
 void CammerWidget::stationRecord(const QString &line)
 {
     // The operation log belongs to the interface thread; a line from the
@@ -134,6 +128,8 @@ void CammerWidget::stationRecord(const QString &line)
 
 bool CammerWidget::GrabFrame()
 {
+    // A teaching picture on the screen stays there.
+    cameraStation.showLiveFrames(liveFramesSource(currentViewState().imageSource));
     const bool fresh = cameraStation.GrabFrame();
     refreshShown();
     return fresh;
@@ -185,7 +181,7 @@ void CammerWidget::paintEvent(QPaintEvent *)
     if (rgbFrame.empty())
         return;
     refreshShown();
-    switch (ImageSource) {
+    switch (currentViewState().imageSource) {
     case SourceRecentNg: {
         // An empty ring shows no picture, as an empty record folder does,
         // rather than the last picture the view held.

@@ -174,7 +174,6 @@ public:
     // --- StationObserver ---
     void stationRecord(const QString &line) override;
     void stationChanged() override;
-    bool liveFramesShown() const override;
 
     // --- the station's fixed facts ---
     const int &cameraIndex;

@@ -10,8 +10,6 @@
 #include "prompts.h"
 #include "roiteach.h"
 #include "texttable.h"
-#include "viewglobals.h"
-#include "viewsettings.h"
 
 #include <QMouseEvent>
 
@@ -83,7 +81,7 @@ void CammerWidget::mousePressEvent(QMouseEvent *event)
         emit click(cameraIndex);
         return;
     }
-    if (ImageSource != SourceTemplate || !editParams) {
+    if (state.imageSource != SourceTemplate || !editParams) {
         setCursor(Qt::ArrowCursor);
         QWidget::mousePressEvent(event);
         return;
@@ -173,7 +171,7 @@ void CammerWidget::mouseMoveEvent(QMouseEvent *event)
     if (state.shownCamera == cameraIndex)
         ProbePixel(event->pos().x(), event->pos().y());
     const QPoint p = framePoint(event->pos());
-    if (ImageSource != SourceTemplate || !editParams) {
+    if (state.imageSource != SourceTemplate || !editParams) {
         // Only a drag pans: the mouse is tracked for the probe, and a
         // passing pointer must not move the picture.
         CameraViewHost *host = viewHost();
@@ -295,7 +293,7 @@ void CammerWidget::hoverCursor(QPoint p, QPoint widgetPoint)
 
 void CammerWidget::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (ImageSource == SourceTemplate && editParams)
+    if (currentViewState().imageSource == SourceTemplate && editParams)
         releaseOnTemplate();
     QWidget::mouseReleaseEvent(event);
 }

@@ -9,8 +9,6 @@
 #include "roilabels.h"
 #include "systemparam.h"
 #include "texttable.h"
-#include "viewglobals.h"
-#include "viewsettings.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -94,7 +92,7 @@ void CammerWidget::markPixels(const CammerSingleton &record, int detect, int sou
 void CammerWidget::PaintOverlay(QPainter &painter)
 {
     const CameraViewState state = currentViewState();
-    const int source = ImageSource;
+    const int source = state.imageSource;
     int detect = 0;
     const CammerSingleton &record = shownRecord(source, &detect);
 
@@ -119,7 +117,7 @@ void CammerWidget::PaintOverlay(QPainter &painter)
     }
 
     const bool outlines = state.screenMode == CameraViewState::ShowResult
-        || (state.screenMode == CameraViewState::Normal && viewSettings().showRoiLive != 0)
+        || (state.screenMode == CameraViewState::Normal && cameraStation.systemSettings().showRoiLive != 0)
         || source == SourceTemplate
         || (state.screenMode == CameraViewState::NgHold && source == SourceLive);
     if (outlines)
@@ -161,7 +159,7 @@ bool CammerWidget::roiShownNg(int detect, int roi, int tool) const
 QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record, int detect, int source,
                                                   int screenMode, const QFontMetrics &metrics) const
 {
-    const SystemParam &settings = viewSettings();
+    const SystemParam &settings = cameraStation.systemSettings();
     const int count = drawableRois(record, detect);
     const bool selected = source == SourceTemplate && selectedRoi >= 0 && selectedRoi < count;
     QVector<OverlayLabel> labels;
@@ -205,8 +203,9 @@ QVector<OverlayLabel> CammerWidget::overlayLabels()
 {
     refreshShown();
     int detect = 0;
-    const CammerSingleton &record = shownRecord(ImageSource, &detect);
-    return overlayLabels(record, detect, ImageSource, currentViewState().screenMode,
+    const CameraViewState state = currentViewState();
+    const CammerSingleton &record = shownRecord(state.imageSource, &detect);
+    return overlayLabels(record, detect, state.imageSource, state.screenMode,
                          QFontMetrics(overlayLabelFont()));
 }
 
@@ -252,7 +251,7 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
 // picture's own scale, so the operator sees how large a flaw must be.
 void CammerWidget::drawDefectSizes(QPainter &painter, const CammerSingleton &record, int detect, int roi)
 {
-    const SystemParam &settings = viewSettings();
+    const SystemParam &settings = cameraStation.systemSettings();
     const bool own = settings.showAlgoDetail != 0;
     const int filterSize = own ? record.toolParam[detect][roi] : settings.filterSize;
     const int alarmArea = own ? record.upperLimit[detect][roi] : settings.alarmArea;

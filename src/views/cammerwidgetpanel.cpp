@@ -13,8 +13,6 @@
 #include "roiteach.h"
 #include "slider.h"
 #include "texttable.h"
-#include "viewglobals.h"
-#include "viewsettings.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -191,7 +189,7 @@ int CammerWidget::DefaultToolType() const
 {
     if (!editParams)
         return ToolDefect;
-    return defaultToolType(*editParams, teachPosition(), viewSettings(), thermalCapable());
+    return defaultToolType(*editParams, teachPosition(), cameraStation.systemSettings(), thermalCapable());
 }
 
 // The sliders of a tool: ranges, values and captions.
@@ -263,7 +261,7 @@ void CammerWidget::LayoutRoiPanel()
     QWidget *const controls[] = {pSliderParam, pSliderLower, pSliderUpper, pLabelFunc, pBtnFunc,   pBtnHalf,
                                  pComboOut,    pBtnPart,     pBtnStep[0],  pBtnStep[1], pBtnStep[2], pBtnStep[3],
                                  pBtnNextRoi,  pBtnMove[0],  pBtnMove[1],  pBtnMove[2], pBtnMove[3], pBtnMoveMode};
-    if (!editParams || !selectionValid() || ImageSource != SourceTemplate) {
+    if (!editParams || !selectionValid() || currentViewState().imageSource != SourceTemplate) {
         for (QWidget *w : controls)
             w->hide();
         pLabelNote->hide();
@@ -273,7 +271,7 @@ void CammerWidget::LayoutRoiPanel()
         update();
         return;
     }
-    const SystemParam &s = viewSettings();
+    const SystemParam &s = cameraStation.systemSettings();
     const bool detail = s.showAlgoDetail != 0;
     const int d = teachPosition();
     ROIInterface *shape = editShape(selectedRoi);
@@ -452,7 +450,7 @@ void CammerWidget::SlotChangeFunc()
         return;
     const int d = teachPosition();
     const int k = selectedRoi;
-    const SystemParam &s = viewSettings();
+    const SystemParam &s = cameraStation.systemSettings();
     const int current = editParams->toolType[d][k];
     int next = nextEnabledTool(current, s, thermalCapable());
     pLabelNote->clear();

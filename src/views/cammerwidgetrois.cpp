@@ -9,8 +9,6 @@
 #include "repolygon.h"
 #include "roiteach.h"
 #include "texttable.h"
-#include "viewglobals.h"
-#include "viewsettings.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -81,7 +79,7 @@ void CammerWidget::setNewRoiValues(int d, int k, int tool)
         rec.lowerLimit[d][k] = rec.lowerLimit[d][k - 1];
         rec.upperLimit[d][k] = rec.upperLimit[d][k - 1];
     } else {
-        const RoiToolValues v = firstRoiDefaults(tool, viewSettings());
+        const RoiToolValues v = firstRoiDefaults(tool, cameraStation.systemSettings());
         rec.toolParam[d][k] = v.hasParam ? v.param : 0;
         rec.lowerLimit[d][k] = v.lower;
         rec.upperLimit[d][k] = v.hasUpper ? v.upper : 0;
@@ -347,7 +345,7 @@ void CammerWidget::ResetRoiMasks()
 
 void CammerWidget::CommitRoiMasks()
 {
-    const SystemParam &s = viewSettings();
+    const SystemParam &s = cameraStation.systemSettings();
     const auto filledFromPartner = [&](int d) {
         if (s.cavitySameAsProduct == 0)
             return false;

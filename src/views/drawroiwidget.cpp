@@ -12,8 +12,6 @@
 #include "teachinghost.h"
 #include "templatefiles.h"
 #include "texttable.h"
-#include "viewglobals.h"
-#include "viewsettings.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -64,8 +62,9 @@ int positionsInUse()
 
 }  // namespace
 
-DrawROIWidget::DrawROIWidget(QWidget *parent)
+DrawROIWidget::DrawROIWidget(const SystemParam &settings, QWidget *parent)
     : QWidget(parent)
+    , systemRecord(settings)
 {
     setAttribute(Qt::WA_StyledBackground);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
@@ -89,7 +88,7 @@ DrawROIWidget::DrawROIWidget(QWidget *parent)
         pComboChangeSource->addItem(sources.at(i), i);
     pComboChangeCamera = makeCombo("pComboChangeCamera");
     pComboChangeDetect = makeCombo("pComboChangeDetect");
-    const SystemParam &p = viewSettings();
+    const SystemParam &p = systemRecord;
     if (p.machineType == MachineStandard) {
         pComboChangeDetect->addItem(tr("成品检测"), 0);
         pComboChangeDetect->addItem(tr("模腔检测"), 1);
@@ -173,6 +172,16 @@ void DrawROIWidget::setViews(const QList<CammerWidget *> &cameraViews)
         pComboChangeCamera->addItem(tr("%1 号相机").arg(i + 1), i);
     if (views.size() >= 2)
         pComboChangeCamera->addItem(tr("全部相机"), views.size());
+    setShownSource(shownSource);
+}
+
+void DrawROIWidget::setShownSource(int source)
+{
+    shownSource = source;
+    for (CammerWidget *view : qAsConst(views)) {
+        if (view)
+            view->station().showLiveFrames(liveFramesSource(source));
+    }
 }
 
 CammerWidget *DrawROIWidget::shownView() const
@@ -195,7 +204,7 @@ void DrawROIWidget::setComboQuietly(ComboBox *combo, int index)
 
 QString DrawROIWidget::positionName(int detect) const
 {
-    const bool stations = twoStations(viewSettings().machineType);
+    const bool stations = twoStations(systemRecord.machineType);
     return textRow((stations ? kTwoStationNameRow : kStandardNameRow) + detect);
 }
 
@@ -224,7 +233,7 @@ void DrawROIWidget::resetEditRecords()
 
 int DrawROIWidget::adjustedTeachDetect(int detect) const
 {
-    const SystemParam &p = viewSettings();
+    const SystemParam &p = systemRecord;
     if (p.machineType == MachineStandard) {
         if (!set(p.detectEnable[0]))
             return 1;
@@ -269,7 +278,7 @@ void DrawROIWidget::ExitTeaching()
         host->setScreenMode(CameraViewState::Normal);
     for (CammerWidget *view : qAsConst(views))
         resetView(view);
-    ImageSource = SourceNone;
+    setShownSource(SourceNone);
     SlotChangePage();
     hide();
     for (CammerWidget *view : qAsConst(views)) {
@@ -286,17 +295,17 @@ void DrawROIWidget::setSource(int source)
 void DrawROIWidget::SlotChangeSource(int source)
 {
     const CameraViewState before = currentViewState();
-    const int previous = ImageSource;
+    const int previous = shownSource;
     TeachingHost *host = teachingHost();
     CameraViewHost *viewHost = cameraViewHost();
-    ImageSource = source;
+    setShownSource(source);
     if (viewHost)
         viewHost->setCopyAreaArmed(false);
 
     if (before.screenMode == CameraViewState::NgHold) {
         if (source == SourceTemplate && host && host->checkUserLevel() == 0) {
             // A refused login leaves the picture the operator had.
-            ImageSource = previous;
+            setShownSource(previous);
             if (previous >= 0 && previous < pComboChangeSource->count())
                 setComboQuietly(pComboChangeSource, previous);
             announceShown();
@@ -329,7 +338,7 @@ void DrawROIWidget::SlotChangeSource(int source)
     setComboQuietly(pComboChangeCamera, state.shownCamera);
     if (host) {
         host->scaleToMin();
-        host->setZoomSliderVisible(viewSettings().imageZoom != 0 && source != SourceLive
+        host->setZoomSliderVisible(systemRecord.imageZoom != 0 && source != SourceLive
                                    && state.shownCamera >= 0 && state.shownCamera < cameras);
     }
 
@@ -381,7 +390,7 @@ void DrawROIWidget::SlotChangeSource(int source)
 void DrawROIWidget::announceShown()
 {
     const CameraViewState state = currentViewState();
-    emit shownChanged(ImageSource, state.shownCamera, state.teachDetect);
+    emit shownChanged(shownSource, state.shownCamera, state.teachDetect);
 }
 
 void DrawROIWidget::SlotChangeCamera(int index)
@@ -390,7 +399,7 @@ void DrawROIWidget::SlotChangeCamera(int index)
     TeachingHost *host = teachingHost();
     const int cameras = state.cameraCount;
     const bool all = index == cameras;
-    if (ImageSource == SourceTemplate && all) {
+    if (shownSource == SourceTemplate && all) {
         setComboQuietly(pComboChangeCamera, state.shownCamera);
         announceShown();
         return;
@@ -405,25 +414,25 @@ void DrawROIWidget::SlotChangeCamera(int index)
             return;
         }
         host->setShownCamera(index);
-    } else if (ImageSource == SourceLive) {
+    } else if (shownSource == SourceLive) {
         host->setShownCamera(cameras == 1 ? 0 : cameras);
     } else {
         host->setShownCamera(cameras - 1);
     }
     host->changeCamera();
-    SlotChangeSource(ImageSource);
+    SlotChangeSource(shownSource);
 }
 
 void DrawROIWidget::SlotChangeDetect(int d)
 {
-    if (!oneCameraShown() || ImageSource == SourceNone || ImageSource == SourceLive || d < 0
+    if (!oneCameraShown() || shownSource == SourceNone || shownSource == SourceLive || d < 0
         || d >= positionsInUse()) {
         announceShown();
         return;
     }
     if (CameraViewHost *viewHost = cameraViewHost())
         viewHost->setCopyAreaArmed(false);
-    const SystemParam &p = viewSettings();
+    const SystemParam &p = systemRecord;
     const bool stations = twoStations(p.machineType);
     const int e = stations ? d % 2 : d;
     if (e == 0 && !set(p.productDetect)) {
@@ -434,12 +443,12 @@ void DrawROIWidget::SlotChangeDetect(int d)
         return;
     }
     if (e == 1 && set(p.cavitySameAsProduct) && p.machineType == MachineStandard && set(p.detectEnable[0])
-        && ImageSource == SourceTemplate && ShareHintPending == 1) {
-        ShareHintPending = 0;
+        && shownSource == SourceTemplate && shareHintPending) {
+        shareHintPending = false;
         showWarning(textRow(kShareHintRow));
     }
-    if (set(p.cavitySameAsProduct) && ImageSource == SourceTemplate && ShareHintPending == 1 && stations && d > 1) {
-        ShareHintPending = 0;
+    if (set(p.cavitySameAsProduct) && shownSource == SourceTemplate && shareHintPending && stations && d > 1) {
+        shareHintPending = false;
         showWarning(textRow(kStationShareHintRow));
     }
     resetView(shownView());
@@ -447,7 +456,7 @@ void DrawROIWidget::SlotChangeDetect(int d)
         host->setTeachDetect(d);
     // The browser calls this slot directly: the combo shows the position.
     setComboQuietly(pComboChangeDetect, d);
-    SlotChangeSource(ImageSource);
+    SlotChangeSource(shownSource);
 }
 
 void DrawROIWidget::SlotChangePage()
@@ -462,7 +471,7 @@ void DrawROIWidget::SlotChangePage()
     const CameraViewState state = currentViewState();
     const bool ngHold = state.screenMode == CameraViewState::NgHold;
     QList<QWidget *> shown;
-    switch (ImageSource) {
+    switch (shownSource) {
     case SourceTemplate:
         shown = {pComboChangeCamera, pComboChangeDetect, pCButtonReturn,    pComboChangeSource,
                  pCButtonDrawRect,   pCButtonDrawCircle, pCButtonDrawPloygn, pCButtonDrawHand,

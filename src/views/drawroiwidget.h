@@ -10,10 +10,11 @@
 class CammerWidget;
 class ComboBox;
 class QPushButton;
+struct SystemParam;
 
 // The ROI and template teaching panel, page 1 of the menu column, shown
 // while the operator teaches (screen mode EditPage) or answers an NG hold
-// (NgHold). It chooses what the camera views show (ImageSource), which
+// (NgHold). It chooses what the camera views show (imageSource()), which
 // camera is shown and which position is taught; its operations draw and
 // delete ROIs, add and delete template samples, save what was taught and
 // answer the hold.
@@ -25,7 +26,8 @@ class DrawROIWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DrawROIWidget(QWidget *parent = nullptr);
+    // `settings`: the active parameter record, which outlives the panel.
+    explicit DrawROIWidget(const SystemParam &settings, QWidget *parent = nullptr);
 
     // The views of the opened cameras, in camera order.
     void setViews(const QList<CammerWidget *> &cameraViews);
@@ -37,6 +39,9 @@ public:
     void ExitTeaching();
     // The source combo set to source (its change runs SlotChangeSource).
     void setSource(int source);
+    // What the camera views show (ImageSourceValue): SourceNone until
+    // teaching or an NG hold starts, and again once it ends.
+    int imageSource() const { return shownSource; }
 
     // The OK or NG record picture shown, and its folder's listing.
     QString recordName;
@@ -96,6 +101,9 @@ signals:
     void shownChanged(int source, int camera, int detect);
 
 private:
+    // Every change of the views' source goes through here: the stations
+    // publish the camera's frames only while those are what is shown.
+    void setShownSource(int source);
     // The previous (-1) or next (+1) picture of the shown source.
     void browseStep(int direction);
     void privateSlotReCheck();
@@ -114,7 +122,13 @@ private:
     void setPolygonText();
     QString positionName(int detect) const;
 
+    const SystemParam &systemRecord;
     QList<CammerWidget *> views;
+    int shownSource = SourceNone;
+    // Last-modified time of the template sample shown, for the title.
+    QString templateTime;
+    // The hints on positions sharing their parameters are shown once.
+    bool shareHintPending = true;
     ComboBox *pComboChangeSource = nullptr;
     ComboBox *pComboChangeCamera = nullptr;
     ComboBox *pComboChangeDetect = nullptr;

@@ -9,7 +9,6 @@
 #include "teachinghost.h"
 #include "templatefiles.h"
 #include "texttable.h"
-#include "viewglobals.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,7 +23,6 @@ int wrapStep(int index, int count, int direction)
 }
 
 constexpr int kRecentNgRow = 314;  // "%1最近NG %2 / %3"
-constexpr char kTemplateTimeFormat[] = "yyyy-MM-dd hh.mm.ss";
 
 int positionsInUse()
 {
@@ -35,8 +33,7 @@ int positionsInUse()
 
 void DrawROIWidget::GetTempTIme(int c, int d, int n)
 {
-    const QFileInfo file(templatePath(c, d, n));
-    TemplateTime = file.exists() ? file.lastModified().toString(QString::fromLatin1(kTemplateTimeFormat)) : QString();
+    templateTime = templateFileTime(c, d, n);
 }
 
 void DrawROIWidget::showTemplateSample(CammerWidget *view, int detect)
@@ -60,7 +57,7 @@ void DrawROIWidget::showTemplateSample(CammerWidget *view, int detect)
     }
     data.unlock();
     GetTempTIme(view->cameraIndex, detect, shown);
-    emit recentNgImg(tr("模板数 %1 / %2   %3").arg(shown + 1).arg(count).arg(TemplateTime));
+    emit recentNgImg(tr("模板数 %1 / %2   %3").arg(shown + 1).arg(count).arg(templateTime));
     view->update();
 }
 
@@ -139,7 +136,7 @@ void DrawROIWidget::browseStep(int direction)
     if (d < 0 || d >= positionsInUse())
         return;
     CameraStation &station = view->station();
-    if (ImageSource == SourceTemplate) {
+    if (shownSource == SourceTemplate) {
         {
             const CameraStation::DataLock data = station.lockData();
             TemplateSampleSet &set = station.templateSamples[static_cast<size_t>(d)];
@@ -152,9 +149,9 @@ void DrawROIWidget::browseStep(int direction)
             } while (!set.present[static_cast<size_t>(set.shown)] && set.shown != 0);
         }
         showTemplateSample(view, d);
-    } else if (ImageSource == SourceLive) {
+    } else if (shownSource == SourceLive) {
         view->update();
-    } else if (ImageSource == SourceRecentNg) {
+    } else if (shownSource == SourceRecentNg) {
         {
             const CameraStation::DataLock data = station.lockData();
             RecentNgRing &ring = station.recentNg;
@@ -180,7 +177,7 @@ void DrawROIWidget::SlotTempList(int n)
     const int d = currentViewState().teachDetect;
     if (d < 0 || d >= positionsInUse())
         return;
-    if (ImageSource == SourceTemplate) {
+    if (shownSource == SourceTemplate) {
         {
             CameraStation &station = view->station();
             const CameraStation::DataLock data = station.lockData();
@@ -192,7 +189,7 @@ void DrawROIWidget::SlotTempList(int n)
             set.shown = n;
         }
         showTemplateSample(view, d);
-    } else if (ImageSource == SourceLive || ImageSource == SourceRecentNg) {
+    } else if (shownSource == SourceLive || shownSource == SourceRecentNg) {
         view->update();
     } else {
         if (recordCount == 0 || n < 0)

@@ -7,13 +7,12 @@
 #include "cammerwidget.h"
 #include "combobox.h"
 #include "detectengine.h"
+#include "failimagestate.h"
 #include "prompts.h"
 #include "systemparam.h"
 #include "teachinghost.h"
 #include "templatefiles.h"
 #include "texttable.h"
-#include "viewglobals.h"
-#include "viewsettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,23 +53,23 @@ bool set(int32_t field)
 // The login of an operation with its own password switch: with the switch
 // on and passwords off, the login box must leave a user logged in;
 // otherwise the ordinary login rule.
-bool loggedInFor(int32_t passwordSwitch)
+bool loggedInFor(int32_t passwordSwitch, const SystemParam &settings)
 {
     TeachingHost *host = teachingHost();
     if (!host)
         return false;
-    if (set(passwordSwitch) && viewSettings().isPswUsed == 0)
+    if (set(passwordSwitch) && settings.isPswUsed == 0)
         return host->loginForOperation();
     return host->checkUserLevel() != 0;
 }
 
 // The picture "添加为模板" takes: the frame the held detection ran on, or the
 // recent NG image shown; empty when there is none.
-cv::Mat addableImage(const CammerWidget &view, const CameraViewState &state)
+cv::Mat addableImage(const CammerWidget &view, const CameraViewState &state, int source)
 {
     const CameraStation &station = view.station();
     const CameraStation::DataLock data = station.lockData();
-    if (ImageSource == SourceLive)
+    if (source == SourceLive)
         return station.detectFrame.clone();
     const RecentNgRing &ring = station.recentNg;
     const int d = qBound(0, state.teachDetect, kDetectPositions - 1);
@@ -80,9 +79,9 @@ cv::Mat addableImage(const CammerWidget &view, const CameraViewState &state)
     return ring.frames[static_cast<size_t>(d)][static_cast<size_t>(ring.shown)].clone();
 }
 
-bool drawingAllowed(const CameraViewState &state)
+bool drawingAllowed(const CameraViewState &state, int source)
 {
-    return state.shownCamera >= 0 && state.shownCamera < state.cameraCount && ImageSource == SourceTemplate;
+    return state.shownCamera >= 0 && state.shownCamera < state.cameraCount && source == SourceTemplate;
 }
 
 }  // namespace
@@ -92,7 +91,7 @@ bool drawingAllowed(const CameraViewState &state)
 void DrawROIWidget::SlotDrawRect()
 {
     CameraViewHost *host = cameraViewHost();
-    if (!drawingAllowed(currentViewState()) || !host)
+    if (!drawingAllowed(currentViewState(), shownSource) || !host)
         return;
     host->setCopyAreaArmed(false);
     resetView(shownView());
@@ -103,7 +102,7 @@ void DrawROIWidget::SlotDrawRect()
 void DrawROIWidget::SlotDrawCircle()
 {
     CameraViewHost *host = cameraViewHost();
-    if (!drawingAllowed(currentViewState()) || !host)
+    if (!drawingAllowed(currentViewState(), shownSource) || !host)
         return;
     host->setCopyAreaArmed(false);
     resetView(shownView());
@@ -114,7 +113,7 @@ void DrawROIWidget::SlotDrawCircle()
 void DrawROIWidget::SlotDrawHand()
 {
     CameraViewHost *host = cameraViewHost();
-    if (!drawingAllowed(currentViewState()) || !host)
+    if (!drawingAllowed(currentViewState(), shownSource) || !host)
         return;
     host->setFreeHand(true);
     host->setCopyAreaArmed(false);
@@ -127,7 +126,7 @@ void DrawROIWidget::SlotDrawPloygn()
 {
     CameraViewHost *host = cameraViewHost();
     const CameraViewState state = currentViewState();
-    if (!drawingAllowed(state) || !host)
+    if (!drawingAllowed(state, shownSource) || !host)
         return;
     host->setFreeHand(false);
     host->setCopyAreaArmed(false);
@@ -150,7 +149,7 @@ void DrawROIWidget::SlotDrawPloygn()
 void DrawROIWidget::SlotCopyArea()
 {
     CameraViewHost *host = cameraViewHost();
-    if (!drawingAllowed(currentViewState()) || !host)
+    if (!drawingAllowed(currentViewState(), shownSource) || !host)
         return;
     host->setCopyAreaArmed(true);
     host->setDrawMode(DrawNone);
@@ -161,7 +160,7 @@ void DrawROIWidget::SlotCopyArea()
 
 void DrawROIWidget::SlotDeleteROI()
 {
-    if (!drawingAllowed(currentViewState()))
+    if (!drawingAllowed(currentViewState(), shownSource))
         return;
     if (CameraViewHost *host = cameraViewHost())
         host->setCopyAreaArmed(false);
@@ -172,7 +171,7 @@ void DrawROIWidget::SlotDeleteROI()
         showWarning(textRow(kNoRoiSelectedRow));
     } else if (askConfirmation(textRow(kConfirmDeleteRoiRow))) {
         view = shownView();
-        if (view && oneCameraShown() && ImageSource != SourceNone && ImageSource != SourceLive) {
+        if (view && oneCameraShown() && shownSource != SourceNone && shownSource != SourceLive) {
             view->DeleteSelectedRoi(view->selectedRoi);
             view->selectedRoi = -1;
             view->LayoutRoiPanel();
@@ -184,11 +183,11 @@ void DrawROIWidget::SlotDeleteROI()
 
 void DrawROIWidget::SlotDeleteAllROI()
 {
-    if (!drawingAllowed(currentViewState()))
+    if (!drawingAllowed(currentViewState(), shownSource))
         return;
     if (CameraViewHost *host = cameraViewHost())
         host->setCopyAreaArmed(false);
-    if (askConfirmation(textRow(kConfirmDeleteAllRow)) && oneCameraShown() && ImageSource == SourceTemplate) {
+    if (askConfirmation(textRow(kConfirmDeleteAllRow)) && oneCameraShown() && shownSource == SourceTemplate) {
         // Like every ROI edit, the removal and the cleared ignore mask take
         // effect with the save.
         CammerWidget *view = shownView();
@@ -209,10 +208,10 @@ void DrawROIWidget::SlotAddTemp()
     if (!host)
         return;
     host->hideImageBrowser();
-    const SystemParam &p = viewSettings();
+    const SystemParam &p = systemRecord;
     CameraViewState state = currentViewState();
     const bool ngHold = state.screenMode == CameraViewState::NgHold;
-    if (ngHold && ImageSource == SourceLive) {
+    if (ngHold && shownSource == SourceLive) {
         CammerWidget *view = shownView();
         if (state.gridShown() || !view || view->shownOk()) {
             showWarning(textRow(kSwitchToAlarmCameraRow));
@@ -229,26 +228,26 @@ void DrawROIWidget::SlotAddTemp()
     }
     // An empty recent-NG ring (or no frame yet) has nothing to add: the
     // operator is told before the login and the question.
-    if (oneCameraShown() && (ImageSource == SourceLive || ImageSource == SourceRecentNg)
-        && addableImage(*shownView(), state).empty()) {
+    if (oneCameraShown() && (shownSource == SourceLive || shownSource == SourceRecentNg)
+        && addableImage(*shownView(), state, shownSource).empty()) {
         showWarning(tr("没有可添加为模板的图片"));
         return;
     }
-    if (!loggedInFor(p.pswAddTemplate))
+    if (!loggedInFor(p.pswAddTemplate, p))
         return;
-    const bool fromLive = ngHold && ImageSource == SourceLive;
+    const bool fromLive = ngHold && shownSource == SourceLive;
     const int d = fromLive ? state.currentDetect : state.teachDetect;
     if (!askConfirmation(textRow(kConfirmAddSampleRow)))
         return;
     state = currentViewState();
     const bool sourceFits = state.screenMode == CameraViewState::NgHold
-        ? (ImageSource == SourceLive || ImageSource == SourceRecentNg)
-        : state.screenMode == CameraViewState::EditPage ? ImageSource == SourceRecentNg : true;
+        ? (shownSource == SourceLive || shownSource == SourceRecentNg)
+        : state.screenMode == CameraViewState::EditPage ? shownSource == SourceRecentNg : true;
     CammerWidget *view = shownView();
     if (!oneCameraShown() || !sourceFits || d < 0 || d >= kDetectPositions)
         return;
     // Taken now: the picture may have changed while the boxes were open.
-    const cv::Mat image = addableImage(*view, state);
+    const cv::Mat image = addableImage(*view, state, shownSource);
     if (image.empty()) {
         showWarning(tr("没有可添加为模板的图片"));
         return;
@@ -314,7 +313,7 @@ void DrawROIWidget::SlotAddTemp()
     if (!writeFrameFile(templatePath(view->cameraIndex, d, n), samples.samples[static_cast<size_t>(n)]))
         qWarning("cannot write %s", qUtf8Printable(templatePath(view->cameraIndex, d, n)));
 
-    if (ImageSource == SourceLive) {
+    if (shownSource == SourceLive) {
         const int current = state.currentDetect;
         station.trainRois(current);
         station.positionMark[current] = true;
@@ -418,7 +417,7 @@ void DrawROIWidget::SlotReturn()
     } else {
         if (CameraViewHost *viewHost = cameraViewHost())
             viewHost->setCopyAreaArmed(false);
-        ImageSource = SourceNone;
+        setShownSource(SourceNone);
         if (host)
             host->setScreenMode(CameraViewState::Normal);
         for (CammerWidget *view : qAsConst(views))
@@ -455,8 +454,8 @@ void DrawROIWidget::SlotNoCheckCur()
     const int c = state.shownCamera;
     const int p = state.currentDetect;
     host->hideImageBrowser();
-    const SystemParam &settings = viewSettings();
-    if (!loggedInFor(settings.pswSkipMould))
+    const SystemParam &settings = systemRecord;
+    if (!loggedInFor(settings.pswSkipMould, settings))
         return;
     if (!host->safetyDoorOpened() && set(settings.doorClearsAlarm)) {
         showWarning(textRow(kOpenDoorFirstRow));
@@ -468,7 +467,7 @@ void DrawROIWidget::SlotNoCheckCur()
         if (!askConfirmation(textRow(kConfirmSkipAllRow)))
             return;
         SlotSaveData();
-        ImageSource = SourceNone;
+        setShownSource(SourceNone);
         host->skipHeldPosition();
         host->insertRecord(textRow(kSkipAllRow));
         host->alarmOperate(-1, p, kBreakSkip);
@@ -520,7 +519,7 @@ void DrawROIWidget::followRecheck(const CameraViewState &before)
     const CameraViewState after = currentViewState();
     const bool stillHeld = after.screenMode == CameraViewState::NgHold;
     if (shownAtStart != before.cameraCount) {
-        if (stillHeld && ImageSource == SourceLive && !views.isEmpty()) {
+        if (stillHeld && shownSource == SourceLive && !views.isEmpty()) {
             // The view moves on to the next camera that is still NG.
             const int count = views.size();
             int next = shownAtStart;
@@ -537,7 +536,7 @@ void DrawROIWidget::followRecheck(const CameraViewState &before)
         }
     }
     if (!stillHeld)
-        ImageSource = SourceNone;
+        setShownSource(SourceNone);
 }
 
 void DrawROIWidget::SlotAutoChange()
@@ -545,9 +544,9 @@ void DrawROIWidget::SlotAutoChange()
     const CameraViewState state = currentViewState();
     if (state.screenMode != CameraViewState::NgHold || !oneCameraShown())
         return;
-    if (ImageSource == SourceLive) {
+    if (shownSource == SourceLive) {
         setSource(SourceTemplate);
-    } else if (ImageSource == SourceTemplate) {
+    } else if (shownSource == SourceTemplate) {
         setSource(SourceLive);
         for (CammerWidget *view : qAsConst(views)) {
             if (view && !view->shownOk()) {

@@ -10,15 +10,14 @@
 #include "systemparam.h"
 #include "teachinghost.h"
 #include "tipbox.h"
-#include "viewsettings.h"
 
 #include <QSqlQuery>
 
 namespace {
 
-bool enabled(int d)
+bool enabled(const SystemParam &p, int d)
 {
-    return viewSettings().detectEnable[d] != 0;
+    return p.detectEnable[d] != 0;
 }
 
 bool copiesToPartner(const SystemParam &p)
@@ -34,7 +33,7 @@ bool copiesToPartner(const SystemParam &p)
 
 void DrawROIWidget::SlotSaveData()
 {
-    const SystemParam &p = viewSettings();
+    const SystemParam &p = systemRecord;
     const int positions = qMin(DetectCount, int(kDetectPositions));
     QList<int> changedCameras;
     for (int i = 0; i < views.size(); ++i) {
@@ -79,7 +78,7 @@ void DrawROIWidget::SlotSaveData()
                 retrainPending[i] = true;
             if (log.locationChanged) {
                 for (int d = 0; d < positions; ++d) {
-                    if (enabled(d))
+                    if (enabled(systemRecord, d))
                         station.trainLocation(d);
                 }
             }
@@ -91,7 +90,7 @@ void DrawROIWidget::SlotSaveData()
             continue;
         retrainPending[i] = false;
         for (int d = 0; d < positions; ++d) {
-            if (enabled(d))
+            if (enabled(systemRecord, d))
                 view->station().trainRois(d);
         }
     }

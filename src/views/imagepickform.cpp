@@ -5,7 +5,6 @@
 #include "systemparam.h"
 #include "teachinghost.h"
 #include "templatefiles.h"
-#include "viewsettings.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -97,7 +96,7 @@ void imageInfoListModel::setRows(const QStringList &rows)
 
 // --- source buttons ---
 
-ImagePickForm_Source::ImagePickForm_Source(QWidget *parent)
+ImagePickForm_Source::ImagePickForm_Source(const SystemParam &settings, QWidget *parent)
     : QWidget(parent)
 {
     setFixedWidth(kFormWidthPx);
@@ -146,7 +145,7 @@ ImagePickForm_Source::ImagePickForm_Source(QWidget *parent)
     cameraTexts << tr("全部相机");
     cameraGroup = addGroup(tr("·相机"), QStringLiteral("cameragroup"), cameraNames, cameraTexts).second;
 
-    const QStringList detectTexts = detectNames(viewSettings().machineType);
+    const QStringList detectTexts = detectNames(settings.machineType);
     QStringList detectObjectNames;
     for (int i = 0; i < detectTexts.size(); ++i)
         detectObjectNames << QStringLiteral("detect_%1").arg(i);
@@ -187,7 +186,7 @@ void ImagePickForm_List::paintEvent(QPaintEvent *)
 
 // --- the browser ---
 
-ImagePickForm::ImagePickForm(QWidget *parent)
+ImagePickForm::ImagePickForm(const SystemParam &settings, QWidget *parent)
     : QWidget(parent)
 {
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint);
@@ -199,7 +198,7 @@ ImagePickForm::ImagePickForm(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    sourceWidget = new ImagePickForm_Source(this);
+    sourceWidget = new ImagePickForm_Source(settings, this);
     listWidget = new ImagePickForm_List(this);
     layout->addWidget(sourceWidget, 0, Qt::AlignTop);
     layout->addWidget(listWidget);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewglobals.h"
+#include "cameraviewhost.h"
 
 #include <QAbstractListModel>
 #include <QStringList>
@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QLabel;
 class QListView;
+struct SystemParam;
 
 // The rows of the image browser's list.
 class imageInfoListModel : public QAbstractListModel
@@ -30,7 +31,8 @@ class ImagePickForm_Source : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ImagePickForm_Source(QWidget *parent = nullptr);
+    // The position buttons follow the machine type of `settings`.
+    explicit ImagePickForm_Source(const SystemParam &settings, QWidget *parent = nullptr);
 
     int source = 0;
     int camera = 0;
@@ -66,7 +68,8 @@ class ImagePickForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ImagePickForm(QWidget *parent = nullptr);
+    // `settings`: the active parameter record.
+    explicit ImagePickForm(const SystemParam &settings, QWidget *parent = nullptr);
 
     // Click button i of a group as a touch would (nothing when i is not a
     // button of it).

@@ -41,8 +41,6 @@ protected:
     {
         params = makeDefaultSystemParam();
         params.gamma[kSlot] = kDistanceWord;
-        saved = gpSystemParam;
-        gpSystemParam = &params;
         ASSERT_TRUE(sim.start(kSimArguments));
         sim.exportPorts();
     }
@@ -50,7 +48,6 @@ protected:
     void TearDown() override
     {
         camera.reset();
-        gpSystemParam = saved;
     }
 
     CameraFotric &open(bool colour)
@@ -60,6 +57,7 @@ protected:
         info.setSerial(sim.host);
         camera = std::make_unique<CameraFotric>(info);
         camera->setColor(colour);
+        camera->setSystemSettings(&params);
         EXPECT_TRUE(camera->openCamera());
         return *camera;
     }
@@ -84,7 +82,6 @@ protected:
     }
 
     SystemParam params{};
-    SystemParam *saved = nullptr;
     ThermalSim sim;
     std::unique_ptr<CameraFotric> camera;
 };

@@ -71,15 +71,12 @@ protected:
         qputenv("MOULD_INFRARED_ADDRESSES", kPattern);
         params = makeDefaultSystemParam();
         params.distance[kSlot] = 7;
-        saved = gpSystemParam;
-        gpSystemParam = &params;
         record = emptyRecord(kSlot);
     }
 
     void TearDown() override
     {
         cameras.clear();
-        gpSystemParam = saved;
         IrStandin::reset();
     }
 
@@ -98,6 +95,7 @@ protected:
         cameras.push_back(std::make_unique<HikIRCamera>(info));
         HikIRCamera &camera = *cameras.back();
         camera.setColor(colour);
+        camera.setSystemSettings(&params);
         EXPECT_TRUE(camera.openCamera());
         return camera;
     }
@@ -142,7 +140,6 @@ protected:
     }
 
     SystemParam params{};
-    SystemParam *saved = nullptr;
     std::unique_ptr<CammerSingleton> record;
     std::vector<std::unique_ptr<HikIRCamera>> cameras;
 };

@@ -75,7 +75,7 @@ protected:
     {
         teachCavity(index);
         TestCamera *camera = openCamera("SN-STATION-" + QByteArray::number(index), options);
-        stations.push_back(std::make_unique<CameraStation>(index, camera));
+        stations.push_back(std::make_unique<CameraStation>(index, camera, *gpSystemParam));
         return *stations.back();
     }
 

@@ -99,12 +99,10 @@ TEST_F(CameraStationTest, APublishedPictureIsNeverWrittenAgain)
 TEST_F(CameraStationTest, TeachingPicturesAndAnExternalTriggerKeepTheLiveFrameOffTheScreen)
 {
     struct Observer : StationObserver {
-        bool live = true;
         int changes = 0;
         QStringList records;
         void stationRecord(const QString &line) override { records << line; }
         void stationChanged() override { ++changes; }
-        bool liveFramesShown() const override { return live; }
     } observer;
     CameraStation &station = makeStation();
     station.setObserver(&observer);
@@ -122,7 +120,7 @@ TEST_F(CameraStationTest, TeachingPicturesAndAnExternalTriggerKeepTheLiveFrameOf
     };
     uchar value = 0x30;
     for (const Case &c : cases) {
-        observer.live = c.live;
+        station.showLiveFrames(c.live);
         gpSystemParam->externalTrigger = c.externalTrigger;
         const quint64 before = station.snapshot().frameSerial;
         ASSERT_TRUE(camera(0).pushFrame(++value));
@@ -131,7 +129,7 @@ TEST_F(CameraStationTest, TeachingPicturesAndAnExternalTriggerKeepTheLiveFrameOf
         EXPECT_EQ(station.snapshot().frameSerial != before, c.published) << c.name;
     }
     // Back to live frames: the newest is shown at once, though no new one came.
-    observer.live = true;
+    station.showLiveFrames(true);
     gpSystemParam->externalTrigger = 0;
     EXPECT_FALSE(station.GrabFrame());
     EXPECT_TRUE(uniform(pixelsOf(station.snapshot().frame), value));

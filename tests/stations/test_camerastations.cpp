@@ -47,7 +47,7 @@ protected:
         QList<CameraInterface *> list{openCamera("SN-SET-1"), openCamera("SN-SET-2", simulated)};
         camera(1).setColor(true);
         OpenCameraCount = list.size();
-        set = std::make_unique<CameraStations>(this);
+        set = std::make_unique<CameraStations>(*gpSystemParam, this);
         set->open(list);
         return *set;
     }

@@ -49,7 +49,7 @@ protected:
             list << openCamera("SN-CHECK-" + QByteArray::number(c));
         }
         OpenCameraCount = list.size();
-        set = std::make_unique<CameraStations>(this);
+        set = std::make_unique<CameraStations>(*gpSystemParam, this);
         set->open(list);
         for (int c = 0; c < kCameras; ++c)
             EXPECT_TRUE(camera(c).pushFrame(kPartLeft));

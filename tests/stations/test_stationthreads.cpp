@@ -51,7 +51,6 @@ TEST_F(StationThreads, ASnapshotBelongsToOneCheckWhileAnotherThreadChecks)
         std::atomic<int> changes{0};
         void stationRecord(const QString &) override {}
         void stationChanged() override { ++changes; }
-        bool liveFramesShown() const override { return true; }
     } observer;
     CameraStation &station = makeStation();
     station.setObserver(&observer);

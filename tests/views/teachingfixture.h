@@ -85,6 +85,7 @@ protected:
 
     void TearDown() override
     {
+        host.panel = nullptr;
         panel.reset();
         viewObjects.clear();
         setTeachingHost(nullptr);
@@ -103,7 +104,9 @@ protected:
             viewObjects.push_back(std::make_unique<CammerWidget>(nullptr, makeStation(i, openCamera(options))));
             list << viewObjects.back().get();
         }
-        panel = std::make_unique<DrawROIWidget>();
+        host.panel = nullptr;
+        panel = std::make_unique<DrawROIWidget>(*gpSystemParam);
+        host.panel = panel.get();
         panel->setViews(list);
         QObject::connect(panel.get(), &DrawROIWidget::recentNgImg, [this](const QString &text) { infos << text; });
     }

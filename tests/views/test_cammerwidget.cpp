@@ -215,11 +215,11 @@ TEST_F(CammerWidgetTest, TeachingPictureIsNotOverwrittenByLiveFrames)
 {
     TestCamera *camera = openCamera();
     auto view = makeView(camera);
-    ImageSource = SourceTemplate;
+    host.state.imageSource = SourceTemplate;
     ASSERT_TRUE(camera->pushFrame(uchar(0x90)));
     EXPECT_TRUE(view->GrabFrame());
     EXPECT_EQ(view->displayFrame.at<uchar>(3, 3), 0);
-    ImageSource = SourceLive;
+    host.state.imageSource = SourceLive;
     EXPECT_FALSE(view->GrabFrame()) << "no new frame";
     EXPECT_EQ(view->displayFrame.at<uchar>(3, 3), 0x90) << "the live picture returns at once";
 }
@@ -248,10 +248,10 @@ TEST_F(CammerWidgetTest, RecordSourceWithoutAPicturePaintsAnEmptyView)
     view->resize(64, 48);
     ASSERT_TRUE(camera->pushFrame(uchar(0xC0)));
     view->GrabFrame();
-    ImageSource = SourceNgRecords;
+    host.state.imageSource = SourceNgRecords;
     const QImage shot = view->grab().toImage();
     EXPECT_EQ(shot.pixelColor(10, 10), QColor(Qt::black));
-    ImageSource = SourceNone;
+    host.state.imageSource = SourceNone;
     EXPECT_EQ(view->grab().toImage().pixelColor(10, 10), QColor(0xC0, 0xC0, 0xC0));
 }
 
@@ -286,7 +286,7 @@ TEST_F(CammerWidgetTest, RoiLabelsWithNearlyTheSameAnchorNeverOverlapAndTheHoldN
     };
     for (const Case &c : cases) {
         host.state.screenMode = c.screenMode;
-        ImageSource = c.source;
+        host.state.imageSource = c.source;
         const QVector<OverlayLabel> labels = view->overlayLabels();
         ASSERT_EQ(labels.size(), 2) << c.name;
         EXPECT_FALSE(labels[0].rect.intersects(labels[1].rect)) << c.name;
@@ -296,7 +296,7 @@ TEST_F(CammerWidgetTest, RoiLabelsWithNearlyTheSameAnchorNeverOverlapAndTheHoldN
         EXPECT_TRUE(labels[1].ng) << c.name;
         EXPECT_TRUE(view->rect().contains(labels[1].rect)) << c.name;
     }
-    ImageSource = SourceNone;
+    host.state.imageSource = SourceNone;
 }
 
 TEST_F(CammerWidgetTest, ResultImageIsPaintedIntoItsSlotAndNamesTheFirstNgRoi)

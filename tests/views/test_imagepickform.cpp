@@ -38,7 +38,7 @@ protected:
 
 TEST_F(ImagePickFormTest, TwoCamerasGiveTwoCameraButtonsAndAllCameras)
 {
-    ImagePickForm form;
+    ImagePickForm form(*gpSystemParam);
     EXPECT_EQ(texts(group(form, "cameragroup")), (QStringList{"1号相机", "2号相机", "全部相机"}));
     QSignalSpy cameras(&form, &ImagePickForm::cameraChange);
     form.selectCamera(3);
@@ -53,10 +53,10 @@ TEST_F(ImagePickFormTest, TwoCamerasGiveTwoCameraButtonsAndAllCameras)
 TEST_F(ImagePickFormTest, TheDetectionButtonsFollowTheMachineType)
 {
     gpSystemParam->machineType = MachineStandard;
-    ImagePickForm standard;
+    ImagePickForm standard(*gpSystemParam);
     EXPECT_EQ(texts(group(standard, "detectgroup")), (QStringList{"成品检测", "模腔检测"}));
     gpSystemParam->machineType = MachineRotaryTable;
-    ImagePickForm rotary;
+    ImagePickForm rotary(*gpSystemParam);
     EXPECT_EQ(texts(group(rotary, "detectgroup")),
               (QStringList{"左成品检测", "左模腔检测", "右成品检测", "右模腔检测"}));
 }
@@ -69,7 +69,7 @@ TEST_F(ImagePickFormTest, TheLivePictureHidesThePositionsAndTheListTemplatesShow
         writeFrameFile(templatePath(1, 0, i), sample);
     host.state.shownCamera = 1;
     host.state.teachDetect = 0;
-    ImagePickForm form;
+    ImagePickForm form(*gpSystemParam);
     form.show();
     QSignalSpy sources(&form, &ImagePickForm::sourceChange);
     form.selectSource(SourceLive);
@@ -92,7 +92,7 @@ TEST_F(ImagePickFormTest, TheLivePictureHidesThePositionsAndTheListTemplatesShow
 
 TEST_F(ImagePickFormTest, AMissingAlarmFolderGivesAnEmptyList)
 {
-    ImagePickForm form;
+    ImagePickForm form(*gpSystemParam);
     form.selectCamera(1);
     form.selectSource(SourceNgRecords);
     EXPECT_TRUE(form.entries().isEmpty());

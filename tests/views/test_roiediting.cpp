@@ -35,7 +35,7 @@ protected:
         host.state.cameraCount = 1;
         host.state.shownCamera = 0;
         host.state.teachDetect = 0;
-        ImageSource = SourceTemplate;
+        host.state.imageSource = SourceTemplate;
     }
 
     CammerWidget &makeView(bool thermal = false)
@@ -388,7 +388,7 @@ TEST_F(RoiEditingTest, CopyingWithNothingSelectedDuplicatesThePreviouslySelected
 TEST_F(RoiEditingTest, OutsideTheTemplateOnlyADragPansThePicture)
 {
     makeView();
-    ImageSource = SourceLive;
+    host.state.imageSource = SourceLive;
     QMouseEvent hover(QEvent::MouseMove, QPoint(50, 50), view->mapToGlobal(QPoint(50, 50)), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(view.get(), &hover);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 class TeachingPanelTest : public TeachingTest
@@ -82,7 +84,7 @@ TEST_F(TeachingPanelTest, LeavingTheLivePictureInAnNgHoldSwitchesTheAlarmOff)
     makeViews(1);
     host.state.screenMode = CameraViewState::NgHold;
     panel->InitTeaching();
-    EXPECT_EQ(ImageSource, SourceLive);
+    EXPECT_EQ(panel->imageSource(), SourceLive);
     EXPECT_TRUE(teaching.requests.isEmpty());
     combo("pComboChangeSource")->setCurrentIndex(SourceRecentNg);
     EXPECT_EQ(teaching.requests, (QStringList{"silence alarm"}));
@@ -95,9 +97,47 @@ TEST_F(TeachingPanelTest, ARefusedLoginInAnNgHoldKeepsThePreviousSourceAndCombo)
     panel->InitTeaching();
     teaching.loginLevel = 0;
     combo("pComboChangeSource")->setCurrentIndex(SourceTemplate);
-    EXPECT_EQ(ImageSource, SourceLive);
+    EXPECT_EQ(panel->imageSource(), SourceLive);
     EXPECT_EQ(combo("pComboChangeSource")->currentIndex(), SourceLive);
     EXPECT_TRUE(teaching.requests.isEmpty()) << "the alarm stays on";
+}
+
+TEST_F(TeachingPanelTest, FramesTakenInTheCyclesThreadReachTheScreenOnlyWhileLiveFramesAreShown)
+{
+    makeViews(2);
+    EXPECT_EQ(panel->imageSource(), SourceNone) << "a new panel shows live frames";
+    uchar value = 0x20;
+    // One frame per camera, taken in a thread of its own as the cycle takes
+    // them: whether it replaced the picture on the screen.
+    const auto framesPublished = [&] {
+        QVector<bool> published;
+        for (int c = 0; c < 2; ++c) {
+            CameraStation &station = view(c).station();
+            const quint64 before = station.snapshot().frameSerial;
+            EXPECT_TRUE(cameras[static_cast<size_t>(c)]->pushFrame(++value));
+            std::thread([&station] { station.GrabFrame(); }).join();
+            published << (station.snapshot().frameSerial != before);
+        }
+        return published;
+    };
+
+    panel->InitTeaching();
+    struct Case {
+        int source;
+        bool live;
+    };
+    const Case cases[] = {
+        {SourceTemplate, false}, {SourceLive, true}, {SourceRecentNg, false},
+        {SourceOkRecords, false}, {SourceNgRecords, false}, {SourceLive, true},
+    };
+    for (const Case &c : cases) {
+        panel->SlotChangeSource(c.source);
+        EXPECT_EQ(framesPublished(), QVector<bool>(2, c.live)) << "source " << c.source;
+    }
+    panel->SlotChangeSource(SourceTemplate);
+    panel->ExitTeaching();
+    EXPECT_EQ(panel->imageSource(), SourceNone);
+    EXPECT_EQ(framesPublished(), QVector<bool>(2, true)) << "after teaching";
 }
 
 TEST_F(TeachingPanelTest, TheControlsFollowTheSourceAndScreenMode)
@@ -216,7 +256,7 @@ TEST_F(TeachingPanelTest, AProductPositionWithProductDetectionOffMovesToThatStat
     p.detectEnable[0] = 1;
     DetectCount = 4;
     host.state.currentDetect = 0;
-    panel = std::make_unique<DrawROIWidget>();  // the position combo follows the machine type
+    panel = std::make_unique<DrawROIWidget>(*gpSystemParam);  // the position combo follows the machine type
     panel->setViews({&view()});
     panel->InitTeaching();
     p.productDetect = 0;

@@ -72,7 +72,7 @@ protected:
     {
         TeachingSources::SetUp();
         makeViews(2);
-        browser = std::make_unique<ImagePickForm>();
+        browser = std::make_unique<ImagePickForm>(*gpSystemParam);
         connectImageBrowser(browser.get(), panel.get());
         // Camera 1 and camera 2 each have one NG picture of the product.
         for (int c = 0; c < 2; ++c) {
@@ -139,7 +139,7 @@ TEST_F(TeachingWithBrowser, TheBrowserAndThePanelAlwaysShowTheSameCameraAndSourc
     };
     for (const Step &s : steps) {
         s.act();
-        EXPECT_EQ(ImageSource, s.source) << s.what;
+        EXPECT_EQ(panel->imageSource(), s.source) << s.what;
         EXPECT_EQ(combo("pComboChangeSource")->currentIndex(), s.source) << s.what;
         EXPECT_EQ(chosenId("sourcegroup"), s.source) << s.what;
         EXPECT_EQ(host.state.shownCamera, s.camera) << s.what;

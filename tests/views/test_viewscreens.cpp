@@ -176,7 +176,7 @@ protected:
     {
         QTest::mouseClick(box.cammerWidget(1), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
         host.state.screenMode = CameraViewState::NgHold;
-        ImageSource = SourceLive;
+        host.state.imageSource = SourceLive;
         box.cammerWidget(1)->alarmBlink = 1;
         box.dataWidget(1)->changeTitleMode(CameraViewState::NgHold);
         box.dataWidget(1)->showSetRoiTitle()->setImageInfo(QStringLiteral("2026-12-12 10.15.02"));
@@ -272,7 +272,7 @@ TEST_P(ViewScreens, LabelsOfRoisOverOneCavityStandApart)
     for (const Scene &scene : scenes) {
         host.state.screenMode = scene.screenMode;
         host.state.teachDetect = kDetect;
-        ImageSource = scene.source;
+        host.state.imageSource = scene.source;
         if (scene.source == SourceTemplate)
             camera->editParams->copyFrom(record);
         box.dataWidget(0)->changeTitleMode(scene.screenMode);
@@ -283,7 +283,7 @@ TEST_P(ViewScreens, LabelsOfRoisOverOneCavityStandApart)
             EXPECT_TRUE(labels[1].text.startsWith(QStringLiteral("NG 2 "))) << labels[1].text.toStdString();
         shoot(QString::fromLatin1(scene.name));
     }
-    ImageSource = SourceNone;
+    host.state.imageSource = SourceNone;
 }
 
 // The grid with results, one camera alone in its NG hold and the image
@@ -301,7 +301,7 @@ TEST_F(ViewScreenTest, TheViewsSpeakEnglishFromTheShippedTranslation)
         shoot(QStringLiteral("single-nghold"));
         collectTexts(&texts[language], QStringLiteral("ng hold"), &box);
 
-        ImagePickForm browser;
+        ImagePickForm browser(*gpSystemParam);
         browser.show();
         keep(browser.grab().toImage(), QStringLiteral("imagebrowser"));
         collectTexts(&texts[language], QStringLiteral("image browser"), &browser);
@@ -354,11 +354,11 @@ TEST_P(ViewScreens, AHoldReleasedByARecheckShowsItsVerdictEverywhere)
         giveResult(c, c == 1);
     host.state.screenMode = CameraViewState::NgHold;
     host.state.runState = CameraViewState::Stopped;
-    ImageSource = SourceLive;
+    host.state.imageSource = SourceLive;
     for (int c = 0; c < 2; ++c)
         box.dataWidget(c)->changeTitleMode(CameraViewState::NgHold);
     shoot(QStringLiteral("hold-before-recheck"));
-    ImageSource = SourceNone;
+    host.state.imageSource = SourceNone;
 
     // The re-check: the part is gone; detection starts again with the
     // results reset, and the verdict is shown for two seconds.

@@ -2,9 +2,9 @@
 
 #include "camerastation.h"
 #include "cameraviewhost.h"
+#include "drawroiwidget.h"
 #include "loadedparamstest.h"
 #include "testcamera.h"
-#include "viewglobals.h"
 
 #include <QStringList>
 #include <QThread>
@@ -18,6 +18,9 @@ class FakeViewHost : public CameraViewHost
 {
 public:
     CameraViewState state;
+    // Where a teaching panel is made, the source is the panel's, as in the
+    // main window.
+    const DrawROIWidget *panel = nullptr;
     QStringList records;
     QList<QThread *> recordThreads;  // the thread each record came on
     int failStates[8][8] = {};
@@ -27,7 +30,13 @@ public:
     QWidget *browser = nullptr;
     QImage record;
 
-    CameraViewState viewState() const override { return state; }
+    CameraViewState viewState() const override
+    {
+        CameraViewState shown = state;
+        if (panel)
+            shown.imageSource = panel->imageSource();
+        return shown;
+    }
     void insertRecord(const QString &text) override
     {
         records << text;
@@ -58,7 +67,6 @@ protected:
     void SetUp() override
     {
         LoadedParamsTest::SetUp();
-        ImageSource = SourceNone;
         TemplateCount = 0;
         setCameraViewHost(&host);
     }
@@ -66,7 +74,6 @@ protected:
     void TearDown() override
     {
         setCameraViewHost(nullptr);
-        ImageSource = SourceNone;
         TemplateCount = 0;
         LoadedParamsTest::TearDown();
     }
@@ -87,7 +94,7 @@ protected:
     // made on.
     CameraStation &makeStation(int index, CameraInterface *camera)
     {
-        stations.push_back(std::make_unique<CameraStation>(index, camera));
+        stations.push_back(std::make_unique<CameraStation>(index, camera, *gpSystemParam));
         return *stations.back();
     }
 

@@ -626,8 +626,8 @@ void HikIRCamera::configureThermometry()
         put<uint16_t>(b, 4, 1);
         // The camera's slot is known once its view passed the record; until
         // then the camera keeps its range, and the view's contrast sets it.
-        if (gpSystemParam && cameraSlot >= 0 && cameraSlot < kCameraSlots)
-            b[kRangeByte] = uint8_t(std::clamp(gpSystemParam->contrast[cameraSlot], 0, kMaxRange));
+        if (systemSettings && cameraSlot >= 0 && cameraSlot < kCameraSlots)
+            b[kRangeByte] = uint8_t(std::clamp(systemSettings->contrast[cameraSlot], 0, kMaxRange));
         b[8] = 0;
         b[11] = 0;
         put<float>(b, 12, 0.2f);
@@ -670,8 +670,8 @@ void HikIRCamera::setMeasureRules(const CammerSingleton &record)
         return;
     }
     int distance = 0;
-    if (gpSystemParam && cameraSlot >= 0 && cameraSlot < kCameraSlots)
-        distance = gpSystemParam->distance[cameraSlot];
+    if (systemSettings && cameraSlot >= 0 && cameraSlot < kCameraSlots)
+        distance = systemSettings->distance[cameraSlot];
     else
         qWarning("infrared camera %s: no distance setting for camera slot %d; 0 used", address.constData(),
                  cameraSlot);

@@ -49,6 +49,7 @@ public:
     void setSharpness(int value) override { setBasicParam(2, value); }
     void setContrast(int value) override { setBasicParam(3, value); }
     void setGamma(int value) override { setBasicParam(4, value); }
+    void setSystemSettings(const SystemParam *settings) override { systemSettings = settings; }
     void setMeasureConfig(QVariant params, int flag) override;
     void queryMeasure(QVariant request, QVariant *result, int flag) override;
     QString iid() const override;
@@ -99,6 +100,7 @@ private:
     int channel = 1;
     int channelKind = kThermalChannel;
     int cameraSlot = -1;  // learnt from the detection record
+    const SystemParam *systemSettings = nullptr;
 
     std::mutex pictureLock;  // guards picture and picturePending
     std::vector<uint8_t> picture;

@@ -215,12 +215,12 @@ int CameraFotric::distanceWordFor(const CammerSingleton &record) const
 {
     // The record belongs to the camera's view, whose slot is the camera's.
     const int slot = record.cameraIndex;
-    if (!gpSystemParam || slot < 0 || slot >= kCameraSlots) {
+    if (!systemSettings || slot < 0 || slot >= kCameraSlots) {
         qWarning("thermal camera %s: no distance setting for camera slot %d; 0 used",
                  endpoint.address.constData(), slot);
         return 0;
     }
-    return gpSystemParam->gamma[slot];
+    return systemSettings->gamma[slot];
 }
 
 void CameraFotric::setMeasureConfig(QVariant params, int flag)

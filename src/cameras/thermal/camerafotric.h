@@ -46,6 +46,7 @@ public:
     void setGain(int value) override;
     void setSharpness(int value) override;
     void setGamma(int value) override;
+    void setSystemSettings(const SystemParam *settings) override { systemSettings = settings; }
     void setMeasureConfig(QVariant params, int flag) override;
     void queryMeasure(QVariant request, QVariant *result, int flag) override;
     QString iid() const override;
@@ -69,6 +70,7 @@ private:
     void dropSession();
 
     const ThermalEndpoint endpoint;
+    const SystemParam *systemSettings = nullptr;
     std::unique_ptr<ThermalSession> session;
 
     // Stream thread only (sized by openCamera while no stream runs).

@@ -175,7 +175,7 @@ MenuBtnWidget::MenuBtnWidget(MoJuWizard *mainWindow)
 
     pMainMenu = new Main_MenuBtnWidget(mainWindow, pStack);
     pMainMenu->setObjectName(QStringLiteral("_Main_MenuBtn"));
-    pDrawROI = new DrawROIWidget;
+    pDrawROI = new DrawROIWidget(mainWindow->params());
     pDrawROI->setObjectName(QStringLiteral("_DrawROI_MenuBtn"));
     pStack->addWidget(pMainMenu);
     pStack->addWidget(pDrawROI);

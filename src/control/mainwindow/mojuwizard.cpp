@@ -40,7 +40,7 @@
 #include "templatefiles.h"
 #include "texttable.h"
 #include "tipbox.h"
-#include "viewglobals.h"
+#include "cameraviewhost.h"
 #include "warnbox.h"
 #include "widgetresources.h"
 
@@ -152,7 +152,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     , record(gpSystemParam)
     , cycleInThread(cycleThreadForNewWindows)
     , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
-    , stations(std::make_unique<CameraStations>(cycleGlue.get()))
+    , stations(std::make_unique<CameraStations>(params(), cycleGlue.get()))
     , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(*cycleGlue, *cycleGlue, *this, mirroredCycle)
                                  : nullptr)
     , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : *cycleGlue,
@@ -375,7 +375,7 @@ void MoJuWizard::openCamerasAndGrid()
 
 void MoJuWizard::buildScreen()
 {
-    pImgForm = new ImagePickForm;
+    pImgForm = new ImagePickForm(params());
     pImgForm->setObjectName(QStringLiteral("pImgForm"));
     pImgForm->hide();
 

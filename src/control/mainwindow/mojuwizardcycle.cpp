@@ -11,7 +11,7 @@
 #include "helpwidget.h"
 #include "imagepickform.h"
 #include "queuedcyclescreen.h"
-#include "viewglobals.h"
+#include "cameraviewhost.h"
 
 #include <QThread>
 

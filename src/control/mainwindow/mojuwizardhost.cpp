@@ -149,6 +149,8 @@ CameraViewState MoJuWizardHost::viewState() const
     state.drawMode = main.drawMode;
     state.copyAreaArmed = main.copyAreaArmed;
     state.freeHand = main.freeHandDraw;
+    // Before the teaching panel is made the views show live frames.
+    state.imageSource = main.pDrawROIWidget ? main.pDrawROIWidget->imageSource() : SourceNone;
     return state;
 }
 

@@ -31,7 +31,7 @@
 #include "temperaturechartwidget.h"
 #include "texttable.h"
 #include "tipbox.h"
-#include "viewglobals.h"
+#include "cameraviewhost.h"
 #include "warnbox.h"
 
 #include <QTimer>

@@ -17,7 +17,7 @@
 #include "numcharinput.h"
 #include "productioncounters.h"
 #include "systemfunctions.h"
-#include "viewglobals.h"
+#include "cameraviewhost.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -35,7 +35,7 @@ constexpr int kZoomDecimals = 2;
 void MoJuWizard::applyZoomSliderRule()
 {
     const bool allShown = shownCamera == OpenCameraCount;
-    const bool noStillPicture = ImageSource == SourceNone || ImageSource == SourceLive;
+    const bool noStillPicture = !pDrawROIWidget || liveFramesSource(pDrawROIWidget->imageSource());
     pZoomSlider->setVisible(!allShown && !noStillPicture);
 }
 

@@ -21,7 +21,6 @@
 #include "roiinterface.h"
 #include "temperaturechartdata.h"
 #include "testcamera.h"
-#include "viewglobals.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -258,7 +257,6 @@ private:
     // Globals the cycle leaves behind for the next window.
     static void resetCycleGlobals()
     {
-        ImageSource = SourceNone;
     }
 
     void addRoi(int camera, int position, int tool, int lower, int upper, int outputIndex)

@@ -9,7 +9,7 @@
 #include "menubtnwidget.h"
 #include "messagecapture.h"
 #include "testcamera.h"
-#include "viewglobals.h"
+#include "cameraviewhost.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -6,6 +6,7 @@
 #include "clustomrect.h"
 #include "combobox.h"
 #include "drawroiwidget.h"
+#include "failimagestate.h"
 #include "slider.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ protected:
 TEST_F(TeachingCycleTest, LeavingTheLivePictureInAnNgHoldSwitchesTheAlarmOffOnTheBoard)
 {
     ASSERT_NE(startHeldOnCavity(), nullptr);
-    ASSERT_EQ(ImageSource, SourceLive);
+    ASSERT_EQ(panel().imageSource(), SourceLive);
     ASSERT_TRUE(boardShows(kAlarmBit, true));
     panel().setSource(SourceRecentNg);
     EXPECT_TRUE(boardShows(kAlarmBit, false));
@@ -105,7 +106,7 @@ TEST_F(TeachingCycleTest, SkippingOneCameraRechecksTheOthersAndShowsTheNextNgCam
     pass();  // takes the frame
     QTest::mouseClick(button("pCButtonReCheck"), Qt::LeftButton);
     EXPECT_NE(main->screenMode, int(ScreenNgHold));
-    EXPECT_EQ(ImageSource, SourceNone);
+    EXPECT_EQ(panel().imageSource(), SourceNone);
     EXPECT_TRUE(boardShows(kAlarmBit | 1u, false)) << "the re-check released the mould and the alarm";
 }
 
@@ -163,7 +164,7 @@ TEST_F(TeachingCycleTest, ANewlyTaughtRoiCatchesThePartOfTheNextCycle)
     main->SlotAdjustArea();
     ASSERT_TRUE(panel().isVisible());
     ASSERT_EQ(main->teachDetect, 1);
-    ASSERT_EQ(ImageSource, SourceTemplate);
+    ASSERT_EQ(panel().imageSource(), SourceTemplate);
     QTest::mouseClick(button("pCButtonDrawRect"), Qt::LeftButton);
     ASSERT_EQ(main->drawMode, int(DrawRect));
     dragOn(0, kRoi.topLeft(), kRoi.bottomRight());

@@ -2,6 +2,7 @@
 // the two pulse modes, the alarm line, counting and the result images.
 #include "cyclefixture.h"
 
+#include "failimagestate.h"
 #include "globals.h"
 #include "modbusregistermap.h"
 #include "resstatisticsstore.h"

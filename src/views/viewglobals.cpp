@@ -1,5 +1,0 @@
-#include "viewglobals.h"
-
-std::atomic<int> ImageSource{SourceNone};
-QString TemplateTime;
-int ShareHintPending = 1;
