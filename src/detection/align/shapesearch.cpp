@@ -1,7 +1,7 @@
 // Searching an edge-shape model in an image: the coarsest level first, then
 // level by level down to full resolution. With rotation the angle is last
-// refined between the full-resolution level's steps; the position stays the
-// pixel found there, and the score the pixel grid's.
+// refined between the full-resolution level's steps for a small model; the
+// position stays the pixel found there, and the score the pixel grid's.
 #include "shapematcher.h"
 
 #include "orientationresponses.h"
@@ -34,8 +34,8 @@ constexpr int kFirstPassPlaces = 128;
 constexpr float kFirstPassShare = 0.75f;
 // Times a refinement may follow its best over the edge of its window.
 constexpr int kMaxClimbs = 3;
-// The last step of a search with rotation: on the pixel grid the turned
-// points of a small model land on the same pixels over a degree or more, so
+// The last step of a search of a small model with rotation: on the pixel
+// grid its turned points land on the same pixels over a degree or more, so
 // the full-resolution model is turned once more about the found place,
 // shifted by fractions of a pixel and scored on gradients sampled between
 // pixels. At most kFinePoints points, spread over the model, take part.
@@ -54,6 +54,10 @@ constexpr double kAngleSlackDeg = 1e-6;
 // kFineReachPx, and at least kMinFineReachDeg, either side of the found one.
 constexpr double kFineReachPx = 1.5;
 constexpr double kMinFineReachDeg = 0.3;
+// Only models whose farthest point lies closer to the centre than this: a
+// larger model has enough points changing pixels at every angle step for
+// the pixel grid's own best step to be as good.
+constexpr double kFineMaxRadiusPx = 100.0;
 constexpr double kFullTurnDeg = 360.0;
 
 double roundHalfAway(double v)
@@ -613,7 +617,7 @@ private:
         const int n = level.pointCount();
         const double step = rotation->angleStep;
         const double radius = modelRadius(level);
-        if (n == 0 || radius <= 0.0)
+        if (n == 0 || radius <= 0.0 || radius >= kFineMaxRadiusPx)
             return angle;
         const double turnDeg = 2.0 * std::asin(std::min(1.0, kFineReachPx / (2.0 * radius))) * kRadToDeg;
         const int reach = kFineCoarseStride * static_cast<int>(std::ceil(std::max(kMinFineReachDeg, turnDeg) /
