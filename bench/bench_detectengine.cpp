@@ -13,6 +13,7 @@
 #include "detectoutcome.h"
 #include "temperatureprobe.h"
 #include "referenceangle.h"
+#include "referencelocate.h"
 #include "referencesearch.h"
 #include "roiinterface.h"
 
@@ -248,14 +249,58 @@ void BM_AngleCorrectionStitchingReference(benchmark::State &state)
     angleCorrectionReference<reference::AngleModel>(state);
 }
 
+// The location's search parameters as the engine sets them.
+MatchSearchParams locateParams()
+{
+    MatchSearchParams params;
+    params.minScore = LocateModel::kMinScore;
+    params.angleStep = LocateModel::kAngleStepDeg;
+    params.angleStart = -kRotationRangeDeg;
+    params.angleEnd = kRotationRangeDeg;
+    return params;
+}
+
 // Target location as the detection runs it: the 256 x 256 target searched
 // in +-10 degrees over the whole frame, and the turn and shift of the frame.
+// dAngle: the found turn less the one that undoes the frame's known turn.
 void BM_LocateTargetRotated(benchmark::State &state)
 {
     Camera camera(true);
     turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
     for (auto _ : state)
         camera.engine->locateTarget(kPosition);
+    const cv::Rect window = camera.engine->searchRect[kPosition];
+    double angle = 0.0;
+    int x = 0, y = 0;
+    camera.engine->locateModels[kPosition].find(camera.view->alignedFrame(window), &x, &y, &angle);
+    state.counters["dAngle"] = angle + kTurnDeg;
+}
+
+// The same work as location ran it before: the angle of the pixel grid's
+// steps, and the frame moved into a new buffer and copied into the view's.
+// newDiff: the largest grey difference of the detect frames the two give.
+void BM_LocateTargetRotatedReference(benchmark::State &state)
+{
+    Camera camera(true);
+    turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
+    const cv::Mat &aligned = camera.view->alignedFrame;
+    const cv::Rect window = camera.engine->searchRect[kPosition];
+    const cv::Point centre = camera.engine->taughtCentre[kPosition];
+    const EdgeShapeModel &model = camera.engine->locateModels[kPosition].shapeModel();
+    const MatchSearchParams params = locateParams();
+    ShapeMatch m;
+    for (auto _ : state) {
+        m = reference::gridSearchRotated(model, aligned(window), params);
+        const int dx = static_cast<int>(static_cast<float>(centre.x) - m.x) - window.x;
+        const int dy = static_cast<int>(static_cast<float>(centre.y) - m.y) - window.y;
+        cv::Mat moved;
+        reference::rotateShiftImage(aligned, moved, cv::Point(dx, dy), centre, m.angle);
+        moved.copyTo(camera.view->detectFrame);
+    }
+    state.counters["dAngle"] = m.angle + kTurnDeg;
+    const cv::Mat before = camera.view->detectFrame.clone();
+    camera.engine->locateTarget(kPosition);
+    state.counters["newDiff"] = cv::norm(before, camera.view->detectFrame, cv::NORM_INF);
 }
 
 // One whole position: angle correction, target location and 50 ROIs; then
@@ -287,5 +332,6 @@ BENCHMARK(BM_AngleCorrection)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_AngleCorrectionReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AngleCorrectionStitchingReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateTargetRotatedReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectionOfOnePosition)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,11 +1,13 @@
 // Target location over a whole 1920 x 1080 frame: 40, 100 and 256-pixel
 // targets searched in +-10, +-30 and +-180 degrees (range 0: shift only), the
-// current search beside the one it replaced (bench/reference), in
-// milliseconds per search. Counters: the found position's and angle's error
+// current search beside the ones it replaced (bench/reference: the
+// exhaustive one, and the one whose angle stayed on the pixel grid's steps),
+// in milliseconds per search. Counters: the found position's and angle's error
 // against the known turn and shift (pixels, degrees), the score, the
 // candidates scored exactly, and identical (1 when five searches agreed).
 // Run pinned to one core:  taskset -c 0 build/bench/bench_locatesearch
 #include "benchscenes.h"
+#include "referencelocate.h"
 #include "referencesearch.h"
 #include "shapematcher.h"
 #include "targetlocate.h"
@@ -125,6 +127,23 @@ void BM_LocateFullFrameReference(benchmark::State &state)
     state.counters["newDAngle"] = current.angle - m.angle;
 }
 
+// Counters as above for the search before its angle was refined between
+// the grid's steps (rotation only: without it nothing changed).
+void BM_LocateFullFrameGrid(benchmark::State &state)
+{
+    const LocateWork &w = work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    ShapeMatch m;
+    for (auto _ : state) {
+        m = reference::gridSearchRotated(w.model, w.live, w.params);
+        benchmark::DoNotOptimize(m);
+    }
+    report(state, w, m);
+    const ShapeMatch current = search(w, true);
+    state.counters["newDx"] = current.x - m.x;
+    state.counters["newDy"] = current.y - m.y;
+    state.counters["newDAngle"] = current.angle - m.angle;
+}
+
 void matrix(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"side", "range"});
@@ -134,9 +153,19 @@ void matrix(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMillisecond);
 }
 
+void rotatedMatrix(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"side", "range"});
+    for (int side : {40, 100, 256})
+        for (int range : {10, 30, 180})
+            b->Args({side, range});
+    b->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LocateFullFrame)->Apply(matrix);
+BENCHMARK(BM_LocateFullFrameGrid)->Apply(rotatedMatrix);
 // Seconds per search for the small targets: one search each is enough.
 BENCHMARK(BM_LocateFullFrameReference)->Apply(matrix)->Iterations(1);
 BENCHMARK_MAIN();

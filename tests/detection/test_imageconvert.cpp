@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -353,6 +354,49 @@ TEST(RotateShiftImage, oneWarpMatchesShiftingAndTurningAPaddedCanvas)
         // 1/32 of the full grey range, and only here and there.
         EXPECT_LE(largest, 256.0 / 32) << c.angleDeg;
         EXPECT_LT(cv::mean(difference)[0], 0.1) << c.angleDeg;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A destination that already has the frame's geometry is written where it
+// is, with the pixels a new destination gets; one that shares pixels with
+// the source is not written over while it is read.
+TEST(MoveImage, AFittingDestinationIsWrittenInItsOwnBufferWithTheSamePixels)
+{
+    cv::Mat source(90, 160, CV_8UC1);
+    cv::RNG random(11);
+    random.fill(source, cv::RNG::UNIFORM, 0, 256);
+    struct Case { cv::Point shift; cv::Point centre; double angleDeg; };
+    for (const Case c : {Case{{7, 3}, {80, 45}, 4.0}, Case{{-12, 5}, {30, 60}, -7.5}, Case{{0, 0}, {80, 45}, 0.0},
+                         Case{{25, -18}, {120, 20}, 29.3}, Case{{-3, -9}, {0, 0}, -150.0}}) {
+        SCOPED_TRACE(c.angleDeg);
+        using Move = std::function<void(const cv::Mat &, cv::Mat &)>;
+        const Move turn = [&](const cv::Mat &s, cv::Mat &d) { rotateShiftImage(s, d, c.shift, c.centre, c.angleDeg); };
+        const Move shift = [&](const cv::Mat &s, cv::Mat &d) { shiftImage(s, d, c.shift.x, c.shift.y); };
+        for (const Move &move : {turn, shift}) {
+            cv::Mat fresh;
+            move(source, fresh);
+
+            cv::Mat kept(source.size(), source.type(), cv::Scalar(77));
+            const uchar *buffer = kept.data;
+            cv::Mat handle = kept;
+            move(source, handle);
+            EXPECT_EQ(handle.data, buffer);
+            EXPECT_EQ(cv::norm(kept, fresh, cv::NORM_INF), 0.0);
+
+            cv::Mat same = source.clone();
+            move(same, same);
+            EXPECT_EQ(cv::norm(same, fresh, cv::NORM_INF), 0.0);
+
+            cv::Mat wrongSize(10, 10, CV_8UC1, cv::Scalar(5));
+            const cv::Mat small = wrongSize;
+            move(source, wrongSize);
+            EXPECT_EQ(cv::norm(wrongSize, fresh, cv::NORM_INF), 0.0);
+            EXPECT_EQ(cv::countNonZero(small != 5), 0);
+        }
     }
 }
 

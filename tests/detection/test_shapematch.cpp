@@ -343,6 +343,27 @@ TEST(EdgeShapeSearch, FindsSmallAndLargeTargetsOverTheWholeFrameAtAnyTurn)
     }
 }
 
+TEST(EdgeShapeSearch, TurnIsFoundBetweenThePixelGridsSteps)
+{
+    // Turned on the pixel grid, a 40 px target's points land on the same
+    // pixels over a degree or more; between the pixels its turn is found to
+    // a few tenths of a degree, a larger target's to a few hundredths.
+    struct Case {
+        WholeFrameCase search;
+        double toleranceDeg;
+    };
+    const Case cases[] = {{{40, 10, 6.3}, 0.4},    {{40, 30, -21.7}, 0.4},   {{40, 30, 13.45}, 0.4},
+                          {{40, 180, 137.9}, 0.4}, {{100, 30, 24.2}, 0.15}, {{100, 180, -98.6}, 0.15},
+                          {{256, 180, 45.5}, 0.05}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.search.side << " px, +-" << c.search.rangeDeg << ", turned "
+                                        << c.search.turnDeg);
+        WholeFrameSearch s(c.search);
+        const ShapeMatch m = s.model.searchRotated(s.live, s.params);
+        EXPECT_NEAR(m.angle, -c.search.turnDeg, c.toleranceDeg);
+    }
+}
+
 TEST(EdgeShapeSearch, CoarsestLevelIsNotScoredAtEveryAngleAndOffset)
 {
     // A small target and a full turn over the whole frame: scoring every

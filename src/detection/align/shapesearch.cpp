@@ -1,8 +1,12 @@
 // Searching an edge-shape model in an image: the coarsest level first, then
-// level by level down to full resolution.
+// level by level down to full resolution. With rotation the angle is last
+// refined between the full-resolution level's steps for a small model; the
+// position stays the pixel found there, and the score the pixel grid's.
 #include "shapematcher.h"
 
 #include "orientationresponses.h"
+
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +34,31 @@ constexpr int kFirstPassPlaces = 128;
 constexpr float kFirstPassShare = 0.75f;
 // Times a refinement may follow its best over the edge of its window.
 constexpr int kMaxClimbs = 3;
+// The last step of a search of a small model with rotation: on the pixel
+// grid its turned points land on the same pixels over a degree or more, so
+// the full-resolution model is turned once more about the found place,
+// shifted by fractions of a pixel and scored on gradients sampled between
+// pixels. At most kFinePoints points, spread over the model, take part.
+constexpr int kFinePoints = 256;
+// Every kFineCoarseStride-th angle step within the reach is scored at the
+// coarse sub-pixel offsets (-1, 0, 1 times the coarse spacing either way);
+// the best of them and kFineNeighbours angle steps either side at the fine
+// offsets around the best coarse offset.
+constexpr int kFineCoarseStride = 2;
+constexpr int kFineNeighbours = 2;
+constexpr double kFineCoarseSpacingPx = 0.5;
+constexpr double kFineSpacingPx = 0.25;
+// Rounding of the angle steps must not drop the range's own ends.
+constexpr double kAngleSlackDeg = 1e-6;
+// The fine angles reach as far as turns the model's farthest point by
+// kFineReachPx, and at least kMinFineReachDeg, either side of the found one.
+constexpr double kFineReachPx = 1.5;
+constexpr double kMinFineReachDeg = 0.3;
+// Only models whose farthest point lies closer to the centre than this: a
+// larger model has enough points changing pixels at every angle step for
+// the pixel grid's own best step to be as good.
+constexpr double kFineMaxRadiusPx = 100.0;
+constexpr double kFullTurnDeg = 360.0;
 
 double roundHalfAway(double v)
 {
@@ -357,6 +386,8 @@ public:
             best = Place();
         for (int l = top - 1; l >= 0; --l)
             refineLevel(l, best, bestAngle);
+        if (rotation && best.score > 0.0f)
+            bestAngle = fineAngle(best, bestAngle);
         match.x = static_cast<float>(best.x);
         match.y = static_cast<float>(best.y);
         match.angle = rotation ? bestAngle : 0.0f;
@@ -571,6 +602,168 @@ private:
         }
         best = levelBest;
         bestAngle = levelAngle;
+    }
+
+    // The turn of the full-resolution model about the found place that
+    // agrees best with the image's gradients sampled between pixels: the
+    // coarse angles within the reach at the coarse sub-pixel offsets, the
+    // best one and its neighbours at the fine offsets around its best
+    // offset, and the best of those moved to the top of the parabola
+    // through it and its two neighbours. Cut to the searched range unless
+    // that is a full turn.
+    float fineAngle(const Place &found, float angle) const
+    {
+        const EdgeShapeModel::Level &level = model.level(0);
+        const int n = level.pointCount();
+        const double step = rotation->angleStep;
+        const double radius = modelRadius(level);
+        if (n == 0 || radius <= 0.0 || radius >= kFineMaxRadiusPx)
+            return angle;
+        const double turnDeg = 2.0 * std::asin(std::min(1.0, kFineReachPx / (2.0 * radius))) * kRadToDeg;
+        const int reach = kFineCoarseStride * static_cast<int>(std::ceil(std::max(kMinFineReachDeg, turnDeg) /
+                                                                         (step * kFineCoarseStride)));
+        const double lowest = rotation->angleStart;
+        const double highest = rotation->angleEnd;
+        const bool fullTurn = highest - lowest >= kFullTurnDeg;
+        auto angleOf = [&](int i) { return static_cast<double>(angle) + (i - reach) * step; };
+        auto inRange = [&](int i) {
+            return i >= 0 && i <= 2 * reach &&
+                   (fullTurn || (angleOf(i) >= lowest - kAngleSlackDeg && angleOf(i) <= highest + kAngleSlackDeg));
+        };
+
+        FineField field;
+        const int pad = static_cast<int>(std::ceil(radius + kFineCoarseSpacingPx + kFineSpacingPx)) + 3;
+        field.region = cv::Rect(found.x - pad, found.y - pad, 2 * pad + 1, 2 * pad + 1) &
+                       cv::Rect(0, 0, images[0].cols, images[0].rows);
+        if (field.region.empty())
+            return angle;
+        // Gradients as they are, not unit vectors: their strength peaks on
+        // the edge, where a unit vector's direction is the same a pixel off.
+        // Smoothed as the model's image was; the field reaches beyond the
+        // farthest point sampled, so its own border rows never count.
+        cv::Mat smooth;
+        cv::medianBlur(images[0](field.region), smooth, 3);
+        cv::Sobel(smooth, field.gradX, CV_32F, 1, 0, 3);
+        cv::Sobel(smooth, field.gradY, CV_32F, 0, 1, 3);
+        const int used = std::min(n, kFinePoints);
+        field.picked.resize(static_cast<size_t>(used));
+        for (int q = 0; q < used; ++q)
+            field.picked[static_cast<size_t>(q)] = static_cast<int>(static_cast<long long>(q) * n / used);
+        const cv::Point2d centre(found.x - field.region.x, found.y - field.region.y);
+
+        FineScore coarse;
+        int coarseIndex = -1;
+        for (int i = 0; i <= 2 * reach; i += kFineCoarseStride) {
+            if (!inRange(i))
+                continue;
+            const FineScore f = fineScore(field, centre, kFineCoarseSpacingPx, angleOf(i));
+            if (coarseIndex < 0 || f.score > coarse.score) {
+                coarse = f;
+                coarseIndex = i;
+            }
+        }
+        if (coarseIndex < 0)
+            return angle;
+        std::vector<double> fine(static_cast<size_t>(2 * kFineNeighbours + 1), 0.0);
+        std::vector<bool> scored(fine.size(), false);
+        int bestK = -1;
+        for (int k = 0; k <= 2 * kFineNeighbours; ++k) {
+            const int i = coarseIndex + k - kFineNeighbours;
+            if (!inRange(i))
+                continue;
+            fine[static_cast<size_t>(k)] =
+                fineScore(field, centre + coarse.offset, kFineSpacingPx, angleOf(i)).score;
+            scored[static_cast<size_t>(k)] = true;
+            if (bestK < 0 || fine[static_cast<size_t>(k)] > fine[static_cast<size_t>(bestK)])
+                bestK = k;
+        }
+        double shift = 0.0;
+        if (bestK > 0 && bestK < 2 * kFineNeighbours && scored[static_cast<size_t>(bestK - 1)] &&
+            scored[static_cast<size_t>(bestK + 1)]) {
+            const double before = fine[static_cast<size_t>(bestK - 1)];
+            const double at = fine[static_cast<size_t>(bestK)];
+            const double after = fine[static_cast<size_t>(bestK + 1)];
+            const double bend = before - 2.0 * at + after;
+            if (bend < 0.0)
+                shift = std::clamp(0.5 * (before - after) / bend, -0.5, 0.5);
+        }
+        double refined = angleOf(coarseIndex + bestK - kFineNeighbours) + shift * step;
+        if (fullTurn)
+            refined = lowest + std::fmod(std::fmod(refined - lowest, kFullTurnDeg) + kFullTurnDeg, kFullTurnDeg);
+        else
+            refined = std::clamp(refined, lowest, highest);
+        return static_cast<float>(refined);
+    }
+
+    // Full-resolution gradients around the found place, and the model
+    // points that take part in the fine score.
+    struct FineField {
+        cv::Mat gradX;
+        cv::Mat gradY;
+        cv::Rect region;
+        std::vector<int> picked;
+    };
+    struct FineScore {
+        double score = 0.0;
+        cv::Point2d offset;
+    };
+
+    // The best agreement of the picked points turned by angleDeg about
+    // `centre` (field coordinates) shifted by -1, 0 or 1 times `spacing`
+    // either way, with its offset: the mean dot product of the turned model
+    // gradient and the image gradient interpolated bilinearly. Points whose
+    // four pixels are not all in the field add 0.
+    FineScore fineScore(const FineField &field, cv::Point2d centre, double spacing, double angleDeg) const
+    {
+        const EdgeShapeModel::Level &level = model.level(0);
+        const double a = angleDeg * kDegToRad;
+        const double c = std::cos(a);
+        const double s = std::sin(a);
+        const size_t used = field.picked.size();
+        std::vector<double> px(used), py(used), mx(used), my(used);
+        for (size_t q = 0; q < used; ++q) {
+            const int k = field.picked[q];
+            px[q] = centre.x + level.pointX[k] * c - level.pointY[k] * s;
+            py[q] = centre.y + level.pointX[k] * s + level.pointY[k] * c;
+            mx[q] = level.gradX[k] * c - level.gradY[k] * s;
+            my[q] = level.gradX[k] * s + level.gradY[k] * c;
+        }
+        const int width = field.region.width;
+        const int height = field.region.height;
+        FineScore best;
+        bool first = true;
+        for (int iy = -1; iy <= 1; ++iy) {
+            for (int ix = -1; ix <= 1; ++ix) {
+                const double ox = ix * spacing;
+                const double oy = iy * spacing;
+                double sum = 0.0;
+                for (size_t q = 0; q < used; ++q) {
+                    const double x = px[q] + ox;
+                    const double y = py[q] + oy;
+                    const int x0 = static_cast<int>(std::floor(x));
+                    const int y0 = static_cast<int>(std::floor(y));
+                    if (x0 < 0 || y0 < 0 || x0 + 1 >= width || y0 + 1 >= height)
+                        continue;
+                    const double wx = x - x0;
+                    const double wy = y - y0;
+                    const float *gx0 = field.gradX.ptr<float>(y0) + x0;
+                    const float *gx1 = field.gradX.ptr<float>(y0 + 1) + x0;
+                    const float *gy0 = field.gradY.ptr<float>(y0) + x0;
+                    const float *gy1 = field.gradY.ptr<float>(y0 + 1) + x0;
+                    const double gx =
+                        (1.0 - wy) * ((1.0 - wx) * gx0[0] + wx * gx0[1]) + wy * ((1.0 - wx) * gx1[0] + wx * gx1[1]);
+                    const double gy =
+                        (1.0 - wy) * ((1.0 - wx) * gy0[0] + wx * gy0[1]) + wy * ((1.0 - wx) * gy1[0] + wx * gy1[1]);
+                    sum += mx[q] * gx + my[q] * gy;
+                }
+                const double mean = sum / static_cast<double>(used);
+                if (first || mean > best.score) {
+                    best = {mean, cv::Point2d(ox, oy)};
+                    first = false;
+                }
+            }
+        }
+        return best;
     }
 
     const EdgeShapeModel &model;

@@ -159,7 +159,11 @@ void DetectEngine::locateFrame(int t)
     // frame by it puts the target back where it was taught.
     const int dx = x - window.x;
     const int dy = y - window.y;
-    cv::Mat moved;
+    // Straight into the view's buffer when it is a frame of its own: no
+    // frame is allocated or copied. A detect buffer that is the aligned one
+    // gets the moved frame copied in, as any other frame it is handed.
+    const bool ownBuffer = fitsFrame(view->detectFrame) && view->detectFrame.data != aligned.data;
+    cv::Mat moved = ownBuffer ? view->detectFrame : cv::Mat();
     if (rotationSearchOn(settings->rotationCorrection))
         rotateShiftImage(aligned, moved, cv::Point(dx, dy), taughtCentre[t], angle);
     else

@@ -8,7 +8,16 @@
 
 namespace {
 
-// Large enough that a square of the image's longer side fits after any turn.
+// A destination that already has the source's geometry is written in its
+// own buffer, so whoever holds that buffer sees the result and no frame is
+// allocated; never one that shares pixels with the source.
+bool writableInto(const cv::Mat &destination, const cv::Mat &source)
+{
+    if (destination.size() != source.size() || destination.type() != source.type())
+        return false;
+    const bool overlap = destination.datastart < source.dataend && source.datastart < destination.dataend;
+    return !overlap;
+}
 
 int limitTolerance(int tolerance)
 {
@@ -120,12 +129,13 @@ cv::Rect rectInsideImage(const QRect &rect, int width, int height)
 
 void shiftImage(cv::Mat source, cv::Mat &destination, int dx, int dy)
 {
-    cv::Mat result = cv::Mat::zeros(source.size(), source.type());
+    if (!writableInto(destination, source))
+        destination = cv::Mat(source.size(), source.type());
+    destination.setTo(0);
     const cv::Rect from = rectInsideImage(cv::Rect(-dx, -dy, source.cols, source.rows), source.cols,
                                           source.rows);
     if (!from.empty())
-        source(from).copyTo(result(from + cv::Point(dx, dy)));
-    destination = result;
+        source(from).copyTo(destination(from + cv::Point(dx, dy)));
 }
 
 void rotateShiftImage(cv::Mat source, cv::Mat &destination, cv::Point shift, cv::Point centre,
@@ -142,7 +152,8 @@ void rotateShiftImage(cv::Mat source, cv::Mat &destination, cv::Point shift, cv:
         cv::Point2f(static_cast<float>(centre.x), static_cast<float>(centre.y)), angleDeg, 1.0);
     move.at<double>(0, 2) += move.at<double>(0, 0) * shift.x + move.at<double>(0, 1) * shift.y;
     move.at<double>(1, 2) += move.at<double>(1, 0) * shift.x + move.at<double>(1, 1) * shift.y;
-    cv::Mat turned;
-    cv::warpAffine(source, turned, move, source.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
-    destination = turned;
+    if (!writableInto(destination, source))
+        destination = cv::Mat(source.size(), source.type());
+    cv::warpAffine(source, destination, move, source.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(0));
 }

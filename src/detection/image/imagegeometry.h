@@ -42,11 +42,13 @@ cv::Rect rectInsideImage(const QRect &rect, int width, int height);
 cv::Rect rectInsideImage(const cv::Rect &rect, int width, int height);
 
 // destination(x, y) := source(x - dx, y - dy), 0 where that lies outside.
-// Both 8-bit single channel; destination is (re)allocated to the source size.
+// A destination of the source's size and type that shares no pixels with it
+// is written in its own buffer; any other is allocated anew.
 void shiftImage(cv::Mat source, cv::Mat &destination, int dx, int dy);
 
 // Shifts the source by `shift`, then turns it by angleDeg (counter-clockwise
 // on screen for a positive angle) about `centre`, on a padded canvas so that
-// corners are not lost during the turn; the destination gets the source size.
+// corners are not lost during the turn; the destination gets the source size
+// and is written as shiftImage writes it.
 void rotateShiftImage(cv::Mat source, cv::Mat &destination, cv::Point shift, cv::Point centre,
                       double angleDeg);
