@@ -229,6 +229,18 @@ QString MonitorRig::stallFile() const
     return QDir(folder.path()).filePath(QStringLiteral("interface-stalls.txt"));
 }
 
+int MonitorRig::logLineCount(const QByteArray &text) const
+{
+    int count = 0;
+    const QDir logs(logFolder());
+    for (const QString &name : logs.entryList({QStringLiteral("log*.log")}, QDir::Files)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            count += file.readAll().count(text);
+    }
+    return count;
+}
+
 bool MonitorRig::logHasLine(const QByteArray &text) const
 {
     const QDir logs(logFolder());

@@ -80,6 +80,12 @@ public:
     std::vector<Stall> stalls() const;
 
     const MonitorScene &scene() const { return watched; }
+    // The working folder the program runs in.
+    QString folderPath() const { return folder.path(); }
+    // The running program's process id (0 when none runs).
+    qint64 processId() const { return monitor.processId(); }
+    // Lines of the program log that contain `text`.
+    int logLineCount(const QByteArray &text) const;
 
 private:
     QString logFolder() const;
