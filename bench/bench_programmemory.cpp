@@ -46,6 +46,8 @@ constexpr std::chrono::milliseconds kPicturesTimeout{60000};
 // The cameras play the other mould from their next frames on.
 constexpr std::chrono::milliseconds kSceneSettle{2000};
 constexpr double kKibPerMib = 1024.0;
+// Loading and training 80 template samples, on a machine other work shares.
+constexpr std::chrono::milliseconds kProgramStartTimeout{600000};
 
 const char kStatusFile[] = "/proc/%lld/status";
 
@@ -135,6 +137,7 @@ void programMemory(benchmark::State &state, const Program &program)
     for (auto _ : state) {
         BoardThread board;
         MonitorRig monitor(program, scene);
+        monitor.setStartTimeout(kProgramStartTimeout);
         std::string error;
         double okRss = 0;
         if (!monitor.start(board.devicePath(), &error) || !fillRings(monitor, board, &okRss, &error)) {

@@ -123,7 +123,7 @@ bool takeFlag(int *argc, char **argv, const char *flag)
 }
 
 MonitorRig::MonitorRig(Program program, MonitorScene scene, bool probeStalls)
-    : program(std::move(program)), watched(scene), probeStalls(probeStalls)
+    : program(std::move(program)), watched(scene), probeStalls(probeStalls), startTimeout(kStartTimeout)
 {
 }
 
@@ -158,7 +158,7 @@ bool MonitorRig::start(const QString &ioPort, std::string *error)
     if (!monitor.waitForStarted(kSetupTimeoutMs))
         return fail(error, "the monitor did not start: " + monitor.errorString().toStdString());
 
-    const QDeadlineTimer deadline(kStartTimeout.count());
+    const QDeadlineTimer deadline(startTimeout.count());
     while (!logHasLine(kLinkUpLine)) {
         if (deadline.hasExpired() || !monitor.running())
             return fail(error, "the monitor never reported the IO link up");

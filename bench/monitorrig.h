@@ -70,6 +70,9 @@ public:
     // waits until it talks to the board and its cameras have had time for
     // their first frames.
     bool start(const QString &ioPort, std::string *error);
+    // How long start() waits for the link; a start that loads and trains
+    // many template samples on a busy machine takes longer.
+    void setStartTimeout(std::chrono::milliseconds timeout) { startTimeout = timeout; }
     void stop();
 
     // What the monitor said on its way, for a failed run.
@@ -97,6 +100,7 @@ private:
     Program program;
     MonitorScene watched;
     bool probeStalls = false;
+    std::chrono::milliseconds startTimeout;
     QTemporaryDir folder;
     ChildProcess monitor;
 };

@@ -72,8 +72,8 @@ const char kSceneBeingWritten[] = ".scene.bmp";
 constexpr int kOtherMouldSeed = 100;
 // The further template samples: the taught picture with a camera's noise.
 constexpr double kSampleNoiseSigma = 2.0;
-// Every result picture is kept on disk.
-constexpr int kPicturesKept = 10000;
+// Every result picture of the run is kept on disk (the most allowed).
+constexpr int kPicturesKept = 500;
 
 QString framesFolder(const QString &folder, int camera)
 {
