@@ -101,7 +101,7 @@ struct Camera {
             mask = cv::Mat::zeros(kFrame, CV_8UC1);
         TemplateSampleSet &set = view->templateSamples[kPosition];
         for (int s = 0; s < kTemplateSamples; ++s) {
-            set.samples.push_back(s == 0 ? templ.clone() : bench::withNoise(templ, s));
+            set.samples.push_back(PackedFrame(s == 0 ? templ : bench::withNoise(templ, s)));
             set.present.push_back(true);
         }
         set.count = kTemplateSamples;

@@ -123,7 +123,7 @@ bool takeFlag(int *argc, char **argv, const char *flag)
 }
 
 MonitorRig::MonitorRig(Program program, MonitorScene scene, bool probeStalls)
-    : program(std::move(program)), watched(scene), probeStalls(probeStalls)
+    : program(std::move(program)), watched(scene), probeStalls(probeStalls), startTimeout(kStartTimeout)
 {
 }
 
@@ -158,7 +158,7 @@ bool MonitorRig::start(const QString &ioPort, std::string *error)
     if (!monitor.waitForStarted(kSetupTimeoutMs))
         return fail(error, "the monitor did not start: " + monitor.errorString().toStdString());
 
-    const QDeadlineTimer deadline(kStartTimeout.count());
+    const QDeadlineTimer deadline(startTimeout.count());
     while (!logHasLine(kLinkUpLine)) {
         if (deadline.hasExpired() || !monitor.running())
             return fail(error, "the monitor never reported the IO link up");
@@ -227,6 +227,18 @@ QString MonitorRig::outputFile() const
 QString MonitorRig::stallFile() const
 {
     return QDir(folder.path()).filePath(QStringLiteral("interface-stalls.txt"));
+}
+
+int MonitorRig::logLineCount(const QByteArray &text) const
+{
+    int count = 0;
+    const QDir logs(logFolder());
+    for (const QString &name : logs.entryList({QStringLiteral("log*.log")}, QDir::Files)) {
+        QFile file(logs.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            count += file.readAll().count(text);
+    }
+    return count;
 }
 
 bool MonitorRig::logHasLine(const QByteArray &text) const

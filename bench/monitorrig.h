@@ -70,6 +70,9 @@ public:
     // waits until it talks to the board and its cameras have had time for
     // their first frames.
     bool start(const QString &ioPort, std::string *error);
+    // How long start() waits for the link; a start that loads and trains
+    // many template samples on a busy machine takes longer.
+    void setStartTimeout(std::chrono::milliseconds timeout) { startTimeout = timeout; }
     void stop();
 
     // What the monitor said on its way, for a failed run.
@@ -80,8 +83,12 @@ public:
     std::vector<Stall> stalls() const;
 
     const MonitorScene &scene() const { return watched; }
-    // The running monitor's process id; 0 when it is not running.
+    // The working folder the program runs in.
+    QString folderPath() const { return folder.path(); }
+    // The running program's process id (0 when none runs).
     qint64 processId() const { return monitor.processId(); }
+    // Lines of the program log that contain `text`.
+    int logLineCount(const QByteArray &text) const;
 
 private:
     QString logFolder() const;
@@ -93,6 +100,7 @@ private:
     Program program;
     MonitorScene watched;
     bool probeStalls = false;
+    std::chrono::milliseconds startTimeout;
     QTemporaryDir folder;
     ChildProcess monitor;
 };

@@ -17,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace monitorbench {
@@ -64,6 +65,15 @@ constexpr int kWhiteThreshold = 250;
 constexpr int kWhiteAreaLimit = 300;
 
 const char kScene[] = "scene.bmp";
+// Written first under a hidden name, then renamed: the camera never meets
+// half a file.
+const char kSceneBeingWritten[] = ".scene.bmp";
+// Another mould: pictures of other seeds.
+constexpr int kOtherMouldSeed = 100;
+// The further template samples: the taught picture with a camera's noise.
+constexpr double kSampleNoiseSigma = 2.0;
+// Every result picture of the run is kept on disk (the most allowed).
+constexpr int kPicturesKept = 500;
 
 QString framesFolder(const QString &folder, int camera)
 {
@@ -79,10 +89,10 @@ QString demoEmptyMould(int camera)
     return QStringLiteral("cammer%1/template0.bmp").arg(camera * kFolderStep + kFolderBase);
 }
 
-// Where the monitor keeps the taught picture of camera index c.
-QString taughtPicture(int c)
+// Where the monitor keeps taught picture n of camera index c.
+QString taughtPicture(int c, int n = 0)
 {
-    return QStringLiteral("cammer%1%2/template0.bmp").arg(c + 1).arg(kCavityPosition + 1);
+    return QStringLiteral("cammer%1%2/template%3.bmp").arg(c + 1).arg(kCavityPosition + 1).arg(n);
 }
 
 bool fail(std::string *error, const std::string &text)
@@ -168,6 +178,15 @@ bool prepareFrames(const MonitorScene &scene, const QString &folder, std::string
         const cv::Mat picture = colourMould(c);
         if (!cv::imwrite(shown.toStdString(), picture) || !saveTaught(picture, root.filePath(taughtPicture(c))))
             return fail(error, "cannot write the pictures of camera " + std::to_string(c + 1));
+        cv::RNG rng(static_cast<uint64_t>(kPictureSeed + c));
+        for (int n = 1; n < scene.templatesPerCamera; ++n) {
+            cv::Mat noise(picture.size(), CV_16SC3);
+            rng.fill(noise, cv::RNG::NORMAL, 0, kSampleNoiseSigma);
+            cv::Mat sample;
+            cv::add(picture, noise, sample, cv::noArray(), CV_8UC3);
+            if (!saveTaught(sample, root.filePath(taughtPicture(c, n))))
+                return fail(error, "cannot write template " + std::to_string(n) + " of camera " + std::to_string(c + 1));
+        }
     }
     return true;
 }
@@ -195,6 +214,12 @@ bool writeParams(const MonitorScene &scene, const QString &folder, std::string *
             p->grayChannel = 1;
             p->angleCorrection = 0;
             p->motionCorrection = -1;
+            p->templateCount = std::max(p->templateCount, scene.templatesPerCamera);
+        }
+        if (scene.ngPulses) {
+            p->okNgPulse = 1;
+            p->ngImageKeep = kPicturesKept;
+            p->okImageKeep = kPicturesKept;
         }
         saved = SystemParam::SaveToDb(p, store.paramQuery(), store.loaded().params.language);
         for (int c = 0; saved && scene.roisPerCamera > 0 && c < scene.cameras; ++c)
@@ -227,6 +252,20 @@ MonitorScene colourCameras()
 bool prepareScene(const MonitorScene &scene, const QString &folder, std::string *error)
 {
     return prepareFrames(scene, folder, error) && writeParams(scene, folder, error);
+}
+
+bool showOtherMould(const MonitorScene &scene, const QString &folder, std::string *error)
+{
+    for (int c = 0; scene.colour && c < scene.cameras; ++c) {
+        const QDir frames(framesFolder(folder, c + 1));
+        const QString written = frames.filePath(QLatin1String(kSceneBeingWritten));
+        const QString shown = frames.filePath(QLatin1String(kScene));
+        // rename() replaces the shown file in one step.
+        if (!cv::imwrite(written.toStdString(), colourMould(kOtherMouldSeed + c))
+            || std::rename(QFile::encodeName(written).constData(), QFile::encodeName(shown).constData()) != 0)
+            return fail(error, "cannot show another mould to camera " + std::to_string(c + 1));
+    }
+    return true;
 }
 
 void addCameraEnvironment(const MonitorScene &scene, const QString &folder, QProcessEnvironment *env)

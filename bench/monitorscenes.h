@@ -26,6 +26,11 @@ struct MonitorScene {
     // The rest before each edge: the verdict's own work after the release
     // ends first, as on a machine whose mould opens seconds later.
     int restMinUs = 0;
+    // Colour scene: template samples taught at the cavity per camera, the
+    // first the picture itself, the others it with a camera's noise.
+    int templatesPerCamera = 1;
+    // Verdicts as pulses (an NG holds nothing) and every result picture kept.
+    bool ngPulses = false;
 };
 
 // The demo's two grey cameras on the empty mould they were taught on.
@@ -39,6 +44,10 @@ MonitorScene colourCameras();
 // each camera's ROIs and taught picture. The parameter store is this
 // build's; the tables it writes are those every build reads.
 bool prepareScene(const MonitorScene &scene, const QString &folder, std::string *error);
+
+// Every colour camera of the scene is shown another mould from its next
+// frame on, on which the cavity check is NG.
+bool showOtherMould(const MonitorScene &scene, const QString &folder, std::string *error);
 
 // The emulated cameras on their frames folders; no network is searched.
 void addCameraEnvironment(const MonitorScene &scene, const QString &folder, QProcessEnvironment *env);

@@ -3,6 +3,7 @@
 #include "cammersingleton.h"
 #include "detectionview.h"
 #include "detectoutcome.h"
+#include "packedframe.h"
 #include "resultimagestage.h"
 #include "temperatureprobe.h"
 #include "templatefiles.h"
@@ -27,11 +28,11 @@ class DetectEngine;
 struct SystemParam;
 
 // The last three NG frames of each detection position, for the teaching
-// panel to browse. A position's frames are allocated when its first NG is
-// stored: most positions of most cameras never need them.
+// panel to browse, packed. A position's frames are allocated when its first
+// NG is stored: most positions of most cameras never need them.
 struct RecentNgRing {
     static constexpr int kEntries = 3;
-    std::array<std::array<cv::Mat, kEntries>, kDetectPositions> frames;
+    std::array<std::array<PackedFrame, kEntries>, kDetectPositions> frames;
     int counter[kDetectPositions] = {};
     int shown = 0;
 };

@@ -44,15 +44,15 @@ void CameraStation::SaveReTrainImage(int detect)
             set.samples.resize(1);
             set.present.assign(1, false);
         }
-        // A buffer of its own: the slot may hold the synthetic sample.
-        set.samples[0] = detectFrame.clone();
+        // Not compressed: a sample is taken in the cycle.
+        set.samples[0] = PackedFrame(detectFrame, PackedFrame::ColourBytes);
         set.firstIsStandIn = false;
         if (!set.present[0]) {
             set.present[0] = true;
             ++set.count;
         }
         makeFolderFor(cameraIndex, detect);
-        writeFrameFile(templatePath(cameraIndex, detect, 0), set.samples[0]);
+        writeFrameFile(templatePath(cameraIndex, detect, 0), detectFrame);
     }
     notifyChanged();
 }
@@ -112,8 +112,9 @@ void CameraStation::StoreRecentNg(int detect)
         if (detect < 0 || detect >= kDetectPositions || detectFrame.empty())
             return;
         int &counter = recentNg.counter[detect];
-        detectFrame.copyTo(
-            recentNg.frames[static_cast<size_t>(detect)][static_cast<size_t>(counter % RecentNgRing::kEntries)]);
+        // Kept without compression: this runs in the cycle's verdict.
+        recentNg.frames[static_cast<size_t>(detect)][static_cast<size_t>(counter % RecentNgRing::kEntries)] =
+            PackedFrame(detectFrame, PackedFrame::ColourBytes);
         ++counter;
     }
     publish(ResultsAlone);

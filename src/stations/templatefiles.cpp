@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <opencv2/core/utility.hpp>
+
 #include <cstring>
 
 int TemplateCount = 0;
@@ -179,17 +181,20 @@ TemplateSampleSet loadTemplateSamples(int camera, int detect, int slotCount, con
     const int count = std::max(1, slotCount);
     set.samples.resize(static_cast<size_t>(count));
     set.present.assign(static_cast<size_t>(count), false);
+    // Read and packed side by side: packing a whole frame takes a while.
+    cv::parallel_for_(cv::Range(0, count), [&](const cv::Range &range) {
+        for (int i = range.start; i < range.end; ++i)
+            set.samples[static_cast<size_t>(i)] = PackedFrame(readFrameFile(templatePath(camera, detect, i), format));
+    });
     for (int i = 0; i < count; ++i) {
-        cv::Mat sample = readFrameFile(templatePath(camera, detect, i), format);
-        if (sample.empty())
+        if (set.samples[static_cast<size_t>(i)].empty())
             continue;
-        set.samples[static_cast<size_t>(i)] = sample;
         set.present[static_cast<size_t>(i)] = true;
         ++set.count;
     }
     if (!set.present[0]) {
         set.firstIsStandIn = true;
-        set.samples[0] = syntheticSample(format);
+        set.samples[0] = PackedFrame(syntheticSample(format));
         set.present[0] = !set.samples[0].empty();
         set.count += set.present[0] ? 1 : 0;
     }

@@ -44,7 +44,7 @@ void DrawROIWidget::showTemplateSample(CammerWidget *view, int detect)
     const int shown = set.shown;
     const int count = set.count;
     if (shown >= 0 && shown < int(set.samples.size()) && !set.samples[static_cast<size_t>(shown)].empty()) {
-        const cv::Mat &sample = set.samples[static_cast<size_t>(shown)];
+        const cv::Mat sample = set.samples[static_cast<size_t>(shown)].unpack();
         view->showPicture(sample);
         // The preview of a colour camera measures on this plane.
         cv::Mat &plane = station.greyFrame;
@@ -69,7 +69,7 @@ void DrawROIWidget::showRecentNg(CammerWidget *view, int detect, bool sendText)
     const int entries = qMin(ring.counter[detect], int(RecentNgRing::kEntries));
     if (ring.shown < 0 || ring.shown >= qMax(1, entries))
         ring.shown = 0;
-    const cv::Mat &frame = ring.frames[static_cast<size_t>(detect)][static_cast<size_t>(ring.shown)];
+    const cv::Mat frame = ring.frames[static_cast<size_t>(detect)][static_cast<size_t>(ring.shown)].unpack();
     if (!frame.empty())
         view->showPicture(frame);
     const int shownEntry = ring.shown;

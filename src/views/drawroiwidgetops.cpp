@@ -76,7 +76,7 @@ cv::Mat addableImage(const CammerWidget &view, const CameraViewState &state, int
     const int entries = qMin(ring.counter[d], int(RecentNgRing::kEntries));
     if (ring.shown < 0 || ring.shown >= entries)
         return cv::Mat();
-    return ring.frames[static_cast<size_t>(d)][static_cast<size_t>(ring.shown)].clone();
+    return ring.frames[static_cast<size_t>(d)][static_cast<size_t>(ring.shown)].unpack();
 }
 
 bool drawingAllowed(const CameraViewState &state, int source)
@@ -308,9 +308,9 @@ void DrawROIWidget::SlotAddTemp()
         samples.present[static_cast<size_t>(n)] = true;
         ++samples.count;
     }
-    samples.samples[static_cast<size_t>(n)] = image;
+    samples.samples[static_cast<size_t>(n)] = PackedFrame(image);
     QDir().mkpath(cameraFolder(view->cameraIndex, d));
-    if (!writeFrameFile(templatePath(view->cameraIndex, d, n), samples.samples[static_cast<size_t>(n)]))
+    if (!writeFrameFile(templatePath(view->cameraIndex, d, n), image))
         qWarning("cannot write %s", qUtf8Printable(templatePath(view->cameraIndex, d, n)));
 
     if (shownSource == SourceLive) {

@@ -133,7 +133,7 @@ public:
         set.samples.clear();
         set.present.clear();
         for (const cv::Mat &s : samples) {
-            set.samples.push_back(s.clone());
+            set.samples.push_back(PackedFrame(s));
             set.present.push_back(true);
         }
         set.count = static_cast<int>(samples.size());

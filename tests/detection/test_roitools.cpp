@@ -562,7 +562,7 @@ TEST_F(RoiToolTest, previewMeasuresTheEditCopyWithoutBoxesOrVerdict)
     TemplateSampleSet &samples = view->templateSamples[kPos];
     cv::Mat shown(kHeight, kWidth, CV_8UC1, cv::Scalar(10));
     paintSpots(shown);
-    samples.samples = {cv::Mat(), shown};
+    samples.samples = {PackedFrame(), PackedFrame(shown)};
     samples.present = {false, true};
     samples.count = 1;
     samples.shown = 1;
@@ -580,7 +580,7 @@ TEST_F(RoiToolTest, previewMeasuresTheEditCopyWithoutBoxesOrVerdict)
 
 TEST_F(RoiToolTest, previewOfModelToolsOnlyRepaints)
 {
-    view->templateSamples[kPos].samples = {work.clone()};
+    view->templateSamples[kPos].samples = {PackedFrame(work)};
     for (int tool : {ToolDefect, ToolSimilarity, ToolIgnoreArea, ToolTargetLocation, ToolAngleCorrection}) {
         edit.roiCount[kPos] = 0;
         CammerSingleton::clearRoiList(edit.roiShapes[kPos]);

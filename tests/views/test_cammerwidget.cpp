@@ -393,7 +393,7 @@ TEST_F(CammerWidgetTest, RetrainImageBecomesSampleZeroAndItsFile)
     ASSERT_TRUE(camera->pushFrame(uchar(0x55)));
     view->GrabFrame();
     view->SaveReTrainImage(1);
-    EXPECT_EQ(view->station().templateSamples[1].samples[0].at<uchar>(0, 0), 0x55);
+    EXPECT_EQ(view->station().templateSamples[1].samples[0].unpack().at<uchar>(0, 0), 0x55);
     const cv::Mat file = readFrameFile(templatePath(0, 1, 0), view->frameFormat());
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(file.at<uchar>(47, 63), 0x55);
@@ -429,7 +429,7 @@ TEST_F(CammerWidgetTest, RecentNgFramesAreAllocatedOnlyWhenStored)
     for (int i = 0; i < 4; ++i)
         view->StoreRecentNg(0);
     EXPECT_EQ(view->station().recentNg.counter[0], 4);
-    EXPECT_EQ(view->station().recentNg.frames[0][2].at<uchar>(0, 0), 9);
+    EXPECT_EQ(view->station().recentNg.frames[0][2].unpack().at<uchar>(0, 0), 9);
     EXPECT_TRUE(view->station().recentNg.frames[1][0].empty());
 }
 

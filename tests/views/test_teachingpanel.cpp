@@ -30,15 +30,16 @@ protected:
     void setSamples(CammerWidget &v, int d, std::initializer_list<int> present)
     {
         TemplateSampleSet &set = v.station().templateSamples[static_cast<size_t>(d)];
-        set.samples.assign(static_cast<size_t>(TemplateCount), cv::Mat());
+        set.samples.assign(static_cast<size_t>(TemplateCount), PackedFrame());
         set.present.assign(static_cast<size_t>(TemplateCount), false);
         set.count = 0;
         QDir().mkpath(cameraFolder(v.cameraIndex, d));
         for (int i : present) {
-            set.samples[static_cast<size_t>(i)] = cv::Mat(v.frameHeight, v.frameWidth, CV_8UC1, cv::Scalar(i));
+            const cv::Mat sample(v.frameHeight, v.frameWidth, CV_8UC1, cv::Scalar(i));
+            set.samples[static_cast<size_t>(i)] = PackedFrame(sample);
             set.present[static_cast<size_t>(i)] = true;
             ++set.count;
-            writeFrameFile(templatePath(v.cameraIndex, d, i), set.samples[static_cast<size_t>(i)]);
+            writeFrameFile(templatePath(v.cameraIndex, d, i), sample);
         }
     }
 };
@@ -298,7 +299,7 @@ TEST_F(TeachingPanelTest, AFullTemplateSetReplacesTheOldestFileOtherThanSampleZe
     combo("pComboChangeSource")->setCurrentIndex(SourceRecentNg);
     panel->SlotAddTemp();
     EXPECT_EQ(view().station().templateSamples[0].count, 5);
-    EXPECT_EQ(view().station().templateSamples[0].samples[3].at<uchar>(0, 0), 77);
+    EXPECT_EQ(view().station().templateSamples[0].samples[3].unpack().at<uchar>(0, 0), 77);
     EXPECT_EQ(readFrameFile(templatePath(0, 0, 3), FrameFormat{64, 48, false}).at<uchar>(0, 0), 77);
     EXPECT_EQ(teaching.records, QStringList{textRow(109).arg(1)});
     EXPECT_TRUE(panel->retrainPending[0]);
@@ -315,7 +316,7 @@ TEST_F(TeachingPanelTest, AFullTemplateSetWithoutFilesTakesTheLastSlotInsteadOfR
     view().StoreRecentNg(0);
     combo("pComboChangeSource")->setCurrentIndex(SourceRecentNg);
     panel->SlotAddTemp();
-    EXPECT_EQ(view().station().templateSamples[0].samples[4].at<uchar>(0, 0), 5);
+    EXPECT_EQ(view().station().templateSamples[0].samples[4].unpack().at<uchar>(0, 0), 5);
     EXPECT_EQ(view().station().templateSamples[0].count, 5);
 }
 

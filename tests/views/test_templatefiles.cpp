@@ -48,7 +48,7 @@ TEST_F(TemplateFilesTest, GreyCameraWithoutFilesGetsTheWhiteCentreBlockAsSampleZ
     const TemplateSampleSet set = loadTemplateSamples(0, 0, 10, FrameFormat{640, 480, false});
     ASSERT_EQ(set.count, 1);
     ASSERT_TRUE(set.present[0]);
-    const cv::Mat &sample = set.samples[0];
+    const cv::Mat sample = set.samples[0].unpack();
     EXPECT_EQ(sample.at<uchar>(120, 160), 255);
     EXPECT_EQ(sample.at<uchar>(360, 480), 255) << "both ends inclusive";
     EXPECT_EQ(sample.at<uchar>(119, 160), 0);
@@ -101,6 +101,24 @@ TEST_F(TemplateFilesTest, IgnoreMaskOfOddWidthRoundTripsAndAWrongSizeIsNotUsed)
     EXPECT_TRUE(readMaskFile(ignoreMaskPath(0, 0), FrameFormat{640, 7, false}).empty());
 }
 
+TEST_F(TemplateFilesTest, LoadedSamplesAreKeptPackedAndUnpackAsTheirFiles)
+{
+    for (const bool colour : {false, true}) {
+        const FrameFormat format{643, 64, colour};
+        const int type = colour ? CV_8UC4 : CV_8UC1;
+        cv::Mat smooth(format.size(), type, cv::Scalar(40, 90, 140, 0));
+        smooth(cv::Rect(100, 10, 300, 40)).setTo(cv::Scalar(200, 30, 60, 0));
+        const cv::Mat patterned = patternedFrame(format.width, format.height, type);
+        ASSERT_TRUE(writeFrameFile(templatePath(0, 0, 0), smooth));
+        ASSERT_TRUE(writeFrameFile(templatePath(0, 0, 1), patterned));
+        const TemplateSampleSet set = loadTemplateSamples(0, 0, 2, format);
+        ASSERT_EQ(set.count, 2) << colour;
+        EXPECT_TRUE(sameBytes(set.samples[0].unpack(), smooth)) << colour;
+        EXPECT_TRUE(sameBytes(set.samples[1].unpack(), patterned)) << colour;
+        EXPECT_LT(set.samples[0].heldBytes(), smooth.total() * smooth.elemSize() / 10) << colour;
+    }
+}
+
 TEST_F(TemplateFilesTest, OnlySamplesThatExistHoldABuffer)
 {
     const FrameFormat format{64, 48, true};
@@ -110,7 +128,7 @@ TEST_F(TemplateFilesTest, OnlySamplesThatExistHoldABuffer)
     EXPECT_EQ(set.count, 2);
     ASSERT_EQ(set.samples.size(), 100u);
     int buffers = 0;
-    for (const cv::Mat &sample : set.samples)
+    for (const PackedFrame &sample : set.samples)
         buffers += sample.empty() ? 0 : 1;
     EXPECT_EQ(buffers, 2);
     EXPECT_TRUE(set.present[3]);

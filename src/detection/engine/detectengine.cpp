@@ -214,7 +214,12 @@ int DetectEngine::frameType() const
 
 bool DetectEngine::fitsFrame(const cv::Mat &image) const
 {
-    return !image.empty() && image.size() == frameSize() && image.type() == frameType();
+    return !image.empty() && fitsFrame(image.size(), image.type());
+}
+
+bool DetectEngine::fitsFrame(cv::Size size, int type) const
+{
+    return !size.empty() && size == frameSize() && type == frameType();
 }
 
 bool DetectEngine::validPosition(int t, const char *operation) const
@@ -244,12 +249,12 @@ cv::Mat DetectEngine::inspectionPlane(const cv::Mat &frame)
 cv::Mat DetectEngine::firstTemplate(int t, const char *operation) const
 {
     const TemplateSampleSet &set = view->templateSamples[t];
-    if (set.samples.empty() || !fitsFrame(set.samples[0])) {
+    if (set.samples.empty() || !fitsFrame(set.samples[0].size(), set.samples[0].type())) {
         qWarning("camera %d position %d: no usable template in slot 0 for %s", view->cameraIndex, t,
                  operation);
         return cv::Mat();
     }
-    return set.samples[0];
+    return set.samples[0].unpack();
 }
 
 RoiStepContext DetectEngine::stepContext(int t, int roi) const
@@ -342,14 +347,16 @@ void DetectEngine::buildRoiModels(int t)
         if (j >= set.present.size() || !set.present[j])
             continue;
         ++used;
-        if (!fitsFrame(set.samples[j])) {
+        const PackedFrame &sample = set.samples[j];
+        if (!fitsFrame(sample.size(), sample.type())) {
             qWarning("camera %d position %d: template sample %d (%s) is not a %s frame; skipped",
-                     view->cameraIndex, t, static_cast<int>(j), qPrintable(describeImage(set.samples[j])),
+                     view->cameraIndex, t, static_cast<int>(j),
+                     qPrintable(sample.empty() ? QStringLiteral("empty") : describeImage(sample.size(), sample.type())),
                      qPrintable(describeImage(size, frameType())));
             continue;
         }
         ++learned;
-        const cv::Mat plane = inspectionPlane(set.samples[j]);
+        const cv::Mat plane = inspectionPlane(sample.unpack());
         referenceNorm[t] = cv::norm(plane, cv::NORM_L2);
         for (const ModelRoi &m : modelRois) {
             const cv::Mat cut = plane(m.inFrame).clone();

@@ -117,6 +117,7 @@ private:
     cv::Size frameSize() const;
     int frameType() const;
     bool fitsFrame(const cv::Mat &image) const;
+    bool fitsFrame(cv::Size size, int type) const;
     bool validPosition(int t, const char *operation) const;
     // The 8-bit plane a frame is inspected on: colour frames are converted
     // into the view's grey buffer (grey or hue plane).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cammersingleton.h"
+#include "packedframe.h"
 
 #include <opencv2/core.hpp>
 
@@ -16,9 +17,10 @@ using NgBoxCell = std::array<int, 4>;  // left, top, right, bottom in frame pixe
 using NgBoxCells = std::array<NgBoxCell, kNgBoxCells>;
 
 // The template samples of one detection position: a slot per sample, each a
-// frame-size image with its present flag.
+// frame-size image with its present flag. Samples are kept packed: a camera
+// keeps many of them, and they are read only to train and to be shown.
 struct TemplateSampleSet {
-    std::vector<cv::Mat> samples;
+    std::vector<PackedFrame> samples;
     std::vector<bool> present;
     int count = 0;  // samples in use
     int shown = 0;  // slot the view shows

@@ -81,6 +81,7 @@ void DefectModel::build(int toleranceGrey, int factor, int cannyThreshold1Value,
         sampleDiffs.clear();
         for (size_t i = 0; i < samples.size(); ++i)
             sampleDiffs.push_back(cv::Mat::zeros(samples.front().size(), CV_8U));
+        releaseTrainingSums();
         return;
     }
 
@@ -110,6 +111,15 @@ void DefectModel::build(int toleranceGrey, int factor, int cannyThreshold1Value,
     buildBounds(toleranceGrey, factor);
     trained = true;
     samples.clear();
+    releaseTrainingSums();
+}
+
+void DefectModel::releaseTrainingSums()
+{
+    // Only the bounds (or the kept samples) compare; a camera holds many models.
+    sum.release();
+    mean.release();
+    deviation.release();
 }
 
 void DefectModel::buildBounds(int toleranceGrey, int factor)

@@ -48,8 +48,10 @@ public:
 
 private:
     void buildBounds(int tolerance, int factor);
+    void releaseTrainingSums();
 
     bool trained = false;
+    // Training only, released by build().
     cv::Mat sum;        // CV_32F
     cv::Mat mean;       // CV_32F
     cv::Mat deviation;  // CV_32F: standard deviation, or dilated edges for one sample

@@ -205,7 +205,7 @@ bool previewRoiTool(int t, int roi, const RoiStepContext &context)
     } else {
         const TemplateSampleSet &set = view->templateSamples[t];
         if (set.shown >= 0 && set.shown < static_cast<int>(set.samples.size()))
-            source = set.samples[static_cast<size_t>(set.shown)];
+            source = set.samples[static_cast<size_t>(set.shown)].unpack();
     }
 
     ensureDefectMap(*view);
