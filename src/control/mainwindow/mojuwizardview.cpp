@@ -102,20 +102,12 @@ void MoJuWizard::UpdateCameraLayout()
 
 void MoJuWizard::RestartCameras()
 {
-    for (CammerWidget *view : cameras) {
-        if (view)
-            view->RestartGrab(0);
-    }
+    machine->restartGrabbing();
 }
 
 void MoJuWizard::CloseCameras()
 {
-    for (CammerWidget *view : cameras) {
-        if (!view)
-            continue;
-        view->StopGrab();
-        view->CloseCamera();
-    }
+    machine->closeCameras();
 }
 
 void MoJuWizard::applyZoomToViews()
