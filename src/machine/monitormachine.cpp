@@ -17,6 +17,7 @@
 #include "operatornotices.h"
 #include "queuedcyclescreen.h"
 #include "resstatisticsstore.h"
+#include "runstates.h"
 #include "savefialimagethread.h"
 #include "templatefiles.h"
 #include "temperaturechartdata.h"
@@ -26,6 +27,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <QTime>
 
 #include <cstring>
@@ -35,6 +37,7 @@ namespace {
 constexpr int kProductPosition = 0;
 constexpr int kCavityPosition = 1;
 constexpr int kMsPerTenth = 100;
+constexpr int kPublishStateMs = 500;
 constexpr int kResultFileErrorRow = 544;  // "结果统计文件错误，请还原\n参数组或联系供应商！"
 constexpr char kOriginalImageRoot[] = "./originalimage";
 constexpr char kResStatisticsFolder[] = "./ResStatistics";
@@ -181,6 +184,16 @@ void MonitorMachine::start()
     // A hold the last run ended in is in force again before the IO thread
     // sends its first word.
     engine->restoreNgHold();
+    publishTimer = new QTimer(this);
+    connect(publishTimer, &QTimer::timeout, this, &MonitorMachine::publishState);
+    publishTimer->start(kPublishStateMs);
+}
+
+void MonitorMachine::publishState()
+{
+    const CycleState &shown = cycleHere();
+    CommunicateManager::GetInstance()->setStats(
+        BeanStats{publishedRunState(shown.runState, shown.screenMode), countersHere().total, countersHere().ng});
 }
 
 void MonitorMachine::createImageFolders()

@@ -22,6 +22,7 @@ class MachineScreen;
 class ModbusServer;
 class QueuedCycleScreen;
 class ResStatisticsStore;
+class QTimer;
 class SaveFialImageThread;
 
 // The monitor's machine side, without a screen: the cycle engine and the
@@ -64,7 +65,7 @@ public:
     // log's day, the result store; detection starts without releasing
     // anything, the counters and registers are read back, the cameras grab
     // and a hold the last run ended in is in force again. The Modbus port
-    // serves from here.
+    // serves and the run state is published from here.
     void start();
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
@@ -114,6 +115,10 @@ public:
     // Closes the operation log (before the databases are swapped or the
     // program restarts).
     void closeRecords();
+    // The run state and the production counters handed to the publishing
+    // link (every 500 ms from start() on).
+    void publishState();
+    QTimer *publishStateTimer() const { return publishTimer; }
     // What a Modbus master wrote: counters cleared here, a group switch
     // asked of the owner.
     void modbusWritten(const ModbusWrittenRegisters &written);
@@ -141,6 +146,7 @@ private:
     CycleState &shownCycle;
     std::unique_ptr<ControlPort> link;
     ModbusServer *modbus = nullptr;  // child of this object
+    QTimer *publishTimer = nullptr;  // child of this object
     std::unique_ptr<SaveFialImageThread> imageWriter;
     std::unique_ptr<ResStatisticsStore> resultStore;
     QList<CameraInterface *> cameraList;

@@ -66,7 +66,6 @@ constexpr int kCameraCountChangedRow = 360;  // "相机个数已变化，请检�
 constexpr int kRebootSettleMs = 500;
 constexpr int kCheckDateMs = 60000;
 constexpr int kFpsMs = 1000;
-constexpr int kPublishStateMs = 500;
 constexpr int kMsPerSecond = 1000;
 constexpr Qt::WindowFlags kPromptOnTopFlags = Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint;
 
@@ -175,7 +174,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     if (gpNumCharInput)
         gpNumCharInput->setParent(this);
 
-    timerPublishState->start(kPublishStateMs);
+    timerPublishState = machine->publishStateTimer();
 }
 
 MoJuWizard::~MoJuWizard()
@@ -216,7 +215,6 @@ void MoJuWizard::createTimers()
     pTimerDrawHint = makeTimer(SLOT(SlotDrawHint()));
     pTimerCheckDate = makeTimer(SLOT(SlotCheckDate()));
     pTimerFPS = makeTimer(SLOT(SlotFPS()));
-    timerPublishState = makeTimer(SLOT(TimerPublishState()));
 }
 
 void MoJuWizard::openCamerasAndGrid()

@@ -172,6 +172,5 @@ void MoJuWizard::SlotDrawHint()
 
 void MoJuWizard::TimerPublishState()
 {
-    CommunicateManager::GetInstance()->setStats(
-        BeanStats{publishedRunState(runState, screenMode), countersHere().total, countersHere().ng});
+    machine->publishState();
 }
