@@ -1,15 +1,12 @@
 #include "mojuwizard.h"
 
-#include "alarmimagefiles.h"
 #include "cameradiscovery.h"
 #include "cameradrivers.h"
 #include "camerainterface.h"
-#include "cameraserials.h"
 #include "cameraserialsave.h"
 #include "camerastations.h"
 #include "camerawgtbox.h"
 #include "cammerwidget.h"
-#include "communicatemanager.h"
 #include "controlport.h"
 #include "dialogarea.h"
 #include "dialogbuttons.h"
@@ -18,26 +15,18 @@
 #include "floatslider.h"
 #include "helpwidget.h"
 #include "imagepickform.h"
-#include "iolinksettings.h"
 #include "menubtnwidget.h"
 #include "modbusserver.h"
 #include "mojuwizardcycleglue.h"
-#include "mojuwizarddetectsink.h"
 #include "mojuwizardhost.h"
 #include "mojuwizardsettingshost.h"
 #include "noticedisplay.h"
 #include "numberinput.h"
 #include "numcharinput.h"
-#include "operatornotices.h"
 #include "parametermanager.h"
-#include "queuedcyclescreen.h"
-#include "resstatisticsstore.h"
-#include "savefialimagethread.h"
 #include "settingsstartup.h"
 #include "systemcommand.h"
 #include "systemfunctions.h"
-#include "temperaturechartdata.h"
-#include "templatefiles.h"
 #include "texttable.h"
 #include "tipbox.h"
 #include "cameraviewhost.h"
@@ -55,7 +44,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstring>
 
 MoJuWizard *gpMainWidget = nullptr;
 int StartTemplateCount = 0;
@@ -74,16 +62,11 @@ constexpr int kInitialisingRow = 133;     // "系统正在初始化，请稍后.
 constexpr int kNoCameraRow = 134;         // "没有检测到可用的摄像机，请检查连线！..."
 constexpr int kCameraStartRow = 150;      // "程序启动，相机数%1"
 constexpr int kCameraCountChangedRow = 360;  // "相机个数已变化，请检查连线！..."
-constexpr int kResultFileErrorRow = 544;     // "结果统计文件错误，请还原\n参数组或联系供应商！"
 
-constexpr int kProductPosition = 0;
-constexpr int kCavityPosition = 1;
 constexpr int kRebootSettleMs = 500;
 constexpr int kCheckDateMs = 60000;
 constexpr int kFpsMs = 1000;
-constexpr int kPublishStateMs = 500;
 constexpr int kMsPerSecond = 1000;
-constexpr int kMsPerTenth = 100;
 constexpr Qt::WindowFlags kPromptOnTopFlags = Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint;
 
 constexpr int kZoomSliderWidthPx = 1000;
@@ -92,41 +75,6 @@ constexpr int kZoomSliderBottomGapPx = 75;
 constexpr int kZoomScale = 100;
 constexpr int kZoomSliderMin = 100;  // zoom 1.0
 constexpr int kZoomSliderMax = 500;  // zoom 5.0
-
-constexpr char kOriginalImageRoot[] = "./originalimage";
-constexpr char kResStatisticsFolder[] = "./ResStatistics";
-
-CameraSerialTable savedSerials()
-{
-    CameraSerialTable table;
-    std::memcpy(table.text, CameraSerials, sizeof table.text);
-    return table;
-}
-
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path))
-        qWarning("cannot create folder %s", qUtf8Printable(path));
-}
-
-// The result file cannot be opened even after a damaged one was set aside:
-// the operator is told; the monitor goes on, its rows kept until the file
-// opens. A reboot would only come back here, and a box would hold start-up
-// before the outputs are driven.
-void noticeResultFileError()
-{
-    OperatorNotices::post(textRow(kResultFileErrorRow));
-}
-
-// What the cycle takes once at start; later changes need a restart.
-CycleEngine::Startup cycleStartup(const SystemParam &record)
-{
-    CycleEngine::Startup startup;
-    startup.ngImageKeep = record.ngImageKeep;
-    startup.okImageKeep = record.okImageKeep;
-    startup.resultStatistics = record.resultStatistics;
-    return startup;
-}
 
 }  // namespace
 
@@ -143,33 +91,19 @@ void MoJuWizard::setCycleInThread(bool on)
 
 const SystemParam &MoJuWizard::params() const
 {
-    static const SystemParam defaults = makeDefaultSystemParam();
-    return record ? *record : defaults;
+    return machine->params();
 }
 
 MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     : QWidget(parent)
-    , record(gpSystemParam)
-    , cycleInThread(cycleThreadForNewWindows)
     , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
-    , stations(std::make_unique<CameraStations>(params(), cycleGlue.get()))
-    , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(*cycleGlue, *cycleGlue, *this, mirroredCycle)
-                                 : nullptr)
-    , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : *cycleGlue,
-                                           queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *cycleGlue,
-                                           cycleStartup(params()), record))
-    , shownCycle(cycleInThread ? mirroredCycle : engine->state())
+    , machine(std::make_unique<MonitorMachine>(gpSystemParam, cycleThreadForNewWindows, loadedStation, *cycleGlue))
+    , engine(&machine->cycle())
+    , shownCycle(machine->shownState())
 {
-    if (queuedScreen)
-        queuedScreen->setSource(engine.get());
-    // Set up in this thread; the engine moves to its own with startIoLink().
-    if (loadedStation != kStationUnchanged)
-        engine->station = loadedStation;
-
     gpMainWidget = this;
     host = std::make_unique<MoJuWizardHost>(*this);
     settingsHost = std::make_unique<MoJuWizardSettingsHost>(*this);
-    detectSink = std::make_unique<MoJuWizardDetectSink>(*this);
     DialogAreaWidth = kDefaultDialogAreaWidth;
     DialogAreaHeight = kDefaultDialogAreaHeight;
     initWidgetResources();
@@ -187,9 +121,7 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     gpNoticeBox->show();
     QCoreApplication::processEvents();
 
-    CameraSdkMask = kAllHardwareCameras;
     createTimers();
-    startOperationLog();
 
     StartResultStatistics = params().resultStatistics;
     StartTemplateCount = params().templateCount;
@@ -198,75 +130,41 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     StartComPort = params().comPort;
     StartGrayChannel = params().grayChannel;
     StartLensOptimize = 1 - params().noLensOptimize;
-    engine->currentDetect = params().productDetect != 1 ? kCavityPosition : kProductPosition;
 
-    enumerateCameras(savedSerials());
     gpPromptBox = new tipbox(2);
     gpPromptBox->hide();
     createKeypads();
 
-    // The link keeps mould close blocked from its first word until the cycle
-    // releases it after a check.
-    link = std::make_unique<ControlPort>(IoLinkSettings::forComPort(StartComPort), record);
-    gpControlPort = link.get();
-    engine->attach(link.get(), nullptr);
-
-    TemplateCount = StartTemplateCount;
     openCamerasAndGrid();
     buildScreen();
     // The saved camera order stays as it is: only the operator's answer to
     // the camera prompts below clears it.
     askAboutCameras();
 
-    pModbusServer = new ModbusServer(this, ModbusServer::Serving::Later);
-    engine->attach(link.get(), pModbusServer);
-    connect(pModbusServer, &ModbusServer::sigWriteChange, this,
-            [this](ModbusWrittenRegisters written) { SlotModbusDataChange(written); });
     pHelpWidget = new HelpWidget(this);
     prepareSettingsScreens(OpenCameraCount);
     createZoomSlider();
     UpdateCameraLayout();
-    createImageFolders();
-    createImageWriter();
-
     recordDir = QDir(QString::fromLatin1(OperationLog::kArchiveFolder));
-    resStatisticsDir = QDir(QString::fromLatin1(kResStatisticsFolder));
-    makeFolder(recordDir.path());
-    makeFolder(resStatisticsDir.path());
-    recordLog.loadDate(QDate::currentDate());
-    SlotCheckDate();
-
-    gpResStatisticsStore = new ResStatisticsStore(OpenCameraCount, DetectCount, ResultFiles(), systemResultClock(),
-                                                  TemperatureChartData::GetInstance());
-    if (!gpResStatisticsStore->databaseOpened())
-        noticeResultFileError();
-    gpResStatisticsStore->CheckDate();
+    resStatisticsDir = QDir(QStringLiteral("./ResStatistics"));
 
     for (int lamp = kLampCount - 1; lamp >= 0; --lamp)
         writeOutput(lamp, 1);
 
-    // Detection starts without releasing anything (interlock.cpp); the
-    // first pass follows at once.
-    engine->start();
+    // Serving, detecting (without releasing anything), and a stored hold in
+    // force again before the IO thread sends its first word.
+    machine->start();
+    pModbusServer = machine->modbusServer();
+    connect(machine.get(), &MonitorMachine::paramGroupRequested, this, [this](int group) { SwitchParamGroup(group); });
 
     installEventFilter(this);
     gpNoticeBox->hide();
     // Faults found while loading are shown once the window runs.
     new NoticeDisplay(this);
-    // The link talks to the engine straight, in whatever thread both run.
-    connect(link.get(), &ControlPort::sigIOChange, engine.get(), &CycleEngine::ioChanged, Qt::QueuedConnection);
-    connect(link.get(), &ControlPort::sigLinkState, engine.get(), &CycleEngine::linkState);
     pTimerCheckDate->start(kCheckDateMs);
 
     InsertRecord(textRow(kCameraStartRow).arg(OpenCameraCount));
     pTimerFPS->start(kFpsMs);
-    engine->cycleTime = 0;
-    engine->cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
-    CountRead();
-    for (CammerWidget *view : cameras) {
-        if (view)
-            view->RestartGrab(0);
-    }
     if (params().screenOffTime > 0)
         pTimerLCD->start(params().screenOffTime * kMsPerSecond);
 
@@ -276,56 +174,30 @@ MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
     if (gpNumCharInput)
         gpNumCharInput->setParent(this);
 
-    pModbusServer->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
-    pModbusServer->setReadData(ModbusRegisterMap::kParamGroupRegister, static_cast<quint16>(params().paramGroup));
-    WriteCountRegisters();
-    pModbusServer->startServing();
-    timerPublishState->start(kPublishStateMs);
-    // A hold the last run ended in is in force again before the IO thread
-    // sends its first word.
-    engine->restoreNgHold();
+    timerPublishState = machine->publishStateTimer();
 }
 
 MoJuWizard::~MoJuWizard()
 {
-    // The engine and the link come back to this thread, which ends them.
-    if (cycleThread.running()) {
-        QThread *home = thread();
-        cycleThread.call([this, home] {
-            engine->moveToThread(home);
-            link->moveToThread(home);
-        });
-        cycleThread.stop();
-    }
-    // The NG pictures still waiting are written before the window goes.
-    stations->setImageWriter(nullptr);
-    imageWriter.reset();
-    delete pModbusServer;
+    // The engine and the link come back to this thread before the screen
+    // they report to goes.
+    machine->stopCycleThread();
     pModbusServer = nullptr;
     settingsHost.reset();
     host.reset();
-    detectSink.reset();
     disconnect(numberInputWatch);
     disconnect(numCharInputWatch);
     // The views refer to the stations and the stations to the cameras, so
-    // they go first.
+    // they go first; the machine closes the rest.
     delete pCameraBox;
     pCameraBox = nullptr;
     std::fill(std::begin(cameras), std::end(cameras), nullptr);
-    stations->close();
-    for (CameraInterface *camera : cameraList) {
-        camera->stopGrab();
-        camera->closeCamera();
-    }
-    qDeleteAll(cameraList);
-    cameraList.clear();
+    machine.reset();
     delete pImgForm;
     delete gpNoticeBox;
     gpNoticeBox = nullptr;
     delete gpPromptBox;
     gpPromptBox = nullptr;
-    delete gpResStatisticsStore;
-    gpResStatisticsStore = nullptr;
     if (gpMainWidget == this)
         gpMainWidget = nullptr;
 }
@@ -343,19 +215,11 @@ void MoJuWizard::createTimers()
     pTimerDrawHint = makeTimer(SLOT(SlotDrawHint()));
     pTimerCheckDate = makeTimer(SLOT(SlotCheckDate()));
     pTimerFPS = makeTimer(SLOT(SlotFPS()));
-    timerPublishState = makeTimer(SLOT(TimerPublishState()));
-}
-
-void MoJuWizard::startOperationLog()
-{
-    if (!QFile::exists(QString::fromLatin1(OperationLog::kDatabaseFile)))
-        CreateRecordDB();
-    recordLog.open();
 }
 
 void MoJuWizard::openCamerasAndGrid()
 {
-    cameraList = openCameras(*gpSystemParam);
+    machine->openCameras();
 
     auto *vertical = new QVBoxLayout(this);
     vertical->setContentsMargins(0, 0, 0, 0);
@@ -364,9 +228,8 @@ void MoJuWizard::openCamerasAndGrid()
     horizontal->setContentsMargins(0, 0, 0, 0);
     horizontal->setSpacing(0);
 
-    stations->open(cameraList);
-    pCameraBox = new CameraWgtBox(stations->all(), this);
-    for (int i = 0; i < qMin(int(kCameraSlots), cameraList.size()); ++i)
+    pCameraBox = new CameraWgtBox(cameraStations().all(), this);
+    for (int i = 0; i < qMin(int(kCameraSlots), openedCameras().size()); ++i)
         cameras[i] = pCameraBox->cammerWidget(i);
     connect(pCameraBox, &CameraWgtBox::shownCameraChanged, this, [this](int shown) { shownCamera = shown; });
     horizontal->addWidget(pCameraBox, 1);
@@ -382,7 +245,7 @@ void MoJuWizard::buildScreen()
     pMenuBtnWidget = new MenuBtnWidget(this);
     pDrawROIWidget = pMenuBtnWidget->roiPanel();
     QList<CammerWidget *> views;
-    for (int c = 0; c < qMin(int(kCameraSlots), cameraList.size()); ++c)
+    for (int c = 0; c < qMin(int(kCameraSlots), openedCameras().size()); ++c)
         views.append(cameras[c]);
     pDrawROIWidget->setViews(views);
     connect(pDrawROIWidget, &DrawROIWidget::recentNgImg, this, &MoJuWizard::onRecentNgImg);
@@ -415,7 +278,7 @@ void MoJuWizard::askAboutCameras()
     qWarning("camera count changed (%d stored, %d found): serials cleared, rebooting", params().cameraCount, found);
     saveCameraSerials(true, {}, [this](const QString &line) { InsertRecord(line); });
     ParameterManager::GetInstance()->CloseDatabase();
-    recordLog.close();
+    machine->closeRecords();
     QThread::msleep(kRebootSettleMs);
     SystemCommand::reboot();
 }
@@ -428,41 +291,6 @@ void MoJuWizard::createZoomSlider()
     pZoomSlider->scale = kZoomScale;
     pZoomSlider->slider->setRange(kZoomSliderMin, kZoomSliderMax);
     connect(pZoomSlider, &FloatSlider::updateValue, this, &MoJuWizard::onZoomChanged);
-}
-
-void MoJuWizard::createImageFolders()
-{
-    for (int c = 1; c <= qMin(int(kCameraSlots), OpenCameraCount); ++c) {
-        for (int d = 1; d <= kDetectPositions; ++d) {
-            QDir &ng = alarmDirs[c - 1][d - 1][0];
-            QDir &ok = alarmDirs[c - 1][d - 1][1];
-            ng = QDir(AlarmImageFiles::folder(QString::fromLatin1(AlarmImageFiles::kRoot), c - 1, d - 1, false));
-            ok = QDir(AlarmImageFiles::folder(QString::fromLatin1(AlarmImageFiles::kRoot), c - 1, d - 1, true));
-            for (const QString &folder :
-                 {ng.path(), ok.path(), cameraFolder(c - 1, d - 1),
-                  QStringLiteral("%1/cammer%2%3").arg(QString::fromLatin1(kOriginalImageRoot)).arg(c).arg(d)})
-                makeFolder(folder);
-            failImageState[c - 1][d - 1] = 0;
-        }
-    }
-}
-
-// The thread that writes the annotated result pictures the verdict hands
-// over into the alarm-image folders.
-void MoJuWizard::createImageWriter()
-{
-    AlarmImageWriterSettings settings;
-    settings.ngKeep = StartNgImageKeep;
-    settings.okKeep = StartOkImageKeep;
-    settings.root = QString::fromLatin1(AlarmImageFiles::kRoot);
-    // Made here, in the interface thread: the writer thread only uses it.
-    CommunicateManager *publisher = CommunicateManager::GetInstance();
-    settings.published = [publisher](int camera, int position, bool ok, const QString &path) {
-        publisher->detectPicture(camera, position, ok, path);
-    };
-    imageWriter = std::make_unique<SaveFialImageThread>(std::move(settings));
-    imageWriter->start(QThread::InheritPriority);
-    stations->setImageWriter(imageWriter.get());
 }
 
 void MoJuWizard::createKeypads()

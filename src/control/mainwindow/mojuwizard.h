@@ -1,10 +1,9 @@
 #pragma once
 
 #include "cycleengine.h"
-#include "cyclethread.h"
+#include "monitormachine.h"
 #include "modbuswrites.h"
 #include "productioncounters.h"
-#include "operationlog.h"
 #include "runstates.h"
 #include "statuslampblink.h"
 #include "systemparam.h"
@@ -38,19 +37,17 @@ class QTimer;
 class MoJuWizardCycleGlue;
 class MoJuWizardHost;
 class MoJuWizardSettingsHost;
-class MoJuWizardDetectSink;
 class SaveFialImageThread;
-class QueuedCycleScreen;
 class ControlPort;
 
-// The one full-screen main window. It owns the cameras and their grid, the
-// menu column and the status bar, the IO-board link, the Modbus server and
-// the cycle engine, which runs the moulding cycle and alone drives the
-// machine's outputs; the window shows the cycle's state and sends it the
-// operator's commands. The rest of the program reaches it through
-// gpMainWidget. The cycle's state is the engine's: the members named as
-// before refer to it, or (the engine in its own thread) to the copy the
-// engine last sent.
+// The one full-screen main window. It owns the machine side (MonitorMachine:
+// the cameras, the IO-board link, the Modbus server and the cycle engine,
+// which runs the moulding cycle and alone drives the machine's outputs),
+// the camera grid on its stations, the menu column and the status bar; the
+// window shows the cycle's state and sends it the operator's commands. The
+// rest of the program reaches it through gpMainWidget. The cycle's state is
+// the engine's: the members named as before refer to it, or (the engine in
+// its own thread) to the copy the engine last sent.
 class MoJuWizard : public QWidget
 {
     Q_OBJECT
@@ -62,7 +59,7 @@ public:
     // the window set back to empty.
     ~MoJuWizard() override;
 
-    static constexpr int kOutcomes = 2;  // NG, OK
+    static constexpr int kOutcomes = MonitorMachine::kOutcomes;
     static constexpr int kRunIntervalMs = CycleEngine::kRunIntervalMs;
     static constexpr int kFirstRunMs = CycleEngine::kFirstRunMs;
     static constexpr int kIoChangeRunMs = CycleEngine::kIoChangeRunMs;
@@ -80,7 +77,8 @@ public:
     // thread of their own (the program's); otherwise both stay in the
     // interface thread (tests that drive the cycle step by step).
     static void setCycleInThread(bool on);
-    bool cycleInOwnThread() const { return cycleInThread; }
+    bool cycleInOwnThread() const { return machine->cycleInOwnThread(); }
+    MonitorMachine &monitorMachine() { return *machine; }
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
     void startIoLink();
@@ -97,32 +95,19 @@ public:
     // trigger), read the same way.
     const ProductionCounters &countersHere() const;
     quint32 runningDelaysHere() const;
-    // Runs `work` in the interface thread: at once from there, else queued
-    // in order with what the cycle shows (the cycle in its own thread; a
-    // cycle in the interface thread calls from there).
-    void onInterfaceThread(std::function<void()> work);
 
 private:
-    const SystemParam *const record;
-    const bool cycleInThread;
-    // The engine's state as last sent to this thread (the engine in its own
-    // thread only).
-    CycleState mirroredCycle;
-    // Joined after the engine and the link were taken back from it.
-    CycleThread cycleThread;
-    // Made first: the members below refer into the engine. The stations
-    // outlive the views made on them (the window deletes the views first).
+    // The window's screen, made first: the machine reports to it.
     std::unique_ptr<MoJuWizardCycleGlue> cycleGlue;
-    std::unique_ptr<CameraStations> stations;
-    std::unique_ptr<QueuedCycleScreen> queuedScreen;
-    std::unique_ptr<CycleEngine> engine;
+    // The views on its stations are deleted before it.
+    std::unique_ptr<MonitorMachine> machine;
+    CycleEngine *const engine;
     CycleState &shownCycle;
-    std::unique_ptr<ControlPort> link;
 
 public:
     // --- what the other parts of the program use ---
     // The opened cameras' stations and their views, slot by slot.
-    CameraStations &cameraStations() const { return *stations; }
+    CameraStations &cameraStations() const { return machine->cameraStations(); }
     CammerWidget *cameras[kCameraSlots] = {};
     CameraWgtBox *pCameraBox = nullptr;
     DottomDockWidget *pWgtDottomDock = nullptr;
@@ -140,7 +125,7 @@ public:
     bool freeHandDraw = false;
     int userLevel = UserNotLoggedIn;
     int screenOff = 0;
-    QDir alarmDirs[kCameraSlots][kDetectPositions][kOutcomes];
+    QDir (&alarmDirs)[kCameraSlots][kDetectPositions][kOutcomes] = machine->alarmDirs;
     QDir recordDir;
     QDir resStatisticsDir;
     ViewZoom viewZoom;
@@ -196,11 +181,11 @@ public:
     QTimer *timerPublishState = nullptr;
 
     // The cameras opened at start-up, in slot order; owned by the window.
-    const QList<CameraInterface *> &openedCameras() const { return cameraList; }
+    const QList<CameraInterface *> &openedCameras() const { return machine->openedCameras(); }
     const IoLinkWatch &ioLinkWatch() const { return engine->ioLinkWatch(); }
     CycleEngine &cycle() { return *engine; }
     // The writer of the result pictures the verdict hands over.
-    const SaveFialImageThread &alarmImageWriter() const { return *imageWriter; }
+    const SaveFialImageThread &alarmImageWriter() const { return machine->alarmImageWriter(); }
     // The user-level name stored with every operation-log line.
     static QString userLevelName(int level);
 
@@ -312,9 +297,6 @@ private:
     void buildScreen();
     void askAboutCameras();
     void createZoomSlider();
-    void createImageFolders();
-    void startOperationLog();
-    void createImageWriter();
     // False, after telling the operator, while a result screen is switched
     // off or the result store has not loaded today's results.
     bool resultScreenAllowed(bool enabled, const QString &disabledText);
@@ -329,10 +311,6 @@ private:
 
     std::unique_ptr<MoJuWizardHost> host;
     std::unique_ptr<MoJuWizardSettingsHost> settingsHost;
-    std::unique_ptr<MoJuWizardDetectSink> detectSink;
-    QList<CameraInterface *> cameraList;
-    OperationLog recordLog;
-    std::unique_ptr<SaveFialImageThread> imageWriter;
     StatusLampBlink runLamp;
     QMetaObject::Connection numberInputWatch;
     QMetaObject::Connection numCharInputWatch;

@@ -10,10 +10,7 @@
 #include "drawroiwidget.h"
 #include "helpwidget.h"
 #include "imagepickform.h"
-#include "queuedcyclescreen.h"
 #include "cameraviewhost.h"
-
-#include <QThread>
 
 void MoJuWizard::Run()
 {
@@ -182,67 +179,30 @@ void MoJuWizard::UpdateReportForms()
 
 void MoJuWizard::startIoLink()
 {
-    if (!link)
-        return;
-    if (!cycleInThread) {
-        link->startIoThread(this, &MoJuWizard::Run);
-        return;
-    }
-    cycleThread.adopt(*engine);
-    cycleThread.adopt(*link);
-    cycleThread.start(true);
-    // Connected before the IO thread runs, so no input change is missed; an
-    // input change reaches the engine in its own thread.
-    QueuedCycleScreen::Snapshot copy;
-    cycleThread.call([this, &copy] {
-        link->startIoThread(engine.get(), &CycleEngine::Run);
-        copy = queuedScreen->snapshot();
-    });
-    queuedScreen->apply(copy);
+    machine->startIoLink();
 }
 
 void MoJuWizard::inCycle(const std::function<void()> &command)
 {
-    if (!cycleThread.running() || cycleThread.isCurrent()) {
-        command();
-        return;
-    }
-    QueuedCycleScreen::Snapshot copy;
-    cycleThread.call([this, &command, &copy] {
-        command();
-        copy = queuedScreen->snapshot();
-    });
-    queuedScreen->apply(copy);
+    machine->inCycle(command);
 }
 
 const CycleState &MoJuWizard::cycleHere() const
 {
-    return !queuedScreen || cycleThread.isCurrent() ? engine->state() : mirroredCycle;
+    return machine->cycleHere();
 }
 
 const ProductionCounters &MoJuWizard::countersHere() const
 {
-    return !queuedScreen || cycleThread.isCurrent() ? Counters : queuedScreen->counters();
+    return machine->countersHere();
 }
 
 quint32 MoJuWizard::runningDelaysHere() const
 {
-    return !queuedScreen || cycleThread.isCurrent() ? engine->runningDelays() : queuedScreen->runningDelays();
-}
-
-void MoJuWizard::onInterfaceThread(std::function<void()> work)
-{
-    // Not Qt's queued functor: what it captured would cross the threads
-    // through Qt's event queue, unseen by the thread sanitizer.
-    if (!queuedScreen || QThread::currentThread() == thread())
-        work();
-    else
-        queuedScreen->carry(std::move(work));
+    return machine->runningDelaysHere();
 }
 
 bool MoJuWizard::holdForExit()
 {
-    bool held = false;
-    inCycle([this, &held] { held = engine->holdForExit(); });
-    return held;
+    return machine->holdForExit();
 }

@@ -1,14 +1,11 @@
 #include "mojuwizardcycleglue.h"
 
 #include "cameradiscovery.h"
+#include "camerastations.h"
 #include "cammerwidget.h"
-#include "communicatemanager.h"
 #include "cyclerules.h"
 #include "drawroiwidget.h"
-#include "eventid.h"
 #include "mojuwizard.h"
-#include "mojuwizarddetectsink.h"
-#include "resstatisticsstore.h"
 #include "systemfunctions.h"
 #include "warnbox.h"
 
@@ -32,25 +29,7 @@ MoJuWizardCycleGlue::MoJuWizardCycleGlue(MoJuWizard &window)
 {
 }
 
-// --- what the stations ask of the interface ---
-
-void MoJuWizardCycleGlue::detected(const DetectOutcome &outcome)
-{
-    main.detectSink->deliver(outcome);
-}
-
-void MoJuWizardCycleGlue::resultsReset()
-{
-    // The tables are the interface thread's: at once there, else queued.
-    main.onInterfaceThread([&window = main] { window.UpdateReportForms(); });
-}
-
 // --- the screen ---
-
-void MoJuWizardCycleGlue::record(const QString &line)
-{
-    main.InsertRecord(line);
-}
 
 void MoJuWizardCycleGlue::showNotice(const QString &text)
 {
@@ -121,36 +100,12 @@ void MoJuWizardCycleGlue::wake()
         main.pTimerLCD->start(timerMs(main.params().screenOffTime, kMsPerSecondUi));
 }
 
-// --- the publishing link and the result store ---
-
-void MoJuWizardCycleGlue::cycleBegan(qint64 startSecs)
+void MoJuWizardCycleGlue::resultsReset()
 {
-    CycleSession session;
-    session.businessId = MakeEventId(0);
-    session.detectTime = startSecs;
-    session.cameraCount = OpenCameraCount;
-    session.model = main.params().machineType;
-    CommunicateManager::GetInstance()->beginSession(session);
+    main.UpdateReportForms();
 }
 
-void MoJuWizardCycleGlue::cycleEnded()
+QString MoJuWizardCycleGlue::operatorName() const
 {
-    CommunicateManager::GetInstance()->endSession();
-}
-
-void MoJuWizardCycleGlue::cycleCounted()
-{
-    CommunicateManager::GetInstance()->publishResult();
-}
-
-void MoJuWizardCycleGlue::checkResultDate()
-{
-    if (gpResStatisticsStore)
-        gpResStatisticsStore->CheckDate();
-}
-
-void MoJuWizardCycleGlue::hourlyResult(int hour, bool ok, int camera, int detect)
-{
-    if (gpResStatisticsStore)
-        gpResStatisticsStore->AddResult(hour, ok, camera, detect);
+    return MoJuWizard::userLevelName(main.userLevel);
 }

@@ -1,24 +1,16 @@
 #pragma once
 
-#include "camerastations.h"
-#include "cyclerecords.h"
-#include "cyclescreen.h"
+#include "machinescreen.h"
 
 class MoJuWizard;
 
-// The main window's side of the cycle engine: the screen, the publishing
-// link and result store, and where the camera stations' outcomes go. The
-// engine decides; this only carries out.
-class MoJuWizardCycleGlue : public CameraStationsHost, public CycleScreen, public CycleRecords
+// The main window as the machine's screen: notices, the teaching panel in
+// an NG hold, verdict badges and blinking, status lamps and the backlight.
+class MoJuWizardCycleGlue : public MachineScreen
 {
 public:
     explicit MoJuWizardCycleGlue(MoJuWizard &main);
 
-    // CameraStationsHost
-    void detected(const DetectOutcome &outcome) override;
-    void resultsReset() override;
-    // CycleScreen
-    void record(const QString &line) override;
     void showNotice(const QString &text) override;
     void hideNotice() override;
     void holdEntered() override;
@@ -29,13 +21,8 @@ public:
     void viewsChanged() override;
     void setVerdictLamps(int ok, int ng) override;
     void wake() override;
-
-    // CycleRecords
-    void cycleBegan(qint64 startSecs) override;
-    void cycleEnded() override;
-    void cycleCounted() override;
-    void checkResultDate() override;
-    void hourlyResult(int hour, bool ok, int camera, int detect) override;
+    void resultsReset() override;
+    QString operatorName() const override;
 
 private:
     MoJuWizard &main;

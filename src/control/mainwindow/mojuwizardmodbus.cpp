@@ -15,23 +15,7 @@
 
 void MoJuWizard::SlotModbusDataChange(const ModbusWrittenRegisters &written)
 {
-    qInfo("MoJuWizard::SlotModbusDataChange");
-    for (auto it = written.cbegin(); it != written.cend(); ++it) {
-        if (it.key() == ModbusRegisterMap::kClearCountersRegister) {
-            qInfo("clear count");
-            ClearCounters();
-        } else if (it.key() == ModbusRegisterMap::kSwitchGroupRegister) {
-            qInfo("change paramgroup");
-            // The value this write carried: a later write may already have
-            // replaced it in the table.
-            const quint16 group = it.value();
-            if (gpSystemParam && group == gpSystemParam->paramGroup) {
-                qInfo("paramgroup index is same, index is %d", int(group));
-                continue;
-            }
-            SwitchParamGroup(group);
-        }
-    }
+    machine->modbusWritten(written);
 }
 
 // The program restarts on the new group; when the switch cannot be made,
@@ -48,7 +32,7 @@ bool MoJuWizard::SwitchParamGroup(int index)
         ParameterManager::GetInstance()->CloseDatabase();
         // The group may bring its own camera serials too.
         QSqlDatabase::database(QString::fromLatin1(ParameterManager::kSerialConnection), false).close();
-        recordLog.close();
+        machine->closeRecords();
     };
     steps.reopenDatabases = [] { ParameterManager::GetInstance()->OpenDatabase(); };
     steps.record = [this](const QString &line) { InsertRecord(line); };

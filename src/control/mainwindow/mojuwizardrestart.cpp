@@ -3,25 +3,12 @@
 // port free for the instance that follows, and the restart itself.
 #include "mojuwizard.h"
 
-#include "controlport.h"
-#include "modbusserver.h"
 #include "systemcommand.h"
 #include "systemfunctions.h"
-#include "temperaturechartdata.h"
 
 void MoJuWizard::freeForNextInstance()
 {
-    holdForExit();
-    inCycle([] {
-        if (gpControlPort && gpControlPort->ioThread())
-            gpControlPort->ioThread()->stop();
-    });
-    if (pModbusServer)
-        pModbusServer->close();
-    CloseCameras();
-    // The result rows still queued go into the file before the next
-    // instance opens it.
-    TemperatureChartData::GetInstance()->flushPendingRows();
+    machine->freeForNextInstance();
     qInfo("cameras, IO link and Modbus port closed for the next instance");
 }
 

@@ -102,20 +102,12 @@ void MoJuWizard::UpdateCameraLayout()
 
 void MoJuWizard::RestartCameras()
 {
-    for (CammerWidget *view : cameras) {
-        if (view)
-            view->RestartGrab(0);
-    }
+    machine->restartGrabbing();
 }
 
 void MoJuWizard::CloseCameras()
 {
-    for (CammerWidget *view : cameras) {
-        if (!view)
-            continue;
-        view->StopGrab();
-        view->CloseCamera();
-    }
+    machine->closeCameras();
 }
 
 void MoJuWizard::applyZoomToViews()
@@ -180,6 +172,5 @@ void MoJuWizard::SlotDrawHint()
 
 void MoJuWizard::TimerPublishState()
 {
-    CommunicateManager::GetInstance()->setStats(
-        BeanStats{publishedRunState(runState, screenMode), countersHere().total, countersHere().ng});
+    machine->publishState();
 }

@@ -1,110 +1,10 @@
-// Faults never release an interlock: a camera that cannot detect, an
-// exception in a step, a lost IO link; and the prompts the cycle raises run
-// from the event loop, never inside a pass of the step.
+// The login that ends template learning runs from the event loop, never
+// inside a pass of the step.
 #include "cyclefixture.h"
-
-#include "drawroiwidget.h"
-#include "modbusregistermap.h"
-
-#include <functional>
 
 namespace {
 
 using CycleFaultTest = CycleTest;
-
-using Undo = std::function<void()>;
-
-struct CameraFaultCase {
-    const char *name;
-    // Puts the fault on camera 0 of a started window; returns the undo.
-    std::function<Undo(MoJuWizard &, TestCamera &)> fault;
-    bool ng;
-};
-
-class CameraFault : public CycleTest, public ::testing::WithParamInterface<CameraFaultCase>
-{
-};
-
-// Runs the cavity position on a frame that passes the taught ROIs.
-TEST_P(CameraFault, ACameraThatCannotDetectIsNgAtThatPosition)
-{
-    teachPart(0, {1});
-    teachTemperature(0, 1);
-    ASSERT_NE(start(), nullptr);
-    const Undo undo = GetParam().fault(*main, *camera(0));
-
-    main->delayLeft[1] = 0;
-    main->TimerUp(1);  // the delay tick that ends the cavity delay
-    undo();
-
-    EXPECT_EQ(output(1), GetParam().ng);
-    EXPECT_EQ(output(3), GetParam().ng);
-    EXPECT_EQ(main->screenMode == ScreenNgHold, GetParam().ng);
-    EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister), GetParam().ng ? 2 : 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, CameraFault,
-    ::testing::Values(
-        CameraFaultCase{"answeringCameraIsOk",
-                        [](MoJuWizard &, TestCamera &) { return Undo([] {}); }, false},
-        CameraFaultCase{"measurementThrows",
-                        [](MoJuWizard &, TestCamera &camera) {
-                            camera.failMeasures(true);
-                            return Undo([&camera] { camera.failMeasures(false); });
-                        },
-                        true},
-        // The camera dropped out while the position's delay ran.
-        CameraFaultCase{"disconnected",
-                        [](MoJuWizard &main, TestCamera &) {
-                            main.cameras[0]->station().connected = false;
-                            return Undo([&main] { main.cameras[0]->station().connected = true; });
-                        },
-                        true},
-        CameraFaultCase{"noEngine",
-                        [](MoJuWizard &main, TestCamera &) {
-                            DetectEngine *engine = main.cameras[0]->station().engine;
-                            main.cameras[0]->station().engine = nullptr;
-                            return Undo([&main, engine] { main.cameras[0]->station().engine = engine; });
-                        },
-                        true}),
-    [](const ::testing::TestParamInfo<CameraFaultCase> &info) { return std::string(info.param.name); });
-
-TEST_F(CycleFaultTest, AnExceptionInAPassLeavesTheMouldBlockedAndTheAlarmOnAndTheStepGoesOn)
-{
-    ASSERT_NE(startReleased(), nullptr);
-    ASSERT_FALSE(output(1));
-    ASSERT_FALSE(output(3));
-
-    camera(0)->failNextCopy();
-    pass();
-    EXPECT_TRUE(output(1));
-    EXPECT_TRUE(output(3));
-    EXPECT_TRUE(main->pTimerRun->isActive()) << "the step is re-armed";
-
-    const int frames = view(0)->newFrames();
-    showEmptyMould(0);
-    pass();
-    EXPECT_EQ(view(0)->newFrames(), frames + 1) << "the next pass runs in full";
-    EXPECT_TRUE(output(1)) << "only a verdict or the operator releases the mould";
-}
-
-// The door releases a cavity hold; the pass that sees it leaves the re-check
-// to the event loop, which then ends the hold on the good frame.
-TEST_F(CycleFaultTest, TheRecheckOfAReleaseRunsFromTheEventLoopNotInsideThePass)
-{
-    ASSERT_NE(startHeldOnCavity(), nullptr);
-
-    showEmptyMould(0);
-    ASSERT_TRUE(press(2));
-    EXPECT_EQ(main->screenMode, int(ScreenNgHold)) << "nothing re-checked inside the pass";
-    EXPECT_TRUE(output(1));
-    EXPECT_TRUE(output(3));
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
-    EXPECT_FALSE(output(1));
-    EXPECT_FALSE(output(3));
-}
 
 // The login that ends template learning is asked from the event loop: while
 // it is open a pass runs in full (it is not nested in one) and starts no
@@ -150,48 +50,6 @@ TEST_F(CycleFaultTest, TheLoginAfterLearningRunsOutsideThePassAndNoCycleStartsWh
     EXPECT_TRUE(main->cycle().retrainAll) << "the models learn the new samples";
     EXPECT_FALSE(output(1));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("cammer12/template0.bmp"))));
-}
-
-TEST_F(CycleFaultTest, ALostIoLinkBlocksTheMouldAndAGoodVerdictMeanwhileReleasesNothing)
-{
-    ASSERT_NE(startReleased(), nullptr);
-    ASSERT_FALSE(output(1));
-
-    board.command("silent on");
-    ASSERT_TRUE(QTest::qWaitFor([] { return !gpControlPort->isLinkOpen(); }, kWaitMs));
-    EXPECT_TRUE(output(1));
-
-    main->delayLeft[1] = 0;
-    main->TimerUp(1);  // a good cavity verdict while the link is down
-    EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister), 1);
-    EXPECT_TRUE(output(1));
-
-    board.command("silent off");
-    ASSERT_TRUE(QTest::qWaitFor([] { return gpControlPort->isLinkOpen(); }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QStringList words = board.tagged(QStringLiteral("OUTPUTS"));
-            return !words.isEmpty() && (words.last().section(QLatin1Char(' '), 0, 0).toUInt(nullptr, 16) & 1u);
-        },
-        kWaitMs))
-        << "the board holds the mould once the link is back";
-    EXPECT_TRUE(output(1));
-}
-
-// The operator re-checks a held cavity while the board cannot be reached:
-// the hold ends, the interlock stays.
-TEST_F(CycleFaultTest, AGoodRecheckEndingAHoldWhileTheIoLinkIsLostKeepsTheMouldBlocked)
-{
-    ASSERT_NE(startHeldOnCavity(), nullptr);
-
-    board.command("silent on");
-    ASSERT_TRUE(QTest::qWaitFor([] { return !gpControlPort->isLinkOpen(); }, kWaitMs));
-    showEmptyMould(0);
-    pass();  // takes the frame
-    main->pDrawROIWidget->SlotReCheck();
-    EXPECT_NE(main->screenMode, int(ScreenNgHold));
-    EXPECT_EQ(main->runState, int(RunDetecting));
-    EXPECT_TRUE(output(1));
 }
 
 }  // namespace

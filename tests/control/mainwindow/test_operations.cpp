@@ -1,6 +1,5 @@
-// The operator's operations as they meet the cycle: the end of the result
-// display, stopping with its logins, the manual snapshot and the no-input
-// warning.
+// The operator's operations on the window as they meet the cycle: stopping
+// with its logins and the manual snapshot.
 #include "cyclefixture.h"
 
 #include "warnbox.h"
@@ -10,53 +9,6 @@ namespace {
 using OperationTest = CycleTest;
 
 constexpr int kProductOffRow = 145;  // "警告：成品检测没有启用！"
-constexpr int kNoInputRow = 335;     // "警告：长时间没有输入信号！"
-constexpr int kInputTimeoutS = 60;
-
-TEST_F(OperationTest, TheEndOfTheResultDisplayMovesOnToTheNextEnabledKindOfPosition)
-{
-    ASSERT_NE(start(), nullptr);
-    struct {
-        int machine;
-        int positions;
-        int productDetect;
-        int from;
-        int to;
-    } const cases[] = {
-        // Product detection off: the product position is passed over.
-        {MachineStandard, 2, 0, 1, 1},
-        {MachineStandard, 2, 1, 1, 0},
-        {MachineStandard, 2, 1, 0, 1},
-        {MachineTwoColour, 4, 0, 1, 3},
-        {MachineTwoColour, 4, 0, 3, 1},
-        {MachineTwoColour, 4, 1, 1, 2},
-        {MachineTwoColour, 4, 1, 3, 0},
-    };
-    for (const auto &c : cases) {
-        gpSystemParam->machineType = c.machine;
-        gpSystemParam->productDetect = c.productDetect;
-        DetectCount = c.positions;
-        main->currentDetect = c.from;
-        main->resultDetect = c.from;
-        main->TimerShow();
-        EXPECT_EQ(main->currentDetect, c.to)
-            << "machine " << c.machine << ", product detection " << c.productDetect << ", from " << c.from;
-        EXPECT_EQ(main->stepPhase, int(PhaseShown));
-    }
-
-    gpSystemParam->machineType = MachineStandard;
-    gpSystemParam->productDetect = 1;
-    DetectCount = 2;
-    main->currentDetect = 1;
-    main->resultDetect = 1;
-    main->recheckPending = 1;
-    main->TimerShow();
-    EXPECT_EQ(main->currentDetect, 1) << "a re-check is due on this position";
-    main->recheckPending = 0;
-    main->resultDetect = 0;
-    main->TimerShow();
-    EXPECT_EQ(main->currentDetect, 1) << "the result shown was of another position";
-}
 
 struct StopCase {
     const char *name;
@@ -117,31 +69,6 @@ TEST_F(OperationTest, AManualProductSnapshotWithProductDetectionOffOnlyWarns)
     main->SlotManualTrig(1);
     EXPECT_TRUE(prompts.isEmpty());
     EXPECT_EQ(main->manualTrigDetect, 1) << "the cavity snapshot is taken by the next pass";
-}
-
-TEST_F(OperationTest, TheNoInputWarningIsHiddenByTheNextCycleStartAndTheWatchdogRunsFromTheOneAfter)
-{
-    gpSystemParam->inputTimeout = kInputTimeoutS;
-    ASSERT_NE(start(), nullptr);
-
-    main->InCheck();  // the watchdog ran out
-    EXPECT_TRUE(output(1));
-    EXPECT_TRUE(gpNoticeBox->isVisible());
-    EXPECT_EQ(gpNoticeBox->text(), textRow(kNoInputRow));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(textRow(kNoInputRow)); }, kWaitMs));
-    pass();
-    EXPECT_FALSE(main->pTimerInCheck->isActive()) << "the warning restarts nothing by itself";
-    EXPECT_TRUE(gpNoticeBox->isVisible());
-
-    ASSERT_TRUE(press(1));
-    EXPECT_FALSE(gpNoticeBox->isVisible());
-    EXPECT_FALSE(main->inCheckWarned);
-    EXPECT_FALSE(main->pTimerInCheck->isActive()) << "this cycle start only hides the warning";
-
-    ASSERT_TRUE(release(1));
-    ASSERT_TRUE(press(1));
-    EXPECT_TRUE(main->pTimerInCheck->isActive());
-    EXPECT_EQ(main->pTimerInCheck->interval(), kInputTimeoutS * 1000);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
-// What the main window hands to the publishing link: the run state every
-// 500 ms with the production counters (1 while detecting, 2 held on an NG,
-// 0 when the operator stopped detection), and the operator's answers to an
-// NG hold as alarm operations.
+// What the main window hands to the publishing link: the operator's answers
+// to an NG hold as alarm operations.
 #include "cyclefixture.h"
 
 #include "combobox.h"
@@ -17,45 +15,6 @@
 #include <QTcpServer>
 
 namespace {
-
-constexpr int kStopped = 0;
-constexpr int kDetecting = 1;
-constexpr int kNgHold = 2;
-
-class PublishedStateTest : public CycleTest
-{
-protected:
-    // The state timer handed this over to the publishing link.
-    static bool published(int status, int total, int ng)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                const BeanStats stats = CommunicateManager::GetInstance()->stats();
-                return stats.status == status && stats.total == total && stats.ng == ng;
-            },
-            kWaitMs);
-    }
-};
-
-TEST_F(PublishedStateTest, DetectingIsOneTheNgHoldTwoAndStoppedZeroWithTheCountedCycles)
-{
-    ASSERT_NE(startHeldOnCavity(), nullptr);
-    EXPECT_TRUE(published(kNgHold, 1, 1));
-
-    showEmptyMould(0);
-    ASSERT_TRUE(press(2)) << "the safety door re-checks the held position";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
-    EXPECT_TRUE(published(kDetecting, 1, 1));
-
-    ModalHook::install([](const QString &, const QString &) -> std::optional<int> { return ModalHook::kAnswerOk; });
-    main->SlotStartStop();
-    ASSERT_EQ(main->runState, int(RunStopped));
-    EXPECT_TRUE(published(kStopped, 1, 1));
-
-    main->SlotStartStop();
-    ASSERT_EQ(main->runState, int(RunDetecting));
-    EXPECT_TRUE(published(kDetecting, 1, 1));
-}
 
 // The fake agent on a free loopback port, the link's bean switched on in
 // the folder's configuration and the program's manager started on it.

@@ -1,6 +1,6 @@
 // The verdict of a position: NG hold and its release, automatic re-checks,
 // the two pulse modes, the alarm line, counting and the result images.
-#include "cyclefixture.h"
+#include "machinefixture.h"
 
 #include "failimagestate.h"
 #include "globals.h"
@@ -24,7 +24,7 @@ int hourlyResults()
 TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood)
 {
     ASSERT_NE(startHeldOnCavity(), nullptr);
-    EXPECT_EQ(main->runState, int(RunStopped));
+    EXPECT_EQ(cycle->runState, int(RunStopped));
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(3));
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 2);
@@ -42,11 +42,11 @@ TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood
 
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(output(1));
     EXPECT_FALSE(output(3));
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 0);
-    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_EQ(cycle->runState, int(RunDetecting));
     EXPECT_EQ(Counters.total, 1) << "the releasing re-check is not counted";
 }
 
@@ -58,15 +58,15 @@ TEST_F(VerdictTest, AHoldReleasedByAGoodRecheckWritesTheNgAndTheRecheckIntoTheNg
     gpSystemParam->ngImageKeep = 5;
     gpSystemParam->okImageKeep = 5;
     ASSERT_NE(startHeldOnCavity(), nullptr);
-    EXPECT_FALSE(view(0)->station().resultImages.find(1, false)->picture.isNull()) << "held with the hold";
+    EXPECT_FALSE(station(0).resultImages.find(1, false)->picture.isNull()) << "held with the hold";
     ASSERT_TRUE(release(1));
     ASSERT_TRUE(press(1));
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
 
-    const QDir ngFolder = main->alarmDirs[0][1][0];
-    const QDir okFolder = main->alarmDirs[0][1][1];
+    const QDir ngFolder = machine->alarmDirs[0][1][0];
+    const QDir okFolder = machine->alarmDirs[0][1][1];
     const auto files = [](const QDir &folder) {
         return folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Time | QDir::Reversed);
     };
@@ -96,14 +96,14 @@ TEST_P(CavityRecheck, TwoRechecksRunBeforeAHoldAndAGoodOneCountsTheCycleAsGood)
 
     showPartLeft(0);
     ASSERT_TRUE(press(1));
-    EXPECT_EQ(main->recheckPending, 1);
+    EXPECT_EQ(cycle->recheckPending, 1);
     EXPECT_TRUE(output(1));
     EXPECT_FALSE(output(3));
-    EXPECT_NE(main->screenMode, int(ScreenNgHold));
+    EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
 
     pass();  // first re-check, the part still there
-    EXPECT_EQ(main->recheckPending, 1);
-    EXPECT_EQ(main->recheckLeft[1], 1);
+    EXPECT_EQ(cycle->recheckPending, 1);
+    EXPECT_EQ(cycle->recheckLeft[1], 1);
     EXPECT_FALSE(output(3));
     EXPECT_EQ(Counters.total, 0) << "a verdict with a re-check left is not counted";
 
@@ -113,12 +113,12 @@ TEST_P(CavityRecheck, TwoRechecksRunBeforeAHoldAndAGoodOneCountsTheCycleAsGood)
     if (GetParam().thirdLooksGood) {
         EXPECT_FALSE(output(1));
         EXPECT_FALSE(output(3));
-        EXPECT_NE(main->screenMode, int(ScreenNgHold));
+        EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
         EXPECT_EQ(Counters.total, 1);
         EXPECT_EQ(Counters.ng, 0);
         EXPECT_EQ(Counters.cameraNg[0], 0);
     } else {
-        EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+        EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
         EXPECT_TRUE(output(1));
         EXPECT_TRUE(output(3));
         EXPECT_EQ(Counters.total, 1);
@@ -149,16 +149,16 @@ TEST_F(VerdictTest, AProductNgInProductPulseModeRaisesItsRoiOutputAndTheEjectorF
     ASSERT_TRUE(setInput(1, true));
     sincePulse.start();
     pass();
-    EXPECT_NE(main->screenMode, int(ScreenNgHold)) << "no hold";
-    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_NE(cycle->screenMode, int(ScreenNgHold)) << "no hold";
+    EXPECT_EQ(cycle->runState, int(RunDetecting));
     EXPECT_TRUE(output(kRoiOutput));
     EXPECT_TRUE(output(2));
     EXPECT_FALSE(output(3));
-    EXPECT_EQ(main->failImageState[0][0], int(FailImageNgReady)) << "the NG image is ready at once";
+    EXPECT_EQ(cycle->failImageState[0][0], int(FailImageNgReady)) << "the NG image is ready at once";
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(2) && !output(kRoiOutput); }, kWaitMs));
     EXPECT_GE(sincePulse.elapsed(), elapsedAtLeast(0.5));
-    EXPECT_NE(main->screenMode, int(ScreenNgHold));
+    EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
 }
 
 struct PulseCase {
@@ -190,9 +190,9 @@ TEST_P(PulseMode, AVerdictPulsesItsOutputsForTheClosePulseAndNeverHolds)
     EXPECT_EQ(output(1), c.out1);
     EXPECT_EQ(output(2), c.out2);
     EXPECT_EQ(output(3), c.out3);
-    EXPECT_NE(main->screenMode, int(ScreenNgHold));
-    EXPECT_EQ(main->runState, int(RunDetecting));
-    EXPECT_EQ(main->recheckPending, 0);
+    EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->runState, int(RunDetecting));
+    EXPECT_EQ(cycle->recheckPending, 0);
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1) && !output(2) && !output(3); }, kWaitMs));
     EXPECT_GE(sincePulse.elapsed(), elapsedAtLeast(0.5));
@@ -214,7 +214,7 @@ TEST_F(VerdictTest, TheAlarmLineNamesEveryNgCamera)
     showPartLeft(1);
     showPartLeft(4);
     ASSERT_TRUE(press(1));
-    ASSERT_EQ(main->screenMode, int(ScreenNgHold));
+    ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("2号相机、5号相机 报警")); }, kWaitMs));
     EXPECT_EQ(Counters.cameraNg[1], 1);
     EXPECT_EQ(Counters.cameraNg[4], 1);
@@ -229,16 +229,16 @@ TEST_F(VerdictTest, TheAlarmLineNamesEveryNgCamera)
 TEST_F(VerdictTest, AVerdictThatClearsTheHoldIsNeverCounted)
 {
     ASSERT_NE(start(), nullptr);
-    main->currentDetect = 1;
+    cycle->currentDetect = 1;
     for (bool ok : {true, false}) {
-        main->StartDetect();
-        view(0)->station().resultOk = ok;
-        main->CheckNG(true);
+        cycle->StartDetect();
+        station(0).resultOk = ok;
+        cycle->CheckNG(true);
         EXPECT_EQ(Counters.total, 0) << (ok ? "OK" : "NG");
     }
-    main->StartDetect();
-    view(0)->station().resultOk = true;
-    main->CheckNG(false);
+    cycle->StartDetect();
+    station(0).resultOk = true;
+    cycle->CheckNG(false);
     EXPECT_EQ(Counters.total, 1) << "the same verdict from a detection counts";
 }
 
@@ -261,17 +261,17 @@ TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
     gpSystemParam->okImageKeep = c.ok ? c.keep : 1;
     ASSERT_NE(start(), nullptr);
     const int hourlyBefore = hourlyResults();
-    const int handedBefore = main->alarmImageWriter().queue().received();
-    main->currentDetect = 1;
-    main->failImageState[0][1] = FailImageDue;
-    view(0)->station().resultOk = c.ok;
-    main->CheckNG(false);
+    const int handedBefore = machine->alarmImageWriter().queue().received();
+    cycle->currentDetect = 1;
+    cycle->failImageState[0][1] = FailImageDue;
+    station(0).resultOk = c.ok;
+    cycle->CheckNG(false);
 
-    EXPECT_EQ(main->failImageState[0][1], c.state);
+    EXPECT_EQ(cycle->failImageState[0][1], c.state);
     EXPECT_EQ(hourlyResults() - hourlyBefore, c.keep > 0 ? 1 : 0);
     // Painted: waiting for the operator's answer, or already handed over.
-    const bool stored = !view(0)->station().resultImages.find(1, c.ok)->picture.isNull()
-        || main->alarmImageWriter().queue().received() > handedBefore;
+    const bool stored = !station(0).resultImages.find(1, c.ok)->picture.isNull()
+        || machine->alarmImageWriter().queue().received() > handedBefore;
     EXPECT_EQ(stored, c.keep > 0);
 }
 

@@ -1,7 +1,7 @@
 // The detection positions: the delay tick, the pre-cut of mould close,
 // template samples while learning, the station of two-colour machines and
 // the automatic template update. The tests tick the delays themselves.
-#include "cyclefixture.h"
+#include "machinefixture.h"
 
 #include <QFile>
 
@@ -19,20 +19,20 @@ TEST_F(DetectionPositionTest, AOneSecondDelayCountsDownNineTicksAndDetectsAtTheT
     gpSystemParam->trigInDelay[1] = 10;
     ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(press(1));
-    ASSERT_TRUE(main->pTimerDelay[1]->isActive());
-    EXPECT_FLOAT_EQ(main->delayLeft[1], 1.0f);
-    main->pTimerDelay[1]->stop();  // the test ticks
+    ASSERT_TRUE(cycle->pTimerDelay[1]->isActive());
+    EXPECT_FLOAT_EQ(cycle->delayLeft[1], 1.0f);
+    cycle->pTimerDelay[1]->stop();  // the test ticks
 
     for (int tick = 1; tick <= 9; ++tick) {
-        main->TimerUp(1);
+        cycle->TimerUp(1);
         EXPECT_EQ(Counters.total, 0) << "tick " << tick;
     }
-    EXPECT_NEAR(main->delayLeft[1], 0.1f, 0.001f);
+    EXPECT_NEAR(cycle->delayLeft[1], 0.1f, 0.001f);
     EXPECT_TRUE(output(1));
 
-    main->TimerUp(1);
+    cycle->TimerUp(1);
     EXPECT_EQ(Counters.total, 1) << "the tenth tick, 1.0 s after the trigger, detects";
-    EXPECT_EQ(main->stepPhase, int(PhaseDetected));
+    EXPECT_EQ(cycle->stepPhase, int(PhaseDetected));
     EXPECT_FALSE(output(1));
 }
 
@@ -43,18 +43,18 @@ TEST_F(DetectionPositionTest, PreCutBlocksTheMouldFromTheTickThatFindsHalfASecon
     ASSERT_NE(startReleased(), nullptr);
     ASSERT_TRUE(press(1));
     EXPECT_FALSE(output(1)) << "with a pre-cut the cycle start leaves mould close alone";
-    ASSERT_TRUE(main->pTimerDelay[1]->isActive());
-    main->pTimerDelay[1]->stop();
+    ASSERT_TRUE(cycle->pTimerDelay[1]->isActive());
+    cycle->pTimerDelay[1]->stop();
 
     for (int tick = 1; tick <= 15; ++tick) {
-        main->TimerUp(1);
+        cycle->TimerUp(1);
         EXPECT_FALSE(output(1)) << "tick " << tick;
     }
     for (int tick = 16; tick <= 19; ++tick) {
-        main->TimerUp(1);
+        cycle->TimerUp(1);
         EXPECT_TRUE(output(1)) << "tick " << tick << ": 0.5 s or less left";
     }
-    main->TimerUp(1);
+    cycle->TimerUp(1);
     EXPECT_EQ(Counters.total, 1);
     EXPECT_FALSE(output(1)) << "the good cavity frees it again";
 }
@@ -64,20 +64,20 @@ TEST_F(DetectionPositionTest, LearningClearsTheDueFlagOfADisabledPositionWithout
     ASSERT_NE(start(), nullptr);  // product detection off: position 0 is disabled
     QFile::remove(path(templateFile(0, 0)));
     QFile::remove(path(templateFile(0, 1)));
-    main->runState = RunLearning;
-    view(0)->station().sampleDue[0] = true;
-    view(0)->station().sampleDue[1] = true;
+    cycle->runState = RunLearning;
+    station(0).sampleDue[0] = true;
+    station(0).sampleDue[1] = true;
 
-    main->RunAlgorithm(0, 0);
-    EXPECT_FALSE(view(0)->station().sampleDue[0]);
+    cycle->RunAlgorithm(0, 0);
+    EXPECT_FALSE(station(0).sampleDue[0]);
     EXPECT_FALSE(QFile::exists(path(templateFile(0, 0))));
-    EXPECT_EQ(main->runState, int(RunLearning));
-    EXPECT_FALSE(main->cycle().learningReview) << "the cavity sample is still due";
+    EXPECT_EQ(cycle->runState, int(RunLearning));
+    EXPECT_FALSE(cycle->learningReview) << "the cavity sample is still due";
 
-    main->RunAlgorithm(0, 1);
-    EXPECT_FALSE(view(0)->station().sampleDue[1]);
+    cycle->RunAlgorithm(0, 1);
+    EXPECT_FALSE(station(0).sampleDue[1]);
     EXPECT_TRUE(QFile::exists(path(templateFile(0, 1))));
-    EXPECT_TRUE(main->cycle().learningReview) << "every sample taken: verdicts wait for the operator";
+    EXPECT_TRUE(cycle->learningReview) << "every sample taken: verdicts wait for the operator";
 }
 
 TEST_F(DetectionPositionTest, OnATwoColourMachineTheStationDecidesWhichPositionATickDetects)
@@ -92,11 +92,11 @@ TEST_F(DetectionPositionTest, OnATwoColourMachineTheStationDecidesWhichPositionA
         int position;
     } const cases[] = {{1, 0, 0}, {1, 1, 1}, {0, 0, 2}, {0, 1, 3}};
     for (const auto &c : cases) {
-        main->station = c.station;
-        main->delayLeft[c.tick] = 0;
-        main->TimerUp(c.tick);
-        EXPECT_EQ(main->currentDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
-        EXPECT_EQ(main->resultDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
+        cycle->station = c.station;
+        cycle->delayLeft[c.tick] = 0;
+        cycle->TimerUp(c.tick);
+        EXPECT_EQ(cycle->currentDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
+        EXPECT_EQ(cycle->resultDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
     }
 }
 
@@ -123,17 +123,17 @@ TEST_P(TemplateAutoUpdate, SavesTheCavitySampleOnlyAfterAnAllOkCavityVerdictWith
     if (c.partLeft)
         showPartLeft(0);
     pass();  // takes the frame
-    main->recheckLeft[1] = c.recheckLeft;
+    cycle->recheckLeft[1] = c.recheckLeft;
 
-    main->TimerUp(c.tick);
+    cycle->TimerUp(c.tick);
     EXPECT_EQ(QFile::exists(path(templateFile(0, 1))), c.saved);
-    EXPECT_EQ(main->cycle().templateAutoUpdated, c.saved);
+    EXPECT_EQ(cycle->templateAutoUpdated, c.saved);
 
     if (c.recheckLeft > 0) {
-        ASSERT_EQ(main->recheckPending, 1);
+        ASSERT_EQ(cycle->recheckPending, 1);
         showEmptyMould(0);
         pass();  // the re-check, good this time
-        ASSERT_EQ(main->recheckPending, 0);
+        ASSERT_EQ(cycle->recheckPending, 0);
         EXPECT_FALSE(output(1));
         EXPECT_FALSE(QFile::exists(path(templateFile(0, 1)))) << "a verdict that needed a re-check updates nothing";
     }

@@ -1,10 +1,9 @@
 // The cycle step: input confirmation, cycle start, the delays of the
 // detection positions, continuous capture and the camera watch, on the
 // board simulator with test cameras.
-#include "cyclefixture.h"
+#include "machinefixture.h"
 
 #include "modbusregistermap.h"
-#include "warnbox.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ TEST_F(CycleStepTest, AGoodCycleBlocksTheMouldFromTheEdgeToTheCavityVerdictAndAS
 
     ASSERT_TRUE(press(1));
     EXPECT_TRUE(output(1)) << "mould close blocked at the cycle start";
-    EXPECT_TRUE(main->pTimerDelay[1]->isActive());
+    EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
 
     ASSERT_TRUE(release(1));
     markRoundStart();
@@ -41,9 +40,9 @@ TEST_F(CycleStepTest, WithoutDebounceTheEdgeItselfStartsTheCycle)
     gpSystemParam->trigInDelay[1] = 10;  // the cycle stays visible after the pass
     ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(press(1));
-    EXPECT_FALSE(main->pTimerCheckInput[0]->isActive());
+    EXPECT_FALSE(cycle->pTimerCheckInput[0]->isActive());
     EXPECT_TRUE(output(1));
-    EXPECT_TRUE(main->pTimerDelay[1]->isActive());
+    EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
 }
 
 TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInputIsStillActive)
@@ -54,12 +53,12 @@ TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInpu
 
     // A pulse that ends within the debounce time starts nothing.
     ASSERT_TRUE(press(1));
-    EXPECT_TRUE(main->pTimerCheckInput[0]->isActive());
+    EXPECT_TRUE(cycle->pTimerCheckInput[0]->isActive());
     ASSERT_TRUE(release(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->pTimerCheckInput[0]->isActive(); }, kWaitMs));
-    EXPECT_FALSE(main->inputLatched[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cycle->pTimerCheckInput[0]->isActive(); }, kWaitMs));
+    EXPECT_FALSE(cycle->inputLatched[0]);
     EXPECT_FALSE(output(1));
-    EXPECT_FALSE(main->pTimerDelay[1]->isActive());
+    EXPECT_FALSE(cycle->pTimerDelay[1]->isActive());
 
     // A held input starts the cycle once the debounce time is up.
     QElapsedTimer held;
@@ -69,7 +68,7 @@ TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInpu
     EXPECT_FALSE(output(1)) << "not latched by the edge";
     ASSERT_TRUE(QTest::qWaitFor([] { return output(1); }, kWaitMs));
     EXPECT_GE(held.elapsed(), elapsedAtLeast(0.5));
-    EXPECT_TRUE(main->pTimerDelay[1]->isActive());
+    EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
 }
 
 TEST_F(CycleStepTest, ProductAndCavityTriggeredByOneEdgeDetectAfterTheProductDelayAndAfterBothDelays)
@@ -85,8 +84,8 @@ TEST_F(CycleStepTest, ProductAndCavityTriggeredByOneEdgeDetectAfterTheProductDel
     pass();
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(2));
-    EXPECT_FLOAT_EQ(main->delayLeft[0], 1.5f);
-    EXPECT_FLOAT_EQ(main->delayLeft[1], 3.5f) << "the cavity counts on from the product delay";
+    EXPECT_FLOAT_EQ(cycle->delayLeft[0], 1.5f);
+    EXPECT_FLOAT_EQ(cycle->delayLeft[1], 3.5f) << "the cavity counts on from the product delay";
 
     // The product verdict frees the ejector, the cavity verdict the mould.
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1) || !output(2); }, kWaitMs));
@@ -112,22 +111,22 @@ TEST_F(CycleStepTest, AReleasedProductHoldStartsTheCavityDetectionWithOnlyItsOwn
 
     showPartLeft(0);
     ASSERT_TRUE(press(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode == ScreenNgHold; }, kWaitMs));
-    EXPECT_EQ(main->currentDetect, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode == ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(cycle->currentDetect, 0);
     EXPECT_TRUE(output(2));
     EXPECT_TRUE(output(3));
-    EXPECT_FALSE(main->pTimerDelay[1]->isActive()) << "the hold stops the cavity's delay";
+    EXPECT_FALSE(cycle->pTimerDelay[1]->isActive()) << "the hold stops the cavity's delay";
 
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(output(2));
     EXPECT_FALSE(output(3));
-    if (!main->pTimerDelay[1]->isActive())
+    if (!cycle->pTimerDelay[1]->isActive())
         pass();
-    ASSERT_TRUE(main->pTimerDelay[1]->isActive()) << "the next pass starts the cavity delay";
-    EXPECT_LE(main->delayLeft[1], 3.0f) << "its own 3.0 s, not the 4.0 s of product and cavity together";
-    EXPECT_EQ(main->nextDetectRequest, -1);
+    ASSERT_TRUE(cycle->pTimerDelay[1]->isActive()) << "the next pass starts the cavity delay";
+    EXPECT_LE(cycle->delayLeft[1], 3.0f) << "its own 3.0 s, not the 4.0 s of product and cavity together";
+    EXPECT_EQ(cycle->nextDetectRequest, -1);
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs));
     EXPECT_EQ(Counters.total, 1) << "the cycle is counted at the cavity";
@@ -153,17 +152,17 @@ TEST_P(StoppedTwoColourMachine, FollowsTheStationInputSoTheNextStartDetectsThatS
     ASSERT_NE(start(), nullptr);
     ASSERT_EQ(DetectCount, 4);
 
-    main->SlotStartStop();
-    ASSERT_EQ(main->runState, int(RunStopped));
-    main->station = GetParam().stationBefore;
+    startStop();
+    ASSERT_EQ(cycle->runState, int(RunStopped));
+    cycle->station = GetParam().stationBefore;
     ASSERT_TRUE(press(GetParam().input));
     ASSERT_TRUE(release(GetParam().input));
-    EXPECT_NE(main->station, GetParam().stationBefore);
+    EXPECT_NE(cycle->station, GetParam().stationBefore);
 
-    main->SlotStartStop();
-    ASSERT_EQ(main->runState, int(RunDetecting));
+    startStop();
+    ASSERT_EQ(cycle->runState, int(RunDetecting));
     ASSERT_TRUE(press(1));
-    EXPECT_EQ(main->resultDetect, GetParam().productPosition);
+    EXPECT_EQ(cycle->resultDetect, GetParam().productPosition);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycle, StoppedTwoColourMachine,
@@ -188,7 +187,7 @@ TEST_F(CycleStepTest, ContinuousCaptureStartsACycleOnEveryPassWhileNoDelayRuns)
 
     gpSystemParam->trigInDelay[1] = 10;
     pass();
-    ASSERT_TRUE(main->pTimerDelay[1]->isActive());
+    ASSERT_TRUE(cycle->pTimerDelay[1]->isActive());
     markRoundStart();
     pass();
     EXPECT_FALSE(cycleStartedSinceMark()) << "not while the cavity delay runs";
@@ -199,13 +198,12 @@ TEST_F(CycleStepTest, ALostCameraBlocksTheMouldAndStartsNoCycleUntilItReturns)
     ASSERT_NE(startReleased(), nullptr);
     ASSERT_FALSE(output(1));
 
-    // What the view does when its camera stops delivering and says so.
-    view(0)->station().connected = false;
+    // What the station does when its camera stops delivering and says so.
+    station(0).connected = false;
     pass();
     EXPECT_TRUE(output(1));
-    ASSERT_NE(gpNoticeBox, nullptr);
-    EXPECT_TRUE(gpNoticeBox->isVisible());
-    EXPECT_EQ(gpNoticeBox->text(), textRow(kCameraLostRow));
+    EXPECT_TRUE(screen.noticeVisible);
+    EXPECT_EQ(screen.notice, textRow(kCameraLostRow));
 
     markRoundStart();
     ASSERT_TRUE(press(1));
@@ -214,9 +212,9 @@ TEST_F(CycleStepTest, ALostCameraBlocksTheMouldAndStartsNoCycleUntilItReturns)
     EXPECT_EQ(Counters.total, 0);
     EXPECT_TRUE(output(1));
 
-    view(0)->station().connected = true;
+    station(0).connected = true;
     pass();
-    EXPECT_FALSE(gpNoticeBox->isVisible()) << "the return hides the warning";
+    EXPECT_FALSE(screen.noticeVisible) << "the return hides the warning";
 }
 
 }  // namespace

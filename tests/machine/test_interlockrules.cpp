@@ -2,7 +2,7 @@
 // start until a check releases it, a product pulse mode that leaves it
 // blocked through the cavity's delay, a hold that outlives the program, and
 // timers that never switch an output early.
-#include "cyclefixture.h"
+#include "machinefixture.h"
 
 #include "modbusregistermap.h"
 #include "ngholdrecord.h"
@@ -55,7 +55,7 @@ TEST_P(ProductPulseStart, TheCycleStartKeepsMouldCloseBlockedUntilTheCavityVerdi
 
     ASSERT_TRUE(press(1));
     EXPECT_TRUE(output(1)) << "blocked at the cycle start";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters.total == 0 && main->pTimerDelay[1]->isActive(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters.total == 0 && cycle->pTimerDelay[1]->isActive(); }, kWaitMs));
     EXPECT_TRUE(output(1)) << "still blocked while the cavity delay runs";
     ASSERT_TRUE(QTest::qWaitFor([] { return Counters.total == 1; }, kWaitMs));
     EXPECT_FALSE(output(1)) << "the good cavity verdict frees it";
@@ -73,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(Interlock, ProductPulseStart,
 TEST_F(InterlockTest, EveryTimerThatSwitchesAnOutputOrLeadsToAVerdictIsPrecise)
 {
     ASSERT_NE(start(), nullptr);
-    QList<QTimer *> timers{main->pTimerRun,       main->pTimerInCheck,         main->pTimerOutNG,
-                           main->pTimerNotAllowClose, main->pTimerNotAllowThimble, main->pTimerAlarmPulse};
+    QList<QTimer *> timers{cycle->pTimerRun,       cycle->pTimerInCheck,         cycle->pTimerOutNG,
+                           cycle->pTimerNotAllowClose, cycle->pTimerNotAllowThimble, cycle->pTimerAlarmPulse};
     for (int k = 0; k < kDetectPositions; ++k)
-        timers << main->pTimerCheckInput[k] << main->pTimerDelay[k] << main->pTimerOutput5[k];
+        timers << cycle->pTimerCheckInput[k] << cycle->pTimerDelay[k] << cycle->pTimerOutput5[k];
     for (QTimer *timer : qAsConst(timers))
         EXPECT_EQ(timer->timerType(), Qt::PreciseTimer) << timer->metaObject()->className();
 }
@@ -91,13 +91,13 @@ TEST_F(InterlockTest, TheInputWatchdogNeverFiresBeforeItsTime)
     ASSERT_TRUE(press(1));
     QElapsedTimer sinceStart;
     sinceStart.start();
-    ASSERT_TRUE(main->pTimerInCheck->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->inCheckWarned; }, kWaitMs));
+    ASSERT_TRUE(cycle->pTimerInCheck->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->inCheckWarned; }, kWaitMs));
     EXPECT_GE(sinceStart.elapsed(), kTimeoutSeconds * 1000);
 }
 
 // A hold is stored when it begins and forgotten when the door's good
-// re-check ends it; a window built while one is stored is held again.
+// re-check ends it; a machine put together while one is stored is held again.
 TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStart)
 {
     ASSERT_NE(startHeldOnCavity(), nullptr);
@@ -114,7 +114,7 @@ TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStar
     }();
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(QFile::exists(QString::fromLatin1(NgHoldRecord::kFile))) << "the released hold is forgotten";
     EXPECT_FALSE(output(1));
 
@@ -122,12 +122,12 @@ TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStar
     ASSERT_TRUE(again.open(QIODevice::WriteOnly));
     again.write(file);
     again.close();
-    ASSERT_NE(restartWindow(), nullptr);
-    EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+    ASSERT_NE(restartMachine(), nullptr);
+    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(3)) << "the alarm says why";
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 2);
-    EXPECT_FALSE(main->cameras[0]->station().resultOk);
+    EXPECT_FALSE(station(0).resultOk);
 }
 
 }  // namespace

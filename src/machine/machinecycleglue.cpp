@@ -1,0 +1,161 @@
+#include "machinecycleglue.h"
+
+#include "cameradiscovery.h"
+#include "communicatemanager.h"
+#include "eventid.h"
+#include "machinescreen.h"
+#include "monitormachine.h"
+#include "resstatisticsstore.h"
+#include "temperaturechartdata.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+MachineCycleGlue::MachineCycleGlue(MonitorMachine &owner, MachineScreen &shown)
+    : machine(owner)
+    , screen(shown)
+{
+}
+
+// --- what the stations hand on ---
+
+void MachineCycleGlue::detected(const DetectOutcome &outcome)
+{
+    // The operation log and the publishing link belong to the machine's
+    // thread; a check run by the cycle's own thread sends them there, in
+    // order. The temperatures go to the cycle, the row to the store's queue.
+    const QStringList lines = outcome.logLines;
+    onMachineThread([this, lines] {
+        for (const QString &line : lines)
+            machine.record(line);
+    });
+    for (int value : outcome.registerValues)
+        machine.inCycle([this, value] { machine.cycle().AppendRegisterValue(value); });
+    if (outcome.entry) {
+        const DetectEntry &entry = *outcome.entry;
+        SessionEntry published;
+        published.camera = entry.camera;
+        published.detectIndex = entry.detect;
+        // The camera's own verdict; the session keeps it only when every ROI
+        // flag agrees.
+        published.result = outcome.ok;
+        for (auto it = entry.results.cbegin(); it != entry.results.cend(); ++it)
+            published.roiResults.insert(it.key(), it.value().ok);
+        const QString key = entry.key();
+        onMachineThread([key, published] { CommunicateManager::GetInstance()->updateEntry(key, published); });
+    }
+    if (outcome.row) {
+        const DetectRound &round = *outcome.row;
+        RoundRecord row;
+        row.camera = round.camera;
+        row.detect = round.detect;
+        row.roundStart = machine.cycleHere().resultRowStart;
+        row.detectStart = round.detectStart;
+        row.result = round.result;
+        row.roiDetail = round.roiDetails;
+        row.roiResult = round.roiResults;
+        TemperatureChartData::GetInstance()->appendRow(row);
+    }
+}
+
+void MachineCycleGlue::resultsReset()
+{
+    // The tables are the interface thread's: at once there, else queued.
+    machine.onOwnerThread([this] { screen.resultsReset(); });
+}
+
+void MachineCycleGlue::onMachineThread(const std::function<void()> &work)
+{
+    machine.onOwnerThread(work);
+}
+
+// --- the screen ---
+
+void MachineCycleGlue::record(const QString &line)
+{
+    machine.record(line);
+}
+
+void MachineCycleGlue::showNotice(const QString &text)
+{
+    screen.showNotice(text);
+}
+
+void MachineCycleGlue::hideNotice()
+{
+    screen.hideNotice();
+}
+
+void MachineCycleGlue::holdEntered()
+{
+    screen.holdEntered();
+}
+
+void MachineCycleGlue::holdLeft()
+{
+    screen.holdLeft();
+}
+
+void MachineCycleGlue::recheckHold()
+{
+    screen.recheckHold();
+}
+
+void MachineCycleGlue::learningEnded()
+{
+    screen.learningEnded();
+}
+
+void MachineCycleGlue::verdictShown(quint32 ngCameras)
+{
+    screen.verdictShown(ngCameras);
+}
+
+void MachineCycleGlue::viewsChanged()
+{
+    screen.viewsChanged();
+}
+
+void MachineCycleGlue::setVerdictLamps(int ok, int ng)
+{
+    screen.setVerdictLamps(ok, ng);
+}
+
+void MachineCycleGlue::wake()
+{
+    screen.wake();
+}
+
+// --- the publishing link and the result store ---
+
+void MachineCycleGlue::cycleBegan(qint64 startSecs)
+{
+    CycleSession session;
+    session.businessId = MakeEventId(0);
+    session.detectTime = startSecs;
+    session.cameraCount = OpenCameraCount;
+    session.model = machine.params().machineType;
+    CommunicateManager::GetInstance()->beginSession(session);
+}
+
+void MachineCycleGlue::cycleEnded()
+{
+    CommunicateManager::GetInstance()->endSession();
+}
+
+void MachineCycleGlue::cycleCounted()
+{
+    CommunicateManager::GetInstance()->publishResult();
+}
+
+void MachineCycleGlue::checkResultDate()
+{
+    if (gpResStatisticsStore)
+        gpResStatisticsStore->CheckDate();
+}
+
+void MachineCycleGlue::hourlyResult(int hour, bool ok, int camera, int detect)
+{
+    if (gpResStatisticsStore)
+        gpResStatisticsStore->AddResult(hour, ok, camera, detect);
+}

@@ -1,0 +1,380 @@
+#include "monitormachine.h"
+
+#include "alarmimagefiles.h"
+#include "cameradiscovery.h"
+#include "cameradrivers.h"
+#include "camerainterface.h"
+#include "cameraserials.h"
+#include "camerastation.h"
+#include "camerastations.h"
+#include "communicatemanager.h"
+#include "controlport.h"
+#include "iolinksettings.h"
+#include "machinecycleglue.h"
+#include "machinescreen.h"
+#include "modbusregistermap.h"
+#include "modbusserver.h"
+#include "operatornotices.h"
+#include "queuedcyclescreen.h"
+#include "resstatisticsstore.h"
+#include "runstates.h"
+#include "savefialimagethread.h"
+#include "templatefiles.h"
+#include "temperaturechartdata.h"
+#include "texttable.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <QTime>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kProductPosition = 0;
+constexpr int kCavityPosition = 1;
+constexpr int kMsPerTenth = 100;
+constexpr int kPublishStateMs = 500;
+constexpr int kResultFileErrorRow = 544;  // "结果统计文件错误，请还原\n参数组或联系供应商！"
+constexpr char kOriginalImageRoot[] = "./originalimage";
+constexpr char kResStatisticsFolder[] = "./ResStatistics";
+constexpr char kRecordType[] = "operator";
+
+// What the cycle takes once at start; later changes need a restart.
+CycleEngine::Startup cycleStartup(const SystemParam &record)
+{
+    CycleEngine::Startup startup;
+    startup.ngImageKeep = record.ngImageKeep;
+    startup.okImageKeep = record.okImageKeep;
+    startup.resultStatistics = record.resultStatistics;
+    return startup;
+}
+
+CameraSerialTable savedSerials()
+{
+    CameraSerialTable table;
+    std::memcpy(table.text, CameraSerials, sizeof table.text);
+    return table;
+}
+
+void makeFolder(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        qWarning("cannot create folder %s", qUtf8Printable(path));
+}
+
+const SystemParam &paramsOrDefaults(const SystemParam *record)
+{
+    static const SystemParam defaults = makeDefaultSystemParam();
+    return record ? *record : defaults;
+}
+
+}  // namespace
+
+MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int loadedStation, MachineScreen &shown)
+    : recordParams(record)
+    , cycleInThread(ownThread)
+    , screen(shown)
+    , glue(std::make_unique<MachineCycleGlue>(*this, shown))
+    , stations(std::make_unique<CameraStations>(params(), glue.get()))
+    , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(*glue, *glue, *this, mirroredCycle) : nullptr)
+    , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : *glue,
+                                           queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *glue,
+                                           cycleStartup(params()), record))
+    , shownCycle(cycleInThread ? mirroredCycle : engine->state())
+{
+    if (queuedScreen)
+        queuedScreen->setSource(engine.get());
+    // Set up in this thread; the engine moves to its own with startIoLink().
+    if (loadedStation != kStationUnchanged)
+        engine->station = loadedStation;
+    engine->currentDetect = params().productDetect != 1 ? kCavityPosition : kProductPosition;
+
+    if (!QFile::exists(QString::fromLatin1(OperationLog::kDatabaseFile)))
+        OperationLog::createDatabase();
+    recordLog.open();
+
+    // The link keeps mould close blocked from its first word until the cycle
+    // releases it after a check.
+    link = std::make_unique<ControlPort>(IoLinkSettings::forComPort(params().comPort), record);
+    gpControlPort = link.get();
+    engine->attach(link.get(), nullptr);
+}
+
+MonitorMachine::~MonitorMachine()
+{
+    stopCycleThread();
+    // The NG pictures still waiting are written before the machine goes.
+    stations->setImageWriter(nullptr);
+    imageWriter.reset();
+    delete modbus;
+    modbus = nullptr;
+    stations->close();
+    for (CameraInterface *camera : cameraList) {
+        camera->stopGrab();
+        camera->closeCamera();
+    }
+    qDeleteAll(cameraList);
+    cameraList.clear();
+    if (gpResStatisticsStore == resultStore.get())
+        gpResStatisticsStore = nullptr;
+    resultStore.reset();
+    // The link (and its IO thread) ends before the engine it feeds.
+    link.reset();
+    engine.reset();
+}
+
+void MonitorMachine::onOwnerThread(std::function<void()> work)
+{
+    if (!queuedScreen || QThread::currentThread() == thread())
+        work();
+    else
+        queuedScreen->carry(std::move(work));
+}
+
+const SystemParam &MonitorMachine::params() const
+{
+    return paramsOrDefaults(recordParams);
+}
+
+void MonitorMachine::openCameras()
+{
+    CameraSdkMask = kAllHardwareCameras;
+    enumerateCameras(savedSerials());
+    TemplateCount = params().templateCount;
+    cameraList = ::openCameras(params());
+    stations->open(cameraList);
+}
+
+void MonitorMachine::start()
+{
+    modbus = new ModbusServer(this, ModbusServer::Serving::Later);
+    engine->attach(link.get(), modbus);
+    connect(modbus, &ModbusServer::sigWriteChange, this,
+            [this](const ModbusWrittenRegisters &written) { modbusWritten(written); });
+    createImageFolders();
+    createImageWriter();
+
+    makeFolder(QString::fromLatin1(OperationLog::kArchiveFolder));
+    makeFolder(QString::fromLatin1(kResStatisticsFolder));
+    recordLog.loadDate(QDate::currentDate());
+    checkRecordDate();
+
+    resultStore = std::make_unique<ResStatisticsStore>(OpenCameraCount, DetectCount, ResultFiles(),
+                                                       systemResultClock(), TemperatureChartData::GetInstance());
+    gpResStatisticsStore = resultStore.get();
+    // The result file cannot be opened even after a damaged one was set
+    // aside: the operator is told; the monitor goes on, its rows kept until
+    // the file opens. A reboot would only come back here.
+    if (!resultStore->databaseOpened())
+        OperatorNotices::post(textRow(kResultFileErrorRow));
+    resultStore->CheckDate();
+
+    // Detection starts without releasing anything (interlock.cpp); the
+    // first pass follows at once.
+    engine->start();
+    // The link talks to the engine straight, in whatever thread both run.
+    connect(link.get(), &ControlPort::sigIOChange, engine.get(), &CycleEngine::ioChanged, Qt::QueuedConnection);
+    connect(link.get(), &ControlPort::sigLinkState, engine.get(), &CycleEngine::linkState);
+
+    engine->cycleTime = 0;
+    engine->cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
+    engine->CountRead();
+    restartGrabbing();
+
+    modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
+    modbus->setReadData(ModbusRegisterMap::kParamGroupRegister, static_cast<quint16>(params().paramGroup));
+    engine->WriteCountRegisters();
+    modbus->startServing();
+    // A hold the last run ended in is in force again before the IO thread
+    // sends its first word.
+    engine->restoreNgHold();
+    publishTimer = new QTimer(this);
+    connect(publishTimer, &QTimer::timeout, this, &MonitorMachine::publishState);
+    publishTimer->start(kPublishStateMs);
+}
+
+void MonitorMachine::publishState()
+{
+    const CycleState &shown = cycleHere();
+    CommunicateManager::GetInstance()->setStats(
+        BeanStats{publishedRunState(shown.runState, shown.screenMode), countersHere().total, countersHere().ng});
+}
+
+void MonitorMachine::createImageFolders()
+{
+    for (int c = 1; c <= qMin(int(kCameraSlots), OpenCameraCount); ++c) {
+        for (int d = 1; d <= kDetectPositions; ++d) {
+            QDir &ng = alarmDirs[c - 1][d - 1][0];
+            QDir &ok = alarmDirs[c - 1][d - 1][1];
+            ng = QDir(AlarmImageFiles::folder(QString::fromLatin1(AlarmImageFiles::kRoot), c - 1, d - 1, false));
+            ok = QDir(AlarmImageFiles::folder(QString::fromLatin1(AlarmImageFiles::kRoot), c - 1, d - 1, true));
+            for (const QString &folder :
+                 {ng.path(), ok.path(), cameraFolder(c - 1, d - 1),
+                  QStringLiteral("%1/cammer%2%3").arg(QString::fromLatin1(kOriginalImageRoot)).arg(c).arg(d)})
+                makeFolder(folder);
+            engine->failImageState[c - 1][d - 1] = 0;
+        }
+    }
+}
+
+// The thread that writes the annotated result pictures the verdict hands
+// over into the alarm-image folders.
+void MonitorMachine::createImageWriter()
+{
+    AlarmImageWriterSettings settings;
+    settings.ngKeep = params().ngImageKeep;
+    settings.okKeep = params().okImageKeep;
+    settings.root = QString::fromLatin1(AlarmImageFiles::kRoot);
+    // Made here, in the machine's thread: the writer thread only uses it.
+    CommunicateManager *publisher = CommunicateManager::GetInstance();
+    settings.published = [publisher](int camera, int position, bool ok, const QString &path) {
+        publisher->detectPicture(camera, position, ok, path);
+    };
+    imageWriter = std::make_unique<SaveFialImageThread>(std::move(settings));
+    imageWriter->start(QThread::InheritPriority);
+    stations->setImageWriter(imageWriter.get());
+}
+
+void MonitorMachine::startIoLink()
+{
+    if (!cycleInThread) {
+        link->startIoThread(engine.get(), &CycleEngine::Run);
+        return;
+    }
+    cycleThread.adopt(*engine);
+    cycleThread.adopt(*link);
+    cycleThread.start(true);
+    // Connected before the IO thread runs, so no input change is missed; an
+    // input change reaches the engine in its own thread.
+    QueuedCycleScreen::Snapshot copy;
+    cycleThread.call([this, &copy] {
+        link->startIoThread(engine.get(), &CycleEngine::Run);
+        copy = queuedScreen->snapshot();
+    });
+    queuedScreen->apply(copy);
+}
+
+void MonitorMachine::stopCycleThread()
+{
+    if (!cycleThread.running())
+        return;
+    // The engine and the link come back to this thread, which ends them.
+    QThread *home = thread();
+    cycleThread.call([this, home] {
+        engine->moveToThread(home);
+        link->moveToThread(home);
+    });
+    cycleThread.stop();
+}
+
+void MonitorMachine::inCycle(const std::function<void()> &command)
+{
+    if (!cycleThread.running() || cycleThread.isCurrent()) {
+        command();
+        return;
+    }
+    QueuedCycleScreen::Snapshot copy;
+    cycleThread.call([this, &command, &copy] {
+        command();
+        copy = queuedScreen->snapshot();
+    });
+    queuedScreen->apply(copy);
+}
+
+const CycleState &MonitorMachine::cycleHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? engine->state() : mirroredCycle;
+}
+
+const ProductionCounters &MonitorMachine::countersHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? Counters : queuedScreen->counters();
+}
+
+quint32 MonitorMachine::runningDelaysHere() const
+{
+    return !queuedScreen || cycleThread.isCurrent() ? engine->runningDelays() : queuedScreen->runningDelays();
+}
+
+bool MonitorMachine::holdForExit()
+{
+    bool held = false;
+    inCycle([this, &held] { held = engine->holdForExit(); });
+    return held;
+}
+
+void MonitorMachine::restartGrabbing()
+{
+    for (CameraStation *station : stations->all()) {
+        if (station)
+            station->RestartGrab();
+    }
+}
+
+void MonitorMachine::closeCameras()
+{
+    for (CameraStation *station : stations->all()) {
+        if (!station)
+            continue;
+        station->StopGrab();
+        station->CloseCamera();
+    }
+}
+
+void MonitorMachine::freeForNextInstance()
+{
+    holdForExit();
+    inCycle([this] {
+        if (link->ioThread())
+            link->ioThread()->stop();
+    });
+    if (modbus)
+        modbus->close();
+    closeCameras();
+    // The result rows still queued go into the file before the next
+    // instance opens it.
+    TemperatureChartData::GetInstance()->flushPendingRows();
+}
+
+void MonitorMachine::record(const QString &line)
+{
+    if (!recordLog.open())
+        return;
+    const QString user = screen.operatorName();
+    CommunicateManager::GetInstance()->recordOperate(user, line, QString::fromLatin1(kRecordType));
+    recordLog.append(QTime::currentTime().toString(QString::fromLatin1(OperationLog::kTimeFormat)), user, line);
+}
+
+void MonitorMachine::checkRecordDate()
+{
+    recordLog.checkDate(QDate::currentDate());
+}
+
+void MonitorMachine::closeRecords()
+{
+    recordLog.close();
+}
+
+void MonitorMachine::modbusWritten(const ModbusWrittenRegisters &written)
+{
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (it.key() == ModbusRegisterMap::kClearCountersRegister) {
+            qInfo("clear count");
+            inCycle([this] { engine->clearCounters(); });
+        } else if (it.key() == ModbusRegisterMap::kSwitchGroupRegister) {
+            qInfo("change paramgroup");
+            // The value this write carried: a later write may already have
+            // replaced it in the table.
+            const quint16 group = it.value();
+            if (group == params().paramGroup) {
+                qInfo("paramgroup index is same, index is %d", int(group));
+                continue;
+            }
+            emit paramGroupRequested(group);
+        }
+    }
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "cycleengine.h"
+#include "cyclethread.h"
+#include "modbuswrites.h"
+#include "operationlog.h"
+#include "productioncounters.h"
+
+#include <QDir>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CameraInterface;
+class CameraStations;
+class ControlPort;
+class MachineCycleGlue;
+class MachineScreen;
+class ModbusServer;
+class QueuedCycleScreen;
+class ResStatisticsStore;
+class QTimer;
+class SaveFialImageThread;
+
+// The monitor's machine side, without a screen: the cycle engine and the
+// camera stations it asks, the IO-board link, the Modbus server, the
+// operation log, the result store, the publishing link and the writer of
+// the result pictures, wired to one another. What the screen shows goes to
+// a MachineScreen.
+//
+// Ownership: the owner (the main window, or a test) makes it in the
+// interface thread and destroys it there; it owns everything above, the
+// opened cameras too. The engine and the IO link run in the interface
+// thread, or, with `cycleInThread`, in a thread of their own (CycleThread)
+// from startIoLink() on; commands reach them through inCycle().
+//
+// Made in three steps, so the owner can build its views in between: the
+// constructor (the link holds mould close from its first word), openCameras()
+// (the stations the views are made on), start() (serving and detecting);
+// then startIoLink() starts the IO thread.
+class MonitorMachine : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kOutcomes = 2;  // NG, OK
+
+    // record: the active parameters (null: the defaults); station: the one
+    // the parameter load derived (kStationUnchanged keeps 0).
+    MonitorMachine(const SystemParam *record, bool cycleInThread, int loadedStation, MachineScreen &screen);
+    // The cycle thread joined, then the pictures still queued written, the
+    // Modbus port, the stations and the cameras closed. Views on the
+    // stations must be gone before.
+    ~MonitorMachine() override;
+
+    const SystemParam &params() const;
+    bool cycleInOwnThread() const { return cycleInThread; }
+
+    // Finds the cameras (the saved serials first), opens them and makes a
+    // station for each.
+    void openCameras();
+    // The Modbus server, the alarm-image folders and writer, the operation
+    // log's day, the result store; detection starts without releasing
+    // anything, the counters and registers are read back, the cameras grab
+    // and a hold the last run ended in is in force again. The Modbus port
+    // serves and the run state is published from here.
+    void start();
+    // Starts the IO thread, with the cycle thread first where the engine
+    // runs in one. Every input change starts a pass of the cycle.
+    void startIoLink();
+    // Joins the cycle thread with the engine and the link back in this one
+    // (nothing when there is none).
+    void stopCycleThread();
+
+    // Runs a command of the cycle engine in the engine's thread and waits
+    // for it; the shown state follows it.
+    void inCycle(const std::function<void()> &command);
+    // Mould close blocked on the board before the program ends.
+    bool holdForExit();
+    // Every station's camera grabs anew, or stops and closes.
+    void restartGrabbing();
+    void closeCameras();
+    // Mould close blocked and confirmed by the board, then the IO link, the
+    // Modbus port and the cameras closed and the queued result rows written,
+    // so a new instance can open them.
+    void freeForNextInstance();
+
+    // The cycle's state as the interface thread shows it: the engine's own,
+    // or (the engine in its own thread) the copy it last sent.
+    CycleState &shownState() { return shownCycle; }
+    // The state, counters and running delays as the calling thread may read
+    // them: the engine's in the engine's thread, else what is shown.
+    const CycleState &cycleHere() const;
+    const ProductionCounters &countersHere() const;
+    quint32 runningDelaysHere() const;
+    // Runs `work` in the machine's own (the interface) thread: at once from
+    // there, else queued in order with what the cycle shows. Not Qt's queued
+    // functor: what it captured would cross the threads through Qt's event
+    // queue, unseen by the thread sanitizer.
+    void onOwnerThread(std::function<void()> work);
+
+    CycleEngine &cycle() { return *engine; }
+    const CycleEngine &cycle() const { return *engine; }
+    CameraStations &cameraStations() const { return *stations; }
+    ControlPort &ioLink() const { return *link; }
+    // Null before start().
+    ModbusServer *modbusServer() const { return modbus; }
+    const SaveFialImageThread &alarmImageWriter() const { return *imageWriter; }
+    // The cameras opened, in slot order.
+    const QList<CameraInterface *> &openedCameras() const { return cameraList; }
+    // The NG (0) and OK (1) picture folder of a camera at a position.
+    QDir alarmDirs[kCameraSlots][kDetectPositions][kOutcomes];
+
+    // A line of the operation log, with who is logged in (also published).
+    void record(const QString &line);
+    // The operation log rolls over to a new file when the day changed.
+    void checkRecordDate();
+    // Closes the operation log (before the databases are swapped or the
+    // program restarts).
+    void closeRecords();
+    // The run state and the production counters handed to the publishing
+    // link (every 500 ms from start() on).
+    void publishState();
+    QTimer *publishStateTimer() const { return publishTimer; }
+    // What a Modbus master wrote: counters cleared here, a group switch
+    // asked of the owner.
+    void modbusWritten(const ModbusWrittenRegisters &written);
+
+signals:
+    // A Modbus master asked for parameter group `group` (not the active one).
+    void paramGroupRequested(int group);
+
+private:
+    void createImageFolders();
+    void createImageWriter();
+
+    const SystemParam *const recordParams;
+    const bool cycleInThread;
+    MachineScreen &screen;
+    CycleState mirroredCycle;
+    // Joined after the engine and the link were taken back from it.
+    CycleThread cycleThread;
+    OperationLog recordLog;
+    // Made first: the members below refer into the engine.
+    std::unique_ptr<MachineCycleGlue> glue;
+    std::unique_ptr<CameraStations> stations;
+    std::unique_ptr<QueuedCycleScreen> queuedScreen;
+    std::unique_ptr<CycleEngine> engine;
+    CycleState &shownCycle;
+    std::unique_ptr<ControlPort> link;
+    ModbusServer *modbus = nullptr;  // child of this object
+    QTimer *publishTimer = nullptr;  // child of this object
+    std::unique_ptr<SaveFialImageThread> imageWriter;
+    std::unique_ptr<ResStatisticsStore> resultStore;
+    QList<CameraInterface *> cameraList;
+};

@@ -1,0 +1,213 @@
+// A camera that cannot be inspected (lost, silent, back at another frame
+// size, every ROI in error) is NG with its result row at once and nothing
+// waits for it to come back.
+#include "machinefixture.h"
+
+#include "modbusregistermap.h"
+#include "temperaturechartdata.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int kProduct = 0;
+constexpr int kCavity = 1;
+constexpr int kCameraUnavailableRow = 39;  // "警告：相机丢失，请检查连线！"
+// A delay the test never lets run out: the position stays owed.
+constexpr int kLongDelayTenths = 6000;
+
+// The camera stops delivering and says its link is lost; the station's
+// one-second watch notices within two ticks.
+void loseCamera(CameraStation &station, TestCamera &camera)
+{
+    camera.setConnectedDefault(false);
+    for (int tick = 0; tick < 2 && station.connected; ++tick)
+        station.watchLink();
+    ASSERT_FALSE(station.connected);
+}
+
+// The camera is found again, opened at the size its sensor has now.
+void bringCameraBack(CameraStation &station, TestCamera &camera)
+{
+    camera.setConnectedDefault(true);
+    camera.scriptReconnect({true});
+    station.watchLink();
+    ASSERT_TRUE(station.connected);
+}
+
+class CameraLossTest : public CycleTest
+{
+protected:
+    void SetUp() override
+    {
+        CycleTest::SetUp();
+        TemperatureChartData::GetInstance()->clearTodayRoiResults();
+    }
+
+    void loseCamera(int c) { ::loseCamera(station(c), *camera(c)); }
+    void bringCameraBack(int c) { ::bringCameraBack(station(c), *camera(c)); }
+
+    // The result entries of camera c at position d that the statistics
+    // screen counts today: 1 OK, 0 NG.
+    static QList<int> todayResults(int c, int d)
+    {
+        QList<int> results;
+        const RoiResultMap all = TemperatureChartData::GetInstance()->todayRoiResults();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (it.key().camera == c && it.key().detect == d)
+                results << it.value().ok;
+        }
+        return results;
+    }
+};
+
+struct OwedCase {
+    const char *name;
+    bool productDetect;
+    int heldKind;  // -1: nothing owed, no hold
+};
+
+class CameraLostWhileOwed : public CameraLossTest, public ::testing::WithParamInterface<OwedCase>
+{
+};
+
+// Two cameras; camera 2 is lost while the cycle still owes its positions.
+TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNoneForTheOther)
+{
+    const OwedCase &c = GetParam();
+    useCameras(2);
+    gpSystemParam->productDetect = c.productDetect ? 1 : 0;
+    gpSystemParam->trigInDelay[kProduct] = kLongDelayTenths;
+    gpSystemParam->trigInDelay[kCavity] = kLongDelayTenths;
+    teachPart(0, {kProduct, kCavity});
+    teachPart(1, {kProduct, kCavity});
+    ASSERT_NE(start(), nullptr);
+    if (c.heldKind >= 0) {
+        ASSERT_TRUE(press(1));
+        ASSERT_TRUE(cycle->pTimerDelay[c.heldKind]->isActive()) << "the position is owed";
+    }
+
+    loseCamera(1);
+    pass();
+
+    EXPECT_TRUE(output(1)) << "mould close blocked";
+    EXPECT_TRUE(screen.noticeVisible);
+    EXPECT_EQ(screen.notice, textRow(kCameraUnavailableRow));
+    if (c.heldKind < 0) {
+        EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
+        EXPECT_TRUE(todayResults(1, kCavity).isEmpty()) << "nothing was owed";
+        return;
+    }
+    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "not when the delay runs out, nor when the camera returns";
+    EXPECT_FALSE(cycle->pTimerDelay[c.heldKind]->isActive());
+    EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), c.heldKind + 1);
+    EXPECT_TRUE(output(3)) << "the alarm";
+    if (c.heldKind == kProduct) {
+        EXPECT_TRUE(output(2)) << "ejection blocked";
+    }
+    EXPECT_EQ(todayResults(1, c.heldKind), QList<int>({0})) << "the lost camera's NG row";
+    EXPECT_TRUE(todayResults(0, c.heldKind).isEmpty()) << "the other camera was not asked before its time";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("2号相机 报警")); }, kWaitMs));
+    if (c.heldKind == kCavity) {
+        EXPECT_EQ(Counters.cameraNg[1], 1);
+        EXPECT_EQ(Counters.cameraNg[0], 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycle, CameraLostWhileOwed,
+                         ::testing::Values(OwedCase{"cavityDuringItsDelay", false, kCavity},
+                                           OwedCase{"productBeforeTheCavity", true, kProduct},
+                                           OwedCase{"nothingOwed", false, -1}),
+                         [](const ::testing::TestParamInfo<OwedCase> &info) { return std::string(info.param.name); });
+
+// In a hold, the door's re-check of a lost camera answers NG at once; the
+// door opened meanwhile is not kept to release the hold when the camera
+// returns: the operator opens it again, on pictures the camera has taken.
+TEST_F(CameraLossTest, TheDoorsRecheckOfALostCameraAnswersAtOnceAndIsNotKeptForItsReturn)
+{
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    TemperatureChartData::GetInstance()->clearTodayRoiResults();  // the hold's own row
+    loseCamera(0);
+    pass();
+    ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
+
+    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !todayResults(0, kCavity).isEmpty(); }, kWaitMs))
+        << "the re-check ran while the camera is gone";
+    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
+    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_TRUE(output(1));
+
+    bringCameraBack(0);
+    showEmptyMould(0);
+    pass();
+    pass();
+    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "no release left over from the loss";
+    EXPECT_FALSE(screen.noticeVisible) << "the camera is back";
+
+    ASSERT_TRUE(release(2));
+    showEmptyMould(0);
+    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_FALSE(output(1));
+}
+
+// With the door triggering the cavity detection, the door opened while the
+// camera is gone is that detection, NG at once, not one kept for later.
+TEST_F(CameraLossTest, TheDoorsDetectionOfALostCameraIsNgAtOnce)
+{
+    gpSystemParam->doorTriggersDetect = 1;
+    teachPart(0, {kCavity});
+    ASSERT_NE(start(), nullptr);
+    loseCamera(0);
+    pass();
+    ASSERT_NE(cycle->screenMode, int(ScreenNgHold));
+
+    ASSERT_TRUE(press(2));
+    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
+    EXPECT_TRUE(output(1));
+}
+
+struct UninspectedCase {
+    const char *name;
+    std::function<void(CameraStation &, CycleEngine &, TestCamera &)> fault;
+};
+
+class JudgedWithoutInspection : public CameraLossTest, public ::testing::WithParamInterface<UninspectedCase>
+{
+};
+
+TEST_P(JudgedWithoutInspection, WritesItsNgRowSoTheStatisticsCountTheCycleNgLikeTheCounters)
+{
+    teachPart(0, {kCavity});
+    ASSERT_NE(start(), nullptr);
+    showEmptyMould(0);
+    pass();
+    GetParam().fault(station(0), *cycle, *camera(0));
+
+    cycle->delayLeft[kCavity] = 0;
+    cycle->TimerUp(kCavity);  // the delay tick that ends the cavity delay
+
+    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(Counters.cameraNg[0], 1);
+    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
+    EXPECT_FALSE(station(0).roiOk[kCavity][0]) << "its ROI is NG on screen too";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, JudgedWithoutInspection,
+    ::testing::Values(
+        UninspectedCase{"lost", [](CameraStation &station, CycleEngine &, TestCamera &camera) { loseCamera(station, camera); }},
+        UninspectedCase{"staleFrame", [](CameraStation &, CycleEngine &cycle, TestCamera &) { cycle.staleFrameMs = -1; }},
+        UninspectedCase{"everyRoiInError",
+                        [](CameraStation &station, CycleEngine &, TestCamera &) { station.roiMasks[kCavity][0] = cv::Mat(); }},
+        UninspectedCase{"backAtAnotherFrameSize",
+                        [](CameraStation &station, CycleEngine &, TestCamera &camera) {
+                            loseCamera(station, camera);
+                            camera.setSensorSize(station.frameWidth / 2, station.frameHeight / 2);
+                            bringCameraBack(station, camera);
+                        }}),
+    [](const ::testing::TestParamInfo<UninspectedCase> &info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The cycle's safe states: what keeps the mould blocked or the alarm on,
+// and what keeps the cycle from getting stuck, on the machine side alone.
+#include "machinefixture.h"
+
+#include "cameradrivers.h"
+#include "messagecapture.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+constexpr int kMouldClose = 0;  // output 1
+constexpr int kAlarm = 2;       // output 3
+constexpr int kCavity = 1;
+
+class MainWindowCycleSafetyTest : public MachineTest
+{
+protected:
+    // The logical state of output n+1 in the word the board is sent.
+    static bool outputOn(int n)
+    {
+        return gpControlPort->readIoBit(1, n) != (gpSystemParam->outputInitState[n] != 0);
+    }
+
+    static void setOutput(int n, bool on)
+    {
+        gpControlPort->setOutputBit(n, on);
+        gpControlPort->publishOutputs();
+    }
+
+    // The machine held on an NG of the cavity position of camera 1.
+    void holdOnCavityNg()
+    {
+        cycle->currentDetect = kCavity;
+        station(0).resultOk = false;
+        cycle->CheckNG(false);
+        setOutput(kMouldClose, true);
+        setOutput(kAlarm, true);
+        ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
+    }
+};
+
+TEST_F(MainWindowCycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEndsInAVerdict)
+{
+    build();
+    cycle->currentDetect = kCavity;
+    cycle->recheckLeft[kCavity] = 1;
+    cycle->recheckPending = 1;
+    station(0).resultOk = false;
+    gpSystemParam->detectEnable[kCavity] = 0;
+
+    cycle->Run();
+
+    EXPECT_EQ(cycle->recheckPending, 0) << "a re-check left pending would stop every later cycle";
+    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "the NG it re-checked, with none left";
+}
+
+TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldWithoutTheBoardKeepsMouldCloseBlocked)
+{
+    build();  // no board: nothing the cycle decides reaches the machine
+    ASSERT_FALSE(gpControlPort->isLinkOpen());
+    holdOnCavityNg();
+
+    cycle->ResetRun();
+    cycle->CheckNG(true);
+
+    EXPECT_EQ(cycle->runState, int(RunDetecting)) << "the hold ended";
+    EXPECT_TRUE(outputOn(kMouldClose)) << "the word sent when the link returns keeps the mould blocked";
+}
+
+TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldOnTheBoardAllowsMouldClose)
+{
+    ASSERT_NE(buildOnBoard(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return gpControlPort->isLinkOpen(); }, kWaitMs));
+    holdOnCavityNg();
+
+    cycle->ResetRun();
+    cycle->CheckNG(true);
+
+    EXPECT_EQ(cycle->runState, int(RunDetecting));
+    EXPECT_FALSE(outputOn(kMouldClose));
+    EXPECT_FALSE(outputOn(kAlarm));
+}
+
+TEST_F(MainWindowCycleSafetyTest, TheEndOfATemperatureAlarmPulseLeavesTheAlarmOfAnNgHoldOn)
+{
+    build();
+    setOutput(kAlarm, true);
+    cycle->OutTimerAlarmPulse();
+    EXPECT_FALSE(outputOn(kAlarm)) << "outside a hold the pulse ends the alarm";
+
+    holdOnCavityNg();
+    cycle->OutTimerAlarmPulse();
+    EXPECT_TRUE(outputOn(kAlarm));
+}
+
+TEST_F(MainWindowCycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
+{
+    build();
+    std::fill(std::begin(gpSystemParam->detectEnable), std::end(gpSystemParam->detectEnable), 0);  // no detection
+    gpSystemParam->inputTimeout = 100000000;  // seconds, the largest the load accepts
+    gpSystemParam->debounceTime = -5;         // stored unchecked
+    gpControlPort->sharedWords().setSharedInputWord(0x000);  // the board's first reply: all inactive
+    cycle->softTrigger = 0;                     // input 1: a cycle starts in the next pass
+    cycle->Run();
+    EXPECT_TRUE(cycle->pTimerInCheck->isActive());
+    EXPECT_EQ(cycle->pTimerInCheck->interval(), std::numeric_limits<int>::max());
+
+    gpControlPort->sharedWords().setSharedInputWord(0x004);  // input 3 rises
+    cycle->Run();
+    EXPECT_TRUE(cycle->pTimerCheckInput[2]->isActive()) << "a negative time confirms at once";
+    EXPECT_EQ(cycle->pTimerCheckInput[2]->interval(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kVisibleCameraIid[] = "hikcamera_IID";
+
+// One visible-light camera that delivers only the frames a test pushes.
+TestCamera *oneTestCamera(const MonitorMachine &machine)
+{
+    return machine.openedCameras().isEmpty() ? nullptr : dynamic_cast<TestCamera *>(machine.openedCameras().first());
+}
+
+class StaleFrameTest : public MainWindowCycleSafetyTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowCycleSafetyTest::SetUp();
+        registerCameraDriver(QString::fromLatin1(kVisibleCameraIid), [] {
+            TestCameraOptions options;
+            options.iid = QString::fromLatin1(kVisibleCameraIid);
+            auto *prototype = new TestCamera(options);
+            prototype->setDevices({TestCamera::device(QString::fromLatin1(kVisibleCameraIid), "SN-STALE")});
+            return prototype;
+        });
+        gpSystemParam->cameraCount = 1;
+    }
+};
+
+TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
+{
+    build();
+    ASSERT_FALSE(SimulationMode);
+    TestCamera *camera = oneTestCamera(*machine);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(camera->pushFrame(uchar(0x40)));
+    ASSERT_TRUE(station(0).GrabFrame());
+    ASSERT_TRUE(station(0).connected) << "the camera still answers";
+
+    const QString warning = QStringLiteral("camera 1 delivered no frame");
+    {
+        MessageCapture messages;
+        cycle->ResetRun();
+        cycle->RunAlgorithm(0, kCavity);
+        EXPECT_FALSE(messages.contains(warning)) << "a frame that just came is judged";
+    }
+    {
+        MessageCapture messages;
+        cycle->staleFrameMs = 0;  // as if the last frame came long ago
+        QTest::qWait(1);
+        cycle->ResetRun();
+        cycle->RunAlgorithm(0, kCavity);
+        EXPECT_TRUE(messages.contains(warning));
+        EXPECT_FALSE(station(0).resultOk);
+    }
+}
+
+TEST_F(MainWindowCycleSafetyTest, ASemiAutomaticReleaseByInput3IsConsumedByItsRecheck)
+{
+    build();
+    gpSystemParam->semiAutomatic = 1;
+    holdOnCavityNg();
+    cycle->inputLatched[2] = true;  // input 3
+
+    cycle->Run();
+    EXPECT_FALSE(cycle->inputLatched[2]) << "left latched it would re-check at every pass while the NG stays";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowCycleSafetyTest, AManualSnapshotDuringItsPositionsDelayLeavesTheDelayAndItsCountAlone)
+{
+    build();
+    cycle->delayLeft[kCavity] = 2.0f;
+    cycle->pTimerDelay[kCavity]->start(CycleEngine::kDelayTickMs);
+    cycle->manualTrigDetect = kCavity;
+
+    cycle->Run();
+
+    EXPECT_EQ(cycle->manualTrigDetect, DetectCount) << "the request is taken";
+    EXPECT_FALSE(cycle->manualSnapshot) << "left set, the delay's own detection would go uncounted";
+    EXPECT_FLOAT_EQ(cycle->delayLeft[kCavity], 2.0f);
+    EXPECT_TRUE(cycle->pTimerDelay[kCavity]->isActive());
+}
+
+}  // namespace
