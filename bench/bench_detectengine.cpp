@@ -7,12 +7,12 @@
 // homography take it; identical is 1 when five runs of the same frame gave
 // the same results (frames, values, flags, boxes), else 0.
 #include "benchscenes.h"
-#include "detectengine.h"
-#include "detectoutcome.h"
-#include "temperatureprobe.h"
+#include "detection/engine/detectengine.h"
+#include "detection/engine/detectoutcome.h"
+#include "detection/tools/temperatureprobe.h"
 #include "referencelocate.h"
 #include "referencesearch.h"
-#include "roiinterface.h"
+#include "detection/roi/roiinterface.h"
 
 #include <benchmark/benchmark.h>
 

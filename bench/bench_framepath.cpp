@@ -17,11 +17,11 @@
 // pin to two cores:
 //   taskset -c 2,3 build/bench/bench_framepath
 // (taskset -c 0 for the CallbackToCopyFrame and plain-copy rows alone).
-#include "do3thinkcamera.h"
-#include "framebuffer.h"
-#include "hikcamera.h"
-#include "imageconvert.h"
-#include "mindcamera.h"
+#include "cameras/do3thinkcamera.h"
+#include "cameras/framebuffer.h"
+#include "cameras/hikcamera.h"
+#include "detection/image/imageconvert.h"
+#include "cameras/mindcamera.h"
 #include "referenceframepath.h"
 #include "testcontrol.h"
 

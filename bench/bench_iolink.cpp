@@ -16,10 +16,10 @@
 // scheduling too where the process may have it; otherwise the busy threads
 // would measure the simulator, not the link.
 #include "boardbench.h"
-#include "controlport.h"
-#include "iosharedwords.h"
-#include "systemparam.h"
-#include "threadschedule.h"
+#include "control/controlport.h"
+#include "control/iosharedwords.h"
+#include "params/systemparam.h"
+#include "control/threadschedule.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 #include "benchscenes.h"
 #include "referencelocate.h"
 #include "referencesearch.h"
-#include "shapematcher.h"
-#include "targetlocate.h"
+#include "detection/align/shapematcher.h"
+#include "detection/align/targetlocate.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 //   taskset -c 2 build/bench/bench_modbusserver --benchmark_repetitions=5
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 // (one command line).
-#include "modbusserver.h"
+#include "control/modbusserver.h"
 
 #include <modbus.h>
 

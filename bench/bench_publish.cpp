@@ -3,10 +3,10 @@
 // the bean's reactor is replaced, also while the old reactor is busy ending
 // the agent. The goal: well under 100 ms for a replacement, whatever the old
 // reactor does.
-#include "iot2bean.h"
-#include "iotmessages.h"
-#include "publishenvelope.h"
-#include "publishreactor.h"
+#include "publish/iot2bean.h"
+#include "publish/iotmessages.h"
+#include "publish/publishenvelope.h"
+#include "publish/publishreactor.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -16,12 +16,12 @@
 //
 // The day files are made on the first run in $MOULD_BENCH_RESULTS_DIR (by
 // default /tmp/mould-bench-results, about 1.4 GB) and kept for later runs.
-#include "resultconnection.h"
-#include "resultfiles.h"
-#include "resultrecords.h"
-#include "resultrows.h"
-#include "resultschema.h"
-#include "temperaturechartdata.h"
+#include "results/resultconnection.h"
+#include "results/resultfiles.h"
+#include "results/resultrecords.h"
+#include "results/resultrows.h"
+#include "results/resultschema.h"
+#include "results/temperaturechartdata.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // the window, rescales the temperature axis, adds the ROIs' new readings
 // and replots; the goal is under 50 ms per tick on the panel.
 // Run:  QT_QPA_PLATFORM=offscreen build/bench/bench_temperatureplot
-#include "mcustomplot.h"
-#include "temperaturechartdata.h"
+#include "resultscreens/mcustomplot.h"
+#include "results/temperaturechartdata.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // colouring a raw frame of the REST camera and converting a decoded YV12
 // picture of the infrared camera (one every 30 ms at most).
 
-#include "falsecolour.h"
-#include "imageconvert.h"
-#include "yv12convert.h"
+#include "cameras/thermal/falsecolour.h"
+#include "detection/image/imageconvert.h"
+#include "cameras/infrared/yv12convert.h"
 
 #include <benchmark/benchmark.h>
 

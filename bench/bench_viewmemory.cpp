@@ -7,15 +7,15 @@
 //
 // samples: template files per detected position (default 10); positions: how
 // many positions have them (1 or 2, default 1). Prints VmRSS and VmHWM.
-#include "camerawgtbox.h"
+#include "views/camerawgtbox.h"
 #include "benchviewhost.h"
-#include "cammerwidget.h"
-#include "detectengine.h"
-#include "globals.h"
-#include "systemparam.h"
-#include "templatefiles.h"
+#include "views/cammerwidget.h"
+#include "detection/engine/detectengine.h"
+#include "base/globals.h"
+#include "params/systemparam.h"
+#include "stations/templatefiles.h"
 #include "testcamera.h"
-#include "cameraviewhost.h"
+#include "views/cameraviewhost.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 //   PaintOverlay/50 one paint of a 1920 x 1080 view showing a result with
 //                   50 ROI outlines and their labels
 #include "benchviewhost.h"
-#include "cammerwidget.h"
-#include "clustomrect.h"
-#include "systemparam.h"
+#include "views/cammerwidget.h"
+#include "detection/roi/clustomrect.h"
+#include "params/systemparam.h"
 #include "testcamera.h"
-#include "cameraviewhost.h"
+#include "views/cameraviewhost.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cameraviewhost.h"
+#include "views/cameraviewhost.h"
 
 // A main window for the camera views that only holds the screen state the
 // benchmark sets; every request goes nowhere.

@@ -1,11 +1,11 @@
 #include "boardbench.h"
 
 #include "boardsimulator.h"
-#include "iothread.h"
+#include "control/iothread.h"
 #include "ptydevice.h"
 #include "serialline.h"
 #include "simlog.h"
-#include "threadschedule.h"
+#include "control/threadschedule.h"
 
 #include <algorithm>
 #include <cstdio>

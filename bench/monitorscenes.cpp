@@ -1,10 +1,10 @@
 #include "monitorscenes.h"
 
-#include "cammersingleton.h"
-#include "detecttool.h"
-#include "parametermanager.h"
-#include "roiinterface.h"
-#include "systemparam.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/tools/detecttool.h"
+#include "params/parametermanager.h"
+#include "detection/roi/roiinterface.h"
+#include "params/systemparam.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,28 @@
+# mm_include_root(<target> <PUBLIC|INTERFACE|PRIVATE>)
+# The one include folder of a target made in a folder under src/:
+# ${CMAKE_BINARY_DIR}/include/<target>/ holds a link named after that folder's
+# path under src/ (include/control/control -> src/control), so its headers
+# are included as "control/controlport.h" and only by those that link it.
+# A library in a folder inside another's (iocodec in control) is also seen
+# through the outer one's link, so the outer one links it publicly.
+function(mm_include_root target scope)
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(_rel STREQUAL "" OR _rel MATCHES "^\\.\\.")
+    message(FATAL_ERROR "mm_include_root(${target}): ${CMAKE_CURRENT_SOURCE_DIR} is not a folder under src/")
+  endif()
+  set(_root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(_parent ${_root}/${_rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${_rel} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${_root})
+endfunction()
+
 # mm_add_library(<name> [DEPS <targets...>] [PUBLIC_DEPS <targets...>]
 #                [SUBDIRS <folders...>])
 # One static library per subsystem folder, made of every source file in the
 # folder (and in the SUBDIRS named). A folder with no sources yet becomes an
-# INTERFACE library so that later work only adds files.
+# INTERFACE library so that later work only adds files. Its headers are
+# included by their path under src/ (mm_include_root).
 #
 # DEPS are private: what the library's sources include and its headers do
 # not. PUBLIC_DEPS are what its headers include, so users get them too. A
@@ -28,11 +48,11 @@ function(mm_add_library name)
   endforeach()
   if(_has_cpp)
     add_library(${name} STATIC ${_sources})
-    target_include_directories(${name} PUBLIC ${_dirs})
+    mm_include_root(${name} PUBLIC)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${_dirs})
+    mm_include_root(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
   endif()
 endfunction()

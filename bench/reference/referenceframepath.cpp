@@ -1,7 +1,7 @@
 // The frame path before (see referenceframepath.h).
 #include "referenceframepath.h"
 
-#include "framebuffer.h"
+#include "cameras/framebuffer.h"
 
 #include <cstddef>
 

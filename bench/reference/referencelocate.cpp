@@ -2,7 +2,7 @@
 // between the pixel grid's steps (see referencelocate.h).
 #include "referencelocate.h"
 
-#include "orientationresponses.h"
+#include "detection/align/orientationresponses.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -5,7 +5,7 @@
 // the benchmarks only: they measure the current code beside this one on the
 // same work.
 
-#include "shapematcher.h"
+#include "detection/align/shapematcher.h"
 
 #include <opencv2/core.hpp>
 

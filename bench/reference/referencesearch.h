@@ -5,7 +5,7 @@
 // it measures the current code beside this one on the same work and checks
 // that both find the same thing.
 
-#include "shapematcher.h"
+#include "detection/align/shapematcher.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/stitching/detail/matchers.hpp>

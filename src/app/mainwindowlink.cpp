@@ -1,4 +1,4 @@
-#include "mainwindowlink.h"
+#include "app/mainwindowlink.h"
 
 namespace {
 MainWindowLink *mainWindow = nullptr;

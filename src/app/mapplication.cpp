@@ -1,4 +1,4 @@
-#include "mapplication.h"
+#include "app/mapplication.h"
 
 MApplication::MApplication(int &argc, char **argv)
     : QApplication(argc, argv)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "touchgate.h"
+#include "app/touchgate.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
-#include "systemfunctions.h"
+#include "app/systemfunctions.h"
 
-#include "globals.h"
-#include "gpio.h"
-#include "logmanager.h"
-#include "mainwindowlink.h"
+#include "base/globals.h"
+#include "app/gpio.h"
+#include "base/logmanager.h"
+#include "app/mainwindowlink.h"
 
 #include "systemcommand.h"
 

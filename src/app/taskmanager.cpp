@@ -1,6 +1,6 @@
-#include "taskmanager.h"
+#include "app/taskmanager.h"
 
-#include "mainwindowlink.h"
+#include "app/mainwindowlink.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "touchgate.h"
+#include "app/touchgate.h"
 
-#include "mainwindowlink.h"
-#include "systemfunctions.h"
+#include "app/mainwindowlink.h"
+#include "app/systemfunctions.h"
 
 #include <QDateTime>
 #include <QDebug>

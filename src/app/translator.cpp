@@ -1,6 +1,6 @@
-#include "translator.h"
+#include "app/translator.h"
 
-#include "texttable.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "crashhandler.h"
+#include "base/crashhandler.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "damagedfile.h"
+#include "base/damagedfile.h"
 
 #include <QFile>
 

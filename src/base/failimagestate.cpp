@@ -1,6 +1,6 @@
-#include "failimagestate.h"
+#include "base/failimagestate.h"
 
-#include "texttable.h"
+#include "base/texttable.h"
 
 namespace {
 

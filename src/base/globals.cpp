@@ -1,4 +1,4 @@
-#include "globals.h"
+#include "base/globals.h"
 
 std::atomic<bool> SystemReady{false};
 std::mutex *IoMutex = nullptr;

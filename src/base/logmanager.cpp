@@ -1,6 +1,6 @@
-#include "logmanager.h"
+#include "base/logmanager.h"
 
-#include "crashhandler.h"
+#include "base/crashhandler.h"
 
 #include <QCoreApplication>
 #include <QDir>

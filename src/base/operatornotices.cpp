@@ -1,4 +1,4 @@
-#include "operatornotices.h"
+#include "base/operatornotices.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "texttable.h"
+#include "base/texttable.h"
 
 QString TextTable[kTextTableSize];
 int Language = 0;

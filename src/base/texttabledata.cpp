@@ -1,4 +1,4 @@
-#include "texttable.h"
+#include "base/texttable.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "threadcalls.h"
+#include "base/threadcalls.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "workerpool.h"
+#include "base/workerpool.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "cameradiscovery.h"
+#include "cameras/cameradiscovery.h"
 
-#include "cameradrivers.h"
-#include "camerainterface.h"
-#include "simulatecamera.h"
-#include "systemparam.h"
+#include "cameras/cameradrivers.h"
+#include "cameras/camerainterface.h"
+#include "cameras/simulatecamera.h"
+#include "params/systemparam.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "camerainfo.h"
-#include "cameraserials.h"
+#include "cameras/camerainfo.h"
+#include "params/cameraserials.h"
 
 #include <QList>
 #include <QMap>

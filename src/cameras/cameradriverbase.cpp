@@ -1,4 +1,4 @@
-#include "cameradriverbase.h"
+#include "cameras/cameradriverbase.h"
 
 #include <QDebug>
 

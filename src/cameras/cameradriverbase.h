@@ -1,7 +1,7 @@
 #pragma once
 
-#include "camerainterface.h"
-#include "framebuffer.h"
+#include "cameras/camerainterface.h"
+#include "cameras/framebuffer.h"
 
 #include <atomic>
 

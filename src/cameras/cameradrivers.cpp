@@ -1,10 +1,10 @@
-#include "cameradrivers.h"
+#include "cameras/cameradrivers.h"
 
-#include "camerafotric.h"
-#include "do3thinkcamera.h"
-#include "hikcamera.h"
-#include "hikircamera.h"
-#include "mindcamera.h"
+#include "cameras/thermal/camerafotric.h"
+#include "cameras/do3thinkcamera.h"
+#include "cameras/hikcamera.h"
+#include "cameras/infrared/hikircamera.h"
+#include "cameras/mindcamera.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "camerainfo.h"
+#include "cameras/camerainfo.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camerainfo.h"
+#include "cameras/camerainfo.h"
 
 #include <QJsonObject>
 #include <QList>

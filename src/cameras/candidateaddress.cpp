@@ -1,4 +1,4 @@
-#include "candidateaddress.h"
+#include "cameras/candidateaddress.h"
 
 #include <QAbstractSocket>
 #include <QDebug>

@@ -1,8 +1,8 @@
-#include "do3thinkcamera.h"
+#include "cameras/do3thinkcamera.h"
 
-#include "cameradrivers.h"
-#include "imageconvert.h"
-#include "systemparam.h"
+#include "cameras/cameradrivers.h"
+#include "detection/image/imageconvert.h"
+#include "params/systemparam.h"
 
 #include "dvpsdk.h"
 

@@ -1,4 +1,4 @@
-#include "framebuffer.h"
+#include "cameras/framebuffer.h"
 
 #include <QDebug>
 

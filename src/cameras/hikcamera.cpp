@@ -1,9 +1,9 @@
-#include "hikcamera.h"
+#include "cameras/hikcamera.h"
 
-#include "cameradrivers.h"
-#include "imageconvert.h"
-#include "rangescale.h"
-#include "systemparam.h"
+#include "cameras/cameradrivers.h"
+#include "detection/image/imageconvert.h"
+#include "cameras/rangescale.h"
+#include "params/systemparam.h"
 
 #include "hikmvsdk.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cameradriverbase.h"
+#include "cameras/cameradriverbase.h"
 
 #include <memory>
 #include <vector>

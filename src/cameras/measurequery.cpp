@@ -1,4 +1,4 @@
-#include "measurequery.h"
+#include "cameras/measurequery.h"
 
 #include <QVariantMap>
 

@@ -1,4 +1,4 @@
-#include "rangescale.h"
+#include "cameras/rangescale.h"
 
 #include <QtGlobal>
 

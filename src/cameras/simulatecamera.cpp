@@ -1,6 +1,6 @@
-#include "simulatecamera.h"
+#include "cameras/simulatecamera.h"
 
-#include "cameradrivers.h"
+#include "cameras/cameradrivers.h"
 
 #include <QDebug>
 #include <QImage>

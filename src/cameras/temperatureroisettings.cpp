@@ -1,4 +1,4 @@
-#include "temperatureroisettings.h"
+#include "cameras/temperatureroisettings.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cammersingleton.h"
+#include "detection/roi/cammersingleton.h"
 
 // Which temperature of a region a temperature ROI reads; any other value
 // reads the minimum.

@@ -1,4 +1,4 @@
-#include "alarmimagefiles.h"
+#include "control/alarmimagefiles.h"
 
 #include <QFile>
 #include <QFileInfoList>

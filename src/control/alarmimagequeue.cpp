@@ -1,4 +1,4 @@
-#include "alarmimagequeue.h"
+#include "control/alarmimagequeue.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "camerawatch.h"
+#include "control/camerawatch.h"
 
 namespace CameraWatch {
 

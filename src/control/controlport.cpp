@@ -1,7 +1,7 @@
-#include "controlport.h"
+#include "control/controlport.h"
 
-#include "ioframe.h"
-#include "systemparam.h"
+#include "control/iocodec/ioframe.h"
+#include "params/systemparam.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "iolinksettings.h"
-#include "iosharedwords.h"
-#include "iothread.h"
+#include "control/iolinksettings.h"
+#include "control/iosharedwords.h"
+#include "control/iothread.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ioframe.h"
-#include "ioframescanner.h"
+#include "control/iocodec/ioframe.h"
+#include "control/iocodec/ioframescanner.h"
 
 #include <cstdint>
 #include <deque>

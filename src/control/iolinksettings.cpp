@@ -1,4 +1,4 @@
-#include "iolinksettings.h"
+#include "control/iolinksettings.h"
 
 #include "machineenv.h"
 

@@ -1,4 +1,4 @@
-#include "iolinkwatch.h"
+#include "control/iolinkwatch.h"
 
 IoLinkWatch::Change IoLinkWatch::update(bool nowOpen)
 {

@@ -1,6 +1,6 @@
-#include "iosharedwords.h"
+#include "control/iosharedwords.h"
 
-#include "globals.h"
+#include "base/globals.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
-#include "iothread.h"
+#include "control/iothread.h"
 
-#include "iosharedwords.h"
-#include "threadschedule.h"
+#include "control/iosharedwords.h"
+#include "control/threadschedule.h"
 
 #include <QDateTime>
 #include <QMutexLocker>

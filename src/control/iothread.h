@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ioboardprotocol.h"
-#include "iolinksettings.h"
-#include "threadend.h"
+#include "control/ioboardprotocol.h"
+#include "control/iolinksettings.h"
+#include "base/threadend.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "mainwindowtexts.h"
+#include "control/mainwindowtexts.h"
 
-#include "texttable.h"
+#include "base/texttable.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "modbusconnection.h"
+#include "control/modbusconnection.h"
 
 #include <QHostAddress>
 

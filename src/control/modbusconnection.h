@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modbussession.h"
-#include "modbuswrites.h"
+#include "control/modbuscodec/modbussession.h"
+#include "control/modbuswrites.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "modbusregistermap.h"
+#include "control/modbusregistermap.h"
 
-#include "productioncounters.h"
+#include "control/productioncounters.h"
 
 #include <algorithm>
 #include <limits>

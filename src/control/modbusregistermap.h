@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modbusanswer.h"
+#include "control/modbuscodec/modbusanswer.h"
 
 #include <QVector>
 

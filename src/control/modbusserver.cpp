@@ -1,7 +1,7 @@
-#include "modbusserver.h"
+#include "control/modbusserver.h"
 
 #include "machineenv.h"
-#include "modbusconnection.h"
+#include "control/modbusconnection.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "modbusregistermap.h"
-#include "modbuswrites.h"
-#include "threadend.h"
+#include "control/modbusregistermap.h"
+#include "control/modbuswrites.h"
+#include "base/threadend.h"
 
 #include <QHostAddress>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ngholdrecord.h"
+#include "control/ngholdrecord.h"
 
-#include "atomicfile.h"
+#include "base/atomicfile.h"
 
 #include <QFile>
 #include <QJsonDocument>

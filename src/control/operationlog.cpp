@@ -1,9 +1,9 @@
-#include "operationlog.h"
+#include "control/operationlog.h"
 
-#include "atomicfile.h"
-#include "damagedfile.h"
-#include "operatornotices.h"
-#include "sqlitecheck.h"
+#include "base/atomicfile.h"
+#include "base/damagedfile.h"
+#include "base/operatornotices.h"
+#include "params/sqlitecheck.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "productioncounters.h"
+#include "control/productioncounters.h"
 
-#include "atomicfile.h"
-#include "damagedfile.h"
-#include "operatornotices.h"
+#include "base/atomicfile.h"
+#include "base/damagedfile.h"
+#include "base/operatornotices.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "savefialimagethread.h"
+#include "control/savefialimagethread.h"
 
-#include "alarmimagefiles.h"
-#include "systemparam.h"
+#include "control/alarmimagefiles.h"
+#include "params/systemparam.h"
 
 #include <QDateTime>
 #include <QDir>

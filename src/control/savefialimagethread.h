@@ -1,7 +1,7 @@
 #pragma once
 
-#include "alarmimagefiles.h"
-#include "alarmimagequeue.h"
+#include "control/alarmimagefiles.h"
+#include "control/alarmimagequeue.h"
 
 #include <QImage>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "statuslampblink.h"
+#include "control/statuslampblink.h"
 
 int StatusLampBlink::nextLevel(bool stopped)
 {

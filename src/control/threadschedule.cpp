@@ -1,4 +1,4 @@
-#include "threadschedule.h"
+#include "control/threadschedule.h"
 
 #include <algorithm>
 #include <cerrno>

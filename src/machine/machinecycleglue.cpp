@@ -1,12 +1,12 @@
-#include "machinecycleglue.h"
+#include "machine/machinecycleglue.h"
 
-#include "cameradiscovery.h"
-#include "communicatemanager.h"
-#include "eventid.h"
-#include "machinescreen.h"
-#include "monitormachine.h"
-#include "resstatisticsstore.h"
-#include "temperaturechartdata.h"
+#include "cameras/cameradiscovery.h"
+#include "publish/communicatemanager.h"
+#include "base/eventid.h"
+#include "machine/machinescreen.h"
+#include "machine/monitormachine.h"
+#include "results/resstatisticsstore.h"
+#include "results/temperaturechartdata.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "camerastations.h"
-#include "cyclerecords.h"
-#include "cyclescreen.h"
+#include "stations/camerastations.h"
+#include "control/cycle/cyclerecords.h"
+#include "control/cycle/cyclescreen.h"
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cycleengine.h"
-#include "cyclethread.h"
-#include "modbuswrites.h"
-#include "operationlog.h"
-#include "productioncounters.h"
+#include "control/cycle/cycleengine.h"
+#include "control/cycle/cyclethread.h"
+#include "control/modbuswrites.h"
+#include "control/operationlog.h"
+#include "control/productioncounters.h"
 
 #include <QDir>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "iolabels.h"
+#include "params/iolabels.h"
 
-#include "texttable.h"
+#include "base/texttable.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,4 +1,4 @@
-#include "namevaluetable.h"
+#include "params/namevaluetable.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

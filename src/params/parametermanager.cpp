@@ -1,9 +1,9 @@
-#include "parametermanager.h"
+#include "params/parametermanager.h"
 
-#include "operatornotices.h"
-#include "sqlitecheck.h"
+#include "base/operatornotices.h"
+#include "params/sqlitecheck.h"
 #include "systemcommand.h"
-#include "texttable.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cameraserials.h"
-#include "iolabels.h"
-#include "systemparam.h"
+#include "params/cameraserials.h"
+#include "params/iolabels.h"
+#include "params/systemparam.h"
 
 #include <QObject>
 #include <QSqlQuery>

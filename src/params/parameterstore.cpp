@@ -1,11 +1,11 @@
 // Loading and saving the system-parameter record in table `sysparam`.
-#include "atomicfile.h"
-#include "cameraserials.h"
-#include "namevaluetable.h"
-#include "paramlimits.h"
-#include "paramrows.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "base/atomicfile.h"
+#include "params/cameraserials.h"
+#include "params/namevaluetable.h"
+#include "params/paramlimits.h"
+#include "params/paramrows.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -1,4 +1,4 @@
-#include "paramlimits.h"
+#include "params/paramlimits.h"
 
 #include <iterator>
 #include <type_traits>

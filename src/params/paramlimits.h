@@ -1,6 +1,6 @@
 #pragma once
 
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "paramrows.h"
+#include "params/paramrows.h"
 
 #include <QStringList>
 

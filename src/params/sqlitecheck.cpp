@@ -1,4 +1,4 @@
-#include "sqlitecheck.h"
+#include "params/sqlitecheck.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>

@@ -1,4 +1,4 @@
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <algorithm>
 #include <cstring>

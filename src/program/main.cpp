@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "program/startup.h"
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,4 @@
-#include "basebean.h"
+#include "publish/basebean.h"
 
 namespace Publish {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "beanstats.h"
-#include "cyclesession.h"
-#include "jsontext.h"
+#include "publish/beanstats.h"
+#include "publish/cyclesession.h"
+#include "publish/jsontext.h"
 
 #include <QJsonObject>
 #include <QObject>

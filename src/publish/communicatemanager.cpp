@@ -1,13 +1,13 @@
-#include "communicatemanager.h"
+#include "publish/communicatemanager.h"
 
-#include "atomicfile.h"
-#include "globals.h"
+#include "base/atomicfile.h"
+#include "base/globals.h"
 #include "hostidentity.h"
-#include "iot2bean.h"
-#include "jsontext.h"
-#include "operatornotices.h"
-#include "settingsbeans.h"
-#include "viewwatchbean.h"
+#include "publish/iot2bean.h"
+#include "publish/jsontext.h"
+#include "base/operatornotices.h"
+#include "publish/settingsbeans.h"
+#include "publish/viewwatchbean.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "basebean.h"
-#include "beanstats.h"
-#include "cyclesession.h"
+#include "publish/basebean.h"
+#include "publish/beanstats.h"
+#include "publish/cyclesession.h"
 
 #include <QList>
 #include <QMetaType>

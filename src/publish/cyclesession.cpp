@@ -1,4 +1,4 @@
-#include "cyclesession.h"
+#include "publish/cyclesession.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "deviceidcipher.h"
+#include "publish/deviceidcipher.h"
 
 #include <QByteArray>
 

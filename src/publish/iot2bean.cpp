@@ -1,8 +1,8 @@
-#include "iot2bean.h"
+#include "publish/iot2bean.h"
 
-#include "deviceidcipher.h"
-#include "jsonread.h"
-#include "publishreactor.h"
+#include "publish/deviceidcipher.h"
+#include "publish/jsonread.h"
+#include "publish/publishreactor.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "basebean.h"
-#include "iot2beanconfig.h"
-#include "iotmessages.h"
-#include "sessionbook.h"
+#include "publish/basebean.h"
+#include "publish/iot2beanconfig.h"
+#include "publish/iotmessages.h"
+#include "publish/sessionbook.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "iot2beanconfig.h"
+#include "publish/iot2beanconfig.h"
 
-#include "jsonread.h"
+#include "publish/jsonread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "iotmessages.h"
+#include "publish/iotmessages.h"
 
 JsonObjectText DeviceSetMessage::payload() const
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jsontext.h"
+#include "publish/jsontext.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "jsonread.h"
+#include "publish/jsonread.h"
 
 #include <QJsonValue>
 

@@ -1,7 +1,7 @@
-#include "publishenvelope.h"
+#include "publish/publishenvelope.h"
 
-#include "eventid.h"
-#include "jsontext.h"
+#include "base/eventid.h"
+#include "publish/jsontext.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
-#include "publishreactor.h"
+#include "publish/publishreactor.h"
 
-#include "agentprocess.h"
-#include "iot2bean.h"
+#include "publish/agentprocess.h"
+#include "publish/iot2bean.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "iot2beanconfig.h"
-#include "publishenvelope.h"
+#include "publish/iot2beanconfig.h"
+#include "publish/publishenvelope.h"
 
 #include <QAbstractSocket>
 #include <QObject>

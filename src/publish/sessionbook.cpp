@@ -1,4 +1,4 @@
-#include "sessionbook.h"
+#include "publish/sessionbook.h"
 
 #include <algorithm>
 

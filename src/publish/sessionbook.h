@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cyclesession.h"
-#include "iotmessages.h"
+#include "publish/cyclesession.h"
+#include "publish/iotmessages.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "settingsbeans.h"
+#include "publish/settingsbeans.h"
 
 HttpApiBean::HttpApiBean(QObject *parent)
     : Publish::BaseBean(QStringLiteral("HttpApiBean"), parent)

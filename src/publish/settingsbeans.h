@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basebean.h"
+#include "publish/basebean.h"
 
 // Beans that only keep a section of the configuration file. The HTTP API and
 // Modbus TCP beans have no settings and can never be enabled: they ignore

@@ -1,6 +1,6 @@
-#include "viewwatchbean.h"
+#include "publish/viewwatchbean.h"
 
-#include "jsonread.h"
+#include "publish/jsonread.h"
 
 ViewWatchBean::ViewWatchBean(QObject *parent)
     : Publish::BaseBean(QStringLiteral("ViewWatchBean"), parent)

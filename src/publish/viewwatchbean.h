@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basebean.h"
+#include "publish/basebean.h"
 
 // The video-watch settings. Nothing in the monitor uses them; the bean only
 // keeps them from one save of the configuration file to the next.

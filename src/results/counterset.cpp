@@ -1,4 +1,4 @@
-#include "counterset.h"
+#include "results/counterset.h"
 
 #include <QPair>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "datathread.h"
+#include "results/datathread.h"
 
-#include "temperaturechartdata.h"
+#include "results/temperaturechartdata.h"
 
 dataThread::dataThread(TemperatureChartData *store, QObject *parent)
     : QThread(parent)

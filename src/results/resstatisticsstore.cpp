@@ -1,9 +1,9 @@
-#include "resstatisticsstore.h"
+#include "results/resstatisticsstore.h"
 
-#include "atomicfile.h"
-#include "resultconnection.h"
-#include "resultschema.h"
-#include "temperaturechartdata.h"
+#include "base/atomicfile.h"
+#include "results/resultconnection.h"
+#include "results/resultschema.h"
+#include "results/temperaturechartdata.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "counterset.h"
-#include "resultclock.h"
-#include "resultfiles.h"
+#include "results/counterset.h"
+#include "results/resultclock.h"
+#include "results/resultfiles.h"
 
 #include <QString>
 

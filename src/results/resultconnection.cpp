@@ -1,4 +1,4 @@
-#include "resultconnection.h"
+#include "results/resultconnection.h"
 
 #include <QSqlError>
 

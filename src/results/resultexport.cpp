@@ -1,7 +1,7 @@
-#include "resultexport.h"
+#include "results/resultexport.h"
 
-#include "resultrows.h"
-#include "storedtime.h"
+#include "results/resultrows.h"
+#include "results/storedtime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resultrecords.h"
+#include "results/resultrecords.h"
 
 #include <QObject>
 #include <QPointer>

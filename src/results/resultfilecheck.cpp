@@ -1,8 +1,8 @@
-#include "resultfilecheck.h"
+#include "results/resultfilecheck.h"
 
-#include "damagedfile.h"
-#include "operatornotices.h"
-#include "sqlitecheck.h"
+#include "base/damagedfile.h"
+#include "base/operatornotices.h"
+#include "params/sqlitecheck.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resultfiles.h"
+#include "results/resultfiles.h"
 
 // The current result file is checked before anything opens it: a file that
 // is cut, is no database or is damaged in the middle would refuse every row

@@ -1,4 +1,4 @@
-#include "resultfiles.h"
+#include "results/resultfiles.h"
 
 ResultFiles::ResultFiles(const QString &root)
     : folder(root.isEmpty() ? QStringLiteral(".") : root)

@@ -1,4 +1,4 @@
-#include "resultjson.h"
+#include "results/resultjson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

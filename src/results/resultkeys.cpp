@@ -1,6 +1,6 @@
-#include "resultkeys.h"
+#include "results/resultkeys.h"
 
-#include "storedtime.h"
+#include "results/storedtime.h"
 
 #include <QRegularExpression>
 

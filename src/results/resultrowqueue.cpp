@@ -1,8 +1,8 @@
-#include "resultrowqueue.h"
+#include "results/resultrowqueue.h"
 
-#include "resultconnection.h"
-#include "resultfilecheck.h"
-#include "resultschema.h"
+#include "results/resultconnection.h"
+#include "results/resultfilecheck.h"
+#include "results/resultschema.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "resultfiles.h"
-#include "resultrecords.h"
-#include "resultrows.h"
+#include "results/resultfiles.h"
+#include "results/resultrecords.h"
+#include "results/resultrows.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "resultrows.h"
+#include "results/resultrows.h"
 
-#include "resultjson.h"
-#include "storedtime.h"
+#include "results/resultjson.h"
+#include "results/storedtime.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

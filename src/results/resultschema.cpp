@@ -1,7 +1,7 @@
-#include "resultschema.h"
+#include "results/resultschema.h"
 
-#include "counterset.h"
-#include "resultconnection.h"
+#include "results/counterset.h"
+#include "results/resultconnection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

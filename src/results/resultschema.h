@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resultfiles.h"
+#include "results/resultfiles.h"
 
 #include <QSqlDatabase>
 

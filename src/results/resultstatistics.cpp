@@ -1,4 +1,4 @@
-#include "resultstatistics.h"
+#include "results/resultstatistics.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "resultwalk.h"
+#include "results/resultwalk.h"
 
-#include "resultconnection.h"
-#include "storedtime.h"
+#include "results/resultconnection.h"
+#include "results/storedtime.h"
 
 #include <QFileInfo>
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "resultfiles.h"
-#include "resultrecords.h"
+#include "results/resultfiles.h"
+#include "results/resultrecords.h"
 
 #include <QSqlQuery>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "storedtime.h"
+#include "results/storedtime.h"
 
 namespace {
 

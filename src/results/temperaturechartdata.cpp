@@ -1,15 +1,15 @@
-#include "temperaturechartdata.h"
+#include "results/temperaturechartdata.h"
 
-#include "datathread.h"
-#include "resultconnection.h"
-#include "resultfilecheck.h"
-#include "resultexport.h"
-#include "resultjson.h"
-#include "resultkeys.h"
-#include "resultrowqueue.h"
-#include "resultschema.h"
-#include "resultwalk.h"
-#include "storedtime.h"
+#include "results/datathread.h"
+#include "results/resultconnection.h"
+#include "results/resultfilecheck.h"
+#include "results/resultexport.h"
+#include "results/resultjson.h"
+#include "results/resultkeys.h"
+#include "results/resultrowqueue.h"
+#include "results/resultschema.h"
+#include "results/resultwalk.h"
+#include "results/storedtime.h"
 
 #include <QDir>
 #include <QFileInfo>

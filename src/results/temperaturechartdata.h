@@ -1,10 +1,10 @@
 #pragma once
 
-#include "resultclock.h"
-#include "resultfiles.h"
-#include "resultrecords.h"
-#include "resultrows.h"
-#include "resultstatistics.h"
+#include "results/resultclock.h"
+#include "results/resultfiles.h"
+#include "results/resultrecords.h"
+#include "results/resultrows.h"
+#include "results/resultstatistics.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,16 +1,16 @@
 // The maintenance buttons of the advanced page: each hands over to the
 // operation it names, which asks, acts and reports itself.
-#include "advanceparamwidget.h"
+#include "settings/advanceparamwidget.h"
 
-#include "colorbutton.h"
-#include "combobox.h"
-#include "edit.h"
-#include "maintenanceactions.h"
-#include "paramgroupactions.h"
-#include "systemparam.h"
-#include "systemparamdialog.h"
-#include "usbactions.h"
-#include "versiondownloaddialog.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/combobox.h"
+#include "widgets/controls/edit.h"
+#include "settings/maintenanceactions.h"
+#include "settings/paramgroupactions.h"
+#include "params/systemparam.h"
+#include "settings/systemparamdialog.h"
+#include "settings/usbactions.h"
+#include "settings/versiondownloaddialog.h"
 
 void AdvanceParamWidget::SlotParaGroupBackup()
 {

@@ -1,11 +1,11 @@
-#include "applysystemparam.h"
+#include "settings/applysystemparam.h"
 
-#include "paramchangelog.h"
-#include "parametermanager.h"
-#include "prompts.h"
-#include "settingshost.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "settings/paramchangelog.h"
+#include "params/parametermanager.h"
+#include "widgets/dialogs/prompts.h"
+#include "settings/settingshost.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
-#include "backgroundjob.h"
+#include "settings/backgroundjob.h"
 
-#include "progressbox.h"
-#include "threadend.h"
+#include "widgets/dialogs/progressbox.h"
+#include "base/threadend.h"
 
 #include <QEventLoop>
 #include <QThread>

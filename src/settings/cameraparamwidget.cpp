@@ -1,16 +1,16 @@
-#include "cameraparamwidget.h"
+#include "settings/cameraparamwidget.h"
 
-#include "checkbox.h"
-#include "colorbutton.h"
-#include "editbox.h"
-#include "pageheading.h"
-#include "paramlimits.h"
-#include "settingshost.h"
-#include "sharedstyles.h"
-#include "systemparam.h"
-#include "texttable.h"
-#include "tipbox.h"
-#include "widgetchangecamera.h"
+#include "widgets/controls/checkbox.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/editbox.h"
+#include "settings/pageheading.h"
+#include "params/paramlimits.h"
+#include "settings/settingshost.h"
+#include "widgets/sharedstyles.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
+#include "widgets/dialogs/tipbox.h"
+#include "settings/widgetchangecamera.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

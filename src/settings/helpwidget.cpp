@@ -1,4 +1,4 @@
-#include "helpwidget.h"
+#include "settings/helpwidget.h"
 
 HelpWidget::HelpWidget(QWidget *parent)
     : QWidget(parent)

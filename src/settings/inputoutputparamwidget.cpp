@@ -1,12 +1,12 @@
-#include "inputoutputparamwidget.h"
+#include "settings/inputoutputparamwidget.h"
 
-#include "checkbox.h"
-#include "combobox.h"
-#include "editbox.h"
-#include "pageheading.h"
-#include "paramlimits.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "widgets/controls/checkbox.h"
+#include "widgets/controls/combobox.h"
+#include "widgets/controls/editbox.h"
+#include "settings/pageheading.h"
+#include "params/paramlimits.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 
 #include <QFont>
 #include <QFontMetrics>

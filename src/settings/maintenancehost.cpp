@@ -1,4 +1,4 @@
-#include "maintenancehost.h"
+#include "settings/maintenancehost.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "maintenancepaths.h"
+#include "settings/maintenancepaths.h"
 
 #include <QDir>
 #include <QFileInfo>

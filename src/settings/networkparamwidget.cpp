@@ -1,12 +1,12 @@
-#include "networkparamwidget.h"
+#include "settings/networkparamwidget.h"
 
-#include "checkbox.h"
-#include "communicatemanager.h"
-#include "edit.h"
-#include "iot2bean.h"
-#include "pageheading.h"
-#include "qrpixmap.h"
-#include "settingshost.h"
+#include "widgets/controls/checkbox.h"
+#include "publish/communicatemanager.h"
+#include "widgets/controls/edit.h"
+#include "publish/iot2bean.h"
+#include "settings/pageheading.h"
+#include "settings/qrpixmap.h"
+#include "settings/settingshost.h"
 
 #include <QDebug>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tabparamwidget.h"
+#include "settings/tabparamwidget.h"
 
 class CheckBox;
 class Edit;

@@ -1,7 +1,7 @@
-#include "packagedownload.h"
+#include "settings/packagedownload.h"
 
-#include "backgroundjob.h"
-#include "jobprogress.h"
+#include "settings/backgroundjob.h"
+#include "base/jobprogress.h"
 #include "systemcommand.h"
 
 #include <QDateTime>

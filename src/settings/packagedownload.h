@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenancepaths.h"
+#include "settings/maintenancepaths.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "pageheading.h"
+#include "settings/pageheading.h"
 
 #include <QCoreApplication>
 #include <QLabel>

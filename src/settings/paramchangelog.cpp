@@ -1,7 +1,7 @@
-#include "paramchangelog.h"
+#include "settings/paramchangelog.h"
 
-#include "systemparam.h"
-#include "texttable.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 

@@ -1,13 +1,13 @@
-#include "paramgroupactions.h"
+#include "settings/paramgroupactions.h"
 
-#include "applysystemparam.h"
-#include "maintenancehost.h"
-#include "numcharinput.h"
-#include "prompts.h"
-#include "settingshost.h"
-#include "systemparam.h"
-#include "systemparamdialog.h"
-#include "texttable.h"
+#include "settings/applysystemparam.h"
+#include "settings/maintenancehost.h"
+#include "widgets/keypads/numcharinput.h"
+#include "widgets/dialogs/prompts.h"
+#include "settings/settingshost.h"
+#include "params/systemparam.h"
+#include "settings/systemparamdialog.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paramgroups.h"
+#include "settings/paramgroups.h"
 
 #include <QString>
 

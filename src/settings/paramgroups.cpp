@@ -1,6 +1,6 @@
-#include "paramgroups.h"
+#include "settings/paramgroups.h"
 
-#include "paramgroupswitch.h"
+#include "control/paramgroupswitch.h"
 #include "systemcommand.h"
 
 #include <QDir>

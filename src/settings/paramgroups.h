@@ -1,6 +1,6 @@
 #pragma once
 
-#include "paramgroupswitch.h"
+#include "control/paramgroupswitch.h"
 
 #include <QString>
 #include <QStringList>

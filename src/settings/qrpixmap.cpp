@@ -1,4 +1,4 @@
-#include "qrpixmap.h"
+#include "settings/qrpixmap.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "recordwidget.h"
+#include "settings/recordwidget.h"
 
-#include "operationlog.h"
-#include "texttable.h"
+#include "control/operationlog.h"
+#include "base/texttable.h"
 
 #include <QDate>
 #include <QDir>

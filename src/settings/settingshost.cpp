@@ -1,4 +1,4 @@
-#include "settingshost.h"
+#include "settings/settingshost.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "settingsstartup.h"
+#include "settings/settingsstartup.h"
 
-#include "cameraserials.h"
-#include "paramgroupswitch.h"
+#include "params/cameraserials.h"
+#include "control/paramgroupswitch.h"
 
 #include <QDir>
 

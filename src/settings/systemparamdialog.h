@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogframe.h"
+#include "widgets/dialogs/dialogframe.h"
 
 #include <QList>
 

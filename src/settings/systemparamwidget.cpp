@@ -1,15 +1,15 @@
-#include "systemparamwidget.h"
+#include "settings/systemparamwidget.h"
 
-#include "checkbox.h"
-#include "colorbutton.h"
-#include "combobox.h"
-#include "editbox.h"
-#include "maintenanceactions.h"
-#include "pageheading.h"
-#include "paramlimits.h"
-#include "systemparam.h"
-#include "systemparamdialog.h"
-#include "texttable.h"
+#include "widgets/controls/checkbox.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/combobox.h"
+#include "widgets/controls/editbox.h"
+#include "settings/maintenanceactions.h"
+#include "settings/pageheading.h"
+#include "params/paramlimits.h"
+#include "params/systemparam.h"
+#include "settings/systemparamdialog.h"
+#include "base/texttable.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "updateindex.h"
+#include "settings/updateindex.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,6 +1,6 @@
-#include "updatelibrary.h"
+#include "settings/updatelibrary.h"
 
-#include "updateindex.h"
+#include "settings/updateindex.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "usbtransfer.h"
+#include "settings/usbtransfer.h"
 
-#include "jobprogress.h"
+#include "base/jobprogress.h"
 #include "systemcommand.h"
 
 #include <QDir>

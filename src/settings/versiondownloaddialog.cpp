@@ -1,15 +1,15 @@
-#include "versiondownloaddialog.h"
+#include "settings/versiondownloaddialog.h"
 
-#include "colorbutton.h"
-#include "dialogarea.h"
-#include "maintenancepaths.h"
-#include "jobprogress.h"
-#include "packagedownload.h"
-#include "progressbox.h"
-#include "sharedstyles.h"
-#include "tipbox.h"
-#include "updateindex.h"
-#include "warnbox.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/dialogs/dialogarea.h"
+#include "settings/maintenancepaths.h"
+#include "base/jobprogress.h"
+#include "settings/packagedownload.h"
+#include "widgets/dialogs/progressbox.h"
+#include "widgets/sharedstyles.h"
+#include "widgets/dialogs/tipbox.h"
+#include "settings/updateindex.h"
+#include "widgets/dialogs/warnbox.h"
 
 #include <QButtonGroup>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updatelibrary.h"
+#include "settings/updatelibrary.h"
 
 #include <QDialog>
 #include <QVector>

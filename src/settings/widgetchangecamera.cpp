@@ -1,13 +1,13 @@
-#include "widgetchangecamera.h"
+#include "settings/widgetchangecamera.h"
 
-#include "cameraserials.h"
-#include "colorbutton.h"
-#include "combobox.h"
-#include "settingshost.h"
-#include "settingsstartup.h"
-#include "systemparamdialog.h"
-#include "texttable.h"
-#include "warnbox.h"
+#include "params/cameraserials.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/combobox.h"
+#include "settings/settingshost.h"
+#include "settings/settingsstartup.h"
+#include "settings/systemparamdialog.h"
+#include "base/texttable.h"
+#include "widgets/dialogs/warnbox.h"
 
 #include <QFont>
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
 // The camera station: construction, frames, the snapshot the view paints and
 // the engine's requests. The link and settings, the checks and the template
 // files live in the camerastation*.cpp files beside this one.
-#include "camerastation.h"
+#include "stations/camerastation.h"
 
-#include "camerainfo.h"
-#include "camerainterface.h"
-#include "detectengine.h"
-#include "parametermanager.h"
-#include "recordloadreport.h"
-#include "systemparam.h"
+#include "cameras/camerainfo.h"
+#include "cameras/camerainterface.h"
+#include "detection/engine/detectengine.h"
+#include "params/parametermanager.h"
+#include "stations/recordloadreport.h"
+#include "params/systemparam.h"
 
 #include <QImage>
 

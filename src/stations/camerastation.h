@@ -1,12 +1,12 @@
 #pragma once
 
-#include "cammersingleton.h"
-#include "detectionview.h"
-#include "detectoutcome.h"
-#include "packedframe.h"
-#include "resultimagestage.h"
-#include "temperatureprobe.h"
-#include "templatefiles.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/roi/detectionview.h"
+#include "detection/engine/detectoutcome.h"
+#include "detection/image/packedframe.h"
+#include "stations/resultimagestage.h"
+#include "detection/tools/temperatureprobe.h"
+#include "stations/templatefiles.h"
 
 #include <QElapsedTimer>
 #include <QImage>

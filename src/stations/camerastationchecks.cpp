@@ -1,10 +1,10 @@
 // The station's checks and results: a position inspected, a camera judged
 // uninspected or passed, the results reset, the models trained again and
 // the teaching preview.
-#include "camerastation.h"
+#include "stations/camerastation.h"
 
-#include "detectengine.h"
-#include "uninspected.h"
+#include "detection/engine/detectengine.h"
+#include "detection/engine/uninspected.h"
 
 #include <exception>
 

@@ -1,12 +1,12 @@
 // The station as the one path to its camera: the link watch, grab control,
 // the settings, thermal measurement and whether the frames fit.
-#include "camerastation.h"
+#include "stations/camerastation.h"
 
-#include "camerainfo.h"
-#include "camerainterface.h"
-#include "stationtexts.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "cameras/camerainfo.h"
+#include "cameras/camerainterface.h"
+#include "stations/stationtexts.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 
 #include <QJsonDocument>
 #include <QVariant>

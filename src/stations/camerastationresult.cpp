@@ -1,13 +1,13 @@
 // The annotated result pictures a station stages for the alarm-image
 // writer, painted from its own detection data in whatever thread the
 // verdict is decided.
-#include "camerastation.h"
+#include "stations/camerastation.h"
 
-#include "detecttool.h"
-#include "roiinterface.h"
-#include "roilabels.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "detection/tools/detecttool.h"
+#include "detection/roi/roiinterface.h"
+#include "stations/roilabels.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 
 #include <QPainter>
 

@@ -1,9 +1,9 @@
-#include "camerastations.h"
+#include "stations/camerastations.h"
 
-#include "cameradiscovery.h"
-#include "cyclerules.h"
-#include "savefialimagethread.h"
-#include "systemparam.h"
+#include "cameras/cameradiscovery.h"
+#include "control/cycle/cyclerules.h"
+#include "control/savefialimagethread.h"
+#include "params/systemparam.h"
 
 #include <QDateTime>
 #include <QThread>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "camerastation.h"
-#include "cyclecameras.h"
-#include "workerpool.h"
+#include "stations/camerastation.h"
+#include "control/cycle/cyclecameras.h"
+#include "base/workerpool.h"
 
 #include <QList>
 

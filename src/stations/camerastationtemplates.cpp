@@ -1,9 +1,9 @@
 // Template samples, ignore masks, the recent-NG ring and the copy of a
 // position's ROIs to its partner position.
-#include "camerastation.h"
+#include "stations/camerastation.h"
 
-#include "roiinterface.h"
-#include "systemparam.h"
+#include "detection/roi/roiinterface.h"
+#include "params/systemparam.h"
 
 #include <QDir>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
-#include "recordloadreport.h"
+#include "stations/recordloadreport.h"
 
-#include "operatornotices.h"
-#include "templatefiles.h"
-#include "texttable.h"
+#include "base/operatornotices.h"
+#include "stations/templatefiles.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cammersingleton.h"
-#include "detectionview.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/roi/detectionview.h"
 
 #include <array>
 

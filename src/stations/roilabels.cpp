@@ -1,6 +1,6 @@
-#include "roilabels.h"
+#include "stations/roilabels.h"
 
-#include "detecttool.h"
+#include "detection/tools/detecttool.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>

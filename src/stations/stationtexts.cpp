@@ -1,4 +1,4 @@
-#include "stationtexts.h"
+#include "stations/stationtexts.h"
 
 #include <QCoreApplication>
 

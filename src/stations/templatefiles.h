@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detectionview.h"
+#include "detection/roi/detectionview.h"
 
 #include <QFileInfoList>
 #include <QRgb>

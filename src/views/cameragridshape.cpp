@@ -1,4 +1,4 @@
-#include "cameragridshape.h"
+#include "views/cameragridshape.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "camerareportform.h"
+#include "views/camerareportform.h"
 
-#include "sharedstyles.h"
+#include "widgets/sharedstyles.h"
 
 #include <QHeaderView>
 #include <QTableView>

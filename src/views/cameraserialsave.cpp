@@ -1,7 +1,7 @@
-#include "cameraserialsave.h"
+#include "views/cameraserialsave.h"
 
-#include "namevaluetable.h"
-#include "parametermanager.h"
+#include "params/namevaluetable.h"
+#include "params/parametermanager.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cameraserials.h"
+#include "params/cameraserials.h"
 
 #include <QStringList>
 

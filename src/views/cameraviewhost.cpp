@@ -1,4 +1,4 @@
-#include "cameraviewhost.h"
+#include "views/cameraviewhost.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "camerawgtbox.h"
+#include "views/camerawgtbox.h"
 
-#include "cameragridshape.h"
-#include "camerawgtdatawidget.h"
-#include "sharedstyles.h"
+#include "views/cameragridshape.h"
+#include "views/camerawgtdatawidget.h"
+#include "widgets/sharedstyles.h"
 
 #include <QLayout>
 #include <QSplitter>

@@ -1,13 +1,13 @@
-#include "camerawgtdatawidget.h"
+#include "views/camerawgtdatawidget.h"
 
-#include "cameraviewhost.h"
-#include "camerareportform.h"
-#include "camerawgtbox.h"
-#include "camerawgttitle.h"
-#include "cammerwidget.h"
-#include "sharedstyles.h"
-#include "templatefiles.h"
-#include "widgetresources.h"
+#include "views/cameraviewhost.h"
+#include "views/camerareportform.h"
+#include "views/camerawgtbox.h"
+#include "views/camerawgttitle.h"
+#include "views/cammerwidget.h"
+#include "widgets/sharedstyles.h"
+#include "stations/templatefiles.h"
+#include "widgets/widgetresources.h"
 
 #include <QDateTime>
 #include <QFileInfo>

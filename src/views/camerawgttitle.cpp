@@ -1,14 +1,14 @@
-#include "camerawgttitle.h"
+#include "views/camerawgttitle.h"
 
-#include "cameraviewhost.h"
-#include "camerawgtbox.h"
-#include "camerawgtdatawidget.h"
-#include "cammerwidget.h"
-#include "multiplebtngroup.h"
-#include "sharedstyles.h"
-#include "systemparam.h"
-#include "titlestatus.h"
-#include "warnbox.h"
+#include "views/cameraviewhost.h"
+#include "views/camerawgtbox.h"
+#include "views/camerawgtdatawidget.h"
+#include "views/cammerwidget.h"
+#include "widgets/controls/multiplebtngroup.h"
+#include "widgets/sharedstyles.h"
+#include "params/systemparam.h"
+#include "views/titlestatus.h"
+#include "widgets/dialogs/warnbox.h"
 
 #include <QButtonGroup>
 #include <QColor>

@@ -1,10 +1,10 @@
 // The camera view: construction, the station's snapshot, painting and the
 // forwarders to the station. The overlay, result images, teaching and the
 // parameter panel live in the cammerwidget*.cpp files beside this one.
-#include "cammerwidget.h"
+#include "views/cammerwidget.h"
 
-#include "cameraviewhost.h"
-#include "dialogarea.h"
+#include "views/cameraviewhost.h"
+#include "widgets/dialogs/dialogarea.h"
 
 #include <QMouseEvent>
 #include <QPainter>

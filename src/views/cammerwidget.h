@@ -1,8 +1,8 @@
 #pragma once
 
-#include "camerastation.h"
-#include "shownverdict.h"
-#include "templatefiles.h"
+#include "stations/camerastation.h"
+#include "views/shownverdict.h"
+#include "stations/templatefiles.h"
 
 #include <QFont>
 #include <QImage>

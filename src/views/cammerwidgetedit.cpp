@@ -1,15 +1,15 @@
 // The mouse on the template source: drawing, selecting, moving and
 // resizing ROIs, the pixel probe and panning. Every edit goes to the edit
 // record of the teaching position; the teaching panel's save commits it.
-#include "cammerwidget.h"
+#include "views/cammerwidget.h"
 
-#include "cameraviewhost.h"
-#include "detecttool.h"
-#include "dialogarea.h"
-#include "imagegeometry.h"
-#include "prompts.h"
-#include "roiteach.h"
-#include "texttable.h"
+#include "views/cameraviewhost.h"
+#include "detection/tools/detecttool.h"
+#include "widgets/dialogs/dialogarea.h"
+#include "detection/image/imagegeometry.h"
+#include "widgets/dialogs/prompts.h"
+#include "views/roiteach.h"
+#include "base/texttable.h"
 
 #include <QMouseEvent>
 

@@ -2,10 +2,10 @@
 // camera that is lost or came back at another frame size is shown as such
 // on the picture, and the panel's badge, labels, table and title all read
 // one verdict value.
-#include "cammerwidget.h"
+#include "views/cammerwidget.h"
 
-#include "stationtexts.h"
-#include "texttable.h"
+#include "stations/stationtexts.h"
+#include "base/texttable.h"
 
 #include <QPainter>
 

@@ -1,14 +1,14 @@
 // What a camera view paints over its frame: defect and ignore pixels, ROI
 // outlines with their labels, hot spots and the size references of teaching.
-#include "cammerwidget.h"
+#include "views/cammerwidget.h"
 
-#include "shownverdict.h"
+#include "views/shownverdict.h"
 
-#include "cameraviewhost.h"
-#include "detecttool.h"
-#include "roilabels.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "views/cameraviewhost.h"
+#include "detection/tools/detecttool.h"
+#include "stations/roilabels.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 
 #include <QPainter>
 #include <QTimer>

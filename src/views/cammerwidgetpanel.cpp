@@ -2,17 +2,17 @@
 // parameter and the limits, the tool and half buttons, the output choice,
 // the shape-part and step buttons, the next-ROI button and the move buttons.
 // Every change goes straight into the edit record.
-#include "cammerwidget.h"
+#include "views/cammerwidget.h"
 
-#include "cameraviewhost.h"
-#include "colorbutton.h"
-#include "combobox.h"
-#include "detecttool.h"
-#include "dialogarea.h"
-#include "imagegeometry.h"
-#include "roiteach.h"
-#include "slider.h"
-#include "texttable.h"
+#include "views/cameraviewhost.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/combobox.h"
+#include "detection/tools/detecttool.h"
+#include "widgets/dialogs/dialogarea.h"
+#include "detection/image/imagegeometry.h"
+#include "views/roiteach.h"
+#include "widgets/controls/slider.h"
+#include "base/texttable.h"
 
 #include <QLabel>
 #include <QSignalBlocker>

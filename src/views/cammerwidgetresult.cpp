@@ -1,9 +1,9 @@
 // The annotated result images of a camera view: its station paints and
 // stages them; the view adds what the screen's state says.
-#include "cammerwidget.h"
+#include "views/cammerwidget.h"
 
-#include "cameraviewhost.h"
-#include "failimagestate.h"
+#include "views/cameraviewhost.h"
+#include "base/failimagestate.h"
 
 namespace {
 

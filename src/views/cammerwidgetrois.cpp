@@ -1,14 +1,14 @@
 // New, copied and deleted ROIs of the teaching position, the selection and
 // the mask bookkeeping around teaching. Every change goes to the edit record.
-#include "cammerwidget.h"
+#include "views/cammerwidget.h"
 
-#include "cameraviewhost.h"
-#include "detecttool.h"
-#include "imagegeometry.h"
-#include "prompts.h"
-#include "repolygon.h"
-#include "roiteach.h"
-#include "texttable.h"
+#include "views/cameraviewhost.h"
+#include "detection/tools/detecttool.h"
+#include "detection/image/imagegeometry.h"
+#include "widgets/dialogs/prompts.h"
+#include "detection/roi/repolygon.h"
+#include "views/roiteach.h"
+#include "base/texttable.h"
 
 #include <QJsonObject>
 #include <QLabel>

@@ -1,17 +1,17 @@
 // The teaching panel: its controls, entering teaching, the image sources
 // and the camera and position choice.
-#include "drawroiwidget.h"
+#include "views/drawroiwidget.h"
 
-#include "cameraviewhost.h"
-#include "cammersingleton.h"
-#include "cammerwidget.h"
-#include "combobox.h"
-#include "prompts.h"
-#include "sharedstyles.h"
-#include "systemparam.h"
-#include "teachinghost.h"
-#include "templatefiles.h"
-#include "texttable.h"
+#include "views/cameraviewhost.h"
+#include "detection/roi/cammersingleton.h"
+#include "views/cammerwidget.h"
+#include "widgets/controls/combobox.h"
+#include "widgets/dialogs/prompts.h"
+#include "widgets/sharedstyles.h"
+#include "params/systemparam.h"
+#include "views/teachinghost.h"
+#include "stations/templatefiles.h"
+#include "base/texttable.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

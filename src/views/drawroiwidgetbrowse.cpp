@@ -1,14 +1,14 @@
 // The teaching panel's browsing: template samples, the recent NG images
 // and the stored OK and NG pictures, with the line on what is shown.
-#include "drawroiwidget.h"
+#include "views/drawroiwidget.h"
 
-#include "cameraviewhost.h"
-#include "cammerwidget.h"
-#include "imageconvert.h"
-#include "systemparam.h"
-#include "teachinghost.h"
-#include "templatefiles.h"
-#include "texttable.h"
+#include "views/cameraviewhost.h"
+#include "views/cammerwidget.h"
+#include "detection/image/imageconvert.h"
+#include "params/systemparam.h"
+#include "views/teachinghost.h"
+#include "stations/templatefiles.h"
+#include "base/texttable.h"
 
 #include <QDateTime>
 #include <QDir>

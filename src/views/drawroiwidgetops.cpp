@@ -1,18 +1,18 @@
 // The teaching panel's operations: drawing tools, ROI deletion, template
 // samples, leaving the panel and the answers to an NG hold.
-#include "drawroiwidget.h"
+#include "views/drawroiwidget.h"
 
-#include "cameraviewhost.h"
-#include "cammersingleton.h"
-#include "cammerwidget.h"
-#include "combobox.h"
-#include "detectengine.h"
-#include "failimagestate.h"
-#include "prompts.h"
-#include "systemparam.h"
-#include "teachinghost.h"
-#include "templatefiles.h"
-#include "texttable.h"
+#include "views/cameraviewhost.h"
+#include "detection/roi/cammersingleton.h"
+#include "views/cammerwidget.h"
+#include "widgets/controls/combobox.h"
+#include "detection/engine/detectengine.h"
+#include "base/failimagestate.h"
+#include "widgets/dialogs/prompts.h"
+#include "params/systemparam.h"
+#include "views/teachinghost.h"
+#include "stations/templatefiles.h"
+#include "base/texttable.h"
 
 #include <QDir>
 #include <QFileInfo>

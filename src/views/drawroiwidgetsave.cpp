@@ -1,15 +1,15 @@
 // Saving what was taught: the question, the change log, the commit and
 // store of every changed camera's record, and the retraining it needs.
-#include "drawroiwidget.h"
+#include "views/drawroiwidget.h"
 
-#include "cammersingleton.h"
-#include "cammerwidget.h"
-#include "detectengine.h"
-#include "parametermanager.h"
-#include "roichangelog.h"
-#include "systemparam.h"
-#include "teachinghost.h"
-#include "tipbox.h"
+#include "detection/roi/cammersingleton.h"
+#include "views/cammerwidget.h"
+#include "detection/engine/detectengine.h"
+#include "params/parametermanager.h"
+#include "views/roichangelog.h"
+#include "params/systemparam.h"
+#include "views/teachinghost.h"
+#include "widgets/dialogs/tipbox.h"
 
 #include <QSqlQuery>
 

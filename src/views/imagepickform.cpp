@@ -1,10 +1,10 @@
-#include "imagepickform.h"
+#include "views/imagepickform.h"
 
-#include "cameraviewhost.h"
-#include "drawroiwidget.h"
-#include "systemparam.h"
-#include "teachinghost.h"
-#include "templatefiles.h"
+#include "views/cameraviewhost.h"
+#include "views/drawroiwidget.h"
+#include "params/systemparam.h"
+#include "views/teachinghost.h"
+#include "stations/templatefiles.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

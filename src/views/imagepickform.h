@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cameraviewhost.h"
+#include "views/cameraviewhost.h"
 
 #include <QAbstractListModel>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "roichangelog.h"
+#include "views/roichangelog.h"
 
-#include "cammersingleton.h"
-#include "detecttool.h"
-#include "roiteach.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/tools/detecttool.h"
+#include "views/roiteach.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
-#include "roiteach.h"
+#include "views/roiteach.h"
 
-#include "cammersingleton.h"
-#include "detecttool.h"
-#include "irthermometry.h"
-#include "texttable.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/tools/detecttool.h"
+#include "cameras/infrared/irthermometry.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 

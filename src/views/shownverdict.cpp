@@ -1,6 +1,6 @@
-#include "shownverdict.h"
+#include "views/shownverdict.h"
 
-#include "detecttool.h"
+#include "detection/tools/detecttool.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "camerareportform.h"
-#include "cammersingleton.h"
+#include "views/camerareportform.h"
+#include "detection/roi/cammersingleton.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "teachinghost.h"
+#include "views/teachinghost.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "titlestatus.h"
+#include "views/titlestatus.h"
 
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <QColor>
 #include <QCoreApplication>

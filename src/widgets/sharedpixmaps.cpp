@@ -1,4 +1,4 @@
-#include "sharedpixmaps.h"
+#include "widgets/sharedpixmaps.h"
 
 #include <QPixmap>
 

@@ -1,6 +1,6 @@
-#include "sharedstyles.h"
+#include "widgets/sharedstyles.h"
 
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 #include <QTabWidget>
 #include <QWidget>

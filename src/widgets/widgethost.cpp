@@ -1,4 +1,4 @@
-#include "widgethost.h"
+#include "widgets/widgethost.h"
 
 namespace {
 

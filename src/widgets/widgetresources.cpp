@@ -1,4 +1,4 @@
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 #include <QFont>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindowlink.h"
+#include "app/mainwindowlink.h"
 
 #include <QTimer>
 #include <QWidget>

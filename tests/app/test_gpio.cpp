@@ -1,4 +1,4 @@
-#include "gpio.h"
+#include "app/gpio.h"
 #include "messagecapture.h"
 #include "workdir.h"
 

@@ -1,8 +1,8 @@
 #include "fakemainwindow.h"
-#include "globals.h"
-#include "gpio.h"
+#include "base/globals.h"
+#include "app/gpio.h"
 #include "messagecapture.h"
-#include "systemfunctions.h"
+#include "app/systemfunctions.h"
 #include "workdir.h"
 
 #include "systemcommand.h"

@@ -1,5 +1,5 @@
 #include "fakemainwindow.h"
-#include "taskmanager.h"
+#include "app/taskmanager.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "fakemainwindow.h"
 #include "messagecapture.h"
-#include "systemfunctions.h"
-#include "touchgate.h"
+#include "app/systemfunctions.h"
+#include "app/touchgate.h"
 #include "workdir.h"
 
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "eventid.h"
+#include "base/eventid.h"
 
 #include <QRegularExpression>
 

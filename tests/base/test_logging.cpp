@@ -1,4 +1,4 @@
-#include "logmanager.h"
+#include "base/logmanager.h"
 #include "workdir.h"
 
 #include <QDateTime>

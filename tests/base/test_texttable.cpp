@@ -1,5 +1,5 @@
 #include "messagecapture.h"
-#include "texttable.h"
+#include "base/texttable.h"
 
 #include <QFile>
 #include <QJsonArray>

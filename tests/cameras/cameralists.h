@@ -1,7 +1,7 @@
 #pragma once
 
-#include "camerainfo.h"
-#include "camerainterface.h"
+#include "cameras/camerainfo.h"
+#include "cameras/camerainterface.h"
 
 #include <QByteArrayList>
 #include <QList>

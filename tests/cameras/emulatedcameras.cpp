@@ -1,6 +1,6 @@
 #include "emulatedcameras.h"
 
-#include "cameradriverbase.h"
+#include "cameras/cameradriverbase.h"
 
 #include <algorithm>
 

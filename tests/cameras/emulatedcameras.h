@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camerainterface.h"
+#include "cameras/camerainterface.h"
 #include "testcontrol.h"
 
 #include <QByteArray>

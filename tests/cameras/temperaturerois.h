@@ -2,8 +2,8 @@
 
 // Detection records with temperature ROIs for the thermal camera tests.
 
-#include "cammersingleton.h"
-#include "roiinterface.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/roi/roiinterface.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

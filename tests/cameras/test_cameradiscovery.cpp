@@ -1,10 +1,10 @@
-#include "cameradiscovery.h"
+#include "cameras/cameradiscovery.h"
 #include "cameralists.h"
-#include "cameradrivers.h"
-#include "camerainterface.h"
-#include "iolabels.h"
-#include "simulatecamera.h"
-#include "systemparam.h"
+#include "cameras/cameradrivers.h"
+#include "cameras/camerainterface.h"
+#include "params/iolabels.h"
+#include "cameras/simulatecamera.h"
+#include "params/systemparam.h"
 #include "testcamera.h"
 
 #include <QByteArrayList>

@@ -1,8 +1,8 @@
-#include "cameradrivers.h"
-#include "do3thinkcamera.h"
+#include "cameras/cameradrivers.h"
+#include "cameras/do3thinkcamera.h"
 #include "emulatedcameras.h"
 #include "messagecapture.h"
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
-#include "cameradriverbase.h"
-#include "do3thinkcamera.h"
+#include "cameras/cameradriverbase.h"
+#include "cameras/do3thinkcamera.h"
 #include "emulatedcameras.h"
-#include "hikcamera.h"
-#include "mindcamera.h"
+#include "cameras/hikcamera.h"
+#include "cameras/mindcamera.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "cameradrivers.h"
+#include "cameras/cameradrivers.h"
 #include "emulatedcameras.h"
-#include "hikcamera.h"
+#include "cameras/hikcamera.h"
 #include "messagecapture.h"
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <functional>
 

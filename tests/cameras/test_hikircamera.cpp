@@ -1,12 +1,12 @@
-#include "cameradrivers.h"
-#include "detecttool.h"
-#include "hikircamera.h"
+#include "cameras/cameradrivers.h"
+#include "detection/tools/detecttool.h"
+#include "cameras/infrared/hikircamera.h"
 #include "irrecords.h"
 #include "irstandincontrol.h"
 #include "messagecapture.h"
-#include "systemparam.h"
+#include "params/systemparam.h"
 #include "temperaturerois.h"
-#include "yv12convert.h"
+#include "cameras/infrared/yv12convert.h"
 
 #include <QJsonObject>
 #include <QTest>

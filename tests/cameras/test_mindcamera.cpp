@@ -1,8 +1,8 @@
-#include "cameradrivers.h"
+#include "cameras/cameradrivers.h"
 #include "emulatedcameras.h"
 #include "messagecapture.h"
-#include "mindcamera.h"
-#include "systemparam.h"
+#include "cameras/mindcamera.h"
+#include "params/systemparam.h"
 
 #include <functional>
 #include <tuple>

@@ -1,6 +1,6 @@
-#include "cameradrivers.h"
+#include "cameras/cameradrivers.h"
 #include "messagecapture.h"
-#include "simulatecamera.h"
+#include "cameras/simulatecamera.h"
 #include "workdir.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "radiometry.h"
-#include "temperaturelut.h"
+#include "cameras/thermal/temperaturelut.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "temperaturerois.h"
-#include "temperatureroisettings.h"
+#include "cameras/temperatureroisettings.h"
 
 #include <gtest/gtest.h>
 

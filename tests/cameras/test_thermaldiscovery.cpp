@@ -1,9 +1,9 @@
-#include "cameradiscovery.h"
-#include "cameradrivers.h"
-#include "camerainterface.h"
+#include "cameras/cameradiscovery.h"
+#include "cameras/cameradrivers.h"
+#include "cameras/camerainterface.h"
 #include "irstandincontrol.h"
 #include "messagecapture.h"
-#include "systemparam.h"
+#include "params/systemparam.h"
 #include "thermalsim.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "restc.h"
-#include "restconnection.h"
-#include "thermalsession.h"
+#include "cameras/thermal/restconnection.h"
+#include "cameras/thermal/thermalsession.h"
 #include "thermalsim.h"
 
 #include <QElapsedTimer>

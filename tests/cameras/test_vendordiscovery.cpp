@@ -1,11 +1,11 @@
-#include "cameradiscovery.h"
+#include "cameras/cameradiscovery.h"
 #include "cameralists.h"
-#include "cameradrivers.h"
-#include "do3thinkcamera.h"
+#include "cameras/cameradrivers.h"
+#include "cameras/do3thinkcamera.h"
 #include "emulatedcameras.h"
-#include "hikcamera.h"
-#include "mindcamera.h"
-#include "systemparam.h"
+#include "cameras/hikcamera.h"
+#include "cameras/mindcamera.h"
+#include "params/systemparam.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "yv12convert.h"
+#include "cameras/infrared/yv12convert.h"
 
 #include <gtest/gtest.h>
 

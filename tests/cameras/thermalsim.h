@@ -1,7 +1,7 @@
 #pragma once
 
 #include "restc.h"
-#include "thermalsession.h"
+#include "cameras/thermal/thermalsession.h"
 #include "workdir.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "alarmimagequeue.h"
+#include "control/alarmimagequeue.h"
 #include "messagecapture.h"
 
 #include <QStringList>

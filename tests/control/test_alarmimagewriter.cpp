@@ -1,6 +1,6 @@
-#include "alarmimagefiles.h"
+#include "control/alarmimagefiles.h"
 #include "messagecapture.h"
-#include "savefialimagethread.h"
+#include "control/savefialimagethread.h"
 #include "workdir.h"
 
 #include <QFile>

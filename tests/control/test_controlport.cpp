@@ -1,5 +1,5 @@
-#include "controlport.h"
-#include "systemparam.h"
+#include "control/controlport.h"
+#include "params/systemparam.h"
 
 #include <QSignalSpy>
 

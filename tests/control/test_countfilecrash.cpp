@@ -1,4 +1,4 @@
-#include "productioncounters.h"
+#include "control/productioncounters.h"
 #include "workdir.h"
 
 #include <QCoreApplication>

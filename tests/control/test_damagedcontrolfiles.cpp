@@ -2,9 +2,9 @@
 // operator is told, and the program goes on with a new one: nothing that was
 // in it is overwritten, and no alarm line is lost to it.
 #include "damagedfiles.h"
-#include "operationlog.h"
-#include "operatornotices.h"
-#include "productioncounters.h"
+#include "control/operationlog.h"
+#include "base/operatornotices.h"
+#include "control/productioncounters.h"
 #include "workdir.h"
 
 #include <QFile>

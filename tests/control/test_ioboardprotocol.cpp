@@ -1,4 +1,4 @@
-#include "ioboardprotocol.h"
+#include "control/ioboardprotocol.h"
 
 #include <gtest/gtest.h>
 

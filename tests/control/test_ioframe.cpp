@@ -1,6 +1,6 @@
 #include "iocases.h"
-#include "ioframe.h"
-#include "ioframescanner.h"
+#include "control/iocodec/ioframe.h"
+#include "control/iocodec/ioframescanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "iolinkwatch.h"
-#include "runstates.h"
-#include "statuslampblink.h"
+#include "control/iolinkwatch.h"
+#include "control/runstates.h"
+#include "control/statuslampblink.h"
 
 #include <gtest/gtest.h>
 

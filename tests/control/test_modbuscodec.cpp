@@ -1,5 +1,5 @@
 #include "modbuscases.h"
-#include "modbussession.h"
+#include "control/modbuscodec/modbussession.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // an idle one, and that it answers no master before the program filled the
 // registers.
 #include "modbusclients.h"
-#include "modbusregistermap.h"
-#include "modbusserver.h"
-#include "productioncounters.h"
+#include "control/modbusregistermap.h"
+#include "control/modbusserver.h"
+#include "control/productioncounters.h"
 
 #include <QHostAddress>
 #include <QTest>

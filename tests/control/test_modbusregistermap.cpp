@@ -1,5 +1,5 @@
-#include "modbusregistermap.h"
-#include "productioncounters.h"
+#include "control/modbusregistermap.h"
+#include "control/productioncounters.h"
 
 #include <gtest/gtest.h>
 

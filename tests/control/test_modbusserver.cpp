@@ -1,7 +1,7 @@
 #include "modbuscases.h"
 #include "modbusclients.h"
-#include "modbusserver.h"
-#include "productioncounters.h"
+#include "control/modbusserver.h"
+#include "control/productioncounters.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "operationlog.h"
-#include "productioncounters.h"
+#include "control/operationlog.h"
+#include "control/productioncounters.h"
 #include "workdir.h"
 
 #include <QFile>

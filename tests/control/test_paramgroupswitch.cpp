@@ -1,8 +1,8 @@
 #include "foldersnapshot.h"
-#include "paramgroupswitch.h"
+#include "control/paramgroupswitch.h"
 #include "systemcommand.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 #include "workdir.h"
 
 namespace {

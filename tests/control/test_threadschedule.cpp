@@ -1,7 +1,7 @@
-#include "controlport.h"
-#include "systemparam.h"
+#include "control/controlport.h"
+#include "params/systemparam.h"
 #include "messagecapture.h"
-#include "threadschedule.h"
+#include "control/threadschedule.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "viewzoom.h"
+#include "control/viewzoom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "detectengine.h"
-#include "detectoutcome.h"
-#include "roiinterface.h"
-#include "temperatureprobe.h"
+#include "detection/engine/detectengine.h"
+#include "detection/engine/detectoutcome.h"
+#include "detection/roi/roiinterface.h"
+#include "detection/tools/temperatureprobe.h"
 
 #include <QJsonDocument>
 #include <QMap>

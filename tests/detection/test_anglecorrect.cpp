@@ -1,5 +1,5 @@
 // Angle correction: SIFT features of the template, homography, warp.
-#include "anglecorrect.h"
+#include "detection/align/anglecorrect.h"
 
 #include "enginerig.h"
 #include "enginetestframes.h"

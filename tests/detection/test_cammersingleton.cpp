@@ -1,9 +1,9 @@
-#include "cammersingleton.h"
-#include "circle.h"
-#include "clustomrect.h"
-#include "parametermanager.h"
-#include "repolygon.h"
-#include "texttable.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/roi/circle.h"
+#include "detection/roi/clustomrect.h"
+#include "params/parametermanager.h"
+#include "detection/roi/repolygon.h"
+#include "base/texttable.h"
 #include "workdir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The detection run: per-ROI tools, the camera's verdict, error records,
 // and what goes to the operation log, the register list, the publishing
 // link and the result store, in order.
-#include "detectengine.h"
+#include "detection/engine/detectengine.h"
 
 #include "enginerig.h"
 #include "enginetestframes.h"

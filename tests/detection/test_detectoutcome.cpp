@@ -3,8 +3,8 @@
 // operation log, the Modbus list, the publishing link and the result store.
 // The view shows exactly that once the outcome is applied, and the same
 // frame gives the same outcome.
-#include "detectengine.h"
-#include "detectoutcome.h"
+#include "detection/engine/detectengine.h"
+#include "detection/engine/detectoutcome.h"
 
 #include "enginerig.h"
 #include "enginetestframes.h"

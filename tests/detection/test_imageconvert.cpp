@@ -1,5 +1,5 @@
-#include "imageconvert.h"
-#include "imagegeometry.h"
+#include "detection/image/imageconvert.h"
+#include "detection/image/imagegeometry.h"
 
 #include <opencv2/imgproc.hpp>
 

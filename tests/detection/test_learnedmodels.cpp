@@ -1,5 +1,5 @@
-#include "defectmodel.h"
-#include "similaritymodel.h"
+#include "detection/tools/defectmodel.h"
+#include "detection/tools/similaritymodel.h"
 
 #include <gtest/gtest.h>
 

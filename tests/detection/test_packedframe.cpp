@@ -1,4 +1,4 @@
-#include "packedframe.h"
+#include "detection/image/packedframe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "circle.h"
-#include "clustomrect.h"
-#include "repolygon.h"
-#include "roiinterface.h"
-#include "texttable.h"
+#include "detection/roi/circle.h"
+#include "detection/roi/clustomrect.h"
+#include "detection/roi/repolygon.h"
+#include "detection/roi/roiinterface.h"
+#include "base/texttable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Edge-shape matching: pyramid, gradients, edges, model building and search.
-#include "shapematcher.h"
+#include "detection/align/shapematcher.h"
 
 #include "enginetestframes.h"
 

@@ -1,6 +1,6 @@
 // Target location: the taught region, the search window, and moving (and
 // turning) the aligned frame so that the target lands on its taught centre.
-#include "targetlocate.h"
+#include "detection/align/targetlocate.h"
 
 #include "enginerig.h"
 #include "enginetestframes.h"

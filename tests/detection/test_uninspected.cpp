@@ -1,7 +1,7 @@
 // A camera that could not be inspected is NG everywhere a verdict shows:
 // its flags, every evaluated ROI, and a result row the statistics count NG.
 #include "enginerig.h"
-#include "uninspected.h"
+#include "detection/engine/uninspected.h"
 
 #include <gtest/gtest.h>
 

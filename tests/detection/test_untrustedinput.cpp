@@ -2,7 +2,7 @@
 // without a usable template, stored values outside their panel's range,
 // thermal replies that are no number, and failures inside a tool. None of
 // them may ever give an OK, crash or end the program.
-#include "detectengine.h"
+#include "detection/engine/detectengine.h"
 
 #include "enginerig.h"
 #include "enginetestframes.h"

@@ -3,8 +3,8 @@
 // waits for it to come back.
 #include "machinefixture.h"
 
-#include "modbusregistermap.h"
-#include "temperaturechartdata.h"
+#include "control/modbusregistermap.h"
+#include "results/temperaturechartdata.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // board simulator with test cameras.
 #include "machinefixture.h"
 
-#include "modbusregistermap.h"
+#include "control/modbusregistermap.h"
 
 namespace {
 

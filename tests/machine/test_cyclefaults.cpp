@@ -3,7 +3,7 @@
 // runs from the event loop, never inside a pass of the step.
 #include "machinefixture.h"
 
-#include "modbusregistermap.h"
+#include "control/modbusregistermap.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // and what keeps the cycle from getting stuck, on the machine side alone.
 #include "machinefixture.h"
 
-#include "cameradrivers.h"
+#include "cameras/cameradrivers.h"
 #include "messagecapture.h"
 
 #include <QTest>

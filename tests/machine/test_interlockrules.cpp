@@ -4,8 +4,8 @@
 // timers that never switch an output early.
 #include "machinefixture.h"
 
-#include "modbusregistermap.h"
-#include "ngholdrecord.h"
+#include "control/modbusregistermap.h"
+#include "control/ngholdrecord.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -3,8 +3,8 @@
 // 0 when the operator stopped detection).
 #include "machinefixture.h"
 
-#include "communicatemanager.h"
-#include "iot2bean.h"
+#include "publish/communicatemanager.h"
+#include "publish/iot2bean.h"
 #include "modalhook.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // the two pulse modes, the alarm line, counting and the result images.
 #include "machinefixture.h"
 
-#include "failimagestate.h"
-#include "globals.h"
-#include "modbusregistermap.h"
-#include "resstatisticsstore.h"
-#include "savefialimagethread.h"
+#include "base/failimagestate.h"
+#include "base/globals.h"
+#include "control/modbusregistermap.h"
+#include "results/resstatisticsstore.h"
+#include "control/savefialimagethread.h"
 
 namespace {
 

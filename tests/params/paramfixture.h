@@ -1,8 +1,8 @@
 #pragma once
 
-#include "iolabels.h"
-#include "parametermanager.h"
-#include "texttable.h"
+#include "params/iolabels.h"
+#include "params/parametermanager.h"
+#include "base/texttable.h"
 #include "workdir.h"
 
 #include <QSqlDatabase>

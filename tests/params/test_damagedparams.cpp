@@ -1,7 +1,7 @@
 // Damaged or out-of-range parameters are told to the operator once at start;
 // the program runs on values its settings pages allow, and the stored rows
 // stay as they are until the operator saves.
-#include "operatornotices.h"
+#include "base/operatornotices.h"
 #include "paramfixture.h"
 
 #include <QFile>

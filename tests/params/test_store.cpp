@@ -1,6 +1,6 @@
 #include "messagecapture.h"
 #include "paramfixture.h"
-#include "paramlimits.h"
+#include "params/paramlimits.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "linkfixture.h"
 
-#include "agentprocess.h"
-#include "publishreactor.h"
+#include "publish/agentprocess.h"
+#include "publish/publishreactor.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>

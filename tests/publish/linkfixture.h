@@ -1,6 +1,6 @@
 #pragma once
 
-#include "iot2bean.h"
+#include "publish/iot2bean.h"
 #include "publishagent.h"
 #include "workdir.h"
 

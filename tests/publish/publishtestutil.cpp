@@ -1,6 +1,6 @@
 #include "publishtestutil.h"
 
-#include "iot2bean.h"
+#include "publish/iot2bean.h"
 
 #include <openssl/evp.h>
 

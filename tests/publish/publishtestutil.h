@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cyclesession.h"
+#include "publish/cyclesession.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "agentprocess.h"
+#include "publish/agentprocess.h"
 #include "publishagent.h"
 #include "systemcommand.h"
 #include "workdir.h"

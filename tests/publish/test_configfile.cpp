@@ -1,10 +1,10 @@
-#include "communicatemanager.h"
-#include "globals.h"
+#include "publish/communicatemanager.h"
+#include "base/globals.h"
 #include "hostidentity.h"
-#include "iot2bean.h"
+#include "publish/iot2bean.h"
 #include "messagecapture.h"
-#include "operatornotices.h"
-#include "viewwatchbean.h"
+#include "base/operatornotices.h"
+#include "publish/viewwatchbean.h"
 #include "workdir.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "communicatemanager.h"
-#include "deviceidcipher.h"
-#include "iot2bean.h"
+#include "publish/communicatemanager.h"
+#include "publish/deviceidcipher.h"
+#include "publish/iot2bean.h"
 #include "messagecapture.h"
 #include "publishtestutil.h"
 

@@ -2,12 +2,12 @@
 // while the interface thread runs cycles: sessions begin and end, entries
 // and statistics change, results and operator answers go out. Meant for the
 // ThreadSanitizer build as much as for the plain one.
-#include "communicatemanager.h"
-#include "globals.h"
-#include "iot2bean.h"
+#include "publish/communicatemanager.h"
+#include "base/globals.h"
+#include "publish/iot2bean.h"
 #include "linkfixture.h"
 #include "publishtestutil.h"
-#include "savefialimagethread.h"
+#include "control/savefialimagethread.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "jsontext.h"
+#include "publish/jsontext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "agentprocess.h"
+#include "publish/agentprocess.h"
 #include "linkfixture.h"
 #include "messagecapture.h"
-#include "publishreactor.h"
+#include "publish/publishreactor.h"
 #include "publishtestutil.h"
 #include "systemcommand.h"
 

@@ -1,5 +1,5 @@
-#include "iotmessages.h"
-#include "publishenvelope.h"
+#include "publish/iotmessages.h"
+#include "publish/publishenvelope.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 #include "publishtestutil.h"
-#include "sessionbook.h"
+#include "publish/sessionbook.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // Shared pieces of the result store tests: a fake clock, rows built by
 // hand, and reading and seeding result files.
 
-#include "resultclock.h"
-#include "resultconnection.h"
-#include "resultrecords.h"
-#include "resultrows.h"
-#include "resultschema.h"
+#include "results/resultclock.h"
+#include "results/resultconnection.h"
+#include "results/resultrecords.h"
+#include "results/resultrows.h"
+#include "results/resultschema.h"
 #include "workdir.h"
 
 #include <QDir>

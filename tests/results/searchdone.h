@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datathread.h"
+#include "results/datathread.h"
 
 #include <QObject>
 #include <QStringList>

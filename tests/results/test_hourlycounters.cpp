@@ -1,9 +1,9 @@
 // The hourly counters and the statistics day: counting, the rows written,
 // and the day change that archives the current file.
 #include "messagecapture.h"
-#include "resstatisticsstore.h"
+#include "results/resstatisticsstore.h"
 #include "resultfixtures.h"
-#include "temperaturechartdata.h"
+#include "results/temperaturechartdata.h"
 
 #include <QFile>
 #include <QTest>

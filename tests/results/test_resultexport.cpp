@@ -1,9 +1,9 @@
 // The export: the tool's argument list, one run at a time, a tool that does
 // not start or fails, and the real tool's CSV against the database.
-#include "resultexport.h"
+#include "results/resultexport.h"
 #include "resultfixtures.h"
-#include "storedtime.h"
-#include "temperaturechartdata.h"
+#include "results/storedtime.h"
+#include "results/temperaturechartdata.h"
 
 #include <QFile>
 #include <QProcess>

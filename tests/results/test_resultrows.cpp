@@ -2,14 +2,14 @@
 // start, the queue while today's rows load, and writes that fail.
 #include "damagedfiles.h"
 #include "messagecapture.h"
-#include "operatornotices.h"
+#include "base/operatornotices.h"
 #include "resultfixtures.h"
-#include "storedtime.h"
-#include "temperaturechartdata.h"
+#include "results/storedtime.h"
+#include "results/temperaturechartdata.h"
 
-#include "detectengine.h"
-#include "enginerig.h"
-#include "enginetestframes.h"
+#include "detection/engine/detectengine.h"
+#include "../detection/enginerig.h"
+#include "../detection/enginetestframes.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,10 +2,10 @@
 // mould cycles.
 #include "searchdone.h"
 #include "resultfixtures.h"
-#include "resultkeys.h"
-#include "resultstatistics.h"
-#include "resultwalk.h"
-#include "temperaturechartdata.h"
+#include "results/resultkeys.h"
+#include "results/resultstatistics.h"
+#include "results/resultwalk.h"
+#include "results/temperaturechartdata.h"
 
 #include <QTest>
 

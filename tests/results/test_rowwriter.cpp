@@ -3,11 +3,11 @@
 // with every field, also while a search reads the files, over a day change
 // and when the store closes right after.
 #include "messagecapture.h"
-#include "resstatisticsstore.h"
+#include "results/resstatisticsstore.h"
 #include "resultfixtures.h"
 #include "searchdone.h"
-#include "storedtime.h"
-#include "temperaturechartdata.h"
+#include "results/storedtime.h"
+#include "results/temperaturechartdata.h"
 
 #include <QRegularExpression>
 #include <QSet>

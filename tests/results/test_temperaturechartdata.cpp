@@ -1,4 +1,4 @@
-#include "temperaturechartdata.h"
+#include "results/temperaturechartdata.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // second, and the load runs beside live rows without losing any.
 #include "searchdone.h"
 #include "resultfixtures.h"
-#include "resultkeys.h"
-#include "temperaturechartdata.h"
+#include "results/resultkeys.h"
+#include "results/temperaturechartdata.h"
 
 #include <QTest>
 

@@ -5,12 +5,12 @@
 // a record of every modal box the screens open.
 
 #include "modalhook.h"
-#include "resultfixtures.h"
+#include "../results/resultfixtures.h"
 #include "screentexts.h"
-#include "searchdone.h"
-#include "temperaturechartdata.h"
-#include "texttable.h"
-#include "tipbox.h"
+#include "../results/searchdone.h"
+#include "results/temperaturechartdata.h"
+#include "base/texttable.h"
+#include "widgets/dialogs/tipbox.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,17 +2,17 @@
 // set the pictures are written there for a person to look at.
 #include "screenfixture.h"
 
-#include "camerastatisticswidget.h"
-#include "dialogarea.h"
-#include "filedialogs.h"
-#include "fromtimetotime.h"
-#include "histogram.h"
-#include "mcustomplot.h"
-#include "screenparts.h"
-#include "statisticswidget.h"
-#include "systemparam.h"
-#include "temperaturechartwidget.h"
-#include "tipbox.h"
+#include "resultscreens/camerastatisticswidget.h"
+#include "widgets/dialogs/dialogarea.h"
+#include "widgets/dialogs/filedialogs.h"
+#include "widgets/dates/fromtimetotime.h"
+#include "resultscreens/histogram.h"
+#include "resultscreens/mcustomplot.h"
+#include "resultscreens/screenparts.h"
+#include "resultscreens/statisticswidget.h"
+#include "params/systemparam.h"
+#include "resultscreens/temperaturechartwidget.h"
+#include "widgets/dialogs/tipbox.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -3,12 +3,12 @@
 // refusals and the export's prompts; and the histogram's drawing.
 #include "screenfixture.h"
 
-#include "camerastatisticswidget.h"
-#include "combobox.h"
-#include "fromtimetotime.h"
-#include "histogram.h"
-#include "statisticswidget.h"
-#include "tipbox.h"
+#include "resultscreens/camerastatisticswidget.h"
+#include "widgets/controls/combobox.h"
+#include "widgets/dates/fromtimetotime.h"
+#include "resultscreens/histogram.h"
+#include "resultscreens/statisticswidget.h"
+#include "widgets/dialogs/tipbox.h"
 
 #include <QLabel>
 #include <QDir>

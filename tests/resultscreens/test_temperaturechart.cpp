@@ -4,14 +4,14 @@
 // export's prompts.
 #include "screenfixture.h"
 
-#include "colorbutton.h"
-#include "combobox.h"
-#include "edit.h"
-#include "fromtimetotime.h"
-#include "mcustomplot.h"
-#include "parametermanager.h"
-#include "temperaturechartwidget.h"
-#include "tipbox.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/combobox.h"
+#include "widgets/controls/edit.h"
+#include "widgets/dates/fromtimetotime.h"
+#include "resultscreens/mcustomplot.h"
+#include "params/parametermanager.h"
+#include "resultscreens/temperaturechartwidget.h"
+#include "widgets/dialogs/tipbox.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "maintenancehost.h"
+#include "settings/maintenancehost.h"
 #include "settingsfixture.h"
 #include "systemcommand.h"
 

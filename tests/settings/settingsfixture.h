@@ -1,12 +1,12 @@
 #pragma once
 
 #include "loadedparamstest.h"
-#include "cameraserials.h"
-#include "communicatemanager.h"
-#include "settingshost.h"
-#include "systemparam.h"
-#include "colorbutton.h"
-#include "editbox.h"
+#include "params/cameraserials.h"
+#include "publish/communicatemanager.h"
+#include "settings/settingshost.h"
+#include "params/systemparam.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/editbox.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>

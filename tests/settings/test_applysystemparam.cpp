@@ -2,8 +2,8 @@
 // and what it asks of the cameras, layout and trained models.
 #include "settingsfixture.h"
 
-#include "applysystemparam.h"
-#include "texttable.h"
+#include "settings/applysystemparam.h"
+#include "base/texttable.h"
 
 #include <functional>
 

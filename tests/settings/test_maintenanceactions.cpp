@@ -2,13 +2,13 @@
 // reset, driven from the settings dialog with the host commands recorded.
 #include "maintenancefixture.h"
 
-#include "colorbutton.h"
-#include "combobox.h"
-#include "maintenanceactions.h"
-#include "modifytimewidget.h"
-#include "systemparamdialog.h"
-#include "systemparamwidget.h"
-#include "texttable.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/combobox.h"
+#include "settings/maintenanceactions.h"
+#include "widgets/dates/modifytimewidget.h"
+#include "settings/systemparamdialog.h"
+#include "settings/systemparamwidget.h"
+#include "base/texttable.h"
 
 #include <QApplication>
 #include <QPushButton>

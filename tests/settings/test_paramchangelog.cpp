@@ -1,7 +1,7 @@
 // The operation-log line of an applied settings change.
 #include "settingsfixture.h"
 
-#include "paramchangelog.h"
+#include "settings/paramchangelog.h"
 
 #include <functional>
 

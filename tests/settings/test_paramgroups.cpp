@@ -3,10 +3,10 @@
 #include "maintenancefixture.h"
 
 #include "../control/foldersnapshot.h"
-#include "applysystemparam.h"
-#include "paramgroupactions.h"
-#include "paramgroups.h"
-#include "texttable.h"
+#include "settings/applysystemparam.h"
+#include "settings/paramgroupactions.h"
+#include "settings/paramgroups.h"
+#include "base/texttable.h"
 
 #include <QDir>
 #include <QFileInfo>

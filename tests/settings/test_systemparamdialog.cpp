@@ -2,17 +2,17 @@
 // operator drives them.
 #include "settingsfixture.h"
 
-#include "checkbox.h"
-#include "colorbutton.h"
-#include "combobox.h"
-#include "editbox.h"
-#include "globals.h"
-#include "inputoutputparamwidget.h"
+#include "widgets/controls/checkbox.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/combobox.h"
+#include "widgets/controls/editbox.h"
+#include "base/globals.h"
+#include "settings/inputoutputparamwidget.h"
 #include "messagecapture.h"
-#include "numberkeypad.h"
-#include "systemparamdialog.h"
-#include "systemparamwidget.h"
-#include "texttable.h"
+#include "widgets/keypads/numberkeypad.h"
+#include "settings/systemparamdialog.h"
+#include "settings/systemparamwidget.h"
+#include "base/texttable.h"
 
 #include <QLabel>
 #include <QPushButton>

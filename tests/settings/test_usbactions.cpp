@@ -2,10 +2,10 @@
 // folder standing in for the USB disk and the host commands recorded.
 #include "maintenancefixture.h"
 
-#include "texttable.h"
-#include "maintenancepaths.h"
-#include "usbactions.h"
-#include "usbtransfer.h"
+#include "base/texttable.h"
+#include "settings/maintenancepaths.h"
+#include "settings/usbactions.h"
+#include "settings/usbtransfer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,14 +3,14 @@
 // with its backup archive.
 #include "maintenancefixture.h"
 
-#include "maintenancepaths.h"
-#include "jobprogress.h"
-#include "packagedownload.h"
-#include "progressbox.h"
-#include "updateindex.h"
-#include "updatelibrary.h"
+#include "settings/maintenancepaths.h"
+#include "base/jobprogress.h"
+#include "settings/packagedownload.h"
+#include "widgets/dialogs/progressbox.h"
+#include "settings/updateindex.h"
+#include "settings/updatelibrary.h"
 #include "updateserver.h"
-#include "versiondownloaddialog.h"
+#include "settings/versiondownloaddialog.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "threadcalls.h"
-#include "threadend.h"
+#include "base/threadcalls.h"
+#include "base/threadend.h"
 
 #include <QByteArray>
 #include <QHostAddress>

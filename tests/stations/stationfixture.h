@@ -4,11 +4,11 @@
 // cavity position is taught one white-spot ROI, so a dark frame (the empty
 // mould) passes and a bright one (a part left in it) fails.
 
-#include "camerastation.h"
-#include "cammersingleton.h"
-#include "detecttool.h"
+#include "stations/camerastation.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/tools/detecttool.h"
 #include "loadedparamstest.h"
-#include "roiinterface.h"
+#include "detection/roi/roiinterface.h"
 #include "testcamera.h"
 
 #include <memory>

@@ -2,10 +2,10 @@
 // the camera views did before them.
 #include "stationfixture.h"
 
-#include "cameradiscovery.h"
-#include "camerastations.h"
-#include "savefialimagethread.h"
-#include "templatefiles.h"
+#include "cameras/cameradiscovery.h"
+#include "stations/camerastations.h"
+#include "control/savefialimagethread.h"
+#include "stations/templatefiles.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "resultimagestage.h"
+#include "stations/resultimagestage.h"
 
 #include <gtest/gtest.h>
 

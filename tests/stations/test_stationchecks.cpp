@@ -3,8 +3,8 @@
 // on in the order the cycle asks for it.
 #include "stationfixture.h"
 
-#include "cameradiscovery.h"
-#include "camerastations.h"
+#include "cameras/cameradiscovery.h"
+#include "stations/camerastations.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -3,11 +3,11 @@
 // For test programs that link the parameter store (params, base, platform):
 // header only, so the shared test support itself stays below them.
 
-#include "globals.h"
+#include "base/globals.h"
 #include "modalhook.h"
-#include "parametermanager.h"
-#include "systemparam.h"
-#include "texttable.h"
+#include "params/parametermanager.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
 #include "workdir.h"
 
 #include <QStringList>

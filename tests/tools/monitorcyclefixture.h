@@ -5,15 +5,15 @@
 // camera 1's mould). What a test reads back is what the machine and the
 // plant see: the outputs on the wire with the simulator's time stamps, the
 // Modbus registers, the operation log, the result rows and "count.txt".
-#include "cammersingleton.h"
+#include "detection/roi/cammersingleton.h"
 #include "demomouldscene.h"
 #include "endtoendtest.h"
-#include "ioframe.h"
-#include "modbusclients.h"
-#include "modbusregistermap.h"
-#include "parametermanager.h"
-#include "productioncounters.h"
-#include "roiinterface.h"
+#include "control/iocodec/ioframe.h"
+#include "../control/modbusclients.h"
+#include "control/modbusregistermap.h"
+#include "params/parametermanager.h"
+#include "control/productioncounters.h"
+#include "detection/roi/roiinterface.h"
 
 #include <QFile>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
-#include "enginerig.h"
-#include "parametermanager.h"
+#include "../detection/enginerig.h"
+#include "params/parametermanager.h"
 #include "workdir.h"
 
 #include <QImage>

@@ -1,5 +1,5 @@
 #include "endtoendtest.h"
-#include "ioframe.h"
+#include "control/iocodec/ioframe.h"
 
 #include <QFile>
 #include <QSerialPort>

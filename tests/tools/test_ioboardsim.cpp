@@ -1,8 +1,8 @@
 #include "boardsimprocess.h"
-#include "controlport.h"
-#include "ioframe.h"
+#include "control/controlport.h"
+#include "control/iocodec/ioframe.h"
 #include "messagecapture.h"
-#include "systemparam.h"
+#include "params/systemparam.h"
 #include "workdir.h"
 
 #include <QSignalSpy>

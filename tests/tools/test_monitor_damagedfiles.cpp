@@ -9,7 +9,7 @@
 #include "damagedfiles.h"
 #include "demomouldscene.h"
 #include "endtoendtest.h"
-#include "productioncounters.h"
+#include "control/productioncounters.h"
 
 #include <QFile>
 #include <QFileInfo>

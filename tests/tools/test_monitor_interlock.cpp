@@ -4,7 +4,7 @@
 // may free mould close before a check has found the mould empty.
 #include "monitorcyclefixture.h"
 
-#include "ngholdrecord.h"
+#include "control/ngholdrecord.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // free; the monitor comes back by itself, on the group's files.
 #include "endtoendtest.h"
 
-#include "modbusclients.h"
+#include "../control/modbusclients.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "viewfixture.h"
 
-#include "cammerwidget.h"
-#include "clustomrect.h"
-#include "drawroiwidget.h"
-#include "teachinghost.h"
+#include "views/cammerwidget.h"
+#include "detection/roi/clustomrect.h"
+#include "views/drawroiwidget.h"
+#include "views/teachinghost.h"
 
 #include <QDir>
 #include <QStringList>

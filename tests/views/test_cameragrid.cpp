@@ -1,12 +1,12 @@
 #include "viewfixture.h"
 
-#include "cameragridshape.h"
-#include "camerareportform.h"
-#include "camerawgtbox.h"
-#include "camerawgtdatawidget.h"
-#include "camerawgttitle.h"
-#include "cammerwidget.h"
-#include "multiplebtngroup.h"
+#include "views/cameragridshape.h"
+#include "views/camerareportform.h"
+#include "views/camerawgtbox.h"
+#include "views/camerawgtdatawidget.h"
+#include "views/camerawgttitle.h"
+#include "views/cammerwidget.h"
+#include "widgets/controls/multiplebtngroup.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "camerareportform.h"
+#include "views/camerareportform.h"
 
 #include <QHeaderView>
 #include <QTableView>

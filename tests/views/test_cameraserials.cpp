@@ -1,6 +1,6 @@
 #include "viewfixture.h"
 
-#include "cameraserialsave.h"
+#include "views/cameraserialsave.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #include "viewfixture.h"
 
-#include "cammerwidget.h"
-#include "clustomrect.h"
-#include "detecttool.h"
+#include "views/cammerwidget.h"
+#include "detection/roi/clustomrect.h"
+#include "detection/tools/detecttool.h"
 
 #include <QMutex>
 #include <QRegularExpression>

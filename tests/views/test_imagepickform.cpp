@@ -2,8 +2,8 @@
 // what its lists hold.
 #include "teachingfixture.h"
 
-#include "imagepickform.h"
-#include "templatefiles.h"
+#include "views/imagepickform.h"
+#include "stations/templatefiles.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,13 +1,13 @@
 // Drawing and editing ROIs on a camera view and the parameter panel's rules.
 #include "viewfixture.h"
 
-#include "cammerwidget.h"
-#include "clustomrect.h"
-#include "detecttool.h"
-#include "dialogarea.h"
-#include "roiteach.h"
-#include "templatefiles.h"
-#include "texttable.h"
+#include "views/cammerwidget.h"
+#include "detection/roi/clustomrect.h"
+#include "detection/tools/detecttool.h"
+#include "widgets/dialogs/dialogarea.h"
+#include "views/roiteach.h"
+#include "stations/templatefiles.h"
+#include "base/texttable.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

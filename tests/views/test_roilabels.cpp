@@ -1,9 +1,9 @@
-#include "detecttool.h"
-#include "failimagestate.h"
-#include "roilabels.h"
-#include "texttable.h"
-#include "systemparam.h"
-#include "titlestatus.h"
+#include "detection/tools/detecttool.h"
+#include "base/failimagestate.h"
+#include "stations/roilabels.h"
+#include "base/texttable.h"
+#include "params/systemparam.h"
+#include "views/titlestatus.h"
 
 #include <gtest/gtest.h>
 

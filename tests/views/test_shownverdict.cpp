@@ -3,14 +3,14 @@
 // and a camera that cannot be inspected is shown so on all of them.
 #include "viewfixture.h"
 
-#include "camerareportform.h"
-#include "camerawgtbox.h"
-#include "camerawgtdatawidget.h"
-#include "camerawgttitle.h"
-#include "cammerwidget.h"
-#include "clustomrect.h"
-#include "detecttool.h"
-#include "shownverdict.h"
+#include "views/camerareportform.h"
+#include "views/camerawgtbox.h"
+#include "views/camerawgtdatawidget.h"
+#include "views/camerawgttitle.h"
+#include "views/cammerwidget.h"
+#include "detection/roi/clustomrect.h"
+#include "detection/tools/detecttool.h"
+#include "views/shownverdict.h"
 
 #include <QLabel>
 #include <QStackedWidget>

@@ -3,10 +3,10 @@
 // angle-correction ROI retrains those models.
 #include "teachingfixture.h"
 
-#include "detectengine.h"
-#include "detecttool.h"
-#include "roichangelog.h"
-#include "texttable.h"
+#include "detection/engine/detectengine.h"
+#include "detection/tools/detecttool.h"
+#include "views/roichangelog.h"
+#include "base/texttable.h"
 
 #include <gtest/gtest.h>
 

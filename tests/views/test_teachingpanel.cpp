@@ -2,13 +2,13 @@
 // positions, browsing, template samples and saving with the change log.
 #include "teachingfixture.h"
 
-#include "circle.h"
-#include "combobox.h"
-#include "detecttool.h"
-#include "parametermanager.h"
-#include "roichangelog.h"
-#include "templatefiles.h"
-#include "texttable.h"
+#include "detection/roi/circle.h"
+#include "widgets/controls/combobox.h"
+#include "detection/tools/detecttool.h"
+#include "params/parametermanager.h"
+#include "views/roichangelog.h"
+#include "stations/templatefiles.h"
+#include "base/texttable.h"
 
 #include <QFile>
 #include <QFileInfo>

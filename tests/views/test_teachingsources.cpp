@@ -2,9 +2,9 @@
 // recent-NG ring, and the image browser beside the panel.
 #include "teachingfixture.h"
 
-#include "combobox.h"
-#include "imagepickform.h"
-#include "texttable.h"
+#include "widgets/controls/combobox.h"
+#include "views/imagepickform.h"
+#include "base/texttable.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "templatefiles.h"
+#include "stations/templatefiles.h"
 #include "workdir.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "viewfixture.h"
 
-#include "camerareportform.h"
-#include "camerawgtbox.h"
-#include "camerawgtdatawidget.h"
-#include "camerawgttitle.h"
-#include "cammerwidget.h"
-#include "clustomrect.h"
-#include "detecttool.h"
-#include "imagepickform.h"
+#include "views/camerareportform.h"
+#include "views/camerawgtbox.h"
+#include "views/camerawgtdatawidget.h"
+#include "views/camerawgttitle.h"
+#include "views/cammerwidget.h"
+#include "detection/roi/clustomrect.h"
+#include "detection/tools/detecttool.h"
+#include "views/imagepickform.h"
 #include "screentexts.h"
 
 #include <QCoreApplication>

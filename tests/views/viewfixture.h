@@ -1,8 +1,8 @@
 #pragma once
 
-#include "camerastation.h"
-#include "cameraviewhost.h"
-#include "drawroiwidget.h"
+#include "stations/camerastation.h"
+#include "views/cameraviewhost.h"
+#include "views/drawroiwidget.h"
 #include "loadedparamstest.h"
 #include "testcamera.h"
 

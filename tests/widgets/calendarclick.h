@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendarwidget.h"
+#include "widgets/dates/calendarwidget.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>

@@ -1,7 +1,7 @@
 #include "widgetfixture.h"
 
-#include "colorbutton.h"
-#include "combobox.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/combobox.h"
 
 #include <QAbstractItemView>
 #include <QListView>

@@ -1,7 +1,7 @@
 #include "widgetfixture.h"
 
 #include "calendarclick.h"
-#include "calendarwidget.h"
+#include "widgets/dates/calendarwidget.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "widgetfixture.h"
 
-#include "calendarwidget.h"
-#include "datetimewidget.h"
-#include "modifytimewidget.h"
+#include "widgets/dates/calendarwidget.h"
+#include "widgets/dates/datetimewidget.h"
+#include "widgets/dates/modifytimewidget.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>

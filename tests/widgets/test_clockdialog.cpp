@@ -1,9 +1,9 @@
 #include "widgetfixture.h"
 
 #include "calendarclick.h"
-#include "datetimefield.h"
-#include "modifytimewidget.h"
-#include "rollingtime.h"
+#include "widgets/dates/datetimefield.h"
+#include "widgets/dates/modifytimewidget.h"
+#include "widgets/dates/rollingtime.h"
 #include "systemcommand.h"
 
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "widgetfixture.h"
 
 #include "calendarclick.h"
-#include "datetimefield.h"
-#include "datetimewidget.h"
-#include "fromtimetotime.h"
-#include "rollingtime.h"
-#include "tipbox.h"
+#include "widgets/dates/datetimefield.h"
+#include "widgets/dates/datetimewidget.h"
+#include "widgets/dates/fromtimetotime.h"
+#include "widgets/dates/rollingtime.h"
+#include "widgets/dialogs/tipbox.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,16 +1,16 @@
 #include "widgetfixture.h"
 
-#include "calendarwidget.h"
-#include "datetimefield.h"
-#include "datetimewidget.h"
-#include "fromtimetotime.h"
-#include "modifytimewidget.h"
-#include "pickertexts.h"
-#include "rollingbox.h"
-#include "rollingtime.h"
+#include "widgets/dates/calendarwidget.h"
+#include "widgets/dates/datetimefield.h"
+#include "widgets/dates/datetimewidget.h"
+#include "widgets/dates/fromtimetotime.h"
+#include "widgets/dates/modifytimewidget.h"
+#include "widgets/dates/pickertexts.h"
+#include "widgets/dates/rollingbox.h"
+#include "widgets/dates/rollingtime.h"
 #include "screentexts.h"
-#include "tipbox.h"
-#include "widgetresources.h"
+#include "widgets/dialogs/tipbox.h"
+#include "widgets/widgetresources.h"
 
 #include <QDir>
 #include <QFontMetrics>

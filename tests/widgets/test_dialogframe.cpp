@@ -1,8 +1,8 @@
 #include "widgetfixture.h"
 
-#include "dialogframe.h"
-#include "multiplebtngroup.h"
-#include "sharedstyles.h"
+#include "widgets/dialogs/dialogframe.h"
+#include "widgets/controls/multiplebtngroup.h"
+#include "widgets/sharedstyles.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "widgetfixture.h"
 
-#include "edit.h"
-#include "keypadplacement.h"
-#include "numberinput.h"
-#include "numberkeypad.h"
-#include "numcharinput.h"
+#include "widgets/controls/edit.h"
+#include "widgets/keypads/keypadplacement.h"
+#include "widgets/keypads/numberinput.h"
+#include "widgets/keypads/numberkeypad.h"
+#include "widgets/keypads/numcharinput.h"
 
 #include <QSignalSpy>
 #include <QtTest/QTest>

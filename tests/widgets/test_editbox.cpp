@@ -1,11 +1,11 @@
 #include "widgetfixture.h"
 
-#include "checkbox.h"
-#include "colorbutton.h"
-#include "editbox.h"
-#include "editboxrules.h"
-#include "numberkeypad.h"
-#include "sharedstyles.h"
+#include "widgets/controls/checkbox.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/editbox.h"
+#include "widgets/controls/editboxrules.h"
+#include "widgets/keypads/numberkeypad.h"
+#include "widgets/sharedstyles.h"
 
 #include <QFontInfo>
 #include <QLabel>

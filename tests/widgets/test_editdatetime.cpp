@@ -1,6 +1,6 @@
 #include "widgetfixture.h"
 
-#include "editdatetime.h"
+#include "widgets/dates/editdatetime.h"
 #include "systemcommand.h"
 
 #include <QDateEdit>

@@ -1,9 +1,9 @@
 #include "widgetfixture.h"
 
-#include "colorbutton.h"
-#include "edit.h"
-#include "numberkeypad.h"
-#include "numcharinput.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/edit.h"
+#include "widgets/keypads/numberkeypad.h"
+#include "widgets/keypads/numcharinput.h"
 
 #include <QtTest/QTest>
 

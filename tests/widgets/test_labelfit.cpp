@@ -1,9 +1,9 @@
 #include "widgetfixture.h"
 
-#include "colorbutton.h"
-#include "edit.h"
-#include "inputbox.h"
-#include "systemparam.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/edit.h"
+#include "widgets/dialogs/inputbox.h"
+#include "params/systemparam.h"
 
 #include <QDir>
 #include <QFocusEvent>

@@ -1,10 +1,10 @@
 #include "widgetfixture.h"
 
-#include "dialogbuttons.h"
-#include "edit.h"
-#include "inputbox.h"
-#include "loginrules.h"
-#include "systemparam.h"
+#include "widgets/dialogs/dialogbuttons.h"
+#include "widgets/controls/edit.h"
+#include "widgets/dialogs/inputbox.h"
+#include "widgets/dialogs/loginrules.h"
+#include "params/systemparam.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "widgetfixture.h"
 
-#include "dialogbuttons.h"
-#include "tipbox.h"
-#include "warnbox.h"
+#include "widgets/dialogs/dialogbuttons.h"
+#include "widgets/dialogs/tipbox.h"
+#include "widgets/dialogs/warnbox.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "widgetfixture.h"
 
-#include "jobprogress.h"
-#include "progressbox.h"
+#include "base/jobprogress.h"
+#include "widgets/dialogs/progressbox.h"
 
 #include <QProgressBar>
 #include <QTest>

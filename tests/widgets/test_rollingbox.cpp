@@ -1,7 +1,7 @@
 #include "widgetfixture.h"
 
-#include "rollermodel.h"
-#include "rollingbox.h"
+#include "widgets/dates/rollermodel.h"
+#include "widgets/dates/rollingbox.h"
 
 #include <QMouseEvent>
 #include <QPropertyAnimation>

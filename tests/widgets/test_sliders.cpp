@@ -1,11 +1,11 @@
 #include "widgetfixture.h"
 
-#include "colorbutton.h"
-#include "edit.h"
-#include "floatslider.h"
-#include "numberkeypad.h"
-#include "slider.h"
-#include "sliderrules.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/edit.h"
+#include "widgets/controls/floatslider.h"
+#include "widgets/keypads/numberkeypad.h"
+#include "widgets/controls/slider.h"
+#include "widgets/controls/sliderrules.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "widgetfixture.h"
 
-#include "datetimefield.h"
-#include "rollingbox.h"
-#include "rollingtime.h"
+#include "widgets/dates/datetimefield.h"
+#include "widgets/dates/rollingbox.h"
+#include "widgets/dates/rollingtime.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "texttable.h"
-#include "tipbox.h"
-#include "widgetresources.h"
+#include "base/texttable.h"
+#include "widgets/dialogs/tipbox.h"
+#include "widgets/widgetresources.h"
 
 #include <QDir>
 #include <QFontInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dialogarea.h"
+#include "widgets/dialogs/dialogarea.h"
 #include "modalhook.h"
-#include "numberkeypad.h"
-#include "texttable.h"
-#include "widgethost.h"
+#include "widgets/keypads/numberkeypad.h"
+#include "base/texttable.h"
+#include "widgets/widgethost.h"
 #include "workdir.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "boardsimulator.h"
 
-#include "ioframe.h"
+#include "control/iocodec/ioframe.h"
 #include "ptydevice.h"
 #include "serialline.h"
 #include "simlog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "boardfault.h"
-#include "ioframescanner.h"
+#include "control/iocodec/ioframescanner.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -10,7 +10,7 @@
 // simcommand.h) work in every mode.
 
 #include "boardsimulator.h"
-#include "ioframe.h"
+#include "control/iocodec/ioframe.h"
 #include "machinemodel.h"
 #include "ptydevice.h"
 #include "simcommand.h"

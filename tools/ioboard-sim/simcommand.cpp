@@ -1,6 +1,6 @@
 #include "simcommand.h"
 
-#include "ioframe.h"
+#include "control/iocodec/ioframe.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "csvexport.h"
 
-#include "resultfiles.h"
-#include "resultwalk.h"
+#include "results/resultfiles.h"
+#include "results/resultwalk.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "exportoptions.h"
 
-#include "storedtime.h"
+#include "results/storedtime.h"
 
 namespace {
 

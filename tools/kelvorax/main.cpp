@@ -1,6 +1,6 @@
 #include "csvexport.h"
 #include "exportoptions.h"
-#include "resultexport.h"
+#include "results/resultexport.h"
 
 #include <QCoreApplication>
 #include <QDate>

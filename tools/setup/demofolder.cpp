@@ -1,10 +1,10 @@
 #include "demofolder.h"
 
-#include "cammersingleton.h"
+#include "detection/roi/cammersingleton.h"
 #include "demomould.h"
-#include "detecttool.h"
-#include "roiinterface.h"
-#include "systemparam.h"
+#include "detection/tools/detecttool.h"
+#include "detection/roi/roiinterface.h"
+#include "params/systemparam.h"
 #include "workfolder.h"
 
 #include <QDir>

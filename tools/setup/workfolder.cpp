@@ -1,11 +1,11 @@
 #include "workfolder.h"
 
-#include "cameraserials.h"
-#include "namevaluetable.h"
-#include "paramrows.h"
-#include "resultfiles.h"
+#include "params/cameraserials.h"
+#include "params/namevaluetable.h"
+#include "params/paramrows.h"
+#include "results/resultfiles.h"
 #include "systemcommand.h"
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "hikircamera.h"
+#include "cameras/infrared/hikircamera.h"
 
-#include "cameradrivers.h"
-#include "candidateaddress.h"
-#include "hkhotcamerathread.h"
+#include "cameras/cameradrivers.h"
+#include "cameras/candidateaddress.h"
+#include "cameras/infrared/hkhotcamerathread.h"
 #include "irnetsdk.h"
 #include "irplayer.h"
 #include "machineenv.h"
-#include "measurequery.h"
-#include "systemparam.h"
-#include "yv12convert.h"
+#include "cameras/measurequery.h"
+#include "params/systemparam.h"
+#include "cameras/infrared/yv12convert.h"
 
 #include <QDebug>
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cameradriverbase.h"
-#include "irthermometry.h"
+#include "cameras/cameradriverbase.h"
+#include "cameras/infrared/irthermometry.h"
 
 #include <QByteArray>
 #include <QSize>

@@ -1,6 +1,6 @@
-#include "hkhotcamerathread.h"
+#include "cameras/infrared/hkhotcamerathread.h"
 
-#include "hikircamera.h"
+#include "cameras/infrared/hikircamera.h"
 
 HKHotCameraThread::HKHotCameraThread(HikIRCamera *camera) : QThread(camera), camera(camera) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "threadend.h"
+#include "base/threadend.h"
 
 #include <QThread>
 

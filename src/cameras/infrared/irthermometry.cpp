@@ -1,8 +1,8 @@
-#include "irthermometry.h"
+#include "cameras/infrared/irthermometry.h"
 
-#include "detecttool.h"
+#include "detection/tools/detecttool.h"
 #include "irnetsdk.h"
-#include "temperatureroisettings.h"
+#include "cameras/temperatureroisettings.h"
 
 #include <QDebug>
 #include <QJsonDocument>

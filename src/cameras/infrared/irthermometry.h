@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cammersingleton.h"
+#include "detection/roi/cammersingleton.h"
 
 #include <QJsonObject>
 #include <QSize>

@@ -1,14 +1,14 @@
-#include "camerafotric.h"
+#include "cameras/thermal/camerafotric.h"
 
-#include "candidateaddress.h"
-#include "cameradrivers.h"
-#include "falsecolour.h"
-#include "imageconvert.h"
+#include "cameras/candidateaddress.h"
+#include "cameras/cameradrivers.h"
+#include "cameras/thermal/falsecolour.h"
+#include "detection/image/imageconvert.h"
 #include "machineenv.h"
-#include "measurequery.h"
-#include "restconnection.h"
+#include "cameras/measurequery.h"
+#include "cameras/thermal/restconnection.h"
 #include "streamsdk.h"
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <QDebug>
 

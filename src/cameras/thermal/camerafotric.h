@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cameradriverbase.h"
-#include "ironpalette.h"
-#include "measureobjects.h"
-#include "thermalsession.h"
+#include "cameras/cameradriverbase.h"
+#include "cameras/thermal/ironpalette.h"
+#include "cameras/thermal/measureobjects.h"
+#include "cameras/thermal/thermalsession.h"
 
 #include <atomic>
 #include <memory>

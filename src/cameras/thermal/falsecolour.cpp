@@ -1,4 +1,4 @@
-#include "falsecolour.h"
+#include "cameras/thermal/falsecolour.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ironpalette.h"
+#include "cameras/thermal/ironpalette.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "ironpalette.h"
+#include "cameras/thermal/ironpalette.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "measureobjects.h"
+#include "cameras/thermal/measureobjects.h"
 
-#include "detecttool.h"
+#include "detection/tools/detecttool.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cammersingleton.h"
-#include "temperatureroisettings.h"
-#include "thermalsession.h"
+#include "detection/roi/cammersingleton.h"
+#include "cameras/temperatureroisettings.h"
+#include "cameras/thermal/thermalsession.h"
 
 #include <json/json.h>
 

@@ -1,4 +1,4 @@
-#include "restconnection.h"
+#include "cameras/thermal/restconnection.h"
 
 #include "restc.h"
 

@@ -1,4 +1,4 @@
-#include "temperaturelut.h"
+#include "cameras/thermal/temperaturelut.h"
 
 #include <QDebug>
 

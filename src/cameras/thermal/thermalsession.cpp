@@ -1,9 +1,9 @@
-#include "thermalsession.h"
+#include "cameras/thermal/thermalsession.h"
 
 #include "machineenv.h"
 #include "radiometry.h"
 #include "restc.h"
-#include "restconnection.h"
+#include "cameras/thermal/restconnection.h"
 #include "streamsdk.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "temperaturelut.h"
+#include "cameras/thermal/temperaturelut.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "camerawatch.h"
+#include "control/camerawatch.h"
 
 #include <QString>
 #include <QtGlobal>

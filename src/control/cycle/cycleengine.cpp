@@ -1,14 +1,14 @@
 // The cycle engine's set-up: its timers, the counters and their registers.
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
-#include "controlport.h"
-#include "cyclecameras.h"
-#include "cyclerecords.h"
-#include "cyclerules.h"
-#include "cyclescreen.h"
-#include "modbusserver.h"
-#include "productioncounters.h"
-#include "texttable.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclecameras.h"
+#include "control/cycle/cyclerecords.h"
+#include "control/cycle/cyclerules.h"
+#include "control/cycle/cyclescreen.h"
+#include "control/modbusserver.h"
+#include "control/productioncounters.h"
+#include "base/texttable.h"
 
 #include <QTimer>
 

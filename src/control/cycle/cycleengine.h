@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cyclestate.h"
-#include "iolinkwatch.h"
+#include "control/cycle/cyclestate.h"
+#include "control/iolinkwatch.h"
 
 #include <QObject>
 #include <QString>

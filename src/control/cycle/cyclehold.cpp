@@ -1,12 +1,12 @@
 // An NG hold that outlives the program: stored when it begins, forgotten
 // when it ends, and put back in force by a start that finds it.
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
-#include "cyclecameras.h"
-#include "controlport.h"
-#include "cyclerules.h"
-#include "modbusserver.h"
-#include "ngholdrecord.h"
+#include "control/cycle/cyclecameras.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclerules.h"
+#include "control/modbusserver.h"
+#include "control/ngholdrecord.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>

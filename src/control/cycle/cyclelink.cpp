@@ -2,12 +2,12 @@
 // (port lost, board silent, replies too late, outputs not applied) blocks
 // mould close at once, and a cycle it interrupted ends in an NG hold with
 // the alarm and its reason, released the usual ways by a re-check.
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
-#include "controlport.h"
-#include "cyclerules.h"
-#include "mainwindowtexts.h"
-#include "cyclescreen.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclerules.h"
+#include "control/mainwindowtexts.h"
+#include "control/cycle/cyclescreen.h"
 
 using namespace CycleRules;
 

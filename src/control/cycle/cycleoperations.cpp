@@ -2,16 +2,16 @@
 // with it: starting and stopping detection, the manual snapshot, template
 // learning and the return from teaching, the end of the result display and
 // the no-input warning. The screen asked and confirmed before it sends one.
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
-#include "controlport.h"
-#include "cyclecameras.h"
-#include "cyclerecords.h"
-#include "cyclerules.h"
-#include "cyclescreen.h"
-#include "failimagestate.h"
-#include "modbusserver.h"
-#include "texttable.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclecameras.h"
+#include "control/cycle/cyclerecords.h"
+#include "control/cycle/cyclerules.h"
+#include "control/cycle/cyclescreen.h"
+#include "base/failimagestate.h"
+#include "control/modbusserver.h"
+#include "base/texttable.h"
 
 #include <QTimer>
 

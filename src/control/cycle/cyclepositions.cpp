@@ -4,14 +4,14 @@
 // delivers frames of another size, stopped delivering or has no engine is
 // NG with its result row, and a camera that is gone makes the detections it
 // still owes NG at once rather than when it comes back.
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
-#include "controlport.h"
-#include "cyclecameras.h"
-#include "cyclerules.h"
-#include "cyclescreen.h"
-#include "failimagestate.h"
-#include "texttable.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclecameras.h"
+#include "control/cycle/cyclerules.h"
+#include "control/cycle/cyclescreen.h"
+#include "base/failimagestate.h"
+#include "base/texttable.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "cyclerules.h"
+#include "control/cycle/cyclerules.h"
 
 #include <QtGlobal>
 

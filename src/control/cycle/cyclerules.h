@@ -1,6 +1,6 @@
 #pragma once
 
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 // Shared by the parts of the cycle: what the outputs are (n from 0, output
 // n+1), and the rules every part reads the same way.

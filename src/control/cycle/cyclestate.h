@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runstates.h"
-#include "systemparam.h"
+#include "control/runstates.h"
+#include "params/systemparam.h"
 
 #include <QDateTime>
 #include <QVector>

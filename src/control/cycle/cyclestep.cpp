@@ -2,14 +2,14 @@
 // take its newest frame, watches the cameras and, by the screen and run
 // state, releases an NG hold, re-checks, starts a cycle, re-arms the cavity
 // detection or starts the delay of a triggered detection position.
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
-#include "controlport.h"
-#include "cyclecameras.h"
-#include "cyclerecords.h"
-#include "cyclerules.h"
-#include "cyclescreen.h"
-#include "failimagestate.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclecameras.h"
+#include "control/cycle/cyclerecords.h"
+#include "control/cycle/cyclerules.h"
+#include "control/cycle/cyclescreen.h"
+#include "base/failimagestate.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>

@@ -1,6 +1,6 @@
-#include "cyclethread.h"
+#include "control/cycle/cyclethread.h"
 
-#include "threadschedule.h"
+#include "control/threadschedule.h"
 
 CycleThread::CycleThread()
 {

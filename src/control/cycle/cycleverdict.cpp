@@ -2,17 +2,17 @@
 // registers, interlock and alarm outputs, release, automatic re-check or NG
 // hold, the result display, counting, the result images for the alarm-image
 // writer, and the output timers that end the timed outputs.
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
-#include "controlport.h"
-#include "cyclecameras.h"
-#include "cyclerecords.h"
-#include "cyclerules.h"
-#include "cyclescreen.h"
-#include "failimagestate.h"
-#include "modbusserver.h"
-#include "productioncounters.h"
-#include "texttable.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclecameras.h"
+#include "control/cycle/cyclerecords.h"
+#include "control/cycle/cyclerules.h"
+#include "control/cycle/cyclescreen.h"
+#include "base/failimagestate.h"
+#include "control/modbusserver.h"
+#include "control/productioncounters.h"
+#include "base/texttable.h"
 
 #include <QTime>
 #include <QTimer>

@@ -28,11 +28,11 @@
 //    return from teaching (releaseAfterTeaching), stopping detection unless
 //    the settings keep it blocked (outputsWhenStopped),
 //  - in pulse mode by the end of the verdict's pulse (OutTimerNotAllowClose).
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
-#include "controlport.h"
-#include "cyclerules.h"
-#include "modbusserver.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclerules.h"
+#include "control/modbusserver.h"
 
 #include <QTimer>
 

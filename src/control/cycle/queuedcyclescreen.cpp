@@ -1,6 +1,6 @@
-#include "queuedcyclescreen.h"
+#include "control/cycle/queuedcyclescreen.h"
 
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 
 #include <optional>
 #include <utility>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "cyclerecords.h"
-#include "cyclescreen.h"
-#include "cyclestate.h"
-#include "productioncounters.h"
-#include "threadcalls.h"
+#include "control/cycle/cyclerecords.h"
+#include "control/cycle/cyclescreen.h"
+#include "control/cycle/cyclestate.h"
+#include "control/productioncounters.h"
+#include "base/threadcalls.h"
 
 #include <QObject>
 #include <QPointer>

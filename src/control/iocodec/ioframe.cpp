@@ -1,4 +1,4 @@
-#include "ioframe.h"
+#include "control/iocodec/ioframe.h"
 
 namespace {
 

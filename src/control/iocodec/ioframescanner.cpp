@@ -1,6 +1,6 @@
-#include "ioframescanner.h"
+#include "control/iocodec/ioframescanner.h"
 
-#include "ioframe.h"
+#include "control/iocodec/ioframe.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "modbusadu.h"
+#include "control/modbuscodec/modbusadu.h"
 
 namespace modbus {
 

@@ -1,4 +1,4 @@
-#include "modbusanswer.h"
+#include "control/modbuscodec/modbusanswer.h"
 
 #include <algorithm>
 

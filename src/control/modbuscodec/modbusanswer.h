@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modbusadu.h"
+#include "control/modbuscodec/modbusadu.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "modbussession.h"
+#include "control/modbuscodec/modbussession.h"
 
 #include <algorithm>
 

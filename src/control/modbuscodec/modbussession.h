@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modbusanswer.h"
-#include "modbusstream.h"
+#include "control/modbuscodec/modbusanswer.h"
+#include "control/modbuscodec/modbusstream.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "modbusstream.h"
+#include "control/modbuscodec/modbusstream.h"
 
 #include <algorithm>
 #include <cstring>

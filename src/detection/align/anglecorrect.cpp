@@ -1,4 +1,4 @@
-#include "anglecorrect.h"
+#include "detection/align/anglecorrect.h"
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>

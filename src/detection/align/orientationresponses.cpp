@@ -1,4 +1,4 @@
-#include "orientationresponses.h"
+#include "detection/align/orientationresponses.h"
 
 #include <opencv2/core/hal/hal.hpp>
 

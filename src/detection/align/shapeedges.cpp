@@ -1,5 +1,5 @@
 // Pyramid, gradient and edge primitives of the edge-shape matcher.
-#include "shapematcher.h"
+#include "detection/align/shapematcher.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,5 +1,5 @@
 // Building an edge-shape model: pyramid levels and their edge points.
-#include "shapematcher.h"
+#include "detection/align/shapematcher.h"
 
 #include <QtGlobal>
 

@@ -2,9 +2,9 @@
 // level by level down to full resolution. With rotation the angle is last
 // refined between the full-resolution level's steps for a small model; the
 // position stays the pixel found there, and the score the pixel grid's.
-#include "shapematcher.h"
+#include "detection/align/shapematcher.h"
 
-#include "orientationresponses.h"
+#include "detection/align/orientationresponses.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,4 +1,4 @@
-#include "targetlocate.h"
+#include "detection/align/targetlocate.h"
 
 bool LocateModel::train(const cv::Mat &image, int range, int x, int y, const cv::Mat &mask)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shapematcher.h"
+#include "detection/align/shapematcher.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,9 +1,9 @@
-#include "detectengine.h"
+#include "detection/engine/detectengine.h"
 
-#include "imageconvert.h"
-#include "roistep.h"
-#include "roitools.h"
-#include "uninspected.h"
+#include "detection/image/imageconvert.h"
+#include "detection/tools/roistep.h"
+#include "detection/tools/roitools.h"
+#include "detection/engine/uninspected.h"
 
 #include <QByteArray>
 #include <QtGlobal>

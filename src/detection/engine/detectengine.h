@@ -1,13 +1,13 @@
 #pragma once
 
-#include "anglecorrect.h"
-#include "cammersingleton.h"
-#include "defectmodel.h"
-#include "detectionview.h"
-#include "detectoutcome.h"
-#include "similaritymodel.h"
-#include "systemparam.h"
-#include "targetlocate.h"
+#include "detection/align/anglecorrect.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/tools/defectmodel.h"
+#include "detection/roi/detectionview.h"
+#include "detection/engine/detectoutcome.h"
+#include "detection/tools/similaritymodel.h"
+#include "params/systemparam.h"
+#include "detection/align/targetlocate.h"
 
 #include <opencv2/core.hpp>
 

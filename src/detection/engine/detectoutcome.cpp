@@ -1,4 +1,4 @@
-#include "detectoutcome.h"
+#include "detection/engine/detectoutcome.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detectionview.h"
-#include "detecttool.h"
+#include "detection/roi/detectionview.h"
+#include "detection/tools/detecttool.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,10 +1,10 @@
 // Registration of a live frame to its position's template: angle correction
 // (raw -> aligned frame) and target location (aligned -> detect frame).
-#include "detectengine.h"
+#include "detection/engine/detectengine.h"
 
-#include "detecttool.h"
-#include "imagegeometry.h"
-#include "roistep.h"
+#include "detection/tools/detecttool.h"
+#include "detection/image/imagegeometry.h"
+#include "detection/tools/roistep.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "uninspected.h"
+#include "detection/engine/uninspected.h"
 
-#include "detecttool.h"
+#include "detection/tools/detecttool.h"
 
 #include <QDateTime>
 

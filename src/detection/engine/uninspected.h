@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cammersingleton.h"
-#include "detectionview.h"
-#include "detectoutcome.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/roi/detectionview.h"
+#include "detection/engine/detectoutcome.h"
 
 // A camera that could not be inspected at position t (its link is down, it
 // stopped delivering or delivers frames of another size, its frame was

@@ -1,4 +1,4 @@
-#include "imageconvert.h"
+#include "detection/image/imageconvert.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>

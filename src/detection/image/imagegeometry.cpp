@@ -1,4 +1,4 @@
-#include "imagegeometry.h"
+#include "detection/image/imagegeometry.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,4 +1,4 @@
-#include "cammersingleton.h"
+#include "detection/roi/cammersingleton.h"
 
 #include <QJsonObject>
 

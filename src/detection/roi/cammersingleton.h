@@ -1,7 +1,7 @@
 #pragma once
 
-#include "roiinterface.h"
-#include "systemparam.h"
+#include "detection/roi/roiinterface.h"
+#include "params/systemparam.h"
 
 #include <QList>
 #include <QMetaType>

@@ -1,7 +1,7 @@
 // Loading and saving a detection record in its camera's table.
-#include "cammersingleton.h"
+#include "detection/roi/cammersingleton.h"
 
-#include "namevaluetable.h"
+#include "params/namevaluetable.h"
 
 #include <QHash>
 #include <QJsonObject>

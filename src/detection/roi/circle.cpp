@@ -1,8 +1,8 @@
-#include "circle.h"
+#include "detection/roi/circle.h"
 
-#include "imagegeometry.h"
-#include "roipen.h"
-#include "texttable.h"
+#include "detection/image/imagegeometry.h"
+#include "detection/roi/roipen.h"
+#include "base/texttable.h"
 
 #include <QPainter>
 #include <QTextStream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roiinterface.h"
+#include "detection/roi/roiinterface.h"
 
 // A ring-shaped ROI between the inner radius rn and the outer radius r about
 // (xc, yc); rn = 0 makes it a full disc. In the text form both radii share one

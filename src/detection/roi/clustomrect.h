@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roiinterface.h"
+#include "detection/roi/roiinterface.h"
 
 // A rectangular ROI: the bounding rectangle is the shape.
 // Handles: 0 top-left, 1 top, 2 top-right, 3 left, 4 right, 5 bottom-left,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cammersingleton.h"
-#include "packedframe.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/image/packedframe.h"
 
 #include <opencv2/core.hpp>
 

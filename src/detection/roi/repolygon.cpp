@@ -1,8 +1,8 @@
-#include "repolygon.h"
+#include "detection/roi/repolygon.h"
 
-#include "imagegeometry.h"
-#include "roipen.h"
-#include "texttable.h"
+#include "detection/image/imagegeometry.h"
+#include "detection/roi/roipen.h"
+#include "base/texttable.h"
 
 #include <QJsonArray>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roiinterface.h"
+#include "detection/roi/roiinterface.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "roiinterface.h"
+#include "detection/roi/roiinterface.h"
 
-#include "circle.h"
-#include "clustomrect.h"
-#include "repolygon.h"
-#include "roipen.h"
+#include "detection/roi/circle.h"
+#include "detection/roi/clustomrect.h"
+#include "detection/roi/repolygon.h"
+#include "detection/roi/roipen.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,4 +1,4 @@
-#include "defectmodel.h"
+#include "detection/tools/defectmodel.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,4 +1,4 @@
-#include "detecttool.h"
+#include "detection/tools/detecttool.h"
 
 #include <QCoreApplication>
 

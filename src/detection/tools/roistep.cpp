@@ -1,9 +1,9 @@
-#include "roistep.h"
+#include "detection/tools/roistep.h"
 
-#include "defectmodel.h"
-#include "imagegeometry.h"
-#include "similaritymodel.h"
-#include "temperatureprobe.h"
+#include "detection/tools/defectmodel.h"
+#include "detection/image/imagegeometry.h"
+#include "detection/tools/similaritymodel.h"
+#include "detection/tools/temperatureprobe.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cammersingleton.h"
-#include "detecttool.h"
-#include "detectionview.h"
-#include "roitools.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/tools/detecttool.h"
+#include "detection/roi/detectionview.h"
+#include "detection/tools/roitools.h"
 
 #include <QRect>
 

@@ -1,9 +1,9 @@
-#include "roitools.h"
+#include "detection/tools/roitools.h"
 
-#include "defectmodel.h"
-#include "detectionview.h"
-#include "similaritymodel.h"
-#include "systemparam.h"
+#include "detection/tools/defectmodel.h"
+#include "detection/roi/detectionview.h"
+#include "detection/tools/similaritymodel.h"
+#include "params/systemparam.h"
 
 #include <opencv2/imgproc.hpp>
 

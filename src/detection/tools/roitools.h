@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detecttool.h"
+#include "detection/tools/detecttool.h"
 
 #include <QJsonObject>
 #include <QString>

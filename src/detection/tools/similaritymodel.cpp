@@ -1,4 +1,4 @@
-#include "similaritymodel.h"
+#include "detection/tools/similaritymodel.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "checkbox.h"
+#include "widgets/controls/checkbox.h"
 
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 namespace {
 constexpr int kFontPointSize = 28;

@@ -1,6 +1,6 @@
-#include "colorbutton.h"
+#include "widgets/controls/colorbutton.h"
 
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 #include <QAbstractButton>
 

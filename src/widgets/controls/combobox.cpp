@@ -1,6 +1,6 @@
-#include "combobox.h"
+#include "widgets/controls/combobox.h"
 
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 #include <QEvent>
 #include <QListView>

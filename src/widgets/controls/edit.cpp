@@ -1,13 +1,13 @@
-#include "edit.h"
+#include "widgets/controls/edit.h"
 
-#include "dialogarea.h"
-#include "keypadplacement.h"
-#include "numberinput.h"
-#include "numberkeypad.h"
-#include "numcharinput.h"
-#include "texttable.h"
-#include "widgethost.h"
-#include "widgetresources.h"
+#include "widgets/dialogs/dialogarea.h"
+#include "widgets/keypads/keypadplacement.h"
+#include "widgets/keypads/numberinput.h"
+#include "widgets/keypads/numberkeypad.h"
+#include "widgets/keypads/numcharinput.h"
+#include "base/texttable.h"
+#include "widgets/widgethost.h"
+#include "widgets/widgetresources.h"
 
 #include <QApplication>
 #include <QIntValidator>

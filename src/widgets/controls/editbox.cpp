@@ -1,8 +1,8 @@
-#include "editbox.h"
+#include "widgets/controls/editbox.h"
 
-#include "colorbutton.h"
-#include "editboxrules.h"
-#include "numberkeypad.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/editboxrules.h"
+#include "widgets/keypads/numberkeypad.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "edit.h"
+#include "widgets/controls/edit.h"
 
 #include <QWidget>
 

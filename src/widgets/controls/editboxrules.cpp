@@ -1,4 +1,4 @@
-#include "editboxrules.h"
+#include "widgets/controls/editboxrules.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "floatslider.h"
+#include "widgets/controls/floatslider.h"
 
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

@@ -1,5 +1,5 @@
-#include "multiplebtngroup.h"
-#include "widgetresources.h"
+#include "widgets/controls/multiplebtngroup.h"
+#include "widgets/widgetresources.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

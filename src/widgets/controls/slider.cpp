@@ -1,9 +1,9 @@
-#include "slider.h"
+#include "widgets/controls/slider.h"
 
-#include "colorbutton.h"
-#include "edit.h"
-#include "sharedpixmaps.h"
-#include "sliderrules.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/edit.h"
+#include "widgets/sharedpixmaps.h"
+#include "widgets/controls/sliderrules.h"
 
 #include <QApplication>
 #include <QFocusEvent>

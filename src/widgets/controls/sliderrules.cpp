@@ -1,4 +1,4 @@
-#include "sliderrules.h"
+#include "widgets/controls/sliderrules.h"
 
 namespace {
 

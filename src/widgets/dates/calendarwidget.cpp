@@ -1,8 +1,8 @@
-#include "calendarwidget.h"
+#include "widgets/dates/calendarwidget.h"
 
-#include "pickertexts.h"
-#include "texttable.h"
-#include "widgetresources.h"
+#include "widgets/dates/pickertexts.h"
+#include "base/texttable.h"
+#include "widgets/widgetresources.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

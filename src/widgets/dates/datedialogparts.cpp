@@ -1,6 +1,6 @@
-#include "datedialogparts.h"
+#include "widgets/dates/datedialogparts.h"
 
-#include "pickertexts.h"
+#include "widgets/dates/pickertexts.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "daterange.h"
+#include "widgets/dates/daterange.h"
 
 namespace {
 constexpr int kRangeDays = 1;

@@ -1,7 +1,7 @@
-#include "datetimefield.h"
+#include "widgets/dates/datetimefield.h"
 
-#include "rollingtime.h"
-#include "widgetresources.h"
+#include "widgets/dates/rollingtime.h"
+#include "widgets/widgetresources.h"
 
 #include <QEvent>
 

@@ -1,14 +1,14 @@
-#include "datetimewidget.h"
+#include "widgets/dates/datetimewidget.h"
 
-#include "calendarwidget.h"
-#include "datetimefield.h"
-#include "datedialogparts.h"
-#include "dialogbuttons.h"
+#include "widgets/dates/calendarwidget.h"
+#include "widgets/dates/datetimefield.h"
+#include "widgets/dates/datedialogparts.h"
+#include "widgets/dialogs/dialogbuttons.h"
 #include "modalhook.h"
-#include "pickertexts.h"
-#include "rollingtime.h"
-#include "tipbox.h"
-#include "widgetresources.h"
+#include "widgets/dates/pickertexts.h"
+#include "widgets/dates/rollingtime.h"
+#include "widgets/dialogs/tipbox.h"
+#include "widgets/widgetresources.h"
 
 #include <QEvent>
 #include <QFrame>

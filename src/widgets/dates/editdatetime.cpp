@@ -1,7 +1,7 @@
-#include "editdatetime.h"
+#include "widgets/dates/editdatetime.h"
 
 #include "systemcommand.h"
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 #include <QDateEdit>
 #include <QGridLayout>

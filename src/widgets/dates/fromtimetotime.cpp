@@ -1,9 +1,9 @@
-#include "fromtimetotime.h"
+#include "widgets/dates/fromtimetotime.h"
 
-#include "datetimefield.h"
-#include "datetimewidget.h"
-#include "pickertexts.h"
-#include "widgetresources.h"
+#include "widgets/dates/datetimefield.h"
+#include "widgets/dates/datetimewidget.h"
+#include "widgets/dates/pickertexts.h"
+#include "widgets/widgetresources.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daterange.h"
+#include "widgets/dates/daterange.h"
 
 #include <QWidget>
 

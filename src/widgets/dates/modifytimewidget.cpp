@@ -1,12 +1,12 @@
-#include "modifytimewidget.h"
+#include "widgets/dates/modifytimewidget.h"
 
-#include "calendarwidget.h"
-#include "datetimefield.h"
-#include "datedialogparts.h"
-#include "dialogbuttons.h"
-#include "pickertexts.h"
-#include "rollingtime.h"
-#include "widgetresources.h"
+#include "widgets/dates/calendarwidget.h"
+#include "widgets/dates/datetimefield.h"
+#include "widgets/dates/datedialogparts.h"
+#include "widgets/dialogs/dialogbuttons.h"
+#include "widgets/dates/pickertexts.h"
+#include "widgets/dates/rollingtime.h"
+#include "widgets/widgetresources.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "pickertexts.h"
+#include "widgets/dates/pickertexts.h"
 
-#include "texttable.h"
+#include "base/texttable.h"
 
 #include <QLocale>
 #include <QStringList>

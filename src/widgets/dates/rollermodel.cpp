@@ -1,4 +1,4 @@
-#include "rollermodel.h"
+#include "widgets/dates/rollermodel.h"
 
 #include <algorithm>
 #include <cstdlib>

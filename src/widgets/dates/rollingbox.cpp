@@ -1,7 +1,7 @@
-#include "rollingbox.h"
+#include "widgets/dates/rollingbox.h"
 
-#include "pickertexts.h"
-#include "widgetresources.h"
+#include "widgets/dates/pickertexts.h"
+#include "widgets/widgetresources.h"
 
 #include <QMouseEvent>
 #include <QPainter>

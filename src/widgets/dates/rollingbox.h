@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rollermodel.h"
+#include "widgets/dates/rollermodel.h"
 
 #include <QWidget>
 

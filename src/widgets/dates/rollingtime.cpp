@@ -1,9 +1,9 @@
-#include "rollingtime.h"
+#include "widgets/dates/rollingtime.h"
 
-#include "datedialogparts.h"
-#include "pickertexts.h"
-#include "rollingbox.h"
-#include "widgetresources.h"
+#include "widgets/dates/datedialogparts.h"
+#include "widgets/dates/pickertexts.h"
+#include "widgets/dates/rollingbox.h"
+#include "widgets/widgetresources.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "boxframe.h"
+#include "widgets/dialogs/boxframe.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "dialogarea.h"
+#include "widgets/dialogs/dialogarea.h"
 
 int DialogAreaWidth = kDefaultDialogAreaWidth;
 int DialogAreaHeight = kDefaultDialogAreaHeight;

@@ -1,4 +1,4 @@
-#include "dialogbuttons.h"
+#include "widgets/dialogs/dialogbuttons.h"
 
 #include <QWidget>
 

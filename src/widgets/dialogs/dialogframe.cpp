@@ -1,5 +1,5 @@
-#include "dialogframe.h"
-#include "widgetresources.h"
+#include "widgets/dialogs/dialogframe.h"
+#include "widgets/widgetresources.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

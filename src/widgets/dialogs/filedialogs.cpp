@@ -1,6 +1,6 @@
-#include "filedialogs.h"
+#include "widgets/dialogs/filedialogs.h"
 
-#include "dialogarea.h"
+#include "widgets/dialogs/dialogarea.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

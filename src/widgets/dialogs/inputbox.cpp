@@ -1,15 +1,15 @@
-#include "inputbox.h"
+#include "widgets/dialogs/inputbox.h"
 
-#include "boxframe.h"
-#include "dialogarea.h"
-#include "dialogbuttons.h"
-#include "edit.h"
-#include "loginrules.h"
+#include "widgets/dialogs/boxframe.h"
+#include "widgets/dialogs/dialogarea.h"
+#include "widgets/dialogs/dialogbuttons.h"
+#include "widgets/controls/edit.h"
+#include "widgets/dialogs/loginrules.h"
 #include "modalhook.h"
-#include "systemparam.h"
-#include "texttable.h"
-#include "widgethost.h"
-#include "widgetresources.h"
+#include "params/systemparam.h"
+#include "base/texttable.h"
+#include "widgets/widgethost.h"
+#include "widgets/widgetresources.h"
 
 #include <QDateTime>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "loginrules.h"
+#include "widgets/dialogs/loginrules.h"
 
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <cstring>
 

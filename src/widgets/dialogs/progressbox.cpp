@@ -1,6 +1,6 @@
-#include "progressbox.h"
+#include "widgets/dialogs/progressbox.h"
 
-#include "jobprogress.h"
+#include "base/jobprogress.h"
 
 #include <QFont>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tipbox.h"
+#include "widgets/dialogs/tipbox.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
-#include "prompts.h"
+#include "widgets/dialogs/prompts.h"
 
-#include "tipbox.h"
-#include "warnbox.h"
+#include "widgets/dialogs/tipbox.h"
+#include "widgets/dialogs/warnbox.h"
 
 namespace {
 

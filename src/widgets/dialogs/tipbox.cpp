@@ -1,9 +1,9 @@
-#include "tipbox.h"
+#include "widgets/dialogs/tipbox.h"
 
-#include "boxframe.h"
-#include "dialogbuttons.h"
+#include "widgets/dialogs/boxframe.h"
+#include "widgets/dialogs/dialogbuttons.h"
 #include "modalhook.h"
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 #include <QPainter>
 #include <QTextOption>

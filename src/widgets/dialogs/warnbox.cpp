@@ -1,10 +1,10 @@
-#include "warnbox.h"
+#include "widgets/dialogs/warnbox.h"
 
-#include "boxframe.h"
-#include "dialogarea.h"
-#include "dialogbuttons.h"
+#include "widgets/dialogs/boxframe.h"
+#include "widgets/dialogs/dialogarea.h"
+#include "widgets/dialogs/dialogbuttons.h"
 #include "modalhook.h"
-#include "widgetresources.h"
+#include "widgets/widgetresources.h"
 
 #include <QPainter>
 #include <QPixmap>

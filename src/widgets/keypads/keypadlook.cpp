@@ -1,4 +1,4 @@
-#include "keypadlook.h"
+#include "widgets/keypads/keypadlook.h"
 
 #include <QColor>
 #include <QPaintEvent>

@@ -1,4 +1,4 @@
-#include "keypadplacement.h"
+#include "widgets/keypads/keypadplacement.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "numberkeypad.h"
+#include "widgets/keypads/numberkeypad.h"
 
-#include "colorbutton.h"
-#include "edit.h"
-#include "keypadlook.h"
-#include "numberinput.h"
-#include "numcharinput.h"
-#include "widgethost.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/edit.h"
+#include "widgets/keypads/keypadlook.h"
+#include "widgets/keypads/numberinput.h"
+#include "widgets/keypads/numcharinput.h"
+#include "widgets/widgethost.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,10 +1,10 @@
-#include "numcharinput.h"
+#include "widgets/keypads/numcharinput.h"
 
-#include "colorbutton.h"
-#include "edit.h"
-#include "keypadlook.h"
-#include "texttable.h"
-#include "widgethost.h"
+#include "widgets/controls/colorbutton.h"
+#include "widgets/controls/edit.h"
+#include "widgets/keypads/keypadlook.h"
+#include "base/texttable.h"
+#include "widgets/widgethost.h"
 
 #include <QButtonGroup>
 

@@ -1,7 +1,7 @@
 // Writes "count.txt" in the working folder again and again, every counter
 // one more than the file held, and prints each value once it is stored.
 // Runs until it is killed; the crash test kills it mid-write.
-#include "productioncounters.h"
+#include "control/productioncounters.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cyclecameras.h"
+#include "control/cycle/cyclecameras.h"
 
 #include <QStringList>
 #include <QVector>

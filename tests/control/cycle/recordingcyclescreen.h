@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cyclerecords.h"
-#include "cyclescreen.h"
+#include "control/cycle/cyclerecords.h"
+#include "control/cycle/cyclescreen.h"
 
 #include <QStringList>
 #include <QThread>

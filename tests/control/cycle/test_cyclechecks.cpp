@@ -1,7 +1,7 @@
 // The cameras of a position are asked to check side by side before the
 // cycle takes their verdicts one after another: only those it will inspect,
 // and every one of them then inspected or judged in camera order.
-#include "cycleengine.h"
+#include "control/cycle/cycleengine.h"
 #include "fakecyclecameras.h"
 #include "recordingcyclescreen.h"
 

@@ -1,7 +1,7 @@
-#include "cycleengine.h"
-#include "cyclethread.h"
+#include "control/cycle/cycleengine.h"
+#include "control/cycle/cyclethread.h"
 #include "fakecyclecameras.h"
-#include "queuedcyclescreen.h"
+#include "control/cycle/queuedcyclescreen.h"
 #include "recordingcyclescreen.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "casebytes.h"
-#include "ioframe.h"
+#include "control/iocodec/ioframe.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "casebytes.h"
-#include "modbusadu.h"
+#include "control/modbuscodec/modbusadu.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "fuzztargets.h"
-#include "ioframe.h"
-#include "ioframescanner.h"
+#include "control/iocodec/ioframe.h"
+#include "control/iocodec/ioframescanner.h"
 
 #include <algorithm>
 #include <vector>

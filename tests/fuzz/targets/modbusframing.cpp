@@ -1,5 +1,5 @@
 #include "fuzztargets.h"
-#include "modbussession.h"
+#include "control/modbuscodec/modbussession.h"
 #include "modbustestbank.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // lines, sends it a crash signal: it arrives at an arbitrary point of a
 // log write, locks held included. The process must write its failure
 // report and end.
-#include "logmanager.h"
+#include "base/logmanager.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "endtoendtest.h"
 
-#include "parametermanager.h"
+#include "params/parametermanager.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "boardsimprocess.h"
 #include "buildslowdown.h"
 #include "childprocess.h"
-#include "systemparam.h"
+#include "params/systemparam.h"
 #include "workdir.h"
 
 #include <QProcessEnvironment>

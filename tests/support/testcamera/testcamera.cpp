@@ -1,6 +1,6 @@
 #include "testcamera.h"
 
-#include "systemparam.h"
+#include "params/systemparam.h"
 
 #include <QJsonDocument>
 

@@ -1,0 +1,337 @@
+#pragma once
+
+#include "control/cycle/cycleengine.h"
+#include "machine/monitormachine.h"
+#include "control/modbuswrites.h"
+#include "control/productioncounters.h"
+#include "control/runstates.h"
+#include "control/statuslampblink.h"
+#include "params/systemparam.h"
+#include "control/viewzoom.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QList>
+#include <QMetaObject>
+#include <QRgb>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+
+
+class CameraInterface;
+class CameraStations;
+class CameraWgtBox;
+class CammerWidget;
+class DottomDockWidget;
+class DrawROIWidget;
+class Edit;
+class FloatSlider;
+class HelpWidget;
+class ImagePickForm;
+class MenuBtnWidget;
+class ModbusServer;
+class QTimer;
+class MoJuWizardCycleGlue;
+class MoJuWizardHost;
+class MoJuWizardSettingsHost;
+class SaveFialImageThread;
+class ControlPort;
+
+// The one full-screen main window. It owns the machine side (MonitorMachine:
+// the cameras, the IO-board link, the Modbus server and the cycle engine,
+// which runs the moulding cycle and alone drives the machine's outputs),
+// the camera grid on its stations, the menu column and the status bar; the
+// window shows the cycle's state and sends it the operator's commands. The
+// rest of the program reaches it through gpMainWidget. The cycle's state is
+// the engine's: the members named as before refer to it, or (the engine in
+// its own thread) to the copy the engine last sent.
+class MoJuWizard : public QWidget
+{
+    Q_OBJECT
+public:
+    // station: the station the parameter load derived for machine types 1
+    // and 2 (kStationUnchanged keeps 0).
+    explicit MoJuWizard(int loadedStation = kStationUnchanged, QWidget *parent = nullptr);
+    // The program never destroys its window; tests do, and get every global
+    // the window set back to empty.
+    ~MoJuWizard() override;
+
+    static constexpr int kOutcomes = MonitorMachine::kOutcomes;
+    static constexpr int kRunIntervalMs = CycleEngine::kRunIntervalMs;
+    static constexpr int kFirstRunMs = CycleEngine::kFirstRunMs;
+    static constexpr int kIoChangeRunMs = CycleEngine::kIoChangeRunMs;
+    static constexpr int kDelayTickMs = CycleEngine::kDelayTickMs;
+    static constexpr int kShowResultMs = CycleEngine::kShowResultMs;
+    static constexpr int kWhiteBalancePass = CycleEngine::kWhiteBalancePass;
+    static constexpr int kCameraLostRunMs = CycleEngine::kCameraLostRunMs;
+    static constexpr qint64 kStaleFrameMs = 3000;
+
+    // The active parameter record, as published when the window was made
+    // (the defaults when none was).
+    const SystemParam &params() const;
+
+    // Windows made from now on run the cycle engine and the IO link in a
+    // thread of their own (the program's); otherwise both stay in the
+    // interface thread (tests that drive the cycle step by step).
+    static void setCycleInThread(bool on);
+    bool cycleInOwnThread() const { return machine->cycleInOwnThread(); }
+    MonitorMachine &monitorMachine() { return *machine; }
+    // Starts the IO thread, with the cycle thread first where the engine
+    // runs in one. Every input change starts a pass of the cycle.
+    void startIoLink();
+    // Runs a command of the cycle engine in the engine's thread and waits
+    // for it; the state the window shows follows it.
+    void inCycle(const std::function<void()> &command);
+    // Mould close blocked on the board before the program ends (in the
+    // engine's thread).
+    bool holdForExit();
+    // The cycle's state as the calling thread may read it: the engine's own
+    // in the engine's thread, else what the window shows.
+    const CycleState &cycleHere() const;
+    // The production counters and the running detection delays (a bit per
+    // trigger), read the same way.
+    const ProductionCounters &countersHere() const;
+    quint32 runningDelaysHere() const;
+
+private:
+    // The window's screen, made first: the machine reports to it.
+    std::unique_ptr<MoJuWizardCycleGlue> cycleGlue;
+    // The views on its stations are deleted before it.
+    std::unique_ptr<MonitorMachine> machine;
+    CycleEngine *const engine;
+    CycleState &shownCycle;
+
+public:
+    // --- what the other parts of the program use ---
+    // The opened cameras' stations and their views, slot by slot.
+    CameraStations &cameraStations() const { return machine->cameraStations(); }
+    CammerWidget *cameras[kCameraSlots] = {};
+    CameraWgtBox *pCameraBox = nullptr;
+    DottomDockWidget *pWgtDottomDock = nullptr;
+    MenuBtnWidget *pMenuBtnWidget = nullptr;
+    DrawROIWidget *pDrawROIWidget = nullptr;
+    ImagePickForm *pImgForm = nullptr;
+    ModbusServer *pModbusServer = nullptr;
+    HelpWidget *pHelpWidget = nullptr;
+    FloatSlider *pZoomSlider = nullptr;
+
+    int shownCamera = 0;  // OpenCameraCount: the grid of all cameras
+    int teachDetect = 0;
+    int drawMode = 0;
+    bool copyAreaArmed = false;
+    bool freeHandDraw = false;
+    int userLevel = UserNotLoggedIn;
+    int screenOff = 0;
+    QDir (&alarmDirs)[kCameraSlots][kDetectPositions][kOutcomes] = machine->alarmDirs;
+    QDir recordDir;
+    QDir resStatisticsDir;
+    ViewZoom viewZoom;
+    int probeValue = 0;
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    Edit *currentEdit = nullptr;
+
+    // The cycle's state, by the names its callers know.
+    int &currentDetect = shownCycle.currentDetect;
+    int &resultDetect = shownCycle.resultDetect;
+    int &runState = shownCycle.runState;
+    int &screenMode = shownCycle.screenMode;
+    int &stepPhase = shownCycle.stepPhase;
+    int &station = shownCycle.station;
+    int &nextDetectRequest = shownCycle.nextDetectRequest;
+    int &doorTriggered = shownCycle.doorTriggered;
+    int (&pendingCameras)[kDetectPositions] = shownCycle.pendingCameras;
+    int (&recheckLeft)[kDetectPositions] = shownCycle.recheckLeft;
+    int &recheckPending = shownCycle.recheckPending;
+    int &manualTrigDetect = shownCycle.manualTrigDetect;
+    int &softTrigger = shownCycle.softTrigger;
+    bool (&inputLatched)[kDetectPositions] = shownCycle.inputLatched;
+    float (&delayLeft)[kDetectPositions] = shownCycle.delayLeft;
+    bool (&roiAlarmRaised)[CycleState::kMachineOutputCount] = shownCycle.roiAlarmRaised;
+    int (&failImageState)[kCameraSlots][kDetectPositions] = shownCycle.failImageState;
+    bool (&cycleNg)[kCameraSlots] = shownCycle.cycleNg;
+    int &cycleTime = shownCycle.cycleTime;
+    qint64 &cycleStamp = shownCycle.cycleStamp;
+    bool &manualSnapshot = shownCycle.manualSnapshot;
+    bool &lastVerdictNg = shownCycle.lastVerdictNg;
+    bool &inCheckWarned = shownCycle.inCheckWarned;
+    bool &camerasOk = shownCycle.camerasOk;
+    qint64 &staleFrameMs = shownCycle.staleFrameMs;
+    QVector<int> &registerValues = shownCycle.registerValues;
+    QDateTime &resultRowStart = shownCycle.resultRowStart;
+
+    QTimer *&pTimerRun = engine->pTimerRun;
+    QTimer *(&pTimerCheckInput)[kDetectPositions] = engine->pTimerCheckInput;
+    QTimer *(&pTimerDelay)[kDetectPositions] = engine->pTimerDelay;
+    QTimer *&pTimerInCheck = engine->pTimerInCheck;
+    QTimer *&pTimerShow = engine->pTimerShow;
+    QTimer *&pTimerOutNG = engine->pTimerOutNG;
+    QTimer *&pTimerNotAllowClose = engine->pTimerNotAllowClose;
+    QTimer *&pTimerNotAllowThimble = engine->pTimerNotAllowThimble;
+    QTimer *&pTimerAlarmPulse = engine->pTimerAlarmPulse;
+    QTimer *(&pTimerOutput5)[kDetectPositions] = engine->pTimerOutput5;
+    QTimer *pTimerLogout = nullptr;
+    QTimer *pTimerLCD = nullptr;
+    QTimer *pTimerCheckDate = nullptr;
+    QTimer *pTimerFPS = nullptr;
+    QTimer *pTimerDrawHint = nullptr;
+    QTimer *timerPublishState = nullptr;
+
+    // The cameras opened at start-up, in slot order; owned by the window.
+    const QList<CameraInterface *> &openedCameras() const { return machine->openedCameras(); }
+    const IoLinkWatch &ioLinkWatch() const { return engine->ioLinkWatch(); }
+    CycleEngine &cycle() { return *engine; }
+    // The writer of the result pictures the verdict hands over.
+    const SaveFialImageThread &alarmImageWriter() const { return machine->alarmImageWriter(); }
+    // The user-level name stored with every operation-log line.
+    static QString userLevelName(int level);
+
+    // Operator operations that return a value.
+    int CheckUserLevel();
+    bool IsAdvancedUser();
+
+    // View control.
+    void SetZoomSliderVisible(bool visible);
+    void ApplyScreenMode(int mode);
+    void UpdateCameraLayout();
+    void RestartCameras();
+    void CloseCameras();
+    void PanImage(int x, int y);
+
+    // Makes "RECORD.db" with its table and first row.
+    void CreateRecordDB();
+
+    // Modbus registers: the production counters, and the temperatures of
+    // the current detection position (collected by AppendRegisterValue).
+    void WriteCountRegisters();
+    // Every counter 0 on screen, in the registers and in "count.txt", with
+    // its operation-log line; the Modbus master and the settings share it.
+    void ClearCounters();
+    // Restarts the program on parameter group `index`; false (nothing
+    // changed) when the group cannot be put in place.
+    bool SwitchParamGroup(int index);
+    // Holds the machine, writes the counters, closes the databases, frees
+    // the devices and starts the program anew; returns never.
+    [[noreturn]] void restartMonitor();
+    // Mould close blocked and confirmed by the board, then the IO link,
+    // the Modbus port and the cameras closed, so a new instance can open
+    // them.
+    void freeForNextInstance();
+    void WriteListRegisters();
+    void AppendRegisterValue(int value);
+
+    // Every camera panel shows its camera's latest verdict: the badge, the
+    // result table and the ROI labels (after each verdict and reset).
+    void UpdateReportForms();
+
+public slots:
+    void MScaleSetToMin();
+    void Run();
+    void ChangeCammer();
+    void ResetRun();
+    void StartDetect();
+    void StopDetect();
+    void SetStopDetect();
+    void RunAlgorithm(int camera, int detect);
+    void InCheck();
+    void SlotCheckDate();
+    void TimerUp(int value);
+    void CheckNG(bool isClearNG);
+    void CheckNG();
+    void TimerShow();
+    void SlotDrawHint();
+    void OutTimerOutNG();
+    void OutTimerNotAllowClose();
+    void OutTimerNotAllowThimble();
+    void TimerLogout();
+    void TimerLCD();
+    void TimerCheckInput0() { inCycle([this] { engine->checkInput(0); }); }
+    void TimerCheckInput1() { inCycle([this] { engine->checkInput(1); }); }
+    void TimerCheckInput2() { inCycle([this] { engine->checkInput(2); }); }
+    void TimerCheckInput3() { inCycle([this] { engine->checkInput(3); }); }
+    void TimerCheckInput4() { inCycle([this] { engine->checkInput(4); }); }
+    void TimerCheckInput5() { inCycle([this] { engine->checkInput(5); }); }
+    void TimerCheckInput6() { inCycle([this] { engine->checkInput(6); }); }
+    void TimerCheckInput7() { inCycle([this] { engine->checkInput(7); }); }
+    void InsertRecord(QString s);
+    void ClearRecord();
+    void SlotReTrain();
+    void SlotStartStop();
+    void SlotAdjustArea();
+    void SlotManualTrig(int detect);
+    void SlotSystemPara();
+    void SlotTemperatureChart();
+    void SlotReturn();
+    void SlotFPS();
+    void FLushAll();
+    void CountRead();
+    void CountWrite();
+    void BackTrain();
+    void SlotShowStatisticsWidget();
+    void SlotModbusDataChange(const ModbusWrittenRegisters &written);
+
+    void SlotIOChange();
+    void TimerPublishState();
+    void onZoomChanged(float z);
+    void onRecentNgImg(QString imgInfo);
+    void OutTimerAlarmPulse();
+    void OutTimerOutput5(int index);
+    // The IO board's port opened (true) or was lost (false).
+    void SlotLinkState(bool open);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    friend class MoJuWizardCycleGlue;
+
+    void createTimers();
+    void createKeypads();
+    void keepNumberInput();
+    void keepNumCharInput();
+    void openCamerasAndGrid();
+    void buildScreen();
+    void askAboutCameras();
+    void createZoomSlider();
+    // False, after telling the operator, while a result screen is switched
+    // off or the result store has not loaded today's results.
+    bool resultScreenAllowed(bool enabled, const QString &disabledText);
+    // After the last template sample: the login and the teaching page.
+    void finishLearning();
+    // The screen's side of an NG hold: the NG cameras on the teaching
+    // panel's live picture, and back.
+    void showNgHold();
+    void leaveNgHold();
+    void applyZoomToViews();
+    void applyZoomSliderRule();
+
+    std::unique_ptr<MoJuWizardHost> host;
+    std::unique_ptr<MoJuWizardSettingsHost> settingsHost;
+    StatusLampBlink runLamp;
+    QMetaObject::Connection numberInputWatch;
+    QMetaObject::Connection numCharInputWatch;
+};
+
+// The main window; null until its constructor begins.
+extern MoJuWizard *gpMainWidget;
+
+// Copies of parameters taken when the main window is built; later changes
+// take effect at the next start.
+extern int StartTemplateCount;
+extern int StartNgImageKeep;
+extern int StartOkImageKeep;
+extern int StartResultStatistics;
+extern int StartComPort;
+extern int StartGrayChannel;
+extern int StartLensOptimize;
+
+class Warnbox;
+class tipbox;
+// The start-up notice, reused for the camera-lost and no-input warnings.
+extern Warnbox *gpNoticeBox;
+// A hidden two-button prompt used by the settings windows.
+extern tipbox *gpPromptBox;

@@ -1,0 +1,208 @@
+// The main window's side of the cycle: the names its callers know, handed
+// to the cycle engine, and what the screen does when the cycle holds the
+// machine, ends template learning or shows a verdict.
+#include "mainwindow/mojuwizard.h"
+
+#include "cameras/cameradiscovery.h"
+#include "views/camerawgtbox.h"
+#include "views/camerawgtdatawidget.h"
+#include "control/controlport.h"
+#include "views/drawroiwidget.h"
+#include "settings/helpwidget.h"
+#include "views/imagepickform.h"
+#include "views/cameraviewhost.h"
+
+void MoJuWizard::Run()
+{
+    inCycle([&] { engine->Run(); });
+}
+
+void MoJuWizard::TimerUp(int value)
+{
+    inCycle([&] { engine->TimerUp(value); });
+}
+
+void MoJuWizard::CheckNG()
+{
+    inCycle([&] { engine->CheckNG(false); });
+}
+
+void MoJuWizard::CheckNG(bool isClearNG)
+{
+    inCycle([&] { engine->CheckNG(isClearNG); });
+}
+
+void MoJuWizard::RunAlgorithm(int camera, int detect)
+{
+    inCycle([&] { engine->RunAlgorithm(camera, detect); });
+}
+
+void MoJuWizard::ResetRun()
+{
+    inCycle([&] { engine->ResetRun(); });
+}
+
+void MoJuWizard::StartDetect()
+{
+    inCycle([&] { engine->StartDetect(); });
+}
+
+void MoJuWizard::StopDetect()
+{
+    inCycle([&] { engine->StopDetect(); });
+}
+
+void MoJuWizard::SetStopDetect()
+{
+    inCycle([&] { engine->SetStopDetect(); });
+}
+
+void MoJuWizard::InCheck()
+{
+    inCycle([&] { engine->InCheck(); });
+}
+
+void MoJuWizard::TimerShow()
+{
+    inCycle([&] { engine->TimerShow(); });
+}
+
+void MoJuWizard::BackTrain()
+{
+    inCycle([&] { engine->BackTrain(); });
+}
+
+void MoJuWizard::OutTimerOutNG()
+{
+    inCycle([&] { engine->OutTimerOutNG(); });
+}
+
+void MoJuWizard::OutTimerNotAllowClose()
+{
+    inCycle([&] { engine->OutTimerNotAllowClose(); });
+}
+
+void MoJuWizard::OutTimerNotAllowThimble()
+{
+    inCycle([&] { engine->OutTimerNotAllowThimble(); });
+}
+
+void MoJuWizard::OutTimerAlarmPulse()
+{
+    inCycle([&] { engine->OutTimerAlarmPulse(); });
+}
+
+void MoJuWizard::OutTimerOutput5(int index)
+{
+    inCycle([&] { engine->OutTimerOutput5(index); });
+}
+
+void MoJuWizard::SlotIOChange()
+{
+    inCycle([&] { engine->ioChanged(); });
+}
+
+void MoJuWizard::SlotLinkState(bool open)
+{
+    inCycle([&] { engine->linkState(open); });
+}
+
+void MoJuWizard::CountRead()
+{
+    inCycle([&] { engine->CountRead(); });
+}
+
+void MoJuWizard::CountWrite()
+{
+    inCycle([&] { engine->CountWrite(); });
+}
+
+void MoJuWizard::WriteCountRegisters()
+{
+    inCycle([&] { engine->WriteCountRegisters(); });
+}
+
+void MoJuWizard::WriteListRegisters()
+{
+    inCycle([&] { engine->WriteListRegisters(); });
+}
+
+void MoJuWizard::AppendRegisterValue(int value)
+{
+    inCycle([&] { engine->AppendRegisterValue(value); });
+}
+
+void MoJuWizard::ClearCounters()
+{
+    inCycle([&] { engine->clearCounters(); });
+}
+
+void MoJuWizard::showNgHold()
+{
+    shownCamera = OpenCameraCount == 1 ? 0 : OpenCameraCount;
+    if (pHelpWidget)
+        pHelpWidget->hide();
+    pImgForm->selectSource(SourceLive);
+    pImgForm->selectCamera(shownCamera);
+    pDrawROIWidget->InitTeaching(false);
+    ApplyScreenMode(ScreenNgHold);
+}
+
+void MoJuWizard::leaveNgHold()
+{
+    pDrawROIWidget->ExitTeaching();
+    ApplyScreenMode(ScreenNormal);
+}
+
+void MoJuWizard::finishLearning()
+{
+    const int level = CheckUserLevel();
+    if (level == UserNotLoggedIn) {
+        // Nobody to teach: detection resumes on the new samples.
+        inCycle([&] { engine->finishLearningReview(); });
+        return;
+    }
+    inCycle([this] { engine->setEditPage(true); });
+    pDrawROIWidget->InitTeaching(false);
+    ApplyScreenMode(ScreenEditPage);
+}
+
+void MoJuWizard::UpdateReportForms()
+{
+    if (!pCameraBox)
+        return;
+    for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c) {
+        if (CameraWgt_DataWidget *panel = pCameraBox->dataWidget(c))
+            panel->showVerdict();
+    }
+}
+
+void MoJuWizard::startIoLink()
+{
+    machine->startIoLink();
+}
+
+void MoJuWizard::inCycle(const std::function<void()> &command)
+{
+    machine->inCycle(command);
+}
+
+const CycleState &MoJuWizard::cycleHere() const
+{
+    return machine->cycleHere();
+}
+
+const ProductionCounters &MoJuWizard::countersHere() const
+{
+    return machine->countersHere();
+}
+
+quint32 MoJuWizard::runningDelaysHere() const
+{
+    return machine->runningDelaysHere();
+}
+
+bool MoJuWizard::holdForExit()
+{
+    return machine->holdForExit();
+}

@@ -1,0 +1,111 @@
+#include "mainwindow/mojuwizardcycleglue.h"
+
+#include "cameras/cameradiscovery.h"
+#include "stations/camerastations.h"
+#include "views/cammerwidget.h"
+#include "control/cycle/cyclerules.h"
+#include "views/drawroiwidget.h"
+#include "mainwindow/mojuwizard.h"
+#include "app/systemfunctions.h"
+#include "widgets/dialogs/warnbox.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+using namespace CycleRules;
+
+namespace {
+
+constexpr int kAlarmBlinkMs = 1000;
+// Status lamps (GPIO channels).
+constexpr int kOkLamp = 1;
+constexpr int kNgLamp = 0;
+constexpr int kMsPerSecondUi = 1000;
+
+}  // namespace
+
+MoJuWizardCycleGlue::MoJuWizardCycleGlue(MoJuWizard &window)
+    : main(window)
+{
+}
+
+// --- the screen ---
+
+void MoJuWizardCycleGlue::showNotice(const QString &text)
+{
+    if (!gpNoticeBox)
+        return;
+    gpNoticeBox->setText(text);
+    gpNoticeBox->show();
+}
+
+void MoJuWizardCycleGlue::hideNotice()
+{
+    if (gpNoticeBox)
+        gpNoticeBox->hide();
+}
+
+void MoJuWizardCycleGlue::holdEntered()
+{
+    main.showNgHold();
+}
+
+void MoJuWizardCycleGlue::holdLeft()
+{
+    main.leaveNgHold();
+}
+
+void MoJuWizardCycleGlue::recheckHold()
+{
+    main.pDrawROIWidget->SlotReCheck();
+}
+
+void MoJuWizardCycleGlue::learningEnded()
+{
+    main.finishLearning();
+}
+
+void MoJuWizardCycleGlue::verdictShown(quint32 ngCameras)
+{
+    for (int c = 0; c < main.cameraStations().count(); ++c) {
+        if ((ngCameras & (1u << c)) != 0 && main.cameras[c])
+            main.cameras[c]->alarmTimer->start(kAlarmBlinkMs);
+    }
+    main.UpdateReportForms();
+}
+
+void MoJuWizardCycleGlue::viewsChanged()
+{
+    main.update();
+    for (CammerWidget *view : main.cameras) {
+        if (view)
+            view->update();
+    }
+}
+
+void MoJuWizardCycleGlue::setVerdictLamps(int ok, int ng)
+{
+    if (ok >= 0)
+        writeOutput(kOkLamp, ok);
+    if (ng >= 0)
+        writeOutput(kNgLamp, ng);
+}
+
+void MoJuWizardCycleGlue::wake()
+{
+    if (!main.screenOff)
+        return;
+    setBacklight(1);
+    if (main.params().screenOffTime > 0)
+        main.pTimerLCD->start(timerMs(main.params().screenOffTime, kMsPerSecondUi));
+}
+
+void MoJuWizardCycleGlue::resultsReset()
+{
+    main.UpdateReportForms();
+}
+
+QString MoJuWizardCycleGlue::operatorName() const
+{
+    return MoJuWizard::userLevelName(main.userLevel);
+}

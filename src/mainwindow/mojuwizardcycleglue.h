@@ -1,0 +1,29 @@
+#pragma once
+
+#include "machine/machinescreen.h"
+
+class MoJuWizard;
+
+// The main window as the machine's screen: notices, the teaching panel in
+// an NG hold, verdict badges and blinking, status lamps and the backlight.
+class MoJuWizardCycleGlue : public MachineScreen
+{
+public:
+    explicit MoJuWizardCycleGlue(MoJuWizard &main);
+
+    void showNotice(const QString &text) override;
+    void hideNotice() override;
+    void holdEntered() override;
+    void holdLeft() override;
+    void recheckHold() override;
+    void learningEnded() override;
+    void verdictShown(quint32 ngCameras) override;
+    void viewsChanged() override;
+    void setVerdictLamps(int ok, int ng) override;
+    void wake() override;
+    void resultsReset() override;
+    QString operatorName() const override;
+
+private:
+    MoJuWizard &main;
+};

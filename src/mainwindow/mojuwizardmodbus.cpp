@@ -1,0 +1,44 @@
+// What a Modbus master's writes do: clear the counters, switch the
+// parameter group.
+#include "mainwindow/mojuwizard.h"
+
+#include "cameras/cameradiscovery.h"
+#include "control/controlport.h"
+#include "control/modbusserver.h"
+#include "control/paramgroupswitch.h"
+#include "params/parametermanager.h"
+#include "control/productioncounters.h"
+#include "app/systemfunctions.h"
+#include "base/texttable.h"
+
+#include <QSqlDatabase>
+
+void MoJuWizard::SlotModbusDataChange(const ModbusWrittenRegisters &written)
+{
+    machine->modbusWritten(written);
+}
+
+// The program restarts on the new group; when the switch cannot be made,
+// the monitor goes on with the group it has.
+bool MoJuWizard::SwitchParamGroup(int index)
+{
+    if (!gpSystemParam)
+        return false;
+    ParamGroupSwitch::Settings settings;
+    settings.cameraCount = OpenCameraCount;
+    settings.positionCount = DetectCount;
+    ParamGroupSwitch::Steps steps;
+    steps.closeDatabases = [this] {
+        ParameterManager::GetInstance()->CloseDatabase();
+        // The group may bring its own camera serials too.
+        QSqlDatabase::database(QString::fromLatin1(ParameterManager::kSerialConnection), false).close();
+        machine->closeRecords();
+    };
+    steps.reopenDatabases = [] { ParameterManager::GetInstance()->OpenDatabase(); };
+    steps.record = [this](const QString &line) { InsertRecord(line); };
+    // The new instance opens the same cameras, serial port and Modbus port:
+    // each is free before it starts.
+    steps.beforeRestart = [this] { freeForNextInstance(); };
+    steps.quit = [] { exitProgram(0); };
+    return ParamGroupSwitch::switchTo(index, *gpSystemParam, settings, steps) == ParamGroupSwitch::Result::Switched;
+}

@@ -1,0 +1,243 @@
+// The operator's operations of the main window and the state changes they
+// share with the cycle: starting and stopping detection, the manual
+// snapshot, re-sampling the templates and the return from teaching, the end
+// of the result display, the ROI page, the user levels and the no-input
+// warning.
+#include "mainwindow/mojuwizard.h"
+
+#include "cameras/camerainfo.h"
+#include "cameras/camerainterface.h"
+#include "views/cameraserialsave.h"
+#include "views/cammerwidget.h"
+#include "publish/communicatemanager.h"
+#include "control/controlport.h"
+#include "control/cycle/cyclerules.h"
+#include "detection/engine/detectengine.h"
+#include "views/drawroiwidget.h"
+#include "views/imagepickform.h"
+#include "cameras/cameradiscovery.h"
+#include "views/camerawgtbox.h"
+#include "views/camerawgtdatawidget.h"
+#include "views/camerawgttitle.h"
+#include "widgets/dialogs/inputbox.h"
+#include "control/mainwindowtexts.h"
+#include "control/modbusserver.h"
+#include "params/parametermanager.h"
+#include "resultscreens/screenparts.h"
+#include "resultscreens/statisticswidget.h"
+#include "app/systemfunctions.h"
+#include "settings/systemparamdialog.h"
+#include "results/temperaturechartdata.h"
+#include "resultscreens/temperaturechartwidget.h"
+#include "base/texttable.h"
+#include "widgets/dialogs/tipbox.h"
+#include "views/cameraviewhost.h"
+#include "widgets/dialogs/warnbox.h"
+
+#include <QTimer>
+
+using namespace CycleRules;
+
+namespace {
+
+constexpr int kStopLamp = 2;
+constexpr int kStartLamp = 3;
+constexpr int kLoginEditFlags = 1;
+constexpr int kTwoButtons = 2;
+constexpr int kConfirmResampleRow = 137;  // "确定要重新进行模板采样？"
+constexpr int kResampledRow = 139;        // "重新进行模板采样"
+constexpr int kConfirmStopRow = 140;      // "确定要停止检测吗？"
+constexpr int kStoppedRow = 141;          // "手动设置停止检测"
+constexpr int kStartedRow = 142;          // "手动设置开始检测"
+constexpr int kProductOffRow = 145;       // "警告：成品检测没有启用！"
+constexpr int kOneButton = 1;
+
+}  // namespace
+
+void MoJuWizard::SlotStartStop()
+{
+    if (pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
+        return;
+    const SystemParam &p = params();
+    if (runState == RunStopped) {
+        inCycle([&] { engine->startDetection(); });
+        InsertRecord(textRow(kStartedRow));
+        writeOutput(kStartLamp, 1);
+        writeOutput(kStopLamp, 0);
+    } else {
+        if (isSet(p.pswStopDetect) && !isSet(p.isPswUsed)) {
+            inputbox login(kLoginEditFlags);
+            if (login.exec() == 0 || userLevel <= UserNotLoggedIn)
+                return;
+        } else if (CheckUserLevel() <= UserNotLoggedIn) {
+            return;
+        }
+        tipbox confirm(kTwoButtons);
+        confirm.setText(textRow(kConfirmStopRow));
+        if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
+            return;
+        inCycle([&] { engine->stopDetection(); });
+        InsertRecord(textRow(kStoppedRow));
+        writeOutput(kStartLamp, 0);
+        writeOutput(kStopLamp, 1);
+    }
+    update();
+}
+
+// The request is taken by the next cycle step; a simulated camera makes
+// its next frame only now.
+void MoJuWizard::SlotManualTrig(int detect)
+{
+    if (pDrawROIWidget->isVisible())
+        return;
+    if (detect == kProductKind && params().productDetect == 0) {
+        Warnbox warning;
+        warning.setText(textRow(kProductOffRow));
+        warning.exec();
+        return;
+    }
+    inCycle([&] { engine->manualTrigger(detect); });
+}
+
+void MoJuWizard::SlotReTrain()
+{
+    if (pDrawROIWidget->isVisible() || CheckUserLevel() == UserNotLoggedIn)
+        return;
+    tipbox confirm(kTwoButtons);
+    confirm.setText(textRow(kConfirmResampleRow));
+    if (confirm.exec() != 1 || pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
+        return;
+    if (runState == RunStopped)
+        writeOutput(kStartLamp, 1);
+    pDrawROIWidget->SlotTempDeleteAll();
+    inCycle([&] { engine->startLearning(); });
+    InsertRecord(textRow(kResampledRow));
+    QStringList serials;
+    for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c)
+        serials.append(cameras[c] ? QString::fromLatin1(cameras[c]->station().serial) : QString());
+    saveCameraSerials(false, serials, [this](const QString &line) { InsertRecord(line); });
+    update();
+}
+
+void MoJuWizard::SlotAdjustArea()
+{
+    if (pDrawROIWidget->isVisible() || screenMode == ScreenNgHold
+        || CheckUserLevel() == UserNotLoggedIn)
+        return;
+    pImgForm->selectSource(SourceTemplate);
+    pImgForm->selectCamera(shownCamera);
+    pDrawROIWidget->InitTeaching(false);
+    inCycle([this] { engine->setEditPage(true); });
+    ApplyScreenMode(ScreenEditPage);
+}
+
+void MoJuWizard::SlotSystemPara()
+{
+    if (pDrawROIWidget->isVisible() || !gpSystemParam || !gpSystemParamEdit)
+        return;
+    // The dialog always opens at primary level: an advanced login does not
+    // carry over into it.
+    if (userLevel == UserAdvanced)
+        userLevel = isSet(params().isPswUsed) ? UserPrimary : UserNotLoggedIn;
+    if (CheckUserLevel() == UserNotLoggedIn || screenMode == ScreenNgHold)
+        return;
+    // Every opening starts from the active settings with fresh pages.
+    *gpSystemParamEdit = *gpSystemParam;
+    SystemParamDialog dialog;
+    dialog.exec();
+}
+
+// The statistics and chart screens read today's results from the result
+// store; until it has loaded them they stay shut.
+bool MoJuWizard::resultScreenAllowed(bool enabled, const QString &disabledText)
+{
+    if (!enabled) {
+        Warnbox warning;
+        warning.setText(disabledText);
+        warning.exec();
+        return false;
+    }
+    if (!TemperatureChartData::GetInstance()->isReady()) {
+        tipbox notYetLoaded(kOneButton);
+        notYetLoaded.setText(tr("数据还未加载完成.."));
+        notYetLoaded.exec();
+        return false;
+    }
+    return true;
+}
+
+void MoJuWizard::SlotShowStatisticsWidget()
+{
+    if (!resultScreenAllowed(isSet(params().resultStatistics), tr("生产统计未启用\n请前往高级参数设置")))
+        return;
+    if (!gpStatisticsWidget) {
+        gpStatisticsWidget = new StatisticsWidget(TemperatureChartData::GetInstance(), qMin(OpenCameraCount, int(kCameraSlots)), positions());
+        centreOver(gpStatisticsWidget, this);
+    }
+    gpStatisticsWidget->resetToToday();
+    gpStatisticsWidget->exec();
+}
+
+void MoJuWizard::SlotTemperatureChart()
+{
+    if (!resultScreenAllowed(isSet(params().tempChart), tr("温度波形图未启用\n请前往高级参数设置")))
+        return;
+    TemperatureChartData *store = TemperatureChartData::GetInstance();
+    store->setChartMode(TemperatureChartData::ChartLive);
+    if (!gpTemperatureChartWidget) {
+        ChartScreenSettings settings;
+        settings.cameraCount = qMin(OpenCameraCount, int(kCameraSlots));
+        settings.detectCount = positions();
+        settings.record = gpSystemParam;
+        settings.saveRecord = [](SystemParam *record) {
+            return SystemParam::SaveToDb(record, ParameterManager::GetInstance()->paramQuery());
+        };
+        gpTemperatureChartWidget = new TemperatureChartWidget(store, settings);
+        centreOver(gpTemperatureChartWidget, this);
+    }
+    gpTemperatureChartWidget->startRealTime();
+    gpTemperatureChartWidget->show();
+}
+
+int MoJuWizard::CheckUserLevel()
+{
+    if (!isSet(params().isPswUsed))
+        return UserAdvanced;
+    if (userLevel == UserNotLoggedIn) {
+        inputbox login(kLoginEditFlags);
+        login.exec();
+    }
+    return userLevel;
+}
+
+bool MoJuWizard::IsAdvancedUser()
+{
+    if (userLevel == UserAdvanced)
+        return true;
+    inputbox login(kLoginEditFlags);
+    login.exec();
+    return userLevel == UserAdvanced;
+}
+
+void MoJuWizard::TimerLogout()
+{
+    pTimerLogout->stop();
+    userLevel = UserNotLoggedIn;
+}
+
+void MoJuWizard::ClearRecord()
+{
+}
+
+// The teaching panel's line on the picture it shows goes to the teaching
+// title of the camera shown, or of every camera in the grid.
+void MoJuWizard::onRecentNgImg(QString imgInfo)
+{
+    const bool all = shownCamera == OpenCameraCount;
+    for (int k = 0; k < pCameraBox->panelCount(); ++k) {
+        if (!all && k != shownCamera)
+            continue;
+        if (CameraWgt_DataWidget_Title_SetROI *title = pCameraBox->dataWidget(k)->showSetRoiTitle())
+            title->setImageInfo(imgInfo);
+    }
+}
