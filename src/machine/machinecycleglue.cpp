@@ -8,9 +8,6 @@
 #include "results/resstatisticsstore.h"
 #include "results/temperaturechartdata.h"
 
-#include <QMetaObject>
-#include <QThread>
-
 MachineCycleGlue::MachineCycleGlue(MonitorMachine &owner, MachineScreen &shown)
     : machine(owner)
     , screen(shown)
@@ -25,7 +22,7 @@ void MachineCycleGlue::detected(const DetectOutcome &outcome)
     // thread; a check run by the cycle's own thread sends them there, in
     // order. The temperatures go to the cycle, the row to the store's queue.
     const QStringList lines = outcome.logLines;
-    onMachineThread([this, lines] {
+    machine.onOwnerThread([this, lines] {
         for (const QString &line : lines)
             machine.record(line);
     });
@@ -42,7 +39,7 @@ void MachineCycleGlue::detected(const DetectOutcome &outcome)
         for (auto it = entry.results.cbegin(); it != entry.results.cend(); ++it)
             published.roiResults.insert(it.key(), it.value().ok);
         const QString key = entry.key();
-        onMachineThread([key, published] { CommunicateManager::GetInstance()->updateEntry(key, published); });
+        machine.onOwnerThread([key, published] { CommunicateManager::GetInstance()->updateEntry(key, published); });
     }
     if (outcome.row) {
         const DetectRound &round = *outcome.row;
@@ -62,11 +59,6 @@ void MachineCycleGlue::resultsReset()
 {
     // The tables are the interface thread's: at once there, else queued.
     machine.onOwnerThread([this] { screen.resultsReset(); });
-}
-
-void MachineCycleGlue::onMachineThread(const std::function<void()> &work)
-{
-    machine.onOwnerThread(work);
 }
 
 // --- the screen ---

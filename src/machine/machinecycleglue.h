@@ -4,8 +4,6 @@
 #include "control/cycle/cyclerecords.h"
 #include "control/cycle/cyclescreen.h"
 
-#include <functional>
-
 class MachineScreen;
 class MonitorMachine;
 
@@ -43,9 +41,6 @@ public:
     void hourlyResult(int hour, bool ok, int camera, int detect) override;
 
 private:
-    // At once in the machine's thread, else queued to it.
-    void onMachineThread(const std::function<void()> &work);
-
     MonitorMachine &machine;
     MachineScreen &screen;
 };

@@ -68,14 +68,12 @@ protected:
         p.isPswUsed = 0;
         p.pswStopDetect = 0;
         p.cameraCount = 0;  // no stored order to compare with
-        resetCycleGlobals();
     }
 
     void TearDown() override
     {
         main = nullptr;
         MainWindowTest::TearDown();
-        resetCycleGlobals();
     }
 
     // --- before start() ---
@@ -253,11 +251,6 @@ private:
         int roi;
     };
     inline static const QDateTime kNoCycleStart = QDateTime::fromSecsSinceEpoch(0);
-
-    // Globals the cycle leaves behind for the next window.
-    static void resetCycleGlobals()
-    {
-    }
 
     void addRoi(int camera, int position, int tool, int lower, int upper, int outputIndex)
     {
