@@ -95,8 +95,7 @@ public:
 // the link:
 //  - The data lock guards the detection data: the DetectionView base
 //    (frames, masks, templates, results), the committed record, the
-//    engine's models, positionMark, sampleDue, verdictDetect and the
-//    recent-NG ring. Every operation here takes it; code outside that
+//    engine's models, sampleDue, verdictDetect and the recent-NG ring. Every operation here takes it; code outside that
 //    works on those fields (the teaching panel's template samples, a record
 //    save, training) holds lockData() meanwhile. It is recursive: a check
 //    that calls back into its station does not lock itself out.
@@ -296,7 +295,9 @@ public:
     int lossCount = 1;  // the number of the next loss, for its log line
     // Per position: the camera counts as passed (the operator skipped it or
     // added its frame as a template); cleared whenever the position runs anew.
-    bool positionMark[kDetectPositions] = {};
+    // Not under the data lock: a cycle start clears them, and must not wait
+    // for a frame being copied meanwhile.
+    std::array<std::atomic<bool>, kDetectPositions> positionMark{};
     // Per position: the next detection in learning takes a template sample.
     bool sampleDue[kDetectPositions] = {};
     RecentNgRing recentNg;

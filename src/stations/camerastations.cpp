@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <chrono>
 #include <exception>
 
 using namespace CycleRules;
@@ -89,23 +90,52 @@ void CameraStations::takeFrames()
     // Side by side on the pool, and not waited for here: a full colour
     // frame is copied twice (from the driver, and into the picture the view
     // paints), and eight of them would hold the pass, and the output word
-    // an input edge asks for, for many milliseconds.
-    waitForFrames();
+    // an input edge asks for, for many milliseconds. A camera whose last
+    // frame is still coming skips this pass rather than hold it.
+    framesComing.resize(stations.size());
+    std::exception_ptr failure;
     for (int c = 0; c < int(stations.size()); ++c) {
-        settle(c);
+        // A check asked ahead works on the frame it was asked on.
+        if (pending[static_cast<size_t>(c)].outcome.valid())
+            continue;
+        std::future<bool> &frame = framesComing[static_cast<size_t>(c)];
+        if (frame.valid()) {
+            if (frame.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                continue;
+            try {
+                frame.get();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
         CameraStation *s = station(c);
-        framesComing.push_back(onPool(checks, [s] { return s->GrabFrame(); }));
+        frame = onPool(checks, [s] { return s->GrabFrame(); });
     }
+    // A failed frame goes on to the cycle (which blocks mould close for
+    // it); the other cameras' frames are already on their way.
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CameraStations::waitForFrames() const
 {
+    waitForFrames([] { return false; });
+}
+
+void CameraStations::waitForFrames(const std::function<bool()> &giveUp) const
+{
     // Every frame is in before a failed one's exception goes on to the
     // cycle (which blocks mould close for it).
-    std::vector<std::future<bool>> coming;
-    coming.swap(framesComing);
     std::exception_ptr failure;
-    for (std::future<bool> &frame : coming) {
+    bool givenUp = false;
+    for (std::future<bool> &frame : framesComing) {
+        if (!frame.valid())
+            continue;
+        while (!givenUp && frame.wait_for(std::chrono::microseconds(kFrameWaitSliceUs)) != std::future_status::ready)
+            givenUp = giveUp();
+        if (givenUp)
+            break;
         try {
             frame.get();
         } catch (...) {
@@ -215,13 +245,11 @@ void CameraStations::judgeUninspected(int camera, int detect)
 
 void CameraStations::pass(int camera, int detect)
 {
-    waitForFrames();
     station(camera)->pass(detect);
 }
 
 CycleCameras::Verdict CameraStations::verdict(int camera) const
 {
-    waitForFrames();
     const CameraStation *s = station(camera);
     const CameraStation::DataLock data = s->lockData();
     return {s->resultOk, s->visualOk, s->temperatureOk};
@@ -229,7 +257,6 @@ CycleCameras::Verdict CameraStations::verdict(int camera) const
 
 void CameraStations::resetResults(int positions)
 {
-    waitForFrames();
     for (const auto &s : stations)
         s->resetResults(positions);
     if (host)
@@ -238,54 +265,42 @@ void CameraStations::resetResults(int positions)
 
 void CameraStations::markNg(int camera)
 {
-    waitForFrames();
     station(camera)->markNg();
 }
 
 QVector<int> CameraStations::failedRoiOutputs(int camera, int detect) const
 {
-    waitForFrames();
     return station(camera)->failedRoiOutputs(detect);
 }
 
 bool CameraStations::positionMark(int camera, int detect) const
 {
-    waitForFrames();
     const CameraStation *s = station(camera);
-    const CameraStation::DataLock data = s->lockData();
-    return s->positionMark[detect];
+    return s->positionMark[static_cast<size_t>(detect)];
 }
 
 void CameraStations::setPositionMark(int camera, int detect)
 {
-    waitForFrames();
-    if (CameraStation *s = station(camera)) {
-        const CameraStation::DataLock data = s->lockData();
-        s->positionMark[detect] = true;
-    }
+    if (CameraStation *s = station(camera))
+        s->positionMark[static_cast<size_t>(detect)] = true;
 }
 
 void CameraStations::clearPositionMark(int camera, int detect)
 {
-    waitForFrames();
-    if (CameraStation *s = station(camera)) {
-        const CameraStation::DataLock data = s->lockData();
-        s->positionMark[detect] = false;
-    }
+    if (CameraStation *s = station(camera))
+        s->positionMark[static_cast<size_t>(detect)] = false;
 }
 
 void CameraStations::clearPositionMarks(int camera)
 {
-    waitForFrames();
     if (CameraStation *s = station(camera)) {
-        const CameraStation::DataLock data = s->lockData();
-        std::fill(std::begin(s->positionMark), std::end(s->positionMark), false);
+        for (std::atomic<bool> &mark : s->positionMark)
+            mark = false;
     }
 }
 
 bool CameraStations::sampleDue(int camera, int detect) const
 {
-    waitForFrames();
     const CameraStation *s = station(camera);
     if (!s)
         return false;

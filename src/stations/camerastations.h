@@ -38,9 +38,12 @@ public:
 //
 // Frames are taken and checks run on a pool of threads sized to the cores,
 // never in the caller's thread: the cameras asked ahead are checked side by
-// side, and inspect() hands each outcome on in the caller's order. Every
-// call but count(), exists() and uninspectable() first waits for the frames
-// takeFrames() started taking.
+// side, and inspect() hands each outcome on in the caller's order. What
+// reads or keeps a frame (a check, a sample, a result picture, the camera's
+// state) first waits for the frames takeFrames() started taking; the
+// results and marks the cycle reads and resets do not, as a frame never
+// touches them, so the output word an input edge asks for never waits for
+// frames.
 class CameraStations : public CycleCameras
 {
 public:
@@ -71,6 +74,7 @@ public:
     bool exists(int camera) const override;
     void takeFrames() override;
     void waitForFrames() const override;
+    void waitForFrames(const std::function<bool()> &giveUp) const override;
     void whiteBalance() override;
     CameraWatch::Uninspected whyUninspected(int camera, qint64 staleFrameMs) const override;
     int uninspectable() const override;
@@ -115,7 +119,7 @@ private:
     const SystemParam &settings;
     std::vector<std::unique_ptr<CameraStation>> stations;
     std::vector<PendingCheck> pending;
-    // The frames takeFrames() started taking.
+    // The frames takeFrames() started taking, one slot per camera.
     mutable std::vector<std::future<bool>> framesComing;
     // After the stations: it goes first, waiting for the checks it runs.
     WorkerPool checks;

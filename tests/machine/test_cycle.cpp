@@ -5,6 +5,8 @@
 
 #include "control/modbusregistermap.h"
 
+#include <atomic>
+
 namespace {
 
 using CycleStepTest = CycleTest;
@@ -41,6 +43,40 @@ TEST_F(CycleStepTest, WithoutDebounceTheEdgeItselfStartsTheCycle)
     ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(press(1));
     EXPECT_FALSE(cycle->pTimerCheckInput[0]->isActive());
+    EXPECT_TRUE(output(1));
+    EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
+}
+
+// A camera whose frame is slow to copy (a loaded panel, a stalling driver)
+// must not hold the output word an input edge asks for: the edge's pass
+// blocks the mould, and the word reaches the board, while the frame that
+// pass started is still being copied.
+TEST_F(CycleStepTest, AnEdgeBlocksTheMouldOnTheBoardWhileTheFrameOfItsPassIsStillCopied)
+{
+    gpSystemParam->trigInDelay[1] = 10;  // the cycle stays visible after the pass
+    ASSERT_NE(startReleased(), nullptr);
+    ASSERT_FALSE(output(1));
+
+    // The camera's next copy waits, at most kWaitMs, for the blocking word
+    // to be published and echoed by the board.
+    std::atomic<bool> copying{false};
+    std::atomic<bool> blockedMeanwhile{false};
+    std::atomic<bool> echoedMeanwhile{false};
+    camera(0)->setCopyHook([&] {
+        if (copying.exchange(true))
+            return;
+        const IoSharedWords &words = gpControlPort->sharedWords();
+        blockedMeanwhile = waitWithoutEvents([&words] {
+            return output(1) && ((words.sharedOutputWord() ^ gpControlPort->outputWord()) & 1u) == 0;
+        });
+        echoedMeanwhile = blockedMeanwhile && gpControlPort->ioThread()->waitForEcho(words.sharedOutputWord(), kWaitMs);
+    });
+    ASSERT_TRUE(setInput(1, true));
+    pass();
+    camera(0)->setCopyHook(nullptr);
+    ASSERT_TRUE(copying) << "the edge's pass took a frame";
+    EXPECT_TRUE(blockedMeanwhile) << "mould close blocked at the cycle start, before the frame was in";
+    EXPECT_TRUE(echoedMeanwhile) << "and on the board";
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
 }

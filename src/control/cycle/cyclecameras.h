@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 // What the cycle asks of the cameras, and all it asks: their state, a
 // check of one position, what the check left (the camera's verdict, its
 // ROIs), and the pictures and samples that go with a verdict. The camera
@@ -26,12 +28,22 @@ public:
     virtual int count() const = 0;
     virtual bool exists(int camera) const = 0;
 
-    // One pass of the cycle: every camera's newest frame taken. The frames
-    // may still be coming when this returns (the output word of the pass
-    // need not wait for them); every later call but count(), exists() and
-    // uninspectable() waits for them, and so does waitForFrames().
+    // One pass of the cycle: every camera's newest frame taken (a camera
+    // whose last frame is still coming skips the pass). The frames may
+    // still be coming when this returns: the output word of the pass does
+    // not wait for them. What reads a frame or the camera's state
+    // (inspect, checkAhead, whyUninspected, samples, result pictures)
+    // waits for them, and so does waitForFrames(); count(), exists(),
+    // uninspectable() and the results and marks (verdict, pass,
+    // resetResults, markNg, failedRoiOutputs, the position marks,
+    // sampleDue) do not.
     virtual void takeFrames() = 0;
     virtual void waitForFrames() const = 0;
+    // The same, given up (the frames still coming left to whatever waits
+    // next) as soon as `giveUp` says so; it is asked about every
+    // kFrameWaitSliceUs while frames are coming.
+    virtual void waitForFrames(const std::function<bool()> &giveUp) const = 0;
+    static constexpr int kFrameWaitSliceUs = 500;
     // The one-shot white balance of every camera.
     virtual void whiteBalance() = 0;
     // Why a camera's frame cannot be judged now (None: it can).

@@ -47,10 +47,15 @@ void CycleEngine::Run()
         return;
     }
     const QScopedValueRollback<bool> running(inStep, true);
+    const quint32 inputsSeen = port ? port->sharedWords().sharedInputWord() : 0;
     runGuarded("cycle step", [this] { runPass(); });
     // The pass's output word is out; the frames it took are in before the
-    // next command, so whatever reads them after a pass finds them.
-    runGuarded("frames of the cycle step", [this] { cams.waitForFrames(); });
+    // next command, so whatever reads them after a pass finds them. An
+    // input that changes meanwhile cuts the wait short: its edge is handled
+    // at once, and whatever reads the frames still coming waits for them.
+    runGuarded("frames of the cycle step", [this, inputsSeen] {
+        cams.waitForFrames([this, inputsSeen] { return port && port->sharedWords().sharedInputWord() != inputsSeen; });
+    });
 }
 
 void CycleEngine::runGuarded(const char *where, const std::function<void()> &work)

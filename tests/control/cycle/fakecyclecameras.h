@@ -29,6 +29,7 @@ public:
     bool exists(int camera) const override { return camera >= 0 && camera < cameraCount; }
     void takeFrames() override {}
     void waitForFrames() const override {}
+    void waitForFrames(const std::function<bool()> &) const override {}
     void whiteBalance() override {}
     CameraWatch::Uninspected whyUninspected(int camera, qint64) const override
     {

@@ -127,6 +127,12 @@ void TestCamera::setMeasureHook(std::function<void()> hook)
     measureHook = std::move(hook);
 }
 
+void TestCamera::setCopyHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    copyHook = std::move(hook);
+}
+
 void TestCamera::scriptDefaults(const Defaults &values)
 {
     std::lock_guard<std::mutex> guard(stateLock);
@@ -367,11 +373,15 @@ QString TestCamera::serial() const
 bool TestCamera::copyFrame(void *dst)
 {
     record(QStringLiteral("copyFrame"));
+    std::function<void()> hook;
     {
         std::lock_guard<std::mutex> guard(stateLock);
         if (std::exchange(copyFails, false))
             throw std::runtime_error("test camera: frame copy failed");
+        hook = copyHook;
     }
+    if (hook)
+        hook();
     return frames.take(dst);
 }
 

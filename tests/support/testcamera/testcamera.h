@@ -86,6 +86,9 @@ public:
     // Runs at every queryMeasure before it answers, in the caller's thread:
     // a test holds a check there.
     void setMeasureHook(std::function<void()> hook);
+    // Runs at every copyFrame before it copies, in the caller's thread: a
+    // test holds a frame there.
+    void setCopyHook(std::function<void()> hook);
     // The size the camera comes back at from its next openCamera or
     // successful reconnect on (a camera replaced or set to another
     // resolution); frameSize reports the size it was opened at.
@@ -166,6 +169,7 @@ private:
     bool copyFails = false;
     bool measureFails = false;
     std::function<void()> measureHook;
+    std::function<void()> copyHook;
     QSize sensorSize;
     QSize openedSize;
 };
