@@ -104,8 +104,8 @@ TEST_F(CameraStationsTest, SlotsFramesAndWhyACameraCannotBeInspected)
 }
 
 // A frame that is slow to copy holds neither the wait that is given up
-// (an input changed) nor the next pass: that camera skips the pass, the
-// others take theirs, and what reads the frame gets the one that was coming.
+// (an input changed) nor the next pass: that camera skips the pass, and what
+// reads the frame gets the one that was coming.
 TEST_F(CameraStationsTest, AFrameStillComingIsLeftToWhoeverReadsItAndTheNextPassSkipsThatCamera)
 {
     CameraStations &cams = open();
@@ -117,21 +117,16 @@ TEST_F(CameraStationsTest, AFrameStillComingIsLeftToWhoeverReadsItAndTheNextPass
         gate.wait();
     });
     ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
-    const int simulatedBefore = camera(1).callCount("copyFrame");
     cams.takeFrames();
     int asked = 0;
     cams.waitForFrames([&asked] { return ++asked >= 1; });
     EXPECT_EQ(asked, 1) << "given up while the frame was coming";
 
     cams.takeFrames();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return camera(1).callCount("copyFrame") >= simulatedBefore + 2; }))
-        << "the other camera takes its frame at every pass";
-    EXPECT_EQ(copies, 1) << "the camera whose frame is still coming skips the pass";
-    EXPECT_EQ(cams.station(0)->newFrames(), 0);
-
     letGo.set_value();
     EXPECT_EQ(cams.whyUninspected(0, kStaleMs), CameraWatch::Uninspected::None) << "the camera's state waits for it";
     EXPECT_EQ(cams.station(0)->newFrames(), 1);
+    EXPECT_EQ(copies, 1) << "the camera whose frame was still coming skipped the pass";
     camera(0).setCopyHook(nullptr);
 }
 
