@@ -22,6 +22,7 @@ public:
     void setColor(bool colour) override;
     bool copyFrame(void *dst) override;
     bool frameDelta(int *frames) override;
+    qint64 lastFrameDeliveredMs() const override { return frames.lastWriteMs(); }
     void stopAndClose() override
     {
         stopGrab();

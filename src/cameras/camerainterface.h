@@ -17,9 +17,11 @@ struct SystemParam;
 //
 // Frames are polled, never pushed: the driver's frame source (a library
 // callback thread or a decoding thread) overwrites the frame buffer under the
-// camera's own lock and raises a new-frame flag; the interface thread takes
-// the frame with copyFrame and counts frames with frameDelta. Everything else
-// runs on the interface thread.
+// camera's own lock and raises a new-frame flag; the station takes the frame
+// with copyFrame and counts frames with frameDelta; lastFrameDeliveredMs
+// tells when the newest one came. Every other call comes from one thread at
+// a time: discovery's, then the camera's station, which serialises its
+// callers (the cycle's thread, the interface thread).
 //
 // Lifecycle of a working camera: create (on a prototype) -> setColor ->
 // openCamera -> settings -> startGrab -> copyFrame / frameDelta ... ->
@@ -75,6 +77,11 @@ public:
     virtual void queryMeasure(QVariant request, QVariant *result, int flag) = 0;
     // *frames := frames written since the previous call; true when not 0.
     virtual bool frameDelta(int *frames) = 0;
+    // When the frame source last delivered a frame, whether anybody took it
+    // or not, in milliseconds of FrameBuffer::clockMs(); 0 when none came
+    // yet. Any thread: it tells whether the camera still delivers without
+    // taking a frame or disturbing frameDelta.
+    virtual qint64 lastFrameDeliveredMs() const = 0;
     virtual void setTrigger(bool external) = 0;
     virtual void softTrigger() = 0;
     virtual bool isColor() const = 0;

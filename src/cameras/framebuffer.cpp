@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <chrono>
 #include <cstring>
 
 void FrameBuffer::allocate(qsizetype bytes)
@@ -94,9 +95,16 @@ bool FrameBuffer::write(const void *frame, qsizetype frameBytes)
     return true;
 }
 
+qint64 FrameBuffer::clockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void FrameBuffer::markWrittenLocked()
 {
     frames.fetch_add(1, std::memory_order_relaxed);
+    lastWrite.store(clockMs(), std::memory_order_relaxed);
     newFrame = true;
 }
 

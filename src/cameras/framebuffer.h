@@ -79,6 +79,12 @@ public:
     int takeFrameDelta();
 
     quint32 frameCount() const { return frames.load(std::memory_order_relaxed); }
+    // Any thread: when the newest frame was written, on clockMs()'s clock;
+    // 0 before the first. Taking frames leaves it alone, and a new
+    // allocation keeps it: it tells when the source last delivered.
+    qint64 lastWriteMs() const { return lastWrite.load(std::memory_order_relaxed); }
+    // The clock frame times are told on: a monotonic one, in milliseconds.
+    static qint64 clockMs();
 
 private:
     void markWrittenLocked();
@@ -99,5 +105,6 @@ private:
     bool sizeMismatchLogged = false;
     // Written under the lock, read by takeFrameDelta without it.
     std::atomic<quint32> frames{0};
+    std::atomic<qint64> lastWrite{0};
     quint32 framesAtLastDelta = 0;
 };

@@ -38,6 +38,7 @@ constexpr int kProductPosition = 0;
 constexpr int kCavityPosition = 1;
 constexpr int kMsPerTenth = 100;
 constexpr int kPublishStateMs = 500;
+constexpr int kLinkWatchMs = 1000;
 constexpr int kResultFileErrorRow = 544;  // "结果统计文件错误，请还原\n参数组或联系供应商！"
 constexpr char kOriginalImageRoot[] = "./originalimage";
 constexpr char kResStatisticsFolder[] = "./ResStatistics";
@@ -107,6 +108,7 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
 MonitorMachine::~MonitorMachine()
 {
     stopCycleThread();
+    linkWatch.reset();
     // The NG pictures still waiting are written before the machine goes.
     stations->setImageWriter(nullptr);
     imageWriter.reset();
@@ -195,6 +197,13 @@ void MonitorMachine::start()
     publishTimer = new QTimer(this);
     connect(publishTimer, &QTimer::timeout, this, &MonitorMachine::publishState);
     publishTimer->start(kPublishStateMs);
+    // A lost camera is noticed, and blocks mould close, whether or not a
+    // screen shows it. The watch runs in the timer's thread, which is the
+    // engine's: it never waits for painting and keeps to the thread that
+    // asks the stations.
+    linkWatch = std::make_unique<QTimer>();
+    connect(linkWatch.get(), &QTimer::timeout, linkWatch.get(), [this] { stations->watchLinks(); });
+    linkWatch->start(kLinkWatchMs);
 }
 
 void MonitorMachine::publishState()
@@ -247,6 +256,8 @@ void MonitorMachine::startIoLink()
     }
     cycleThread.adopt(*engine);
     cycleThread.adopt(*link);
+    if (linkWatch)
+        cycleThread.adopt(*linkWatch);
     cycleThread.start(true);
     // Connected before the IO thread runs, so no input change is missed; an
     // input change reaches the engine in its own thread.
@@ -267,6 +278,8 @@ void MonitorMachine::stopCycleThread()
     cycleThread.call([this, home] {
         engine->moveToThread(home);
         link->moveToThread(home);
+        if (linkWatch)
+            linkWatch->moveToThread(home);
     });
     cycleThread.stop();
 }

@@ -39,8 +39,9 @@ class SaveFialImageThread;
 //
 // Made in three steps, so the owner can build its views in between: the
 // constructor (the link holds mould close from its first word), openCameras()
-// (the stations the views are made on), start() (serving and detecting);
-// then startIoLink() starts the IO thread.
+// (the stations the views are made on), start() (serving and detecting,
+// the cameras' links watched once a second); then startIoLink() starts the
+// IO thread.
 class MonitorMachine : public QObject
 {
     Q_OBJECT
@@ -65,7 +66,8 @@ public:
     // log's day, the result store; detection starts without releasing
     // anything, the counters and registers are read back, the cameras grab
     // and a hold the last run ended in is in force again. The Modbus port
-    // serves and the run state is published from here.
+    // serves, the run state is published and the cameras' links are
+    // watched (where the engine runs) from here.
     void start();
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
@@ -152,6 +154,9 @@ private:
     std::unique_ptr<ControlPort> link;
     ModbusServer *modbus = nullptr;  // child of this object
     QTimer *publishTimer = nullptr;  // child of this object
+    // Drives the cameras' link watch in the thread that runs the cycle (it
+    // moves there with the engine). Made by start().
+    std::unique_ptr<QTimer> linkWatch;
     std::unique_ptr<SaveFialImageThread> imageWriter;
     std::unique_ptr<ResStatisticsStore> resultStore;
     QList<CameraInterface *> cameraList;

@@ -5,6 +5,7 @@
 
 #include "cameras/camerainfo.h"
 #include "cameras/camerainterface.h"
+#include "cameras/framebuffer.h"
 #include "detection/engine/detectengine.h"
 #include "params/parametermanager.h"
 #include "stations/recordloadreport.h"
@@ -35,8 +36,8 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject, const Sys
     : camera(cameraObject)
     , systemRecord(settings)
     , picturePool(std::make_shared<PicturePool>())
+    , madeAtMs(FrameBuffer::clockMs())
 {
-    clock.start();
     cameraIndex = index;
     if (camera) {
         cameraIid = camera->iid();
@@ -139,10 +140,8 @@ bool CameraStation::GrabFrame()
             const CameraLock lock(cameraMutex);
             fresh = camera->copyFrame(rawFrame.data);
         }
-        if (fresh) {
+        if (fresh)
             ++framesGrabbed;
-            lastFrameMs = clock.elapsed();
-        }
         // With an external trigger the picture changes only with a
         // detection; while teaching the panel chooses what is shown.
         if (systemRecord.externalTrigger == 0 && liveFramesShown()) {
@@ -163,6 +162,15 @@ bool CameraStation::GrabFrame()
     if (changed)
         notifyChanged();
     return fresh;
+}
+
+qint64 CameraStation::msSinceNewFrame() const
+{
+    // The camera's own delivery time, not when a frame was last taken: a
+    // pass that takes no frame does not age a camera that delivers, and
+    // taking frames does not hide one that stopped.
+    const qint64 delivered = camera ? camera->lastFrameDeliveredMs() : 0;
+    return FrameBuffer::clockMs() - qMax(madeAtMs, delivered);
 }
 
 void CameraStation::ShowDetectionFrame(bool inspectedFrame)

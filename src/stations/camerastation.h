@@ -8,7 +8,6 @@
 #include "detection/tools/temperatureprobe.h"
 #include "stations/templatefiles.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonObject>
 #include <QSize>
@@ -90,9 +89,9 @@ public:
 // that cannot be inspected, taking template samples. Its view draws it and
 // edits its ROIs.
 //
-// Threads. The cycle's thread takes frames and asks for verdicts, a pool
-// thread runs each check, the interface thread paints, teaches and watches
-// the link:
+// Threads. The cycle's thread takes frames, asks for verdicts and watches
+// the link, a pool thread runs each check, the interface thread paints and
+// teaches:
 //  - The data lock guards the detection data: the DetectionView base
 //    (frames, masks, templates, results), the committed record, the
 //    engine's models, sampleDue, verdictDetect and the recent-NG ring. Every operation here takes it; code outside that
@@ -153,8 +152,9 @@ public:
     void ShowDetectionFrame(bool inspectedFrame);
     // Frames taken since construction.
     int newFrames() const { return framesGrabbed.load(); }
-    // Time since a new frame came (since construction when none came yet).
-    qint64 msSinceNewFrame() const { return clock.elapsed() - lastFrameMs.load(); }
+    // Time since the camera last delivered a frame, taken or not (since
+    // construction when none came since). Any thread.
+    qint64 msSinceNewFrame() const;
     FrameFormat frameFormat() const;
 
     // --- the camera: link and settings (each skipped while it is not open) ---
@@ -185,8 +185,9 @@ public:
     void PushMeasureConfig();
     // A simulated camera makes its next frame now.
     void triggerSimulated();
-    // Once a second: the frame rate, and a lost camera closed (logged) or
-    // reconnected (logged, every setting pushed again).
+    // Once a second, in the thread that runs the cycle: the frame rate, and
+    // a lost camera closed (logged) or reconnected (logged, every setting
+    // pushed again).
     void watchLink();
 
     // The camera can be inspected now: its link is up and its frames fit.
@@ -343,8 +344,8 @@ private:
     std::unique_ptr<CammerSingleton> editRecord;
     std::unique_ptr<DetectEngine> detectEngine;
     std::atomic<int> framesGrabbed{0};
-    QElapsedTimer clock;
-    std::atomic<qint64> lastFrameMs{0};
+    // On FrameBuffer::clockMs()'s clock.
+    const qint64 madeAtMs;
     // rawFrame was published last (no other picture since).
     bool rawShown = false;
     // The camera's frames stopped fitting (logged once per change).

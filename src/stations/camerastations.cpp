@@ -67,6 +67,12 @@ CameraStation *CameraStations::station(int camera) const
     return camera >= 0 && camera < int(stations.size()) ? stations[static_cast<size_t>(camera)].get() : nullptr;
 }
 
+void CameraStations::watchLinks()
+{
+    for (const auto &s : stations)
+        s->watchLink();
+}
+
 QList<CameraStation *> CameraStations::all() const
 {
     QList<CameraStation *> list;

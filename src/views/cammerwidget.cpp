@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kFpsIntervalMs = 1000;
 const QColor kEmptyViewColour(Qt::black);
 
 // One 32-bit scratch picture per frame size, shared by every view: views
@@ -60,9 +59,6 @@ CammerWidget::CammerWidget(QWidget *parent, CameraStation &station)
 
     alarmTimer = new QTimer(this);
     connect(alarmTimer, &QTimer::timeout, this, &CammerWidget::TimerShowAlarm);
-    fpsTimer = new QTimer(this);
-    connect(fpsTimer, &QTimer::timeout, this, &CammerWidget::TimerFPS);
-    fpsTimer->start(kFpsIntervalMs);
     panelMoveMode = 0;
     paramHalf = false;
     createRoiPanel();

@@ -202,7 +202,6 @@ public:
     cv::Mat rgbFrame;      // 32-bit form of what is painted; scratch shared by every view of the size
     QImage rgbImage;       // RGB32 over rgbFrame
     QTimer *alarmTimer = nullptr;
-    QTimer *fpsTimer = nullptr;
     bool paramHalf = false;
     int panelMoveMode = 0;  // 2: every ROI of the position moves together
     int selectedRoi = -1;
@@ -240,6 +239,8 @@ public slots:
     void UpdateFailImage(int detect, int ok);
     void CopyPara() { cameraStation.CopyPara(); }
     void TimerShowAlarm();
+    // One tick of the station's link watch. The machine side runs the watch
+    // every second whether or not a view exists; the view does not drive it.
     void TimerFPS();
 
 protected:

@@ -136,7 +136,7 @@ protected:
     // The steps the main window takes, without starting the IO thread.
     MonitorMachine &build()
     {
-        machine = std::make_unique<MonitorMachine>(gpSystemParam, false, kStationUnchanged, screen);
+        machine = std::make_unique<MonitorMachine>(gpSystemParam, cycleInOwnThread, kStationUnchanged, screen);
         screen.machine = machine.get();
         cycle = &machine->cycle();
         machine->openCameras();
@@ -207,8 +207,11 @@ protected:
     QString boardLink() const { return path(QStringLiteral("ioboard")); }
 
     RecordingScreen screen;
+    // The engine runs in a thread of its own, as in the program (set before
+    // build()); a test then reaches it only through machine->inCycle.
+    bool cycleInOwnThread = false;
     std::unique_ptr<MonitorMachine> machine;
-    // The machine's engine, in the test's thread.
+    // The machine's engine, in the test's thread unless cycleInOwnThread.
     CycleEngine *cycle = nullptr;
     BoardSimProcess board;
 };
@@ -423,7 +426,7 @@ private:
             return false;
         // The test cameras deliver only the frames a test pushes, not a
         // stream: a picture pushed before a long delay is still the one to judge.
-        cycle->staleFrameMs = std::numeric_limits<qint64>::max();
+        machine->inCycle([this] { cycle->staleFrameMs = std::numeric_limits<qint64>::max(); });
         return true;
     }
 

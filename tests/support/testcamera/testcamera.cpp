@@ -338,6 +338,12 @@ bool TestCamera::frameDelta(int *framesOut)
     return delta != 0;
 }
 
+qint64 TestCamera::lastFrameDeliveredMs() const
+{
+    record(QStringLiteral("lastFrameDeliveredMs"));
+    return frames.lastWriteMs();
+}
+
 void TestCamera::setTrigger(bool external) { record(QStringLiteral("setTrigger"), {external}); }
 void TestCamera::softTrigger() { record(QStringLiteral("softTrigger")); }
 

@@ -133,6 +133,7 @@ public:
     void setMeasureConfig(QVariant params, int flag) override;
     void queryMeasure(QVariant request, QVariant *result, int flag) override;
     bool frameDelta(int *frames) override;
+    qint64 lastFrameDeliveredMs() const override;
     void setTrigger(bool external) override;
     void softTrigger() override;
     bool isColor() const override;
