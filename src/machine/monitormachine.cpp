@@ -108,7 +108,8 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
 MonitorMachine::~MonitorMachine()
 {
     stopCycleThread();
-    linkWatch.reset();
+    if (linkWatch)
+        linkWatch->stop();
     // The NG pictures still waiting are written before the machine goes.
     stations->setImageWriter(nullptr);
     imageWriter.reset();
@@ -198,11 +199,11 @@ void MonitorMachine::start()
     connect(publishTimer, &QTimer::timeout, this, &MonitorMachine::publishState);
     publishTimer->start(kPublishStateMs);
     // A lost camera is noticed, and blocks mould close, whether or not a
-    // screen shows it. The watch runs in the timer's thread, which is the
-    // engine's: it never waits for painting and keeps to the thread that
-    // asks the stations.
-    linkWatch = std::make_unique<QTimer>();
-    connect(linkWatch.get(), &QTimer::timeout, linkWatch.get(), [this] { stations->watchLinks(); });
+    // screen shows it. The watch runs in the machine's thread, not the
+    // cycle's: a reconnect may take a while, and the cycle must go on
+    // answering input edges meanwhile.
+    linkWatch = new QTimer(this);
+    connect(linkWatch, &QTimer::timeout, this, [this] { stations->watchLinks(); });
     linkWatch->start(kLinkWatchMs);
 }
 
@@ -256,8 +257,6 @@ void MonitorMachine::startIoLink()
     }
     cycleThread.adopt(*engine);
     cycleThread.adopt(*link);
-    if (linkWatch)
-        cycleThread.adopt(*linkWatch);
     cycleThread.start(true);
     // Connected before the IO thread runs, so no input change is missed; an
     // input change reaches the engine in its own thread.
@@ -278,8 +277,6 @@ void MonitorMachine::stopCycleThread()
     cycleThread.call([this, home] {
         engine->moveToThread(home);
         link->moveToThread(home);
-        if (linkWatch)
-            linkWatch->moveToThread(home);
     });
     cycleThread.stop();
 }

@@ -67,7 +67,7 @@ public:
     // anything, the counters and registers are read back, the cameras grab
     // and a hold the last run ended in is in force again. The Modbus port
     // serves, the run state is published and the cameras' links are
-    // watched (where the engine runs) from here.
+    // watched from here.
     void start();
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
@@ -154,9 +154,9 @@ private:
     std::unique_ptr<ControlPort> link;
     ModbusServer *modbus = nullptr;  // child of this object
     QTimer *publishTimer = nullptr;  // child of this object
-    // Drives the cameras' link watch in the thread that runs the cycle (it
-    // moves there with the engine). Made by start().
-    std::unique_ptr<QTimer> linkWatch;
+    // Drives the cameras' link watch, in this object's thread. Made by
+    // start(); child of this object.
+    QTimer *linkWatch = nullptr;
     std::unique_ptr<SaveFialImageThread> imageWriter;
     std::unique_ptr<ResStatisticsStore> resultStore;
     QList<CameraInterface *> cameraList;

@@ -89,13 +89,14 @@ public:
 // that cannot be inspected, taking template samples. Its view draws it and
 // edits its ROIs.
 //
-// Threads. The cycle's thread takes frames, asks for verdicts and watches
-// the link, a pool thread runs each check, the interface thread paints and
-// teaches:
+// Threads. The cycle's thread takes frames and asks for verdicts, a pool
+// thread runs each check, the machine's (the interface) thread watches the
+// link, and the interface thread paints and teaches:
 //  - The data lock guards the detection data: the DetectionView base
 //    (frames, masks, templates, results), the committed record, the
-//    engine's models, sampleDue, verdictDetect and the recent-NG ring. Every operation here takes it; code outside that
-//    works on those fields (the teaching panel's template samples, a record
+//    engine's models, sampleDue, verdictDetect and the recent-NG ring.
+//    Every operation here takes it; code outside that works on those
+//    fields (the teaching panel's template samples, a record
 //    save, training) holds lockData() meanwhile. It is recursive: a check
 //    that calls back into its station does not lock itself out.
 //  - Only the interface thread changes the committed record (under the

@@ -68,7 +68,7 @@ public:
     // Null when there is none in that slot.
     CameraStation *station(int camera) const;
     // Every station's link watch (CameraStation::watchLink): once a second,
-    // in the thread that runs the cycle.
+    // in the machine's thread.
     void watchLinks();
     QList<CameraStation *> all() const;
 

@@ -1,5 +1,5 @@
-// The cameras' links are watched on the machine side, once a second, in the
-// thread that runs the cycle, with no screen built: a camera whose link
+// The cameras' links are watched on the machine side, once a second, with no
+// screen built, whether the cycle runs in the machine's thread or its own: a camera whose link
 // drops is found lost, mould close is blocked and the operator told, and the
 // watch brings the camera back without releasing anything.
 #include "machinefixture.h"
