@@ -290,14 +290,21 @@ void BM_LocateTargetRotatedReference(benchmark::State &state)
 }
 
 // One whole position: angle correction, target location and 50 ROIs; then
-// the same frame four times more, which must give the same results.
+// the same frame four times more, which must give the same results. The
+// argument seeds the live frame's camera noise. locatedDeg: the turn the
+// location finds in the aligned frame (0 for a frame the angle correction
+// put straight); ok: the verdict.
 void BM_DetectionOfOnePosition(benchmark::State &state)
 {
     Camera camera(true);
-    const cv::Mat raw = turnedAndShifted(bench::withNoise(camera.templ, 7));
+    const cv::Mat raw = turnedAndShifted(bench::withNoise(camera.templ, static_cast<int>(state.range(0))));
     raw.copyTo(camera.view->rawFrame);
     for (auto _ : state)
         camera.runPosition();
+    double located = 0.0;
+    camera.engine->locateModels[kPosition].find(camera.view->alignedFrame(camera.engine->searchRect[kPosition]),
+                                                nullptr, nullptr, &located);
+    state.counters["locatedDeg"] = located;
     const Camera::Outcome first = camera.outcome();
     bool same = true;
     for (int r = 1; r < kRepeats; ++r) {
@@ -318,5 +325,5 @@ BENCHMARK(BM_AngleCorrection)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_AngleCorrectionReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotatedReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DetectionOfOnePosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectionOfOnePosition)->ArgName("noise")->DenseRange(3, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
