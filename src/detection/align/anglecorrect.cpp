@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <tuple>
 
 namespace {
@@ -101,8 +100,8 @@ AngleModel::Features detectFeatures(const cv::Mat &image, const cv::Mat &mask, i
         k.pt = cv::Point2f((k.pt.x + 0.5f) * scale.x - 0.5f, (k.pt.y + 0.5f) * scale.y - 0.5f);
         k.size *= scale.x;
         const cv::Point at(cvRound(k.pt.x), cvRound(k.pt.y));
-        const bool inside = mask.empty() || (cv::Rect(cv::Point(), mask.size()).contains(at) && mask.at<uchar>(at) != 0);
-        if (inside)
+        const bool inside = cv::Rect(cv::Point(), mask.size()).contains(at) && mask.at<uchar>(at) != 0;
+        if (mask.empty() || inside)
             order.push_back(static_cast<int>(i));
     }
     std::sort(order.begin(), order.end(), [&](int a, int b) {
