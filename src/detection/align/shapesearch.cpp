@@ -751,14 +751,19 @@ private:
             scored[static_cast<size_t>(i)] = true;
             return true;
         };
-        int lo = coarseIndex - kFineNeighbours;
-        int hi = coarseIndex + kFineNeighbours;
         int bestI = coarseIndex;
         scoreAt(bestI);
-        for (int i = lo; i <= hi; ++i) {
+        for (int i = coarseIndex - kFineNeighbours; i <= coarseIndex + kFineNeighbours; ++i) {
             if (scoreAt(i) && fine[static_cast<size_t>(i)] > fine[static_cast<size_t>(bestI)])
                 bestI = i;
         }
+        // The steps scored so far: one run about coarseIndex.
+        int lo = coarseIndex;
+        int hi = coarseIndex;
+        while (lo > 0 && scored[static_cast<size_t>(lo - 1)])
+            --lo;
+        while (hi < 2 * reach && scored[static_cast<size_t>(hi + 1)])
+            ++hi;
         // A best on the edge of the steps looked at has its top further out:
         // followed step by step while the score still rises.
         while (bestI == hi && scoreAt(hi + 1)) {
@@ -772,8 +777,7 @@ private:
                 bestI = lo;
         }
         double shift = 0.0;
-        if (bestI > lo && bestI < hi && scored[static_cast<size_t>(bestI - 1)] &&
-            scored[static_cast<size_t>(bestI + 1)]) {
+        if (bestI > lo && bestI < hi) {
             const double before = fine[static_cast<size_t>(bestI - 1)];
             const double at = fine[static_cast<size_t>(bestI)];
             const double after = fine[static_cast<size_t>(bestI + 1)];
