@@ -1,5 +1,7 @@
 // Milliseconds per call of the detection steps on a 1920 x 1080 grey frame,
-// angle correction beside the one it replaced (bench/reference).
+// angle correction beside the two it replaced (bench/reference): the one
+// with the detector's doubled first octave (Reference) and, before it, the
+// stitching matcher (StitchingReference).
 // Run pinned to one core:  taskset -c 0 build/bench/bench_detectengine
 //
 // Counters: cornerPx is the largest distance between a frame corner and
@@ -10,6 +12,7 @@
 #include "detection/engine/detectengine.h"
 #include "detection/engine/detectoutcome.h"
 #include "detection/tools/temperatureprobe.h"
+#include "referenceangle.h"
 #include "referencelocate.h"
 #include "referencesearch.h"
 #include "detection/roi/roiinterface.h"
@@ -213,13 +216,14 @@ void BM_AngleCorrection(benchmark::State &state)
     state.counters["identical"] = same;
 }
 
-// The same work through the angle correction it replaced.
-void BM_AngleCorrectionReference(benchmark::State &state)
+// The same work through an angle correction it replaced.
+template <class Model>
+void angleCorrectionReference(benchmark::State &state)
 {
     const cv::Mat templ = bench::scene(1, state.range(0) ? kSparseShapes : kBusyShapes);
     cv::Mat mask = cv::Mat::zeros(kFrame, CV_8UC1);
     mask(DetectEngine::defaultRegion(kFrame.width, kFrame.height)).setTo(255);
-    reference::AngleModel model;
+    Model model;
     model.train(templ, mask, DetectEngine::kMinAngleKeypoints);
     const cv::Mat live = bench::withNoise(turnedAndShifted(templ), 7);
     cv::Mat aligned(kFrame, CV_8UC1);
@@ -233,6 +237,16 @@ void BM_AngleCorrectionReference(benchmark::State &state)
         same = same && cv::norm(first, aligned, cv::NORM_INF) == 0;
     }
     state.counters["identical"] = same;
+}
+
+void BM_AngleCorrectionReference(benchmark::State &state)
+{
+    angleCorrectionReference<reference::FullOctaveAngleModel>(state);
+}
+
+void BM_AngleCorrectionStitchingReference(benchmark::State &state)
+{
+    angleCorrectionReference<reference::AngleModel>(state);
 }
 
 // The location's search parameters as the engine sets them.
@@ -290,14 +304,21 @@ void BM_LocateTargetRotatedReference(benchmark::State &state)
 }
 
 // One whole position: angle correction, target location and 50 ROIs; then
-// the same frame four times more, which must give the same results.
+// the same frame four times more, which must give the same results. The
+// argument seeds the live frame's camera noise. locatedDeg: the turn the
+// location finds in the aligned frame (0 for a frame the angle correction
+// put straight); ok: the verdict.
 void BM_DetectionOfOnePosition(benchmark::State &state)
 {
     Camera camera(true);
-    const cv::Mat raw = turnedAndShifted(bench::withNoise(camera.templ, 7));
+    const cv::Mat raw = turnedAndShifted(bench::withNoise(camera.templ, static_cast<int>(state.range(0))));
     raw.copyTo(camera.view->rawFrame);
     for (auto _ : state)
         camera.runPosition();
+    double located = 0.0;
+    camera.engine->locateModels[kPosition].find(camera.view->alignedFrame(camera.engine->searchRect[kPosition]),
+                                                nullptr, nullptr, &located);
+    state.counters["locatedDeg"] = located;
     const Camera::Outcome first = camera.outcome();
     bool same = true;
     for (int r = 1; r < kRepeats; ++r) {
@@ -316,7 +337,8 @@ void BM_DetectionOfOnePosition(benchmark::State &state)
 BENCHMARK(BM_RunDetect50Rois)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AngleCorrection)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AngleCorrectionReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AngleCorrectionStitchingReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotatedReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DetectionOfOnePosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectionOfOnePosition)->ArgName("noise")->DenseRange(3, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -20,6 +20,20 @@ cv::Point2d mapPoint(const cv::Mat &h, cv::Point2d p)
     return {v.at<double>(0) / v.at<double>(2), v.at<double>(1) / v.at<double>(2)};
 }
 
+// The largest distance between a frame corner and where the 2 x 3 turn and
+// shift `a` followed by the homography `h` take it.
+double cornerErrorPx(const cv::Mat &a, const cv::Mat &h, cv::Size size)
+{
+    double worst = 0;
+    for (const cv::Point2d c : {cv::Point2d(0, 0), cv::Point2d(size.width, 0), cv::Point2d(0, size.height),
+                                cv::Point2d(size.width, size.height)}) {
+        const cv::Point2d moved(a.at<double>(0, 0) * c.x + a.at<double>(0, 1) * c.y + a.at<double>(0, 2),
+                                a.at<double>(1, 0) * c.x + a.at<double>(1, 1) * c.y + a.at<double>(1, 2));
+        worst = std::max(worst, cv::norm(mapPoint(h, moved) - c));
+    }
+    return worst;
+}
+
 double meanDifference(const cv::Mat &a, const cv::Mat &b, cv::Rect area)
 {
     cv::Mat diff;
@@ -190,6 +204,61 @@ TEST(AngleModel, TurnsAndShiftsAreUndoneAtLeastAsCloselyAsBefore)
             EXPECT_LE(worst, busy ? p.busyBoundPx : p.sparseBoundPx);
         }
     }
+}
+
+TEST(AngleModel, FollowedCornersPlaceTheFrameToAFractionOfAPixel)
+{
+    // Features alone place a turned frame's corners to about a pixel; the
+    // template's corners followed into the live frame place them closer,
+    // also where part of the live scene changed (a part left in the mould)
+    // and the corners there follow something else.
+    struct Case {
+        const char *what;
+        int shapes;
+        double turnDeg;
+        cv::Point2d shift;
+        bool partChanged;
+    };
+    const Case cases[] = {
+        {"busy", 150, 3, {-12, 25}, false},  {"busy", 150, -8, {30, 20}, false},
+        {"sparse", 40, 5, {20, -30}, false}, {"sparse", 40, 8, {-30, -30}, false},
+        {"busy", 150, 4, {10, -10}, true},   {"sparse", 40, -6, {-20, 15}, true},
+    };
+    constexpr double kBoundPx = 0.35;
+    const cv::Size size(640, 480);
+    cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+    mask(DetectEngine::defaultRegion(size.width, size.height)).setTo(255);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " scene, turn " << c.turnDeg << ", shift " << c.shift
+                                        << (c.partChanged ? ", part changed" : ""));
+        const cv::Mat scene = syntheticScene(size, 3, c.shapes);
+        AngleModel model;
+        model.train(scene, mask, 0);
+        ASSERT_FALSE(model.trackedCorners().empty());
+        cv::Mat a = cv::getRotationMatrix2D(cv::Point2f(size.width / 2.0f, size.height / 2.0f), c.turnDeg, 1.0);
+        a.at<double>(0, 2) += c.shift.x;
+        a.at<double>(1, 2) += c.shift.y;
+        cv::Mat live;
+        cv::warpAffine(scene, live, a, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+        if (c.partChanged)
+            cv::rectangle(live, cv::Rect(300, 220, 130, 90), cv::Scalar(200), cv::FILLED);
+        cv::Mat out;
+        ASSERT_TRUE(model.align(live, out, kMatchConfidence));
+        EXPECT_LE(cornerErrorPx(a, model.lastHomography(), size), kBoundPx);
+    }
+}
+
+TEST_F(AngleModelTest, FollowedCornersComeOnlyFromInsideTheMask)
+{
+    cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+    const cv::Rect allowed(200, 150, 320, 240);
+    mask(allowed).setTo(255);
+    AngleModel model;
+    model.train(scene, mask, 0);
+    ASSERT_FALSE(model.trackedCorners().empty());
+    EXPECT_LE(static_cast<int>(model.trackedCorners().size()), AngleModel::kMaxTrackedCorners);
+    for (const cv::Point2f &c : model.trackedCorners())
+        EXPECT_TRUE(allowed.contains(cv::Point(c))) << c;
 }
 
 TEST_F(AngleModelTest, IdenticalFrameGivesNearlyTheIdentity)

@@ -45,6 +45,25 @@ void addMixedTools(EngineRig &rig)
     rig.addRoi(kT, ToolWhiteSpotCount, cv::Rect(10, 70, 60, 40), 1, kWhite, 0);
 }
 
+// A busy 1080p mould: 2500 inserts, pins and cavities of 8 to 80 pixels.
+cv::Mat busyMould(int seed)
+{
+    constexpr int kShapes = 2500;
+    cv::Mat img(cv::Size(1920, 1080), CV_8UC1, cv::Scalar(40));
+    cv::RNG rng(static_cast<uint64_t>(seed));
+    for (int i = 0; i < kShapes; ++i) {
+        const int grey = rng.uniform(90, 240);
+        const cv::Point c(rng.uniform(0, img.cols), rng.uniform(0, img.rows));
+        const int r = rng.uniform(4, 40);
+        if (i % 2)
+            cv::rectangle(img, cv::Rect(c.x - r, c.y - r / 2, 2 * r, r), cv::Scalar(grey), cv::FILLED);
+        else
+            cv::circle(img, c, r, cv::Scalar(grey), cv::FILLED, cv::LINE_AA);
+    }
+    cv::GaussianBlur(img, img, cv::Size(3, 3), 0.8);
+    return img;
+}
+
 QString runError(int code)
 {
     return QStringLiteral("REG RUN ERROR = %1, %2, %3").arg(EngineRig::kCamera).arg(kT).arg(code);
@@ -520,5 +539,50 @@ TEST(DetectRun, SameFrameRunFiveTimesGivesTheSameVerdictBoxesAndValues)
         EXPECT_EQ(again.values, first.values);
         EXPECT_EQ(again.flags, first.flags);
         EXPECT_EQ(again.boxes, first.boxes);
+    }
+}
+
+TEST(DetectRun, FrameTheAngleCorrectionPutStraightIsLocatedUnturnedAndOkWhateverTheCameraNoise)
+{
+    // A 1080p mould turned and shifted by its play, with 50 ROIs over the
+    // frame and the target in the middle. Once the angle correction has put
+    // the frame straight the location must find no turn left, whatever the
+    // camera noise: a turn of one angle step moves the frame's corners by
+    // two pixels, and the ROIs there would see edges that are not there.
+    const cv::Mat templ = busyMould(1);
+    const cv::Size frame = templ.size();
+    EngineRig rig(frame);
+    rig.settings.angleCorrection = 1;
+    rig.settings.motionCorrection = 0;
+    rig.settings.rotationCorrection = 10;
+    rig.settings.maxOffset = 8000;
+    rig.settings.alarmArea = 100;
+    rig.settings.minSpot = 3;
+    const int tools[] = {ToolDefect, ToolSpot, ToolBlackSpotArea, ToolWhiteSpotArea, ToolSimilarity,
+                         ToolWhiteSpotCount};
+    for (int i = 0; i < 49; ++i) {
+        const int tool = tools[i % 6];
+        const int lower = tool == ToolSimilarity ? 80 : tool == ToolDefect ? 10 : 220;
+        rig.addRoi(kT, tool, cv::Rect(40 + (i % 10) * 185, 40 + (i / 10) * 205, 160, 140),
+                   tool == ToolSpot ? (100 | (200 << 8)) : 3, lower, 100000);
+    }
+    rig.addRoi(kT, ToolTargetLocation, cv::Rect(832, 412, 256, 256));
+    rig.setTemplates(kT, {templ, withNoise(templ, 2.0, 1), withNoise(templ, 2.0, 2)});
+    rig.build();
+
+    cv::Mat play = cv::getRotationMatrix2D(cv::Point2f(frame.width / 2.0f, frame.height / 2.0f), 4.0, 1.0);
+    play.at<double>(0, 2) += 9.0;
+    play.at<double>(1, 2) -= 6.0;
+    for (int seed = 3; seed <= 7; ++seed) {
+        SCOPED_TRACE(testing::Message() << "noise seed " << seed);
+        cv::Mat live;
+        cv::warpAffine(withNoise(templ, 2.0, seed), live, play, frame, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                       cv::Scalar(0));
+        rig.detect(live);
+        double angle = -1.0;
+        ASSERT_TRUE(rig.engine->locateModels[kT].find(rig.view->alignedFrame(rig.engine->searchRect[kT]), nullptr,
+                                                      nullptr, &angle));
+        EXPECT_EQ(angle, 0.0);
+        EXPECT_TRUE(rig.view->resultOk);
     }
 }

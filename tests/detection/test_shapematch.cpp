@@ -364,6 +364,34 @@ TEST(EdgeShapeSearch, TurnIsFoundBetweenThePixelGridsSteps)
     }
 }
 
+TEST(EdgeShapeSearch, UnturnedTargetIsFoundAtExactlyNoTurnWhateverTheCameraNoise)
+{
+    // On the pixel grid a target's points keep their pixels over several
+    // angle steps about the right turn, and between the pixels noise moves
+    // the best turn by hundredths of a degree: neither may turn the frame.
+    const cv::Mat scene = syntheticScene(kWholeFrame, 5);
+    for (const int side : {40, 100, 256}) {
+        for (const int rangeDeg : {10, 180}) {
+            const cv::Rect target(kCentre.x - side / 2, kCentre.y - side / 2, side, side);
+            EdgeShapeModel model;
+            model.build(scene(target).clone(), cv::Mat());
+            MatchSearchParams params;
+            params.minScore = 0.1f;
+            params.angleStep = 0.1f;
+            params.angleStart = static_cast<float>(-rangeDeg);
+            params.angleEnd = static_cast<float>(rangeDeg);
+            for (int seed = 1; seed <= 4; ++seed) {
+                SCOPED_TRACE(testing::Message() << side << " px, +-" << rangeDeg << ", noise seed " << seed);
+                const cv::Mat live = withNoise(shifted(scene, kShift.x, kShift.y), 2.0, seed);
+                const ShapeMatch m = model.searchRotated(live, params);
+                EXPECT_EQ(m.x, kCentre.x + kShift.x);
+                EXPECT_EQ(m.y, kCentre.y + kShift.y);
+                EXPECT_EQ(m.angle, 0.0f);
+            }
+        }
+    }
+}
+
 TEST(EdgeShapeSearch, CoarsestLevelIsNotScoredAtEveryAngleAndOffset)
 {
     // A small target and a full turn over the whole frame: scoring every

@@ -11,13 +11,17 @@ class Index;
 
 // The template side of angle correction for one detection position: SIFT
 // features of the taught template, found inside a mask, at a reduced work
-// scale, and a search index over their descriptors built once. align()
-// matches a live frame's features against them, estimates a homography and
+// scale, a search index over their descriptors built once, and the
+// template's corners with the pixels around them. align() matches a live
+// frame's features against the template's for a first homography, follows
+// the template's corners into the live frame brought into the template's
+// geometry by it, fits the homography again to where they were found and
 // warps the live frame into the template's geometry.
 //
 // Same frame in, same homography out: features are kept in one fixed order
 // whatever threads found them, the index is built from a fixed seed, and
-// matching and the homography fit draw on nothing else at random.
+// matching, the homography fits and following the corners draw on nothing
+// else at random.
 class AngleModel
 {
 public:
@@ -59,21 +63,33 @@ public:
     const cv::Rect &liveRegion() const { return searchRegion; }
     // The homography of the last successful align(), live to template.
     const cv::Mat &lastHomography() const { return homography; }
+    // Template corners followed into live frames, at the work scale.
+    const std::vector<cv::Point2f> &trackedCorners() const { return corners; }
 
     // Feature detection works on images of at most about this many pixels.
     static constexpr double kWorkPixels = 500000.0;
+    // At most this many template corners are followed into each live frame.
+    static constexpr int kMaxTrackedCorners = 500;
     // The live region reaches this far (full-resolution pixels) past the
     // mask's bounding box.
     static constexpr int kLiveMarginPx = 64;
     // At most this many live features, the strongest: a busy 1080p frame
-    // gives about 3000 in the default region, each costing some 30 us to
-    // describe and match, and a thousand fit the homography as closely.
-    static constexpr int kMaxLiveFeatures = 1000;
+    // gives some 2000 in the default region, each costing some 30 us to
+    // describe and match, and 700 give the first homography as closely as
+    // all of them; the followed corners give the final one.
+    static constexpr int kMaxLiveFeatures = 700;
 
 private:
     void reset();
     // An image in grey at the work scale.
     cv::Mat workImage(const cv::Mat &image) const;
+    // The template's corners and the pixels around them, from the template
+    // at the work scale.
+    void keepCorners(const cv::Mat &workTemplate);
+    // `coarse` (live to template, full resolution) fitted again to where
+    // the template's corners are found in `liveWork`; `coarse` itself when
+    // too few of them are.
+    cv::Mat followCorners(const cv::Mat &coarse, const cv::Mat &liveWork) const;
 
     cv::Mat mask;
     float workScale = 1.0f;
@@ -84,4 +100,9 @@ private:
     // it is destroyed first.
     std::unique_ptr<cv::flann::Index> templateIndex;
     cv::Rect searchRegion;
+    std::vector<cv::Point2f> corners;
+    // The template at the work scale around the corners, and where that
+    // piece lies in the work image.
+    cv::Mat cornerPatch;
+    cv::Rect cornerBox;
 };

@@ -1,6 +1,7 @@
 // Searching an edge-shape model in an image: the coarsest level first, then
-// level by level down to full resolution. With rotation the angle is last
-// refined between the full-resolution level's steps for a small model; the
+// level by level down to full resolution. With rotation the full-resolution
+// angle is the middle of the steps that score alike there, and for a small
+// model it is last looked for again on gradients sampled between pixels; the
 // position stays the pixel found there, and the score the pixel grid's.
 #include "detection/align/shapematcher.h"
 
@@ -43,7 +44,8 @@ constexpr int kFinePoints = 256;
 // Every kFineCoarseStride-th angle step within the reach is scored at the
 // coarse sub-pixel offsets (-1, 0, 1 times the coarse spacing either way);
 // the best of them and kFineNeighbours angle steps either side at the fine
-// offsets around the best coarse offset.
+// offsets around the best coarse offset, and further steps out while the
+// score still rises.
 constexpr int kFineCoarseStride = 2;
 constexpr int kFineNeighbours = 2;
 constexpr double kFineCoarseSpacingPx = 0.5;
@@ -59,6 +61,19 @@ constexpr double kMinFineReachDeg = 0.3;
 // the pixel grid's own best step to be as good.
 constexpr double kFineMaxRadiusPx = 100.0;
 constexpr double kFullTurnDeg = 360.0;
+// On the pixel grid the model's turned points keep their pixels over a run
+// of angle steps around the right turn, and camera noise alone then decides
+// which step of the run scores best: an unturned target would come out a
+// step or two off zero at random. The full-resolution angle is the middle of
+// the run of steps, around the best, that score within kPlateauShare of it;
+// the run is looked for as far as turns the farthest point by
+// kPlateauTurnPx either side, at most kMaxPlateauSteps steps.
+constexpr double kPlateauShare = 5e-4;
+constexpr double kPlateauTurnPx = 1.0;
+constexpr int kMaxPlateauSteps = 64;
+// An angle this close to a multiple of the step (in steps) is that multiple:
+// the angle list's float sums leave a turn of 0 at a few 1e-7 degrees.
+constexpr double kGridSnapSteps = 1e-3;
 
 double roundHalfAway(double v)
 {
@@ -601,15 +616,76 @@ private:
             });
         }
         best = levelBest;
-        bestAngle = levelAngle;
+        bestAngle = l == 0 && rotation && best.score > 0.0f ? middleOfRun(best, levelAngle) : levelAngle;
+    }
+
+    // The middle of the run of full-resolution angle steps about `angle`
+    // that score at the found place within kPlateauShare of the score at
+    // `angle` (see kPlateauShare); of two middle steps the better one, the
+    // first on a tie. Cut to the searched range unless that is a full turn.
+    float middleOfRun(const Place &found, float angle) const
+    {
+        const EdgeShapeModel::Level &level = model.level(0);
+        const double step = rotation->angleStep;
+        const double radius = modelRadius(level);
+        if (level.pointCount() == 0 || radius <= 0.0)
+            return angle;
+        const double turnDeg = std::asin(std::min(1.0, kPlateauTurnPx / radius)) * kRadToDeg;
+        const int reach = std::clamp(static_cast<int>(std::ceil(turnDeg / step)), 1, kMaxPlateauSteps);
+        const double lowest = rotation->angleStart;
+        const double highest = rotation->angleEnd;
+        const bool fullTurn = highest - lowest >= kFullTurnDeg;
+        auto angleOf = [&](int i) { return static_cast<double>(angle) + (i - reach) * step; };
+        auto inRange = [&](int i) {
+            return fullTurn || (angleOf(i) >= lowest - kAngleSlackDeg && angleOf(i) <= highest + kAngleSlackDeg);
+        };
+        const Window at{found.x, found.y, found.x, found.y};
+        std::vector<PreparedPoints> turned;
+        for (int i = 0; i <= 2 * reach; ++i)
+            turned.push_back(prepareRotated(level, angleOf(i)));
+        const GradientField field = fieldFor(images[0], at, turned);
+        std::vector<float> scores(turned.size(), 0.0f);
+        for (int i = 0; i <= 2 * reach; ++i) {
+            if (!inRange(i))
+                continue;
+            scored += scanWindow(field, turned[static_cast<size_t>(i)], at, 0.0f, [&](int, int, float score) {
+                scores[static_cast<size_t>(i)] = score;
+                return 0.0f;
+            });
+        }
+        const float centre = scores[static_cast<size_t>(reach)];
+        const float bar = centre - static_cast<float>(kPlateauShare) * std::abs(centre);
+        auto within = [&](int i) { return inRange(i) && scores[static_cast<size_t>(i)] >= bar; };
+        int lo = reach;
+        int hi = reach;
+        while (lo > 0 && within(lo - 1))
+            --lo;
+        while (hi < 2 * reach && within(hi + 1))
+            ++hi;
+        int middle = (lo + hi) / 2;
+        if ((lo + hi) % 2 != 0 && scores[static_cast<size_t>(middle + 1)] > scores[static_cast<size_t>(middle)])
+            ++middle;
+        double chosen = angleOf(middle);
+        if (fullTurn)
+            chosen = lowest + std::fmod(std::fmod(chosen - lowest, kFullTurnDeg) + kFullTurnDeg, kFullTurnDeg);
+        return onGrid(chosen);
+    }
+
+    // `angle` as the multiple of the step it lies on, when it lies on one.
+    float onGrid(double angle) const
+    {
+        const double step = rotation->angleStep;
+        const double steps = std::round(angle / step);
+        // + 0.0 makes a turn of -0 steps a plain 0.
+        return static_cast<float>(std::abs(angle / step - steps) < kGridSnapSteps ? steps * step + 0.0 : angle);
     }
 
     // The turn of the full-resolution model about the found place that
     // agrees best with the image's gradients sampled between pixels: the
     // coarse angles within the reach at the coarse sub-pixel offsets, the
     // best one and its neighbours at the fine offsets around its best
-    // offset, and the best of those moved to the top of the parabola
-    // through it and its two neighbours. Cut to the searched range unless
+    // offset, and the step nearest the top of the parabola through the best
+    // of those and its two neighbours. Cut to the searched range unless
     // that is a full turn.
     float fineAngle(const Place &found, float angle) const
     {
@@ -664,35 +740,60 @@ private:
         }
         if (coarseIndex < 0)
             return angle;
-        std::vector<double> fine(static_cast<size_t>(2 * kFineNeighbours + 1), 0.0);
+        std::vector<double> fine(static_cast<size_t>(2 * reach + 1), 0.0);
         std::vector<bool> scored(fine.size(), false);
-        int bestK = -1;
-        for (int k = 0; k <= 2 * kFineNeighbours; ++k) {
-            const int i = coarseIndex + k - kFineNeighbours;
+        auto scoreAt = [&](int i) {
             if (!inRange(i))
-                continue;
-            fine[static_cast<size_t>(k)] =
-                fineScore(field, centre + coarse.offset, kFineSpacingPx, angleOf(i)).score;
-            scored[static_cast<size_t>(k)] = true;
-            if (bestK < 0 || fine[static_cast<size_t>(k)] > fine[static_cast<size_t>(bestK)])
-                bestK = k;
+                return false;
+            if (!scored[static_cast<size_t>(i)])
+                fine[static_cast<size_t>(i)] =
+                    fineScore(field, centre + coarse.offset, kFineSpacingPx, angleOf(i)).score;
+            scored[static_cast<size_t>(i)] = true;
+            return true;
+        };
+        int bestI = coarseIndex;
+        scoreAt(bestI);
+        for (int i = coarseIndex - kFineNeighbours; i <= coarseIndex + kFineNeighbours; ++i) {
+            if (scoreAt(i) && fine[static_cast<size_t>(i)] > fine[static_cast<size_t>(bestI)])
+                bestI = i;
+        }
+        // The steps scored so far: one run about coarseIndex.
+        int lo = coarseIndex;
+        int hi = coarseIndex;
+        while (lo > 0 && scored[static_cast<size_t>(lo - 1)])
+            --lo;
+        while (hi < 2 * reach && scored[static_cast<size_t>(hi + 1)])
+            ++hi;
+        // A best on the edge of the steps looked at has its top further out:
+        // followed step by step while the score still rises.
+        while (bestI == hi && scoreAt(hi + 1)) {
+            ++hi;
+            if (fine[static_cast<size_t>(hi)] > fine[static_cast<size_t>(bestI)])
+                bestI = hi;
+        }
+        while (bestI == lo && scoreAt(lo - 1)) {
+            --lo;
+            if (fine[static_cast<size_t>(lo)] > fine[static_cast<size_t>(bestI)])
+                bestI = lo;
         }
         double shift = 0.0;
-        if (bestK > 0 && bestK < 2 * kFineNeighbours && scored[static_cast<size_t>(bestK - 1)] &&
-            scored[static_cast<size_t>(bestK + 1)]) {
-            const double before = fine[static_cast<size_t>(bestK - 1)];
-            const double at = fine[static_cast<size_t>(bestK)];
-            const double after = fine[static_cast<size_t>(bestK + 1)];
+        if (bestI > lo && bestI < hi) {
+            const double before = fine[static_cast<size_t>(bestI - 1)];
+            const double at = fine[static_cast<size_t>(bestI)];
+            const double after = fine[static_cast<size_t>(bestI + 1)];
             const double bend = before - 2.0 * at + after;
             if (bend < 0.0)
                 shift = std::clamp(0.5 * (before - after) / bend, -0.5, 0.5);
         }
-        double refined = angleOf(coarseIndex + bestK - kFineNeighbours) + shift * step;
+        // On the step nearest the top: what lies between two steps is camera
+        // noise (a few thousandths of a degree on an unturned target), and an
+        // unturned target keeps a turn of exactly 0.
+        double refined = std::round(angleOf(bestI) / step + shift) * step;
         if (fullTurn)
             refined = lowest + std::fmod(std::fmod(refined - lowest, kFullTurnDeg) + kFullTurnDeg, kFullTurnDeg);
         else
             refined = std::clamp(refined, lowest, highest);
-        return static_cast<float>(refined);
+        return onGrid(refined);
     }
 
     // Full-resolution gradients around the found place, and the model
