@@ -1,7 +1,8 @@
 // The cameras' links are watched on the machine side, once a second, with no
-// screen built, whether the cycle runs in the machine's thread or its own: a camera whose link
-// drops is found lost, mould close is blocked and the operator told, and the
-// watch brings the camera back without releasing anything.
+// screen built, whether the cycle runs in the machine's thread or its own: a
+// camera whose link drops is found lost, mould close is blocked and the
+// operator told, and the watch brings the camera back without releasing
+// anything.
 #include "machinefixture.h"
 
 #include "base/texttable.h"
