@@ -128,6 +128,8 @@ bool CameraStation::GrabFrame()
     bool fresh = false;
     {
         const DataLock data = lockData();
+        // Each pass takes in the recent NG frames compressed meanwhile.
+        recentNg.adoptCompressed();
         if (!cameraUsable() || rawFrame.empty())
             return false;
         // A frame of another size than the buffers would be copied past
