@@ -18,10 +18,11 @@
 #include <algorithm>
 #include <cstring>
 
-// At most this many spare frame buffers wait for the next frames: one the
-// view lets go of as the next comes, and one for a paint in progress.
+// At most this many spare frame buffers wait for the next frame: the one the
+// view lets go of when it takes the newest. Beside it the station's newest
+// picture and the one the view paints are all a camera needs.
 struct CameraStation::PicturePool {
-    static constexpr size_t kSpares = 2;
+    static constexpr size_t kSpares = 1;
     std::mutex mutex;
     std::vector<cv::Mat> spares;
 };
@@ -129,6 +130,8 @@ bool CameraStation::GrabFrame()
     bool fresh = false;
     {
         const DataLock data = lockData();
+        // Each pass takes in the recent NG frames compressed meanwhile.
+        recentNg.adoptCompressed();
         if (!cameraUsable() || rawFrame.empty())
             return false;
         // A frame of another size than the buffers would be copied past

@@ -18,9 +18,11 @@
 
 #include <array>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class CameraInterface;
 class DetectEngine;
@@ -28,12 +30,30 @@ struct SystemParam;
 
 // The last three NG frames of each detection position, for the teaching
 // panel to browse, packed. A position's frames are allocated when its first
-// NG is stored: most positions of most cameras never need them.
+// NG is stored: most positions of most cameras never need them. Guarded by
+// the station's data lock.
 struct RecentNgRing {
     static constexpr int kEntries = 3;
     std::array<std::array<PackedFrame, kEntries>, kDetectPositions> frames;
     int counter[kDetectPositions] = {};
     int shown = 0;
+
+    // `frame` (an NG's detection frame at `detect`) as the position's next
+    // entry: kept as its colour bytes at once, as this runs in the verdict,
+    // and compressed on a thread of its own meanwhile.
+    void store(int detect, const cv::Mat &frame);
+    // Compressed entries replace their colour bytes (the same picture),
+    // unless a later frame took the entry meanwhile: those done now, or with
+    // `wait` every one under way.
+    void adoptCompressed(bool wait = false);
+
+private:
+    struct Compression {
+        int detect = 0;
+        int stored = 0;  // the position's counter before the store
+        std::future<PackedFrame> packed;
+    };
+    std::vector<Compression> compressing;
 };
 
 // A picture a station published: never written again while anybody holds

@@ -111,13 +111,38 @@ void CameraStation::StoreRecentNg(int detect)
         const DataLock data = lockData();
         if (detect < 0 || detect >= kDetectPositions || detectFrame.empty())
             return;
-        int &counter = recentNg.counter[detect];
-        // Kept without compression: this runs in the cycle's verdict.
-        recentNg.frames[static_cast<size_t>(detect)][static_cast<size_t>(counter % RecentNgRing::kEntries)] =
-            PackedFrame(detectFrame, PackedFrame::ColourBytes);
-        ++counter;
+        recentNg.store(detect, detectFrame);
     }
     publish(ResultsAlone);
+}
+
+void RecentNgRing::store(int detect, const cv::Mat &frame)
+{
+    adoptCompressed();
+    int &count = counter[detect];
+    PackedFrame &entry = frames[static_cast<size_t>(detect)][static_cast<size_t>(count % kEntries)];
+    entry = PackedFrame(frame, PackedFrame::ColourBytes);
+    // The copy shares the colour bytes, which never change.
+    const PackedFrame colourBytes = entry;
+    compressing.push_back(
+        {detect, count, std::async(std::launch::async, [colourBytes] { return colourBytes.compressed(); })});
+    ++count;
+}
+
+void RecentNgRing::adoptCompressed(bool wait)
+{
+    for (auto c = compressing.begin(); c != compressing.end();) {
+        if (!wait && c->packed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++c;
+            continue;
+        }
+        PackedFrame packed = c->packed.get();
+        // The entry is still this frame's while no later store came round
+        // to it.
+        if (counter[c->detect] <= c->stored + kEntries)
+            frames[static_cast<size_t>(c->detect)][static_cast<size_t>(c->stored % kEntries)] = std::move(packed);
+        c = compressing.erase(c);
+    }
 }
 
 void CameraStation::resetShownSamples()

@@ -89,6 +89,22 @@ TEST(PackedFrame, ACameraFrameKeepsThreeBytesAPixelOrFarLessCompressed)
         << "a fourth byte that varies is kept";
 }
 
+TEST(PackedFrame, ColourBytesCompressedLaterHoldWhatCompressingAtOnceHolds)
+{
+    for (const RoundTrip &c : roundTrips()) {
+        const PackedFrame colourBytes(c.picture, PackedFrame::ColourBytes);
+        const PackedFrame later = colourBytes.compressed();
+        const PackedFrame atOnce(c.picture, PackedFrame::Compressed);
+        EXPECT_EQ(later.heldBytes(), atOnce.heldBytes()) << c.name;
+        EXPECT_EQ(later.size(), c.picture.size()) << c.name;
+        EXPECT_EQ(later.type(), c.picture.type()) << c.name;
+        EXPECT_TRUE(sameBytes(later.unpack(), c.picture)) << c.name;
+        EXPECT_TRUE(sameBytes(colourBytes.unpack(), c.picture)) << c.name << ": the original stays as it was";
+        EXPECT_EQ(atOnce.compressed().heldBytes(), atOnce.heldBytes()) << c.name;
+    }
+    EXPECT_TRUE(PackedFrame().compressed().empty());
+}
+
 TEST(PackedFrame, AnEmptyPictureAndAReleasedOneHoldNothing)
 {
     const PackedFrame none(cv::Mat{});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -66,6 +67,50 @@ TEST_F(CameraStationTest, ACameraThatCannotBeInspectedIsNgOnEveryRoiAndShownSo)
     EXPECT_FALSE(shown.roiOk[kCavity][0]);
     EXPECT_EQ(shown.verdictDetect, kCavity);
     EXPECT_EQ(cv::countNonZero(pixelsOf(shown.defectMap)), 0) << "no defect of an earlier frame";
+}
+
+// A colour frame as a detection leaves it: fourth byte 0, `value` in the
+// colour bytes, a square of another colour.
+cv::Mat ngFrame(int value)
+{
+    cv::Mat frame(120, 160, CV_8UC4, cv::Scalar(value, value + 1, value + 2, 0));
+    cv::rectangle(frame, cv::Rect(20, 10, 40, 30), cv::Scalar(200, 100, value, 0), cv::FILLED);
+    return frame;
+}
+
+bool sameBytes(const cv::Mat &a, const cv::Mat &b)
+{
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+TEST(RecentNgRing, AStoredFrameIsCompressedLaterAndReadsTheSameBeforeAndAfter)
+{
+    RecentNgRing ring;
+    const cv::Mat frame = ngFrame(40);
+    ring.store(1, frame);
+    EXPECT_EQ(ring.counter[1], 1);
+    const PackedFrame &entry = ring.frames[1][0];
+    EXPECT_EQ(entry.heldBytes(), frame.total() * 3) << "colour bytes at once";
+    EXPECT_TRUE(sameBytes(entry.unpack(), frame));
+    ring.adoptCompressed(true);
+    EXPECT_LT(entry.heldBytes(), frame.total() * 3 / 10);
+    EXPECT_TRUE(sameBytes(entry.unpack(), frame));
+    EXPECT_TRUE(ring.frames[0][0].empty());
+}
+
+TEST(RecentNgRing, ACompressionNeverReplacesALaterFrameOfItsEntry)
+{
+    RecentNgRing ring;
+    const int frames = RecentNgRing::kEntries + 2;
+    for (int i = 0; i < frames; ++i)
+        ring.store(0, ngFrame(10 * (i + 1)));
+    ring.adoptCompressed(true);
+    EXPECT_EQ(ring.counter[0], frames);
+    for (int i = frames - RecentNgRing::kEntries; i < frames; ++i) {
+        const PackedFrame &entry = ring.frames[0][static_cast<size_t>(i % RecentNgRing::kEntries)];
+        EXPECT_TRUE(sameBytes(entry.unpack(), ngFrame(10 * (i + 1)))) << "frame " << i;
+        EXPECT_LT(entry.heldBytes(), ngFrame(0).total() * 3 / 10) << "frame " << i;
+    }
 }
 
 TEST_F(CameraStationTest, APublishedPictureIsNeverWrittenAgain)

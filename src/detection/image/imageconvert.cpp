@@ -3,6 +3,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -60,6 +64,46 @@ void convertToZeroFourth(const cv::Mat &source, cv::Mat &destination, int code)
     }
 }
 
+// One pass over a colour frame where the processor has AVX2: OpenCV has no
+// conversion that writes 0 into the fourth byte, and clearing it after
+// cv::cvtColor costs as much as the conversion (cv::mixChannels and
+// cv::transform are slower still). One byte shuffle per eight pixels takes
+// 24 source bytes (two overlapping 16-byte loads, one per 128-bit lane) to
+// 32 destination bytes, the index -128 writing the zero.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MOULD_HAVE_AVX2_SHUFFLE 1
+constexpr int kShufflePixels = 8;
+// The second 16-byte load of a step starts 12 bytes in and so reads up to
+// byte 28: the vector loop stops while 10 pixels are left in the row.
+constexpr int kShuffleReadPixels = 10;
+
+__attribute__((target("avx2"))) void swapRowToZeroFourth(uint8_t *destination, const uint8_t *source, int width)
+{
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128,  //
+                                           2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128);
+    int x = 0;
+    for (; x + kShuffleReadPixels <= width; x += kShufflePixels) {
+        const uint8_t *s = source + 3 * x;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 12));
+        const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(destination + 4 * x), _mm256_shuffle_epi8(pixels, order));
+    }
+    for (; x < width; ++x) {
+        destination[4 * x] = source[3 * x + 2];
+        destination[4 * x + 1] = source[3 * x + 1];
+        destination[4 * x + 2] = source[3 * x];
+        destination[4 * x + 3] = 0;
+    }
+}
+
+bool avx2Shuffle()
+{
+    static const bool available = cv::checkHardwareSupport(CV_CPU_AVX2);
+    return available;
+}
+#endif
+
 bool stridesFit(int destinationStride, int destinationBytesPerPixel, int sourceStride, int sourceBytesPerPixel,
                 int width)
 {
@@ -88,6 +132,13 @@ void rgb24ToRgb32(uint8_t *destination32, int destinationStride, const uint8_t *
         return;
     const cv::Mat source(height, width, CV_8UC3, const_cast<uint8_t *>(source24), static_cast<size_t>(sourceStride));
     cv::Mat destination(height, width, CV_8UC4, destination32, static_cast<size_t>(destinationStride));
+#ifdef MOULD_HAVE_AVX2_SHUFFLE
+    if (avx2Shuffle()) {
+        for (int y = 0; y < height; ++y)
+            swapRowToZeroFourth(destination.ptr<uint8_t>(y), source.ptr<uint8_t>(y), width);
+        return;
+    }
+#endif
     // Byte 0 of the source lands in byte 2: the swap of red and blue.
     convertToZeroFourth(source, destination, cv::COLOR_RGB2BGRA);
 }

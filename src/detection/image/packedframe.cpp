@@ -1,12 +1,15 @@
 #include "detection/image/packedframe.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
 constexpr int kFourthChannel = 3;
-constexpr int kColourPairs = 3;
-const int kColourBytes[] = {0, 0, 1, 1, 2, 2};  // from, to: blue, green, red
+// The first three bytes of a pixel as they are: cv::cvtColor between 3 and 4
+// channels without a swap moves them untouched and writes 255 into the fourth
+// (many times faster than cv::mixChannels).
+constexpr uchar kOpaque = 255;
 // The filtered strategy packs camera pictures smallest, at about the speed
 // of the others; a higher level gains little for its time.
 constexpr int kPngLevel = 1;
@@ -43,20 +46,35 @@ PackedFrame::PackedFrame(const cv::Mat &picture, Packing packing)
     cv::Mat toKeep = picture;
     if (picture.channels() == 4 && constantFourthByte(picture, &fourth)) {
         constantFourth = true;
-        toKeep = cv::Mat(pictureSize, CV_8UC3);
-        cv::mixChannels(&picture, 1, &toKeep, 1, kColourBytes, kColourPairs);
+        cv::Mat colourBytes;
+        cv::cvtColor(picture, colourBytes, cv::COLOR_BGRA2BGR);
+        toKeep = colourBytes;
     }
-    if (packing == Compressed) {
-        auto bytes = std::make_shared<std::vector<uchar>>();
-        const std::vector<int> settings{cv::IMWRITE_PNG_COMPRESSION, kPngLevel, cv::IMWRITE_PNG_STRATEGY,
-                                        cv::IMWRITE_PNG_STRATEGY_FILTERED};
-        if (cv::imencode(".png", toKeep, *bytes, settings)) {
-            bytes->shrink_to_fit();
-            png = std::move(bytes);
-            return;
-        }
-    }
+    if (packing == Compressed && encode(toKeep))
+        return;
     kept = toKeep.data == picture.data ? picture.clone() : toKeep;
+}
+
+bool PackedFrame::encode(const cv::Mat &toKeep)
+{
+    auto bytes = std::make_shared<std::vector<uchar>>();
+    const std::vector<int> settings{cv::IMWRITE_PNG_COMPRESSION, kPngLevel, cv::IMWRITE_PNG_STRATEGY,
+                                    cv::IMWRITE_PNG_STRATEGY_FILTERED};
+    if (!cv::imencode(".png", toKeep, *bytes, settings))
+        return false;
+    bytes->shrink_to_fit();
+    png = std::move(bytes);
+    return true;
+}
+
+PackedFrame PackedFrame::compressed() const
+{
+    if (png || kept.empty() || !packable(kept))
+        return *this;
+    PackedFrame packed = *this;
+    if (packed.encode(kept))
+        packed.kept.release();
+    return packed;
 }
 
 cv::Mat PackedFrame::unpack() const
@@ -68,8 +86,10 @@ cv::Mat PackedFrame::unpack() const
         return cv::Mat();
     if (!constantFourth)
         return png ? held : held.clone();
-    cv::Mat picture(pictureSize, pictureType, cv::Scalar(0, 0, 0, fourth));
-    cv::mixChannels(&held, 1, &picture, 1, kColourBytes, kColourPairs);
+    cv::Mat picture;
+    cv::cvtColor(held, picture, cv::COLOR_BGR2BGRA);
+    if (fourth != kOpaque)
+        cv::bitwise_and(picture, cv::Scalar(kOpaque, kOpaque, kOpaque, fourth), picture);
     return picture;
 }
 

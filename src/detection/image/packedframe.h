@@ -24,6 +24,8 @@ public:
 
     // The picture as it was given, in a buffer of its own; empty for none.
     cv::Mat unpack() const;
+    // The same picture compressed (itself when it is already, or cannot be).
+    PackedFrame compressed() const;
 
     bool empty() const { return pictureSize.empty(); }
     void release() { *this = PackedFrame(); }
@@ -33,6 +35,9 @@ public:
     size_t heldBytes() const;
 
 private:
+    // The bytes to keep as PNG into png; false when they cannot be.
+    bool encode(const cv::Mat &toKeep);
+
     cv::Size pictureSize;
     int pictureType = 0;
     // Kept as three colour bytes: the fourth byte of every pixel.
