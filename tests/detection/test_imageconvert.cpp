@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -141,7 +142,21 @@ std::vector<uint8_t> expectedRgb32(const std::vector<uint8_t> &source, int sourc
     return out;
 }
 
-TEST(PixelConversion, stridedRgb24MatchesThePixelRuleBitForBit)
+// Both paths: the one-pass shuffle where the processor has it, and the
+// OpenCV conversion with optimisations off.
+class StridedRgb24 : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        wasOptimized = cv::useOptimized();
+        cv::setUseOptimized(GetParam());
+    }
+    void TearDown() override { cv::setUseOptimized(wasOptimized); }
+    bool wasOptimized = true;
+};
+
+TEST_P(StridedRgb24, MatchesThePixelRuleBitForBit)
 {
     for (const StridedCase &c : kStridedCases) {
         const int sourceStride = c.width * 3 + c.sourcePadding;
@@ -158,6 +173,11 @@ TEST(PixelConversion, stridedRgb24MatchesThePixelRuleBitForBit)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(PixelConversion, StridedRgb24, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "optimized" : "plain");
+                         });
 
 TEST(PixelConversion, stridedGreyMatchesThePixelRuleBitForBit)
 {

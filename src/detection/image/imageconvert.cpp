@@ -97,10 +97,11 @@ __attribute__((target("avx2"))) void swapRowToZeroFourth(uint8_t *destination, c
     }
 }
 
+// Asked at every frame (a table lookup), so cv::setUseOptimized(false)
+// takes the plain path, as it does for OpenCV's own.
 bool avx2Shuffle()
 {
-    static const bool available = cv::checkHardwareSupport(CV_CPU_AVX2);
-    return available;
+    return cv::checkHardwareSupport(CV_CPU_AVX2);
 }
 #endif
 
