@@ -37,6 +37,7 @@ void CameraStation::SaveReTrainImage(int detect)
         const DataLock data = lockData();
         if (!positionInUse(detect) || rawFrame.empty())
             return;
+        detectMove.drop();
         rawFrame.copyTo(detectFrame);
         publishFrame(rawFrame, true);
         TemplateSampleSet &set = templateSamples[static_cast<size_t>(detect)];
@@ -111,6 +112,7 @@ void CameraStation::StoreRecentNg(int detect)
         const DataLock data = lockData();
         if (detect < 0 || detect >= kDetectPositions || detectFrame.empty())
             return;
+        completeDetectFrame();
         int &counter = recentNg.counter[detect];
         // Kept without compression: this runs in the cycle's verdict.
         recentNg.frames[static_cast<size_t>(detect)][static_cast<size_t>(counter % RecentNgRing::kEntries)] =
