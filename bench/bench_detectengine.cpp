@@ -1,5 +1,6 @@
 // Milliseconds per call of the detection steps on a 1920 x 1080 grey frame,
-// angle correction beside the one it replaced (bench/reference).
+// angle correction and location beside the ones they replaced
+// (bench/reference; location's whole-frame move through the current code).
 // Run pinned to one core:  taskset -c 0 build/bench/bench_detectengine
 //
 // Counters: cornerPx is the largest distance between a frame corner and

@@ -99,27 +99,44 @@ void fixedPointRow(int rowX, int rowY, const int *columnX, const int *columnY, i
     }
 }
 
+// Maps of at most this many pixels are built at a time (384 KiB kept per
+// thread): a larger region is moved in strips of rows.
+constexpr int kMapPixels = 64 * 1024;
+
 void warpRegionAsWholeFrame(const cv::Mat &source, cv::Mat &destination, const cv::Mat &move, cv::Rect region)
 {
     const std::array<double, 6> m = inverseAsWarpAffine(move);
-    std::vector<int> columnX(static_cast<size_t>(region.width));
-    std::vector<int> columnY(static_cast<size_t>(region.width));
+    // Kept for the next region: freed and taken anew for each of many
+    // regions, the maps would cost fresh pages every time.
+    thread_local std::vector<int> columnX;
+    thread_local std::vector<int> columnY;
+    thread_local std::vector<short> wholeBuffer;
+    thread_local std::vector<ushort> fractionBuffer;
+    const int stripRows = std::clamp(kMapPixels / region.width, 1, region.height);
+    const size_t stripPixels = static_cast<size_t>(stripRows) * static_cast<size_t>(region.width);
+    columnX.resize(static_cast<size_t>(region.width));
+    columnY.resize(static_cast<size_t>(region.width));
+    wholeBuffer.resize(std::max(wholeBuffer.size(), 2 * stripPixels));
+    fractionBuffer.resize(std::max(fractionBuffer.size(), stripPixels));
     for (int i = 0; i < region.width; ++i) {
         const int x = region.x + i;
         columnX[static_cast<size_t>(i)] = cv::saturate_cast<int>(m[0] * x * kAbScale);
         columnY[static_cast<size_t>(i)] = cv::saturate_cast<int>(m[3] * x * kAbScale);
     }
-    cv::Mat whole(region.size(), CV_16SC2);
-    cv::Mat fraction(region.size(), CV_16UC1);
-    for (int j = 0; j < region.height; ++j) {
-        const int y = region.y + j;
-        const int rowX = cv::saturate_cast<int>((m[1] * y + m[2]) * kAbScale) + kRoundDelta;
-        const int rowY = cv::saturate_cast<int>((m[4] * y + m[5]) * kAbScale) + kRoundDelta;
-        fixedPointRow(rowX, rowY, columnX.data(), columnY.data(), region.width, whole.ptr<short>(j),
-                      fraction.ptr<ushort>(j));
+    for (int top = region.y; top < region.br().y; top += stripRows) {
+        const cv::Rect strip(region.x, top, region.width, std::min(stripRows, region.br().y - top));
+        cv::Mat whole(strip.size(), CV_16SC2, wholeBuffer.data());
+        cv::Mat fraction(strip.size(), CV_16UC1, fractionBuffer.data());
+        for (int j = 0; j < strip.height; ++j) {
+            const int y = strip.y + j;
+            const int rowX = cv::saturate_cast<int>((m[1] * y + m[2]) * kAbScale) + kRoundDelta;
+            const int rowY = cv::saturate_cast<int>((m[4] * y + m[5]) * kAbScale) + kRoundDelta;
+            fixedPointRow(rowX, rowY, columnX.data(), columnY.data(), strip.width, whole.ptr<short>(j),
+                          fraction.ptr<ushort>(j));
+        }
+        cv::Mat target = destination(strip);
+        cv::remap(source, target, whole, fraction, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
     }
-    cv::Mat target = destination(region);
-    cv::remap(source, target, whole, fraction, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
 }
 
 int limitTolerance(int tolerance)
