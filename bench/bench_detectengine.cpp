@@ -1,7 +1,8 @@
 // Milliseconds per call of the detection steps on a 1920 x 1080 grey frame,
-// angle correction beside the two it replaced (bench/reference): the one
-// with the detector's doubled first octave (Reference) and, before it, the
-// stitching matcher (StitchingReference).
+// angle correction and location beside the ones they replaced
+// (bench/reference): the angle correction with the detector's doubled first
+// octave (Reference) and, before it, the stitching matcher
+// (StitchingReference); location's whole-frame move through the current code.
 // Run pinned to one core:  taskset -c 0 build/bench/bench_detectengine
 //
 // Counters: cornerPx is the largest distance between a frame corner and
@@ -157,6 +158,7 @@ struct Camera {
     Outcome outcome() const
     {
         Outcome o;
+        view->completeDetectFrame();
         o.aligned = view->alignedFrame.clone();
         o.detect = view->detectFrame.clone();
         o.defects = view->defectMap.clone();
@@ -172,10 +174,14 @@ struct Camera {
         return o;
     }
 
-    void runPosition()
+    // wholeFrame: the whole located frame moved before the ROIs are
+    // judged, as location did it before it moved only the ROIs' areas.
+    void runPosition(bool wholeFrame = false)
     {
         engine->alignAngle(kPosition);
         engine->locateTarget(kPosition);
+        if (wholeFrame)
+            view->completeDetectFrame();
         applyOutcome(engine->runDetect(kPosition), *view);
     }
 
@@ -261,19 +267,48 @@ MatchSearchParams locateParams()
 }
 
 // Target location as the detection runs it: the 256 x 256 target searched
-// in +-10 degrees over the whole frame, and the turn and shift of the frame.
+// in +-10 degrees over the whole frame, and the turn and shift of the areas
+// of the frame its 49 image ROIs read (the engine moves them as the ROIs'
+// step starts; the rest of the frame only when a picture asks for it);
+// roiAreas 0: the search alone.
 // dAngle: the found turn less the one that undoes the frame's known turn.
 void BM_LocateTargetRotated(benchmark::State &state)
 {
     Camera camera(true);
     turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
-    for (auto _ : state)
+    std::vector<cv::Rect> areas;
+    for (int i = 0; i < camera.record->roiCount[kPosition]; ++i) {
+        const QRect b = camera.record->roiShapes[kPosition][i]->bounds;
+        if (camera.record->toolType[kPosition][i] != ToolTargetLocation)
+            areas.emplace_back(b.x(), b.y(), b.width(), b.height());
+    }
+    const bool moveAreas = state.range(0) != 0;
+    for (auto _ : state) {
         camera.engine->locateTarget(kPosition);
+        if (moveAreas)
+            for (const cv::Rect &area : areas)
+                camera.view->detectMove.moveArea(area);
+    }
+    state.counters["areas"] = moveAreas ? static_cast<double>(areas.size()) : 0.0;
     const cv::Rect window = camera.engine->searchRect[kPosition];
     double angle = 0.0;
     int x = 0, y = 0;
     camera.engine->locateModels[kPosition].find(camera.view->alignedFrame(window), &x, &y, &angle);
     state.counters["dAngle"] = angle + kTurnDeg;
+}
+
+// The rest of the located frame, moved when the view, a result picture or a
+// snapshot asks for the whole detect frame: off the check's path.
+void BM_LocatedFrameCompleted(benchmark::State &state)
+{
+    Camera camera(true);
+    turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
+    for (auto _ : state) {
+        state.PauseTiming();
+        camera.engine->locateTarget(kPosition);
+        state.ResumeTiming();
+        camera.view->completeDetectFrame();
+    }
 }
 
 // The same work as location ran it before: the angle of the pixel grid's
@@ -300,21 +335,25 @@ void BM_LocateTargetRotatedReference(benchmark::State &state)
     state.counters["dAngle"] = m.angle + kTurnDeg;
     const cv::Mat before = camera.view->detectFrame.clone();
     camera.engine->locateTarget(kPosition);
+    camera.view->completeDetectFrame();
     state.counters["newDiff"] = cv::norm(before, camera.view->detectFrame, cv::NORM_INF);
 }
 
 // One whole position: angle correction, target location and 50 ROIs; then
 // the same frame four times more, which must give the same results. The
-// argument seeds the live frame's camera noise. locatedDeg: the turn the
-// location finds in the aligned frame (0 for a frame the angle correction
-// put straight); ok: the verdict.
+// first argument seeds the live frame's camera noise. wholeFrame 1: the
+// located frame moved whole before the ROIs, as before (the reference of the
+// ROIs' areas); asWhole is 1 when both ways gave the same results.
+// locatedDeg: the turn the location finds in the aligned frame (0 for a
+// frame the angle correction put straight); ok: the verdict.
 void BM_DetectionOfOnePosition(benchmark::State &state)
 {
+    const bool wholeFrame = state.range(1) != 0;
     Camera camera(true);
     const cv::Mat raw = turnedAndShifted(bench::withNoise(camera.templ, static_cast<int>(state.range(0))));
     raw.copyTo(camera.view->rawFrame);
     for (auto _ : state)
-        camera.runPosition();
+        camera.runPosition(wholeFrame);
     double located = 0.0;
     camera.engine->locateModels[kPosition].find(camera.view->alignedFrame(camera.engine->searchRect[kPosition]),
                                                 nullptr, nullptr, &located);
@@ -323,9 +362,12 @@ void BM_DetectionOfOnePosition(benchmark::State &state)
     bool same = true;
     for (int r = 1; r < kRepeats; ++r) {
         raw.copyTo(camera.view->rawFrame);
-        camera.runPosition();
+        camera.runPosition(wholeFrame);
         same = same && camera.outcome() == first;
     }
+    raw.copyTo(camera.view->rawFrame);
+    camera.runPosition(!wholeFrame);
+    state.counters["asWhole"] = camera.outcome() == first;
     state.counters["identical"] = same;
     state.counters["ok"] = first.ok;
     if (!same)
@@ -338,7 +380,11 @@ BENCHMARK(BM_RunDetect50Rois)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AngleCorrection)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AngleCorrectionReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AngleCorrectionStitchingReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateTargetRotated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateTargetRotated)->ArgName("roiAreas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotatedReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DetectionOfOnePosition)->ArgName("noise")->DenseRange(3, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocatedFrameCompleted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectionOfOnePosition)
+    ->ArgNames({"noise", "wholeFrame"})
+    ->ArgsProduct({benchmark::CreateDenseRange(3, 7, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -110,6 +110,7 @@ void CameraStation::allocateBuffers()
     if (colorFrames)
         greyFrame = cv::Mat::zeros(size, CV_8UC1);
     rawFrame = cv::Mat::zeros(size, format.cvType());
+    detectMove.drop();
     detectFrame = cv::Mat::zeros(size, format.cvType());
     alignedFrame = cv::Mat::zeros(size, format.cvType());
     defectMap = cv::Mat::zeros(size, CV_8UC1);
@@ -180,10 +181,12 @@ void CameraStation::ShowDetectionFrame(bool inspectedFrame)
 {
     {
         const DataLock data = lockData();
-        if (!inspectedFrame || detectFrame.empty())
+        if (!inspectedFrame || detectFrame.empty()) {
             publishFrame(rawFrame, true);
-        else
+        } else {
+            completeDetectFrame();
             publishFrame(detectFrame, false);
+        }
     }
     notifyChanged();
 }

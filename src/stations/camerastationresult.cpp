@@ -59,6 +59,7 @@ void CameraStation::saveResultImage(int detect, bool ok, bool doorCheck)
         qWarning("camera %d: no result image for position %d, outcome %d", cameraIndex + 1, detect, int(ok));
         return;
     }
+    completeDetectFrame();
     QImage picture = detectionPicture();
     const SystemParam &settings = systemRecord;
     const int width = picture.width();

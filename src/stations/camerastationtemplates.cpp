@@ -37,6 +37,7 @@ void CameraStation::SaveReTrainImage(int detect)
         const DataLock data = lockData();
         if (!positionInUse(detect) || rawFrame.empty())
             return;
+        detectMove.drop();
         rawFrame.copyTo(detectFrame);
         publishFrame(rawFrame, true);
         TemplateSampleSet &set = templateSamples[static_cast<size_t>(detect)];
@@ -111,6 +112,7 @@ void CameraStation::StoreRecentNg(int detect)
         const DataLock data = lockData();
         if (detect < 0 || detect >= kDetectPositions || detectFrame.empty())
             return;
+        completeDetectFrame();
         recentNg.store(detect, detectFrame);
     }
     publish(ResultsAlone);

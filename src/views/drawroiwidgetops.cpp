@@ -69,8 +69,10 @@ cv::Mat addableImage(const CammerWidget &view, const CameraViewState &state, int
 {
     const CameraStation &station = view.station();
     const CameraStation::DataLock data = station.lockData();
-    if (source == SourceLive)
+    if (source == SourceLive) {
+        station.completeDetectFrame();
         return station.detectFrame.clone();
+    }
     const RecentNgRing &ring = station.recentNg;
     const int d = qBound(0, state.teachDetect, kDetectPositions - 1);
     const int entries = qMin(ring.counter[d], int(RecentNgRing::kEntries));

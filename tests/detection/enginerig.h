@@ -146,8 +146,14 @@ public:
         return *engine;
     }
 
-    // The last step of a detection of position t, its outcome delivered.
-    DetectOutcome run(int t = kPosition) { return deliver(engine->runDetect(t), *view, host); }
+    // The last step of a detection of position t, its outcome delivered and
+    // the whole detect frame asked for, as the station's readers ask for it.
+    DetectOutcome run(int t = kPosition)
+    {
+        DetectOutcome outcome = deliver(engine->runDetect(t), *view, host);
+        view->completeDetectFrame();
+        return outcome;
+    }
 
     // The whole detection of position t on a raw frame.
     DetectOutcome detect(const cv::Mat &raw, int t = kPosition)

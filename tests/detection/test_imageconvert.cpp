@@ -420,4 +420,93 @@ TEST(MoveImage, AFittingDestinationIsWrittenInItsOwnBufferWithTheSamePixels)
     }
 }
 
+// A region moved on its own holds exactly the pixels the whole frame's move
+// gives it, for turns of every size, shifts either way and regions at the
+// corners, across the edges and outside the frame; nothing else is written.
+TEST(MoveImageRegion, ARegionGetsTheWholeFramesPixelsAndNothingElseIsWritten)
+{
+    const cv::Size frame(333, 251);
+    struct Move { cv::Point shift; cv::Point centre; double angleDeg; };
+    const Move moves[] = {{{0, 0}, {166, 125}, 0.0},    {{7, 3}, {166, 125}, 0.05},  {{-12, 5}, {30, 200}, -0.3},
+                          {{25, -18}, {150, 20}, 4.0},  {{-3, -9}, {0, 0}, -7.5},    {{40, 11}, {332, 250}, 29.3},
+                          {{-60, 70}, {100, 90}, 120.0}, {{5, -5}, {200, 100}, -150.0}, {{0, 0}, {166, 125}, 180.0},
+                          {{400, 0}, {166, 125}, 2.5}};
+    const cv::Rect regions[] = {cv::Rect(cv::Point(), frame), cv::Rect(0, 0, 1, 1),  cv::Rect(332, 250, 1, 1),
+                                cv::Rect(0, 120, 70, 131),    cv::Rect(290, 0, 43, 60), cv::Rect(101, 77, 160, 140),
+                                cv::Rect(-20, -10, 64, 40),   cv::Rect(300, 230, 80, 60), cv::Rect(5, 250, 300, 1),
+                                cv::Rect(140, 3, 1, 240),     cv::Rect(500, 10, 20, 20)};
+    for (const int type : {CV_8UC1, CV_8UC4}) {
+        cv::Mat source(frame, type);
+        cv::RNG random(23);
+        random.fill(source, cv::RNG::UNIFORM, 0, 256);
+        for (const Move &m : moves) {
+            SCOPED_TRACE(m.angleDeg);
+            cv::Mat turned;
+            rotateShiftImage(source, turned, m.shift, m.centre, m.angleDeg);
+            cv::Mat shifted;
+            shiftImage(source, shifted, m.shift.x, m.shift.y);
+            for (const cv::Rect &r : regions) {
+                SCOPED_TRACE(testing::Message() << r.x << "," << r.y << " " << r.width << "x" << r.height);
+                const cv::Rect inside = r & cv::Rect(cv::Point(), frame);
+                cv::Mat untouched = cv::Mat(frame, CV_8UC1, cv::Scalar(255));
+                if (!inside.empty())
+                    untouched(inside).setTo(0);
+
+                cv::Mat region(frame, type, cv::Scalar::all(77));
+                rotateShiftImageRegion(source, region, m.shift, m.centre, m.angleDeg, r);
+                cv::Mat expected = turned.clone();
+                expected.setTo(cv::Scalar::all(77), untouched);
+                EXPECT_EQ(cv::norm(region, expected, cv::NORM_INF), 0.0) << "turned";
+
+                region.setTo(cv::Scalar::all(77));
+                shiftImageRegion(source, region, m.shift, r);
+                expected = shifted.clone();
+                expected.setTo(cv::Scalar::all(77), untouched);
+                EXPECT_EQ(cv::norm(region, expected, cv::NORM_INF), 0.0) << "shifted";
+            }
+        }
+    }
+}
+
+// The same on a camera-size frame, whose long rows take the vector paths of
+// the warp.
+TEST(MoveImageRegion, RegionsOfACameraFrameMatchTheWholeFramesMove)
+{
+    const cv::Size frame(1920, 1080);
+    cv::Mat source(frame, CV_8UC1);
+    cv::RNG random(5);
+    random.fill(source, cv::RNG::UNIFORM, 0, 256);
+    for (const double angleDeg : {-9.95, 0.1, 3.7}) {
+        SCOPED_TRACE(angleDeg);
+        const cv::Point shift(13, -8);
+        const cv::Point centre(960, 540);
+        cv::Mat turned;
+        rotateShiftImage(source, turned, shift, centre, angleDeg);
+        for (const cv::Rect &r : {cv::Rect(40, 40, 160, 140), cv::Rect(1705, 860, 215, 220),
+                                  cv::Rect(0, 500, 1920, 3), cv::Rect(777, 333, 1024, 700)}) {
+            cv::Mat region(frame, CV_8UC1, cv::Scalar(77));
+            rotateShiftImageRegion(source, region, shift, centre, angleDeg, r);
+            EXPECT_EQ(cv::norm(region(r), turned(r), cv::NORM_INF), 0.0) << r.x << "," << r.y;
+        }
+    }
+}
+
+// A destination that is not a frame of its own is left alone: the caller
+// owns its geometry, and a region of the source itself would be read while
+// it is written.
+TEST(MoveImageRegion, ADestinationThatIsNoFrameOfItsOwnIsNotWritten)
+{
+    cv::Mat source(40, 60, CV_8UC1, cv::Scalar(50));
+    const cv::Rect region(10, 10, 20, 20);
+    cv::Mat small(10, 10, CV_8UC1, cv::Scalar(5));
+    rotateShiftImageRegion(source, small, cv::Point(1, 1), cv::Point(30, 20), 3.0, region);
+    shiftImageRegion(source, small, cv::Point(1, 1), region);
+    EXPECT_EQ(small.size(), cv::Size(10, 10));
+    EXPECT_EQ(cv::countNonZero(small != 5), 0);
+    cv::Mat same = source;
+    rotateShiftImageRegion(source, same, cv::Point(1, 1), cv::Point(30, 20), 3.0, region);
+    shiftImageRegion(source, same, cv::Point(1, 1), region);
+    EXPECT_EQ(cv::countNonZero(source != 50), 0);
+}
+
 }  // namespace

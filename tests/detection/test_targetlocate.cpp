@@ -1,6 +1,7 @@
 // Target location: the taught region, the search window, and moving (and
 // turning) the aligned frame so that the target lands on its taught centre.
 #include "detection/align/targetlocate.h"
+#include "detection/engine/uninspected.h"
 
 #include "enginerig.h"
 #include "enginetestframes.h"
@@ -203,4 +204,101 @@ TEST(TargetLocation, SmallTargetIsFoundAnywhereInTheFrameAtAnyTurnWithTheDefault
         EXPECT_GT(meanDifference(live, templ, target), 20.0);
         EXPECT_LT(meanDifference(rig.view->detectFrame, templ, target), 6.0);
     }
+}
+
+namespace {
+
+// Image ROIs over the frame, two of them across its edges, and the target.
+void addLocatedRois(EngineRig &rig)
+{
+    rig.addRoi(kT, ToolWhiteSpotArea, cv::Rect(10, 10, 60, 50), 0, 150, 0);
+    rig.addRoi(kT, ToolBlackSpotArea, cv::Rect(200, 30, 90, 70), 0, 60, 0);
+    rig.addRoi(kT, ToolSpot, cv::Rect(0, 150, 80, 90), 100 | (200 << 8), 0, 0);
+    rig.addRoi(kT, ToolWhiteSpotCount, cv::Rect(250, 170, 70, 70), 1, 120, 0);
+    rig.addRoi(kT, ToolTemperature, cv::Rect(120, 120, 20, 20), 0, 20, 60);
+    rig.addRoi(kT, ToolTargetLocation, cv::Rect(90, 60, 140, 120));
+}
+
+}  // namespace
+
+// Location moves only the areas the ROIs read before they are judged; the
+// whole detect frame follows when a reader asks for it. Either way the
+// verdict, the values and the boxes are those of a detection on the whole
+// moved frame, and so is every pixel of it.
+TEST(TargetLocation, TheRoisJudgeTheMovedAreasAndTheWholeFrameFollowsWhenAsked)
+{
+    const cv::Mat templ = syntheticScene(kFrame, 2);
+    struct Case {
+        const char *what;
+        int rotationCorrection;
+        int matchBrightness;
+        cv::Mat live;
+    };
+    const cv::Point centre(160, 120);
+    const Case cases[] = {
+        {"shift", 0, 0, shifted(templ, 7, -3)},
+        {"turn and shift", 10, 0, shifted(turned(templ, centre, 4.0), 5, -4)},
+        {"turn and shift, brightness matched", 10, 1, shifted(turned(templ, centre, -3.0), -6, 2)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto makeRig = [&](EngineRig &rig) {
+            locationRig(rig, templ);
+            rig.settings.rotationCorrection = c.rotationCorrection;
+            rig.settings.matchBrightness = c.matchBrightness;
+            addLocatedRois(rig);
+            rig.build();
+            c.live.copyTo(rig.view->rawFrame);
+            rig.engine->alignAngle(kT);
+            rig.engine->locateTarget(kT);
+        };
+        // The whole frame moved first, as when the view shows the frame inspected.
+        EngineRig whole(kFrame);
+        makeRig(whole);
+        whole.view->completeDetectFrame();
+        const DetectOutcome expected = whole.engine->runDetect(kT);
+
+        EngineRig areas(kFrame);
+        makeRig(areas);
+        const DetectOutcome outcome = areas.engine->runDetect(kT);
+        EXPECT_EQ(outcome.ok, expected.ok);
+        ASSERT_EQ(outcome.rois.size(), expected.rois.size());
+        for (size_t i = 0; i < outcome.rois.size(); ++i) {
+            EXPECT_EQ(outcome.rois[i].ok, expected.rois[i].ok) << "ROI " << i;
+            EXPECT_EQ(outcome.rois[i].value, expected.rois[i].value) << "ROI " << i;
+            EXPECT_EQ(outcome.rois[i].boxes, expected.rois[i].boxes) << "ROI " << i;
+        }
+        EXPECT_EQ(cv::norm(outcome.defectMap, expected.defectMap, cv::NORM_INF), 0.0);
+        for (int i = 0; i < 4; ++i) {
+            const QRect b = areas.record->roiShapes[kT][i]->bounds;
+            const cv::Rect area = cv::Rect(b.x(), b.y(), b.width(), b.height()) & cv::Rect(cv::Point(), kFrame);
+            EXPECT_EQ(cv::norm(areas.view->detectFrame(area), whole.view->detectFrame(area), cv::NORM_INF), 0.0)
+                << "ROI " << i;
+        }
+        areas.view->completeDetectFrame();
+        EXPECT_EQ(cv::norm(areas.view->detectFrame, whole.view->detectFrame, cv::NORM_INF), 0.0);
+        EXPECT_GT(meanDifference(areas.view->detectFrame, c.live, cv::Rect(cv::Point(), kFrame)), 5.0)
+            << "the frame was moved";
+    }
+}
+
+// Whoever writes the detect frame after location drops the rest of the
+// move: a reader asking for the whole frame then gets what was written.
+TEST(TargetLocation, AFrameWrittenOverTheLocatedOneIsNotMovedLater)
+{
+    const cv::Mat templ = syntheticScene(kFrame, 2);
+    EngineRig rig(kFrame);
+    locationRig(rig, templ);
+    addLocatedRois(rig);
+    rig.build();
+    const cv::Mat live = shifted(templ, 7, -3);
+    live.copyTo(rig.view->rawFrame);
+    rig.engine->alignAngle(kT);
+    rig.engine->locateTarget(kT);
+    rig.engine->runDetect(kT);
+    ASSERT_TRUE(rig.view->detectMove.pending());
+
+    judgeUninspected(*rig.record, *rig.view, kT);
+    rig.view->completeDetectFrame();
+    EXPECT_EQ(cv::norm(rig.view->detectFrame, live, cv::NORM_INF), 0.0);
 }

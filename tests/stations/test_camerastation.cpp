@@ -1,5 +1,7 @@
 #include "stationfixture.h"
 
+#include "detection/image/imagegeometry.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -50,6 +52,51 @@ TEST_F(CameraStationTest, AStationOnATestCameraGrabsChecksThePositionAndPassesIt
     EXPECT_TRUE(shown.resultOk && shown.visualOk && shown.temperatureOk);
     EXPECT_TRUE(shown.roiOk[kCavity][0]);
     EXPECT_EQ(shown.roiValue[kCavity][0], 0);
+}
+
+// Location leaves the part of the detect frame that no ROI reads to be
+// moved when the frame is read: the frame shown, the recent-NG frame and the
+// result picture all carry the whole moved frame.
+TEST_F(CameraStationTest, EveryReaderOfTheDetectFrameGetsTheWholeLocatedFrame)
+{
+    CameraStation &station = makeStation();
+    ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
+    station.GrabFrame();
+    ASSERT_EQ(station.detectFrame.type(), CV_8UC1);
+    cv::Mat aligned(station.alignedFrame.size(), CV_8UC1);
+    cv::randu(aligned, 0, 256);
+    const cv::Point shift(3, -2);
+    cv::Mat located;
+    shiftImage(aligned, located, shift.x, shift.y);
+    const auto locate = [&] {
+        aligned.copyTo(station.alignedFrame);
+        station.detectFrame.setTo(0);
+        station.detectMove.startShift(station.alignedFrame, station.detectFrame, shift);
+        ASSERT_TRUE(station.detectMove.pending());
+    };
+
+    locate();
+    station.ShowDetectionFrame(true);
+    EXPECT_EQ(cv::norm(pixelsOf(station.snapshot().frame), located, cv::NORM_INF), 0.0) << "the frame shown";
+
+    locate();
+    station.StoreRecentNg(kCavity);
+    EXPECT_EQ(cv::norm(station.recentNg.frames[kCavity][0].unpack(), located, cv::NORM_INF), 0.0)
+        << "the recent NG frame";
+
+    locate();
+    station.saveResultImage(kCavity, false, false);
+    const ResultImageStage::Entry *staged = station.resultImages.find(kCavity, false);
+    ASSERT_TRUE(staged && !staged->picture.isNull());
+    const QImage picture = staged->picture.convertToFormat(QImage::Format_RGB32);
+    const cv::Mat bgra(picture.height(), picture.width(), CV_8UC4, const_cast<uchar *>(picture.bits()),
+                       size_t(picture.bytesPerLine()));
+    // Marks and labels are drawn in colour; every grey pixel is the frame's.
+    std::vector<cv::Mat> planes;
+    cv::split(bgra, planes);
+    const cv::Mat grey = (planes[0] == planes[1]) & (planes[1] == planes[2]);
+    EXPECT_GT(cv::countNonZero(grey), static_cast<int>(grey.total() / 2));
+    EXPECT_EQ(cv::countNonZero((planes[0] != located) & grey), 0) << "the result picture";
 }
 
 TEST_F(CameraStationTest, ACameraThatCannotBeInspectedIsNgOnEveryRoiAndShownSo)

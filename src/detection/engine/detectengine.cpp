@@ -145,6 +145,8 @@ bool DetectEngine::alignAngle(int t)
 {
     if (!validPosition(t, "angle correction"))
         return true;
+    // The aligned frame is written anew: a move from the last one is over.
+    view->detectMove.drop();
     frameUnusable[t] = !fitsFrame(view->rawFrame);
     if (frameUnusable[t]) {
         // Never inspect the previous frame in place of a broken one.
@@ -426,6 +428,7 @@ DetectOutcome DetectEngine::inspectFrame(int t)
         return uninspected;
     }
 
+    moveInspectedAreas(t);
     cv::Mat work = inspectionPlane(view->detectFrame);
     if (settings->matchBrightness != 0) {
         if (referenceNorm[t] > 0.0) {

@@ -107,6 +107,9 @@ private:
     void buildRoiModels(int t);
     void alignFrame(int t);
     void locateFrame(int t);
+    // The areas of the detect frame that the inspection of position t reads,
+    // moved as location found them (see DetectionView::detectMove).
+    void moveInspectedAreas(int t);
     DetectOutcome inspectFrame(int t);
     // Runs `step` of position t; an exception is logged and gives false.
     bool guarded(int t, const char *step, const std::function<void()> &work) const;

@@ -133,6 +133,7 @@ void DetectEngine::buildLocateModel(int t)
 
 void DetectEngine::locateFrame(int t)
 {
+    view->detectMove.drop();
     if (!fitsFrame(view->alignedFrame)) {
         qWarning("camera %d position %d: aligned frame is not a %dx%d frame; detect frame cleared",
                  view->cameraIndex, t, view->frameWidth, view->frameHeight);
@@ -159,14 +160,48 @@ void DetectEngine::locateFrame(int t)
     // frame by it puts the target back where it was taught.
     const int dx = x - window.x;
     const int dy = y - window.y;
-    // Straight into the view's buffer when it is a frame of its own: no
-    // frame is allocated or copied. A detect buffer that is the aligned one
-    // gets the moved frame copied in, as any other frame it is handed.
-    const bool ownBuffer = fitsFrame(view->detectFrame) && view->detectFrame.data != aligned.data;
-    cv::Mat moved = ownBuffer ? view->detectFrame : cv::Mat();
-    if (rotationSearchOn(settings->rotationCorrection))
-        rotateShiftImage(aligned, moved, cv::Point(dx, dy), taughtCentre[t], angle);
+    // A detect buffer of its own is moved into piecewise: runDetect moves
+    // the areas it reads, a reader of the whole frame the rest. A detect
+    // buffer that is the aligned one gets the moved frame copied in, as any
+    // other frame it is handed.
+    const bool rotate = rotationSearchOn(settings->rotationCorrection);
+    const cv::Point shift(dx, dy);
+    if (fitsFrame(view->detectFrame) && view->detectFrame.data != aligned.data) {
+        if (rotate)
+            view->detectMove.startShiftTurn(aligned, view->detectFrame, shift, taughtCentre[t], angle);
+        else
+            view->detectMove.startShift(aligned, view->detectFrame, shift);
+        if (view->detectMove.pending())
+            return;
+    }
+    cv::Mat moved;
+    if (rotate)
+        rotateShiftImage(aligned, moved, shift, taughtCentre[t], angle);
     else
         shiftImage(aligned, moved, dx, dy);
     writeFrame(moved, view->detectFrame);
+}
+
+void DetectEngine::moveInspectedAreas(int t)
+{
+    DeferredMove &move = view->detectMove;
+    if (!move.writesInto(view->detectFrame)) {
+        move.drop();
+        return;
+    }
+    // Brightness matching scales by the norm of the whole frame, and a
+    // colour frame is converted whole.
+    if (settings->matchBrightness != 0 || view->colorFrames) {
+        move.complete();
+        return;
+    }
+    const cv::Size size = frameSize();
+    const int count = qBound(0, params->roiCount[t], kMaxRois);
+    const int shapes = t < params->roiShapes.size() ? params->roiShapes[t].size() : 0;
+    for (int i = 0; i < count && i < shapes; ++i) {
+        const int type = params->toolType[t][i];
+        if (!isEvaluatedTool(type) || type == ToolTemperature || !params->roiShapes[t][i])
+            continue;
+        move.moveArea(rectInsideImage(params->roiShapes[t][i]->bounds, size.width, size.height));
+    }
 }

@@ -70,7 +70,11 @@ DetectOutcome judgeUninspected(const CammerSingleton &record, DetectionView &vie
     if (t < 0 || t >= kDetectPositions)
         return DetectOutcome();
     if (!view.rawFrame.empty() && view.rawFrame.size() == view.detectFrame.size()
-        && view.rawFrame.type() == view.detectFrame.type())
+        && view.rawFrame.type() == view.detectFrame.type()) {
+        view.detectMove.drop();
         view.rawFrame.copyTo(view.detectFrame);
+    } else {
+        view.completeDetectFrame();
+    }
     return uninspectedOutcome(record, view.cameraIndex, t);
 }

@@ -52,3 +52,12 @@ void shiftImage(cv::Mat source, cv::Mat &destination, int dx, int dy);
 // and is written as shiftImage writes it.
 void rotateShiftImage(cv::Mat source, cv::Mat &destination, cv::Point shift, cv::Point centre,
                       double angleDeg);
+
+// Only the part `region` (cut to the frame) of what shiftImage and
+// rotateShiftImage write, with exactly the pixels they give it: a reader
+// that needs a few areas of a moved frame moves only those. The destination
+// must already be a frame of the source's size and type that shares no
+// pixels with it; anything else is left as it is.
+void shiftImageRegion(const cv::Mat &source, cv::Mat &destination, cv::Point shift, cv::Rect region);
+void rotateShiftImageRegion(const cv::Mat &source, cv::Mat &destination, cv::Point shift, cv::Point centre,
+                            double angleDeg, cv::Rect region);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detection/roi/cammersingleton.h"
+#include "detection/image/deferredmove.h"
 #include "detection/image/packedframe.h"
 
 #include <opencv2/core.hpp>
@@ -46,6 +47,20 @@ struct DetectionView {
     cv::Mat alignedFrame;
     cv::Mat detectFrame;
     cv::Mat greyFrame;  // CV_8UC1, colour cameras only
+    // Location moves the aligned frame into detectFrame piecewise: the
+    // engine moves the areas its inspection reads, and whoever wants the
+    // whole detect frame (the view, a result picture, a snapshot) calls
+    // completeDetectFrame() first; whoever writes detectFrame otherwise
+    // drops the move. Completing only writes the pixels detectFrame already
+    // stands for, hence const.
+    mutable DeferredMove detectMove;
+    void completeDetectFrame() const
+    {
+        if (detectMove.writesInto(detectFrame))
+            detectMove.complete();
+        else
+            detectMove.drop();
+    }
 
     RoiMaskTable roiMasks;      // of the committed record
     RoiMaskTable editRoiMasks;  // of the edit copy
