@@ -8,7 +8,12 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 using namespace CycleRules;
 
@@ -19,13 +24,45 @@ constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 
 // `work` runs on `pool`; the future gives its result (or what it threw).
 // Waiting on it never runs the work in the waiting thread.
+//
+// The outcome comes over through a std::mutex, and what the work threw
+// moves to the waiting thread whole. A packaged task would leave the pool
+// thread a share of it, and whichever share goes last frees it, maybe in
+// the pool thread after the waiter read it: ordered only by the C++
+// runtime's own counting, which ThreadSanitizer cannot see.
 template <typename Work>
 auto onPool(WorkerPool &pool, Work work) -> std::future<decltype(work())>
 {
-    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
-    std::future<decltype(work())> result = task->get_future();
-    pool.start([task] { (*task)(); });
-    return result;
+    using Result = decltype(work());
+    struct HandOver {
+        std::mutex lock;  // guards everything below
+        std::condition_variable came;
+        bool done = false;
+        std::optional<Result> value;
+        std::exception_ptr failure;
+    };
+    const auto handOver = std::make_shared<HandOver>();
+    pool.start([handOver, work = std::move(work)]() mutable {
+        std::optional<Result> value;
+        std::exception_ptr failure;
+        try {
+            value.emplace(work());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> locker(handOver->lock);
+        handOver->value = std::move(value);
+        handOver->failure = std::move(failure);
+        handOver->done = true;
+        handOver->came.notify_all();
+    });
+    return std::async(std::launch::deferred, [handOver]() -> Result {
+        std::unique_lock<std::mutex> locker(handOver->lock);
+        handOver->came.wait(locker, [&] { return handOver->done; });
+        if (handOver->failure)
+            std::rethrow_exception(std::exchange(handOver->failure, nullptr));
+        return std::move(*handOver->value);
+    });
 }
 
 }  // namespace
