@@ -26,7 +26,7 @@ public:
     WorkerPool &operator=(const WorkerPool &) = delete;
 
     // Queues `work` and returns at once; it runs on one of the threads and
-    // must not throw (a packaged task carries a failure to its future).
+    // must not throw (PoolResult carries a failure to its waiter).
     void start(std::function<void()> work);
     // Returns once nothing is queued or running.
     void waitForDone();

@@ -43,7 +43,7 @@ ModbusServer::ModbusServer(const QHostAddress &address, quint16 port, QObject *p
     , limits(limits)
     , socketThreadPool(std::make_unique<QThreadPool>())
 {
-    // Written registers cross to the interface thread in a queued signal.
+    // For receivers that take the written registers queued.
     qRegisterMetaType<QList<int>>("QList<int>");
     qRegisterMetaType<ModbusWrittenRegisters>("ModbusWrittenRegisters");
     socketThreadPool->setMaxThreadCount(1);
@@ -59,6 +59,13 @@ void ModbusServer::startServing()
 ModbusServer::~ModbusServer()
 {
     close();
+}
+
+void ModbusServer::reportWritten(const ModbusWrittenRegisters &written)
+{
+    // Through ThreadCalls rather than a queued signal: ThreadSanitizer
+    // follows its hand-over of the registers, not Qt's event queue.
+    ownerCalls.post([this, written] { emit sigWriteChange(written); });
 }
 
 void ModbusServer::start(const QHostAddress &address, quint16 port, Serving serving)
@@ -95,7 +102,7 @@ protected:
             makeRoom();
         auto *connection = new ModbusConnection(descriptor, bank, this);
         qDebug("connect ip: %s", qUtf8Printable(connection->peer()));
-        connect(connection, &ModbusConnection::written, &server, &ModbusServer::sigWriteChange, Qt::DirectConnection);
+        connect(connection, &ModbusConnection::written, &server, &ModbusServer::reportWritten, Qt::DirectConnection);
         connect(connection, &ModbusConnection::closed, connection, &QObject::deleteLater);
         live.append(connection);
     }

@@ -2,6 +2,7 @@
 
 #include "control/modbusregistermap.h"
 #include "control/modbuswrites.h"
+#include "base/threadcalls.h"
 #include "base/threadend.h"
 
 #include <QHostAddress>
@@ -33,8 +34,8 @@ struct ModbusServerLimits {
 // multiple registers (16) on the register map. The listener and its
 // connections run in a one-thread pool with an event loop of their own;
 // the tables are shared with the interface thread through the map's lock,
-// and registers a master wrote reach the interface thread only through the
-// queued sigWriteChange.
+// and registers a master wrote reach the interface thread only through
+// sigWriteChange, emitted there.
 class ModbusServer : public QObject
 {
     Q_OBJECT
@@ -76,9 +77,13 @@ public:
     // free. Safe to call more than once.
     void close();
 
+    // A write request a connection stored, from the server's thread: it is
+    // reported in this object's thread.
+    void reportWritten(const ModbusWrittenRegisters &written);
+
 signals:
     // Registers one write request stored, with the values it stored.
-    // Emitted in the server's thread.
+    // Emitted in the thread this object lives in, in the order stored.
     void sigWriteChange(ModbusWrittenRegisters written);
     // Ends the listener's event loop.
     void readyToClose();
@@ -91,6 +96,9 @@ private:
 
     ModbusRegisterMap map;
     Limits limits;
+    // Stored writes on their way to this object's thread; it outlives the
+    // server's thread, which close() ends.
+    ThreadCalls ownerCalls;
     std::unique_ptr<QThreadPool> socketThreadPool;
     ThreadEnd listenEnd;
     std::atomic<bool> listening{false};

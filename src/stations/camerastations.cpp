@@ -18,17 +18,6 @@ namespace {
 constexpr char kOriginalImagePattern[] = "./originalimage/cammer%1%2/template%3.bmp";
 constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 
-// `work` runs on `pool`; the future gives its result (or what it threw).
-// Waiting on it never runs the work in the waiting thread.
-template <typename Work>
-auto onPool(WorkerPool &pool, Work work) -> std::future<decltype(work())>
-{
-    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
-    std::future<decltype(work())> result = task->get_future();
-    pool.start([task] { (*task)(); });
-    return result;
-}
-
 }  // namespace
 
 CameraStations::CameraStations(const SystemParam &activeSettings, CameraStationsHost *stationsHost)
@@ -104,9 +93,9 @@ void CameraStations::takeFrames()
         // A check asked ahead works on the frame it was asked on.
         if (pending[static_cast<size_t>(c)].outcome.valid())
             continue;
-        std::future<bool> &frame = framesComing[static_cast<size_t>(c)];
+        PoolResult<bool> &frame = framesComing[static_cast<size_t>(c)];
         if (frame.valid()) {
-            if (frame.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            if (!frame.waitFor(std::chrono::seconds(0)))
                 continue;
             try {
                 frame.get();
@@ -116,7 +105,7 @@ void CameraStations::takeFrames()
             }
         }
         CameraStation *s = station(c);
-        frame = onPool(checks, [s] { return s->GrabFrame(); });
+        frame = PoolResult<bool>::start(checks, [s] { return s->GrabFrame(); });
     }
     // A failed frame goes on to the cycle (which blocks mould close for
     // it); the other cameras' frames are already on their way.
@@ -135,10 +124,10 @@ void CameraStations::waitForFrames(const std::function<bool()> &giveUp) const
     // cycle (which blocks mould close for it).
     std::exception_ptr failure;
     bool givenUp = false;
-    for (std::future<bool> &frame : framesComing) {
+    for (PoolResult<bool> &frame : framesComing) {
         if (!frame.valid())
             continue;
-        while (!givenUp && frame.wait_for(std::chrono::microseconds(kFrameWaitSliceUs)) != std::future_status::ready)
+        while (!givenUp && !frame.waitFor(std::chrono::microseconds(kFrameWaitSliceUs)))
             givenUp = giveUp();
         if (givenUp)
             break;
@@ -193,7 +182,7 @@ void CameraStations::startCheck(int camera, int detect)
     PendingCheck &check = pending[static_cast<size_t>(camera)];
     check.detect = detect;
     const bool showInspectedFrame = SimulationMode;
-    check.outcome = onPool(checks, [s, detect, showInspectedFrame] {
+    check.outcome = PoolResult<Outcome>::start(checks, [s, detect, showInspectedFrame] {
         try {
             return s->inspect(detect, showInspectedFrame);
         } catch (...) {

@@ -2,11 +2,11 @@
 
 #include "stations/camerastation.h"
 #include "control/cycle/cyclecameras.h"
+#include "base/poolresult.h"
 #include "base/workerpool.h"
 
 #include <QList>
 
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,7 +113,7 @@ private:
     // A check started on the pool whose outcome was not handed on yet.
     struct PendingCheck {
         int detect = -1;
-        std::future<Outcome> outcome;
+        PoolResult<Outcome> outcome;
     };
     void startCheck(int camera, int detect);
     // A camera's pending check ended and its outcome dropped.
@@ -123,7 +123,7 @@ private:
     std::vector<std::unique_ptr<CameraStation>> stations;
     std::vector<PendingCheck> pending;
     // The frames takeFrames() started taking, one slot per camera.
-    mutable std::vector<std::future<bool>> framesComing;
+    mutable std::vector<PoolResult<bool>> framesComing;
     // After the stations: it goes first, waiting for the checks it runs.
     WorkerPool checks;
     CameraStationsHost *host = nullptr;

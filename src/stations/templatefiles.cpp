@@ -1,14 +1,19 @@
 #include "stations/templatefiles.h"
 
+#include "base/workerpool.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QThread>
 
-#include <opencv2/core/utility.hpp>
-
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <vector>
 
 int TemplateCount = 0;
 
@@ -181,11 +186,25 @@ TemplateSampleSet loadTemplateSamples(int camera, int detect, int slotCount, con
     const int count = std::max(1, slotCount);
     set.samples.resize(static_cast<size_t>(count));
     set.present.assign(static_cast<size_t>(count), false);
-    // Read and packed side by side: packing a whole frame takes a while.
-    cv::parallel_for_(cv::Range(0, count), [&](const cv::Range &range) {
-        for (int i = range.start; i < range.end; ++i)
-            set.samples[static_cast<size_t>(i)] = PackedFrame(readFrameFile(templatePath(camera, detect, i), format));
-    });
+    // Read and packed side by side: packing a whole frame takes a while. On
+    // threads of our own rather than OpenCV's parallel loop, whose hand-over
+    // to TBB's workers ThreadSanitizer cannot follow; a failure comes back
+    // through its task's future.
+    {
+        WorkerPool readers(std::min(count, std::max(1, QThread::idealThreadCount())));
+        std::vector<std::future<void>> read;
+        for (int i = 0; i < count; ++i) {
+            auto task = std::make_shared<std::packaged_task<void()>>([&set, &format, camera, detect, i] {
+                set.samples[static_cast<size_t>(i)] =
+                    PackedFrame(readFrameFile(templatePath(camera, detect, i), format));
+            });
+            read.push_back(task->get_future());
+            readers.start([task] { (*task)(); });
+        }
+        readers.waitForDone();
+        for (std::future<void> &sample : read)
+            sample.get();
+    }
     for (int i = 0; i < count; ++i) {
         if (set.samples[static_cast<size_t>(i)].empty())
             continue;

@@ -3,6 +3,7 @@
 // parameter panel live in the cammerwidget*.cpp files beside this one.
 #include "views/cammerwidget.h"
 
+#include "base/threadcalls.h"
 #include "views/cameraviewhost.h"
 #include "widgets/dialogs/dialogarea.h"
 
@@ -49,6 +50,7 @@ CammerWidget::CammerWidget(QWidget *parent, CameraStation &station)
     , roiValue(station.roiValue)
     , ngBoxes(station.ngBoxes)
     , cameraStation(station)
+    , interfaceCalls(new ThreadCalls(this))
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -100,26 +102,27 @@ void CammerWidget::stationChanged()
     // station publishes meanwhile (it reads the latest snapshot).
     if (refreshQueued.exchange(true))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshQueued = false;
-            refreshShown();
-            update();
-        },
-        Qt::QueuedConnection);
+    interfaceCalls->post([this] {
+        refreshQueued = false;
+        refreshShown();
+        update();
+    });
 }
 
 void CammerWidget::stationRecord(const QString &line)
 {
     // The operation log belongs to the interface thread; a line from the
     // cycle's thread follows the ones posted there before it.
-    QMetaObject::invokeMethod(this, [line] {
+    const auto insert = [line] {
         if (CameraViewHost *host = cameraViewHost())
             host->insertRecord(line);
         else
             qInfo("%s", qUtf8Printable(line));
-    });
+    };
+    if (QThread::currentThread() == thread())
+        insert();
+    else
+        interfaceCalls->post(insert);
 }
 
 bool CammerWidget::GrabFrame()

@@ -21,6 +21,7 @@ class QFontMetrics;
 class QLabel;
 class QTimer;
 class Slider;
+class ThreadCalls;
 
 // One ROI label of the overlay: its text and where it is drawn (widget
 // coordinates before pan and zoom).
@@ -332,6 +333,8 @@ private:
     // What the station published last, as the view paints it.
     StationSnapshot shown;
     quint64 shownSerial = std::numeric_limits<quint64>::max();
-    // A refresh from another thread's publishing waits in the event queue.
+    // What a station on another thread hands to this one: a refresh (one
+    // waiting at a time) and log lines.
+    ThreadCalls *const interfaceCalls;
     std::atomic<bool> refreshQueued{false};
 };

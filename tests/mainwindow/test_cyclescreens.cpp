@@ -3,6 +3,7 @@
 // cavity check and the NG hold of a part left in the mould, in Chinese and
 // English. With MOULD_SCREENSHOT_DIR set the pictures are written there for
 // a person to look at (run under Xvfb at 1920 x 1080 for the panel's size).
+#include "buildslowdown.h"
 #include "mainwindowfixture.h"
 
 #include "views/cammerwidget.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kSetupTimeoutMs = 60000;
+constexpr int kSetupTimeoutMs = 60000 * kBuildSlowdown;
 constexpr int kWaitMs = 20000;
 constexpr int kCavityPosition = 1;
 // The simulated cameras alternate between the empty mould and the mould with

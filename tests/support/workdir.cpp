@@ -1,5 +1,7 @@
 #include "workdir.h"
 
+#include "buildslowdown.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -49,8 +51,9 @@ void WorkDirTest::prepareDemoFolder()
 
 void WorkDirTest::runSetup(const QStringList &options)
 {
-    // The demo's pictures take a while on a loaded machine.
-    constexpr int kSetupTimeoutMs = 60000;
+    // The demo's pictures take a while on a loaded machine, and longer in a
+    // sanitizer build.
+    constexpr int kSetupTimeoutMs = 60000 * kBuildSlowdown;
     QProcess setup;
     setup.start(QDir(binDir()).filePath(QStringLiteral("mould-monitor-setup")), QStringList(options) << dir.path());
     ASSERT_TRUE(setup.waitForFinished(kSetupTimeoutMs));
