@@ -449,7 +449,6 @@ void DrawROIWidget::SlotReturn()
 void DrawROIWidget::SlotNoCheckCur()
 {
     TeachingHost *host = teachingHost();
-    CameraViewHost *viewHost = cameraViewHost();
     if (!host)
         return;
     const CameraViewState state = currentViewState();
