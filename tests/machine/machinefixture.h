@@ -420,9 +420,13 @@ private:
     // sets from here on is a change.
     bool buildMachine()
     {
-        if (!buildOnBoard()
-            || !QTest::qWaitFor([] { return gpControlPort->isLinkOpen() && gpControlPort->inputLevelsKnown(); },
-                                kWaitMs))
+        // Asked in the link's thread: the cycle's own, when it has one.
+        const auto linkUp = [this] {
+            bool up = false;
+            machine->inCycle([&up] { up = gpControlPort->isLinkOpen() && gpControlPort->inputLevelsKnown(); });
+            return up;
+        };
+        if (!buildOnBoard() || !QTest::qWaitFor(linkUp, kWaitMs))
             return false;
         // The test cameras deliver only the frames a test pushes, not a
         // stream: a picture pushed before a long delay is still the one to judge.
