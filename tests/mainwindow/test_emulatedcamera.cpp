@@ -4,6 +4,7 @@
 
 #include "buildslowdown.h"
 #include "views/cammerwidget.h"
+#include "stations/camerastations.h"
 #include "coreconfig.h"
 #include "testcontrol.h"
 
@@ -81,9 +82,15 @@ TEST_F(EmulatedCameraTest, APictureWrittenIntoTheFramesFolderIsShownWithinTwoFra
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(view, kEmptyMouldGrey); }, kWaitMs)) << "the empty mould";
 
-    // Frames are taken on the interface thread, which runs this test: none
-    // is taken between reading the count and the switch.
-    const int before = view->newFrames();
+    // Frames are taken on the stations' pool: the count is read in the
+    // cycle's thread once the frames of its last pass are in, so no frame
+    // still coming counts towards the switch.
+    MonitorMachine &machine = main.monitorMachine();
+    int before = 0;
+    machine.inCycle([&] {
+        machine.cameraStations().waitForFrames();
+        before = view->newFrames();
+    });
     writeScene(kPartLeftGrey);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(view, kPartLeftGrey); }, kWaitMs)) << "the part left in";
     EXPECT_LE(view->newFrames() - before, kFramesToShowTheSwitch);
