@@ -21,34 +21,14 @@
 #include <QScreen>
 #include <QTextCodec>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
 
 constexpr char kPublishConfig[] = "./pelmora/config.json";
-
-// Blocks from this size up get a mapping of their own, which goes back to the
-// system as soon as they are freed. Left alone, glibc raises that limit once
-// the first large block is freed, and every thread's arena then keeps what its
-// threads freed (frames, planes, template samples): some 400 MiB with eight
-// colour cameras. The frame path reuses its buffers, so few large blocks come
-// and go.
-constexpr int kOwnMappingBytes = 1024 * 1024;
-
-void returnLargeBlocksToTheSystem()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
-#endif
-}
 
 }  // namespace
 
 int runMonitor(int argc, char **argv)
 {
-    returnLargeBlocksToTheSystem();
     QLoggingCategory::defaultCategory()->setEnabled(QtDebugMsg, true);
     QLoggingCategory::defaultCategory()->setEnabled(QtInfoMsg, true);
 
