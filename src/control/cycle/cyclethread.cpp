@@ -1,6 +1,11 @@
 #include "control/cycle/cyclethread.h"
 
+#include "control/iothread.h"
 #include "control/threadschedule.h"
+
+static_assert(CycleThread::kRealTimePriority == IOThread::kRealTimePriority
+                  && CycleThread::kFallbackNice == IOThread::kFallbackNice,
+              "the cycle runs at the IO thread's priority");
 
 CycleThread::CycleThread()
 {

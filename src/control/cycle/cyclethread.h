@@ -9,8 +9,8 @@
 
 // The thread the mould cycle runs in, apart from the interface thread, so an
 // input edge becomes an output word without waiting for painting, frame
-// copies or a dialog. It is raised like the IO thread where the system
-// allows.
+// copies or a dialog. It is raised to the IO thread's priority where the
+// system allows.
 //
 // The cycle's objects are moved into it (`adopt`); the interface thread
 // gives them commands through `call`, which waits for the command to run.
@@ -45,8 +45,13 @@ public:
 
     QThread *thread() { return &worker; }
 
-    static constexpr int kRealTimePriority = 40;  // below the IO thread's
-    static constexpr int kFallbackNice = -5;
+    // The IO thread's: an edge goes from the IO thread to the cycle and the
+    // output word it asks for back, and no ordinary thread (the interface,
+    // the checks, the cameras) stands between them. At equal priorities
+    // neither preempts the other; the scheduler runs the one woken on
+    // another core.
+    static constexpr int kRealTimePriority = 20;
+    static constexpr int kFallbackNice = -10;
 
 private:
     QThread worker;
