@@ -315,6 +315,41 @@ TEST(RotateShiftImage, withoutTurnItIsAShift)
     EXPECT_EQ(cv::countNonZero(destination), 1);
 }
 
+// Unturned, the move is a shifted copy; it must give exactly what the warp
+// gives, at the frame's edges and for shifts that leave the frame, in one
+// and four channels, whole or a region at a time.
+TEST(RotateShiftImage, anUnturnedMoveHasExactlyTheWarpsPixels)
+{
+    const cv::Size frame(97, 61);
+    const cv::Point shifts[] = {{0, 0}, {1, 0}, {0, -1}, {-13, 7}, {40, -25}, {96, 60}, {-97, 0}, {200, 3}};
+    const cv::Rect regions[] = {cv::Rect(cv::Point(), frame), cv::Rect(0, 0, 1, 1), cv::Rect(90, 55, 20, 20),
+                                cv::Rect(-5, 10, 30, 40), cv::Rect(30, 20, 31, 17)};
+    for (const int type : {CV_8UC1, CV_8UC4}) {
+        cv::Mat source(frame, type);
+        cv::RNG random(5);
+        random.fill(source, cv::RNG::UNIFORM, 0, 256);
+        for (const cv::Point shift : shifts) {
+            SCOPED_TRACE(testing::Message() << shift.x << "," << shift.y << " type " << type);
+            const cv::Mat translation = (cv::Mat_<double>(2, 3) << 1, 0, shift.x, 0, 1, shift.y);
+            cv::Mat warped;
+            cv::warpAffine(source, warped, translation, frame, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+            cv::Mat moved;
+            rotateShiftImage(source, moved, shift, cv::Point(48, 30), 0.0);
+            EXPECT_EQ(cv::norm(moved, warped, cv::NORM_INF), 0.0);
+            for (const cv::Rect &r : regions) {
+                cv::Mat region(frame, type, cv::Scalar::all(77));
+                rotateShiftImageRegion(source, region, shift, cv::Point(48, 30), 0.0, r);
+                const cv::Rect inside = r & cv::Rect(cv::Point(), frame);
+                EXPECT_EQ(cv::norm(region(inside), warped(inside), cv::NORM_INF), 0.0);
+                cv::Mat outside(frame, CV_8UC1, cv::Scalar(255));
+                outside(inside).setTo(0);
+                cv::Mat untouched(frame, type, cv::Scalar::all(77));
+                EXPECT_EQ(cv::norm(region, untouched, cv::NORM_INF, outside), 0.0);
+            }
+        }
+    }
+}
+
 TEST(RotateShiftImage, halfTurnMirrorsAboutTheCentre)
 {
     cv::Mat source = cv::Mat::zeros(21, 21, CV_8UC1);

@@ -268,6 +268,12 @@ void rotateShiftImage(cv::Mat source, cv::Mat &destination, cv::Point shift, cv:
     // Shift, then turn about `centre`, as one warp of the frame itself: the
     // same pixels as shifting and turning a canvas padded by the diagonal
     // and cutting the frame back out, without the work on the padding.
+    // Unturned, every source point of the warp is a whole pixel: a shifted
+    // copy gives the same pixels for a fraction of the work.
+    if (angleDeg == 0.0) {
+        shiftImage(source, destination, shift.x, shift.y);
+        return;
+    }
     const cv::Mat move = shiftTurnMatrix(shift, centre, angleDeg);
     if (!writableInto(destination, source))
         destination = cv::Mat(source.size(), source.type());
@@ -293,5 +299,8 @@ void rotateShiftImageRegion(const cv::Mat &source, cv::Mat &destination, cv::Poi
     const cv::Rect area = rectInsideImage(region, source.cols, source.rows);
     if (area.empty() || !writableInto(destination, source))
         return;
-    warpRegionAsWholeFrame(source, destination, shiftTurnMatrix(shift, centre, angleDeg), area);
+    if (angleDeg == 0.0)
+        shiftImageRegion(source, destination, shift, area);
+    else
+        warpRegionAsWholeFrame(source, destination, shiftTurnMatrix(shift, centre, angleDeg), area);
 }
