@@ -7,12 +7,14 @@
 //                       demosaicing and processing of a raw Bayer frame are
 //                       part of the time
 //   CallbackToCopyFrame the driver's own part of it, from the library's
-//                       24-bit frame to copyFrame: staged and converted as it
-//                       is taken (MindVision), converted into the frame
-//                       buffer in the callback (/direct: Hikrobot, Do3think),
-//                       and (/reference) the scalar conversion into a frame
-//                       of the driver's own, copied into the frame buffer,
-//                       as it was
+//                       24-bit frame to copyFrame: processed by the library
+//                       into the staging area and converted as it is taken
+//                       (MindVision, Hikrobot), copied from the library's
+//                       buffer into the staging area in the callback and
+//                       converted as it is taken (/copied_in: Do3think), and
+//                       (/reference) the scalar conversion into a frame of
+//                       the driver's own, copied into the frame buffer, as
+//                       it was
 // The emulated camera's own stream thread idles beside the driver rows, so
 // pin to two cores:
 //   taskset -c 2,3 build/bench/bench_framepath
@@ -175,8 +177,8 @@ void unpackRgb24(uchar *dst, const uchar *rgb24, int width, int height)
     rgb24ToRgb32(dst, rgb24, width, height);
 }
 
-// MindVision: the library processes into the staging area, the take
-// converts.
+// MindVision and Hikrobot: the library processes into the staging area,
+// the take converts.
 void BM_CallbackToCopyFrame(benchmark::State &state)
 {
     const std::vector<uint8_t> processed = processedFrame();
@@ -193,18 +195,16 @@ void BM_CallbackToCopyFrame(benchmark::State &state)
     });
 }
 
-// Hikrobot and Do3think: the library's frame is converted into the frame
-// buffer in the callback, the take copies it.
-void BM_CallbackToCopyFrame_direct(benchmark::State &state)
+// Do3think: the library's frame is good only during the callback, which
+// copies it into the staging area; the take converts.
+void BM_CallbackToCopyFrame_copiedIn(benchmark::State &state)
 {
     const std::vector<uint8_t> processed = processedFrame();
     FrameBuffer frames;
     frames.allocate(kColourBytes);
     callbackToCopyFrame(state, frames, [&frames, &processed] {
-        frames.writeWith([&processed](uchar *dst, qsizetype) {
-            rgb24ToRgb32(dst, processed.data(), kWidth, kHeight);
-            return true;
-        });
+        std::memcpy(frames.stagingArea(kRgb24Bytes), processed.data(), processed.size());
+        frames.handOverStaged(unpackRgb24, kWidth, kHeight);
     });
 }
 
@@ -238,7 +238,7 @@ BENCHMARK(BM_HikrobotFramePath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MindVisionFramePath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Do3thinkFramePath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallbackToCopyFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CallbackToCopyFrame_direct)->Name("BM_CallbackToCopyFrame/direct")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallbackToCopyFrame_copiedIn)->Name("BM_CallbackToCopyFrame/copied_in")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CallbackToCopyFrame_reference)->Name("BM_CallbackToCopyFrame/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyColourFrame)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,29 @@
 #include "cameras/cameradriverbase.h"
 
+#include "detection/image/imageconvert.h"
+
 #include <QDebug>
+
+#include <cstring>
+
+namespace {
+
+void unpackGrey(uchar *dst, const uchar *grey, int width, int height)
+{
+    std::memcpy(dst, grey, size_t(width) * size_t(height));
+}
+
+void unpackRgb24(uchar *dst, const uchar *rgb24, int width, int height)
+{
+    rgb24ToRgb32(dst, rgb24, width, height);
+}
+
+void unpackGreyAsColour(uchar *dst, const uchar *grey, int width, int height)
+{
+    grayToRgb32(grey, dst, width, height);
+}
+
+}  // namespace
 
 CameraDriverBase::CameraDriverBase(const CameraInfo &info)
     : info(info), serialText(QString::fromLatin1(info.serialText()))
@@ -66,4 +89,17 @@ bool CameraDriverBase::frameDelta(int *framesOut)
     if (framesOut)
         *framesOut = delta;
     return delta != 0;
+}
+
+bool CameraDriverBase::handOverStaged(StagedFormat format)
+{
+    FrameBuffer::Unpack unpack = nullptr;
+    if (!colour)
+        unpack = format == StagedFormat::Grey8 ? &unpackGrey : nullptr;
+    else
+        unpack = format == StagedFormat::Rgb24 ? &unpackRgb24 : &unpackGreyAsColour;
+    if (!unpack)
+        return false;
+    frames.handOverStaged(unpack, width, height);
+    return true;
 }

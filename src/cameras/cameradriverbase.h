@@ -62,6 +62,19 @@ protected:
     void allocateFrameBuffer();
     FrameBuffer &frameBuffer() { return frames; }
     const FrameBuffer &frameBuffer() const { return frames; }
+
+    // What a library leaves in the staging area: grey, or packed 24-bit
+    // colour in R, G, B order.
+    enum class StagedFormat { Grey8, Rgb24 };
+    // Writer thread: the frame buffer's area the library's next frame (of
+    // the opened size) goes into, with room for stagedBytes; null before
+    // openCamera.
+    uchar *stagingArea(qsizetype stagedBytes) { return frames.stagingArea(stagedBytes); }
+    // Writer thread: the staged frame becomes the newest; it is converted
+    // into the slot's format (grey or 32-bit colour) only as it is taken, so
+    // a frame nobody takes costs no conversion. False (nothing handed over)
+    // for colour staged for a grey slot.
+    bool handOverStaged(StagedFormat format);
     // For drivers that supervise their link: written by the library's link
     // callback on its own thread, read by isConnected on the interface thread.
     void setLinkUp(bool up) { linkUp.store(up, std::memory_order_relaxed); }

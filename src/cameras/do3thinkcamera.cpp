@@ -1,7 +1,6 @@
 #include "cameras/do3thinkcamera.h"
 
 #include "cameras/cameradrivers.h"
-#include "detection/image/imageconvert.h"
 #include "params/systemparam.h"
 
 #include "dvpsdk.h"
@@ -19,6 +18,7 @@ constexpr dvpInt32 kGreyTarget = DVP_FORMAT_MONO8;
 constexpr dvpUint32 kLinkTimeoutMs = 500;
 constexpr dvpInt32 kTriggerSource = DVP_TRIGGER_SOURCE_LINE1;
 constexpr int kMicrosecondsPerMillisecond = 1000;
+constexpr int kRgbBytesPerPixel = 3;
 
 // Grows with every device an enumeration reads; a CameraInfo's index is its
 // device's place here. Each enumeration starts it afresh, so an index
@@ -288,16 +288,14 @@ void Do3thinkCamera::Callbacks::write(Do3thinkCamera &camera, const dvpFrame &fr
         const bool grey = frame.format == DVP_FORMAT_MONO8 && qsizetype(frame.bytes) >= pixels;
         if (!rgb && !grey)
             return dropped("not a colour frame");
-        // Converted straight into the frame buffer: no 32-bit copy of its own.
-        camera.frameBuffer().writeWith([&](uchar *dst, qsizetype bytes) {
-            if (bytes != pixels * kColourBytesPerPixel)
-                return false;
-            if (rgb)
-                rgb24ToRgb32(dst, data, width, height);
-            else
-                grayToRgb32(data, dst, width, height);
-            return true;
-        });
+        // The library's frame is only good during the callback: it is
+        // staged as it came, and made a 32-bit frame only as it is taken.
+        const qsizetype stagedBytes = rgb ? pixels * kRgbBytesPerPixel : pixels;
+        uchar *staged = camera.stagingArea(stagedBytes);
+        if (!staged)
+            return;
+        std::memcpy(staged, data, size_t(stagedBytes));
+        camera.handOverStaged(rgb ? StagedFormat::Rgb24 : StagedFormat::Grey8);
         return;
     }
     if (frame.format != DVP_FORMAT_MONO8 || qsizetype(frame.bytes) < pixels)

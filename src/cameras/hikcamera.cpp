@@ -1,7 +1,6 @@
 #include "cameras/hikcamera.h"
 
 #include "cameras/cameradrivers.h"
-#include "detection/image/imageconvert.h"
 #include "cameras/rangescale.h"
 #include "params/systemparam.h"
 
@@ -214,7 +213,6 @@ bool HikCamera::openCamera()
     MV_CC_SetIntValue(handle, "GevHeartbeatTimeout", kHeartbeatTimeoutMs);
 
     allocateFrameBuffer();
-    conversion.assign(size_t(frameBytes()), 0);
     frameWarned = false;
     return true;
 }
@@ -354,9 +352,16 @@ void HikCamera::Callbacks::write(HikCamera &camera, const unsigned char *data, c
 
     // Colour frames, and grey frames of a colour pixel format, go through
     // the library's conversion; a monochrome sensor in a colour slot thus
-    // shows grey rather than a quarter of a frame.
+    // shows grey rather than a quarter of a frame. The library converts
+    // straight into the frame buffer's staging area, and the 32-bit colour
+    // frame is made only as it is taken.
     const bool colour = camera.isColor();
     const bool convert = colour || info.pixelType != PixelType_Gvsp_Mono8;
+    const StagedFormat format = colour ? StagedFormat::Rgb24 : StagedFormat::Grey8;
+    const qsizetype stagedBytes = pixels * (colour ? kRgbBytesPerPixel : 1);
+    uchar *staged = camera.stagingArea(stagedBytes);
+    if (!staged)
+        return;
     if (convert) {
         MV_CC_PIXEL_CONVERT_PARAM param;
         std::memset(&param, 0, sizeof param);
@@ -366,8 +371,8 @@ void HikCamera::Callbacks::write(HikCamera &camera, const unsigned char *data, c
         param.srcData = data;
         param.srcDataLen = info.frameLen;
         param.dstPixelType = colour ? PixelType_Gvsp_RGB8_Packed : PixelType_Gvsp_Mono8;
-        param.dstBuffer = camera.conversion.data();
-        param.dstBufferSize = unsigned(camera.conversion.size());
+        param.dstBuffer = staged;
+        param.dstBufferSize = unsigned(stagedBytes);
         if (MV_CC_ConvertPixelType(camera.handle, &param) != MV_OK) {
             if (!camera.frameWarned)
                 qWarning().noquote() << "HikCamera" << camera.serial() << "cannot convert pixel type"
@@ -375,17 +380,8 @@ void HikCamera::Callbacks::write(HikCamera &camera, const unsigned char *data, c
             camera.frameWarned = true;
             return;
         }
+    } else {
+        std::memcpy(staged, data, size_t(pixels));
     }
-    camera.frameBuffer().writeWith([&](uchar *dst, qsizetype bytes) {
-        if (colour) {
-            if (bytes != pixels * kColourBytesPerPixel)
-                return false;
-            rgb24ToRgb32(dst, camera.conversion.data(), width, height);
-        } else {
-            if (bytes != pixels)
-                return false;
-            std::memcpy(dst, convert ? camera.conversion.data() : data, size_t(pixels));
-        }
-        return true;
-    });
+    camera.handOverStaged(format);
 }

@@ -53,6 +53,5 @@ private:
     void *handle = nullptr;
     std::unique_ptr<DeviceRecord> device;  // null: no device matched at create
     bool colourSensor = false;
-    std::vector<unsigned char> conversion;  // frame thread only
     bool frameWarned = false;               // frame thread only
 };

@@ -1,7 +1,6 @@
 #include "cameras/mindcamera.h"
 
 #include "cameras/cameradrivers.h"
-#include "detection/image/imageconvert.h"
 #include "cameras/rangescale.h"
 #include "params/systemparam.h"
 
@@ -10,7 +9,6 @@
 #include <QDebug>
 
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -362,8 +360,7 @@ void MindCamera::Callbacks::write(MindCamera &camera, CameraHandle handle, const
         warnOnce(QStringLiteral("%1 x %2, expected %3 x %4").arg(head.width).arg(head.height).arg(width).arg(height));
         return;
     }
-    FrameBuffer &frames = camera.frameBuffer();
-    uchar *staged = frames.stagingArea(qsizetype(width) * height * kProcessingBytesPerPixel);
+    uchar *staged = camera.stagingArea(qsizetype(width) * height * kProcessingBytesPerPixel);
     if (!staged)
         return;
     if (CameraImageProcess(handle, raw, staged, &head) != CAMERA_STATUS_SUCCESS) {
@@ -371,16 +368,8 @@ void MindCamera::Callbacks::write(MindCamera &camera, CameraHandle handle, const
         return;
     }
     // Only the conversion into the reader's frame is left, done as it is taken.
-    const bool colour = camera.isColor();
     const bool rgb = head.mediaType == CAMERA_MEDIA_TYPE_RGB8;
-    if (head.mediaType != CAMERA_MEDIA_TYPE_MONO8 && !(colour && rgb))
-        return warnOnce(QStringLiteral("output format 0x%1").arg(head.mediaType, 8, 16, QLatin1Char('0')));
-    FrameBuffer::Unpack unpack = nullptr;
-    if (!colour)
-        unpack = [](uchar *dst, const uchar *grey, int w, int h) { std::memcpy(dst, grey, size_t(w) * size_t(h)); };
-    else if (rgb)
-        unpack = [](uchar *dst, const uchar *rgb24, int w, int h) { rgb24ToRgb32(dst, rgb24, w, h); };
-    else
-        unpack = [](uchar *dst, const uchar *grey, int w, int h) { grayToRgb32(grey, dst, w, h); };
-    frames.handOverStaged(unpack, width, height);
+    if ((head.mediaType != CAMERA_MEDIA_TYPE_MONO8 && !rgb)
+        || !camera.handOverStaged(rgb ? StagedFormat::Rgb24 : StagedFormat::Grey8))
+        warnOnce(QStringLiteral("output format 0x%1").arg(head.mediaType, 8, 16, QLatin1Char('0')));
 }
