@@ -2,6 +2,7 @@
 
 #include <opencv2/core/hal/hal.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,26 +40,79 @@ int OrientationResponses::directionOf(float gx, float gy)
 OrientationResponses::OrientationResponses(const cv::Mat &gradX, const cv::Mat &gradY, const cv::Mat &magnitude,
                                            float minMagnitude, int reach)
 {
+    compute(gradX, gradY, magnitude, minMagnitude, reach);
+}
+
+// One bit per pixel for its direction into bits (one row and column more
+// than the image, those 0). The angle is OpenCV's fast one of the unit
+// vector, as cv::phase gives it for the whole image, but taken only of the
+// pixels whose magnitude counts, most of an image being flat. Its vector
+// code and its scalar code may differ in the last bit, and it takes the
+// vector code for every element of a call of at least two vectors (a short
+// tail is taken again from the end): so every call here is long enough, and
+// an image too small for that takes the whole-image call as it always did.
+void OrientationResponses::directionBits(const cv::Mat &gradX, const cv::Mat &gradY, const cv::Mat &magnitude,
+                                         float minMagnitude)
+{
+    // Two vectors of the widest instruction set, and then some.
+    constexpr int kMinCall = 256;
+    const int width = gradX.cols;
+    const int height = gradX.rows;
+    bits.create(height + 1, width + 1, CV_8U);
+    bits.setTo(0);
+    if (width * height < kMinCall) {
+        cv::Mat degrees;
+        cv::phase(gradX, gradY, degrees, true);
+        for (int r = 0; r < height; ++r) {
+            const float *d = degrees.ptr<float>(r);
+            const float *m = magnitude.ptr<float>(r);
+            uchar *b = bits.ptr<uchar>(r);
+            for (int c = 0; c < width; ++c) {
+                if (m[c] >= minMagnitude)
+                    b[c] = static_cast<uchar>(1u << directionOfDegrees(d[c]));
+            }
+        }
+        return;
+    }
+    strongX.clear();
+    strongY.clear();
+    strongAt.clear();
+    for (int r = 0; r < height; ++r) {
+        const float *gx = gradX.ptr<float>(r);
+        const float *gy = gradY.ptr<float>(r);
+        const float *m = magnitude.ptr<float>(r);
+        for (int c = 0; c < width; ++c) {
+            if (m[c] >= minMagnitude) {
+                strongX.push_back(gx[c]);
+                strongY.push_back(gy[c]);
+                strongAt.push_back(r * (width + 1) + c);
+            }
+        }
+    }
+    const int count = static_cast<int>(strongAt.size());
+    // Padding with a plain vector makes a short call long enough.
+    const size_t length = std::max<size_t>(strongAt.size(), kMinCall);
+    strongX.resize(length, 1.0f);
+    strongY.resize(length, 0.0f);
+    strongDegrees.resize(length);
+    cv::hal::fastAtan32f(strongY.data(), strongX.data(), strongDegrees.data(), static_cast<int>(length), true);
+    uchar *b = bits.ptr<uchar>(0);
+    for (int k = 0; k < count; ++k)
+        b[strongAt[k]] = static_cast<uchar>(1u << directionOfDegrees(strongDegrees[k]));
+}
+
+void OrientationResponses::compute(const cv::Mat &gradX, const cv::Mat &gradY, const cv::Mat &magnitude,
+                                   float minMagnitude, int reach)
+{
     CV_Assert(gradX.type() == CV_32F && gradY.size() == gradX.size() && magnitude.size() == gradX.size());
     const int width = gradX.cols;
     const int height = gradX.rows;
 
     // One bit per pixel for its direction, then the OR over the 2 x 2 block
     // that starts at the pixel.
-    cv::Mat degrees;
-    cv::phase(gradX, gradY, degrees, true);
-    cv::Mat bits = cv::Mat::zeros(height + 1, width + 1, CV_8U);
-    for (int r = 0; r < height; ++r) {
-        const float *d = degrees.ptr<float>(r);
-        const float *m = magnitude.ptr<float>(r);
-        uchar *b = bits.ptr<uchar>(r);
-        for (int c = 0; c < width; ++c) {
-            if (m[c] >= minMagnitude)
-                b[c] = static_cast<uchar>(1u << directionOfDegrees(d[c]));
-        }
-    }
+    directionBits(gradX, gradY, magnitude, minMagnitude);
     const cv::Rect at(0, 0, width, height);
-    cv::Mat spread = bits(at).clone();
+    bits(at).copyTo(spread);
     cv::bitwise_or(spread, bits(at + cv::Point(1, 0)), spread);
     cv::bitwise_or(spread, bits(at + cv::Point(0, 1)), spread);
     cv::bitwise_or(spread, bits(at + cv::Point(1, 1)), spread);
@@ -67,25 +121,30 @@ OrientationResponses::OrientationResponses(const cv::Mat &gradX, const cv::Mat &
     gridWidth = ceilHalf(width) + 2 * padding + 1;
     gridHeight = ceilHalf(height) + 2 * padding + 2;
 
-    std::vector<cv::Mat> luts(kDirections);
-    for (int d = 0; d < kDirections; ++d) {
-        luts[d].create(1, 256, CV_8U);
-        for (int mask = 0; mask < 256; ++mask) {
-            int best = 0;
-            for (int j = 0; j < kDirections; ++j) {
-                if (!(mask & (1 << j)))
-                    continue;
-                const int apart = std::min((d - j + kDirections) % kDirections, (j - d + kDirections) % kDirections);
-                best = std::max(best, apart == 0 ? kFullResponse : apart == 1 ? kNeighbourResponse : 0);
+    static const std::vector<cv::Mat> luts = [] {
+        std::vector<cv::Mat> made(kDirections);
+        for (int d = 0; d < kDirections; ++d) {
+            made[d].create(1, 256, CV_8U);
+            for (int mask = 0; mask < 256; ++mask) {
+                int best = 0;
+                for (int j = 0; j < kDirections; ++j) {
+                    if (!(mask & (1 << j)))
+                        continue;
+                    const int apart =
+                        std::min((d - j + kDirections) % kDirections, (j - d + kDirections) % kDirections);
+                    best = std::max(best, apart == 0 ? kFullResponse : apart == 1 ? kNeighbourResponse : 0);
+                }
+                made[d].at<uchar>(mask) = static_cast<uchar>(best);
             }
-            luts[d].at<uchar>(mask) = static_cast<uchar>(best);
         }
-    }
+        return made;
+    }();
 
     tables.resize(kDirections * 4);
     for (int py = 0; py < 2; ++py) {
         for (int px = 0; px < 2; ++px) {
-            cv::Mat grid = cv::Mat::zeros(gridHeight, gridWidth, CV_8U);
+            grid.create(gridHeight, gridWidth, CV_8U);
+            grid.setTo(0);
             for (int r = py, j = 0; r < height; r += 2, ++j) {
                 const uchar *s = spread.ptr<uchar>(r);
                 uchar *g = grid.ptr<uchar>(j + padding) + padding;
@@ -99,7 +158,7 @@ OrientationResponses::OrientationResponses(const cv::Mat &gradX, const cv::Mat &
 }
 
 cv::Point OrientationResponses::score(const std::vector<Point> &points, int x0, int y0, int x1, int y1,
-                                      cv::Mat &scores) const
+                                      cv::Mat &scores)
 {
     CV_Assert(static_cast<int>(points.size()) <= kMaxPoints);
     const int lastI = gridWidth - 2 * padding - 1;
@@ -114,8 +173,9 @@ cv::Point OrientationResponses::score(const std::vector<Point> &points, int x0, 
     }
     const int rows = j1 - j0 + 1;
     const int length = rows * gridWidth;
-    cv::Mat sums = cv::Mat::zeros(rows, gridWidth, CV_8U);
-    uchar *acc = sums.ptr<uchar>(0);
+    accumulator.create(rows, gridWidth, CV_8U);
+    accumulator.setTo(0);
+    uchar *acc = accumulator.ptr<uchar>(0);
     for (const Point &p : points) {
         CV_Assert(std::abs(floorHalf(p.dx)) < padding && std::abs(floorHalf(p.dy)) < padding);
         const cv::Mat &t = table(p.direction, p.dx & 1, p.dy & 1);
@@ -124,6 +184,6 @@ cv::Point OrientationResponses::score(const std::vector<Point> &points, int x0, 
         // read the padding, never another row's responses.
         cv::hal::add8u(acc, length, src, length, acc, length, length, 1, nullptr);
     }
-    scores = sums(cv::Rect(padding + i0, 0, i1 - i0 + 1, rows));
+    scores = accumulator(cv::Rect(padding + i0, 0, i1 - i0 + 1, rows));
     return cv::Point(i0, j0);
 }

@@ -75,9 +75,11 @@ constexpr int kMaxPlateauSteps = 64;
 // the angle list's float sums leave a turn of 0 at a few 1e-7 degrees.
 constexpr double kGridSnapSteps = 1e-3;
 
-double roundHalfAway(double v)
+// v rounded half away from zero, for offsets well inside the int range:
+// floor(v + 0.5) of a non-negative sum is its truncation.
+int roundHalfAway(double v)
 {
-    return v < 0.0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+    return v < 0.0 ? -static_cast<int>(-v + 0.5) : static_cast<int>(v + 0.5);
 }
 
 bool usableImage(const cv::Mat &image)
@@ -147,8 +149,8 @@ PreparedPoints prepareRotated(const EdgeShapeModel::Level &level, double angleDe
     for (int k = 0; k < n; ++k) {
         const double x = level.pointX[k];
         const double y = level.pointY[k];
-        p.offsetX[k] = static_cast<int>(roundHalfAway(x * c - y * s));
-        p.offsetY[k] = static_cast<int>(roundHalfAway(x * s + y * c));
+        p.offsetX[k] = roundHalfAway(x * c - y * s);
+        p.offsetY[k] = roundHalfAway(x * s + y * c);
         const double gx = level.gradX[k];
         const double gy = level.gradY[k];
         p.gradX[k] = static_cast<float>(gx * c - gy * s);
@@ -224,17 +226,20 @@ GradientField fieldFor(const cv::Mat &image, const Window &win, const std::vecto
     return f;
 }
 
-// The field of the whole image, and its gradient magnitudes when asked for.
-GradientField wholeField(const cv::Mat &image, cv::Mat *magnitude = nullptr)
+// The field of the whole image, and its gradient magnitudes when asked for,
+// into the given buffers.
+GradientField wholeField(const cv::Mat &image, cv::Mat &gradX, cv::Mat &gradY, cv::Mat *magnitude = nullptr)
 {
     GradientField f;
     f.width = image.cols;
     f.height = image.rows;
     f.region = cv::Rect(0, 0, image.cols, image.rows);
     if (magnitude)
-        EdgeShapeModel::computeGradientVectors(image, f.gradX, f.gradY, *magnitude);
+        EdgeShapeModel::computeGradientVectors(image, gradX, gradY, *magnitude);
     else
-        EdgeShapeModel::computeGradientVectors(image, f.region, f.gradX, f.gradY);
+        EdgeShapeModel::computeGradientVectors(image, f.region, gradX, gradY);
+    f.gradX = gradX;
+    f.gradY = gradY;
     return f;
 }
 
@@ -363,13 +368,38 @@ private:
     std::vector<Place> places;
 };
 
-// The pyramid of the search image by halving, level 0 the image itself.
-std::vector<cv::Mat> imagePyramid(const cv::Mat &image, int levels)
+// The frame-size images of the searches of one thread, kept from one search
+// to the next: fresh buffers of megabytes for every search cost more in
+// page faults than their contents cost to compute. A thread's searches run
+// one after the other; searches of other threads (checks of other cameras
+// on the worker pool) have buffers of their own.
+struct SearchBuffers {
+    std::vector<cv::Mat> pyramid;
+    // The coarsest level's whole field.
+    cv::Mat gradX;
+    cv::Mat gradY;
+    cv::Mat magnitude;
+    OrientationResponses responses;
+
+    static SearchBuffers &ofThisThread()
+    {
+        thread_local SearchBuffers buffers;
+        return buffers;
+    }
+};
+
+// The pyramid of the search image by halving, level 0 the image itself,
+// levels 1 and up in `kept`.
+std::vector<cv::Mat> imagePyramid(const cv::Mat &image, int levels, std::vector<cv::Mat> &kept)
 {
     std::vector<cv::Mat> out(levels);
+    if (static_cast<int>(kept.size()) < levels)
+        kept.resize(levels);
     out[0] = image;
-    for (int l = 1; l < levels; ++l)
-        halfSampleMean(out[l - 1], out[l]);
+    for (int l = 1; l < levels; ++l) {
+        halfSampleMeanInto(out[l - 1], kept[l]);
+        out[l] = kept[l];
+    }
     return out;
 }
 
@@ -380,9 +410,9 @@ class Search
 {
 public:
     Search(const EdgeShapeModel &model, const cv::Mat &image, const MatchSearchParams *rotation)
-        : model(model), rotation(rotation), top(model.levelCount() - 1)
+        : model(model), rotation(rotation), top(model.levelCount() - 1), buffers(SearchBuffers::ofThisThread())
     {
-        images = imagePyramid(image, model.levelCount());
+        images = imagePyramid(image, model.levelCount(), buffers.pyramid);
         if (rotation) {
             topStep = rotation->angleStep * static_cast<float>(1 << top);
             angleCount = static_cast<int>((rotation->angleEnd - rotation->angleStart) / topStep);
@@ -451,7 +481,7 @@ private:
     Place coarsestFixed() const
     {
         Place best;
-        const GradientField field = wholeField(images[top]);
+        const GradientField field = wholeField(images[top], buffers.gradX, buffers.gradY);
         const PreparedPoints pts = prepareUnrotated(model.level(top));
         const Window whole = wholeWindow(model.level(top), images[top]);
         scored += scanWindow(field, pts, whole, 0.0f, [&](int x, int y, float score) {
@@ -471,9 +501,8 @@ private:
         const int stride = angleStride();
         const std::vector<int> ks = firstPassAngles(stride);
         const Window whole = wholeWindow(model.level(top), images[top]);
-        cv::Mat magnitude;
-        const GradientField field = wholeField(images[top], &magnitude);
-        const PlaceList places = firstPass(field, magnitude, ks, whole);
+        const GradientField field = wholeField(images[top], buffers.gradX, buffers.gradY, &buffers.magnitude);
+        const PlaceList places = firstPass(field, buffers.magnitude, ks, whole);
         Place best;
         for (const Place &p : places.items()) {
             const Window win{p.x - kRefineRadius, p.y - kRefineRadius, p.x + kRefineRadius, p.y + kRefineRadius};
@@ -501,7 +530,8 @@ private:
         if (n == 0)
             return list;
         const int reach = static_cast<int>(std::ceil(modelRadius(level))) + 1;
-        const OrientationResponses responses(field.gradX, field.gradY, magnitude, kMinOrientationMagnitude, reach);
+        OrientationResponses &responses = buffers.responses;
+        responses.compute(field.gradX, field.gradY, magnitude, kMinOrientationMagnitude, reach);
         const int used = std::min(n, OrientationResponses::kMaxPoints);
         const float full = static_cast<float>(used * OrientationResponses::kFullResponse);
         std::vector<OrientationResponses::Point> points(used);
@@ -870,6 +900,7 @@ private:
     const EdgeShapeModel &model;
     const MatchSearchParams *rotation;
     const int top;
+    SearchBuffers &buffers;
     std::vector<cv::Mat> images;
     float topStep = 0.0f;
     int angleCount = 0;
