@@ -1,6 +1,7 @@
 #include "detection/align/orientationresponses.h"
 
 #include <opencv2/core/hal/hal.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,35 @@ constexpr float kRadToDeg = static_cast<float>(180.0 / CV_PI);
 int directionOfDegrees(float degrees)
 {
     return static_cast<int>(std::floor(degrees / kStepDeg + 0.5f)) & (OrientationResponses::kDirections - 1);
+}
+
+// The response of direction d to each byte of direction bits of a
+// continuous grid: the best agreement of d with any of the bits.
+void responsesOf(const cv::Mat &grid, int d, cv::Mat &table)
+{
+    constexpr int kDirections = OrientationResponses::kDirections;
+    table.create(grid.size(), CV_8U);
+    const uchar own = static_cast<uchar>(1u << d);
+    const uchar beside =
+        static_cast<uchar>((1u << ((d + 1) % kDirections)) | (1u << ((d + kDirections - 1) % kDirections)));
+    const uchar *bits = grid.ptr<uchar>(0);
+    uchar *out = table.ptr<uchar>(0);
+    const size_t total = grid.total();
+    size_t i = 0;
+#if CV_SIMD
+    using namespace cv;
+    const v_uint8 zero = vx_setzero_u8();
+    const v_uint8 ownBit = vx_setall_u8(own);
+    const v_uint8 besideBits = vx_setall_u8(beside);
+    const v_uint8 full = vx_setall_u8(static_cast<uchar>(OrientationResponses::kFullResponse));
+    const v_uint8 neighbour = vx_setall_u8(static_cast<uchar>(kNeighbourResponse));
+    for (; i + v_uint8::nlanes <= total; i += v_uint8::nlanes) {
+        const v_uint8 b = vx_load(bits + i);
+        v_store(out + i, v_select((b & ownBit) != zero, full, v_select((b & besideBits) != zero, neighbour, zero)));
+    }
+#endif
+    for (; i < total; ++i)
+        out[i] = (bits[i] & own) ? OrientationResponses::kFullResponse : (bits[i] & beside) ? kNeighbourResponse : 0;
 }
 
 int floorHalf(int v)
@@ -82,6 +112,16 @@ void OrientationResponses::directionBits(const cv::Mat &gradX, const cv::Mat &gr
         const float *gy = gradY.ptr<float>(r);
         const float *m = magnitude.ptr<float>(r);
         for (int c = 0; c < width; ++c) {
+#if CV_SIMD
+            // Flat stretches a vector at a time.
+            using namespace cv;
+            constexpr int kLanes = v_float32::nlanes;
+            const v_float32 bar = vx_setall_f32(minMagnitude);
+            while (c + kLanes <= width && !v_check_any(vx_load(m + c) >= bar))
+                c += kLanes;
+            if (c >= width)
+                break;
+#endif
             if (m[c] >= minMagnitude) {
                 strongX.push_back(gx[c]);
                 strongY.push_back(gy[c]);
@@ -121,25 +161,6 @@ void OrientationResponses::compute(const cv::Mat &gradX, const cv::Mat &gradY, c
     gridWidth = ceilHalf(width) + 2 * padding + 1;
     gridHeight = ceilHalf(height) + 2 * padding + 2;
 
-    static const std::vector<cv::Mat> luts = [] {
-        std::vector<cv::Mat> made(kDirections);
-        for (int d = 0; d < kDirections; ++d) {
-            made[d].create(1, 256, CV_8U);
-            for (int mask = 0; mask < 256; ++mask) {
-                int best = 0;
-                for (int j = 0; j < kDirections; ++j) {
-                    if (!(mask & (1 << j)))
-                        continue;
-                    const int apart =
-                        std::min((d - j + kDirections) % kDirections, (j - d + kDirections) % kDirections);
-                    best = std::max(best, apart == 0 ? kFullResponse : apart == 1 ? kNeighbourResponse : 0);
-                }
-                made[d].at<uchar>(mask) = static_cast<uchar>(best);
-            }
-        }
-        return made;
-    }();
-
     tables.resize(kDirections * 4);
     for (int py = 0; py < 2; ++py) {
         for (int px = 0; px < 2; ++px) {
@@ -152,7 +173,7 @@ void OrientationResponses::compute(const cv::Mat &gradX, const cv::Mat &gradY, c
                     g[i] = s[c];
             }
             for (int d = 0; d < kDirections; ++d)
-                cv::LUT(grid, luts[d], tables[(d * 2 + py) * 2 + px]);
+                responsesOf(grid, d, tables[(d * 2 + py) * 2 + px]);
         }
     }
 }

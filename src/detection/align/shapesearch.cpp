@@ -7,9 +7,11 @@
 
 #include "detection/align/orientationresponses.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -243,12 +245,88 @@ GradientField wholeField(const cv::Mat &image, cv::Mat &gradX, cv::Mat &gradY, c
     return f;
 }
 
+// The exact score of one candidate as scanWindow defines it: false when
+// it is dropped against `target` (the threshold times the point count).
+bool scoreCandidate(const GradientField &f, const PreparedPoints &pts, const int *linear, int stride, int x, int y,
+                    bool inside, float target, float *score)
+{
+    const int n = pts.size();
+    const float nf = static_cast<float>(n);
+    const float *gxField = f.gradX.ptr<float>(0);
+    const float *gyField = f.gradY.ptr<float>(0);
+    const float *mx = pts.gradX.data();
+    const float *my = pts.gradY.data();
+    float partial = 0.0f;
+    if (inside) {
+        const int base = (y - f.region.y) * stride + (x - f.region.x);
+        for (int k = 0; k < n; ++k) {
+            const int idx = base + linear[k];
+            partial += mx[k] * gxField[idx] + my[k] * gyField[idx];
+            if ((nf - static_cast<float>(k)) + partial < target)
+                return false;
+        }
+    } else {
+        const int *ox = pts.offsetX.data();
+        const int *oy = pts.offsetY.data();
+        for (int k = 0; k < n; ++k) {
+            const int px = x + ox[k];
+            const int py = y + oy[k];
+            if (px < pts.minX || py < pts.minY || px >= f.width || py >= f.height)
+                continue;
+            const int idx = (py - f.region.y) * stride + (px - f.region.x);
+            partial += mx[k] * gxField[idx] + my[k] * gyField[idx];
+            if ((nf - static_cast<float>(k)) + partial < target)
+                return false;
+        }
+    }
+    *score = partial / nf;
+    return true;
+}
+
+#if CV_SIMD
+// scoreCandidate for a row of v_float32::nlanes neighbouring candidates
+// whose points all lie in the image, against one target: every lane adds
+// its points in the same order and with the same operations as the scalar
+// code, so its sum is the scalar one bit for bit. `partials` gets the
+// lanes' sums, `dropped` whether each was dropped; the loop ends when all
+// were.
+void scoreCandidateRow(const GradientField &f, const PreparedPoints &pts, const int *linear, int stride, int x,
+                       int y, float target, float *partials, int *dropped)
+{
+    using namespace cv;
+    const int n = pts.size();
+    const float nf = static_cast<float>(n);
+    const float *mx = pts.gradX.data();
+    const float *my = pts.gradY.data();
+    const int base = (y - f.region.y) * stride + (x - f.region.x);
+    const float *gxField = f.gradX.ptr<float>(0) + base;
+    const float *gyField = f.gradY.ptr<float>(0) + base;
+    const v_float32 bar = vx_setall_f32(target);
+    v_float32 partial = vx_setzero_f32();
+    v_float32 out = partial < partial;  // no lane yet
+    for (int k = 0; k < n; ++k) {
+        const int idx = linear[k];
+        partial = partial + (vx_setall_f32(mx[k]) * vx_load(gxField + idx) + vx_setall_f32(my[k]) * vx_load(gyField + idx));
+        out = out | ((vx_setall_f32(nf - static_cast<float>(k)) + partial) < bar);
+        if (v_check_all(out))
+            break;
+    }
+    v_store(partials, partial);
+    v_store(dropped, v_reinterpret_as_s32(out));
+}
+#endif
+
 // Scores the window's candidates in row order: the mean dot product of model
 // and image gradient vectors; points outside the image add 0 but count.
 // A candidate is dropped as soon as even perfect agreement of its remaining
 // points could not bring it up to `threshold`. Every other candidate goes to
 // offer(x, y, score), which answers the threshold for the next ones.
 // Answers the number of candidates scored.
+//
+// Neighbouring candidates inside the image are scored side by side against
+// the threshold of the first of them; where an offer has changed the
+// threshold since, the later ones are scored again alone against the new
+// one, so that every candidate meets the threshold it meets one by one.
 template <typename Offer>
 long long scanWindow(const GradientField &f, const PreparedPoints &pts, const Window &win, float threshold,
                      Offer &&offer)
@@ -257,50 +335,44 @@ long long scanWindow(const GradientField &f, const PreparedPoints &pts, const Wi
     if (n == 0 || win.empty() || f.region.empty())
         return 0;
     const int stride = static_cast<int>(f.gradX.step1());
-    const float *gxField = f.gradX.ptr<float>(0);
-    const float *gyField = f.gradY.ptr<float>(0);
-    const int *ox = pts.offsetX.data();
-    const int *oy = pts.offsetY.data();
-    const float *mx = pts.gradX.data();
-    const float *my = pts.gradY.data();
     std::vector<int> linear(n);
     for (int k = 0; k < n; ++k)
-        linear[k] = oy[k] * stride + ox[k];
+        linear[k] = pts.offsetY[k] * stride + pts.offsetX[k];
     const float nf = static_cast<float>(n);
 
     for (int y = win.y0; y <= win.y1; ++y) {
         const bool rowInside = y + pts.lo.y >= pts.minY && y + pts.hi.y < f.height;
-        for (int x = win.x0; x <= win.x1; ++x) {
-            const float target = nf * threshold;
-            float partial = 0.0f;
-            bool dropped = false;
-            if (rowInside && x + pts.lo.x >= pts.minX && x + pts.hi.x < f.width) {
-                const int base = (y - f.region.y) * stride + (x - f.region.x);
-                for (int k = 0; k < n; ++k) {
-                    const int idx = base + linear[k];
-                    partial += mx[k] * gxField[idx] + my[k] * gyField[idx];
-                    if ((nf - static_cast<float>(k)) + partial < target) {
-                        dropped = true;
-                        break;
-                    }
-                }
-            } else {
-                for (int k = 0; k < n; ++k) {
-                    const int px = x + ox[k];
-                    const int py = y + oy[k];
-                    if (px < pts.minX || py < pts.minY || px >= f.width || py >= f.height)
-                        continue;
-                    const int idx = (py - f.region.y) * stride + (px - f.region.x);
-                    partial += mx[k] * gxField[idx] + my[k] * gyField[idx];
-                    if ((nf - static_cast<float>(k)) + partial < target) {
-                        dropped = true;
-                        break;
-                    }
+        auto scoreAlone = [&](int x) {
+            const bool inside = rowInside && x + pts.lo.x >= pts.minX && x + pts.hi.x < f.width;
+            float score = 0.0f;
+            if (scoreCandidate(f, pts, linear.data(), stride, x, y, inside, nf * threshold, &score))
+                threshold = offer(x, y, score);
+        };
+        int x = win.x0;
+#if CV_SIMD
+        constexpr int kLanes = cv::v_float32::nlanes;
+        if (rowInside) {
+            const int firstInside = std::max(win.x0, pts.minX - pts.lo.x);
+            for (; x < firstInside && x <= win.x1; ++x)
+                scoreAlone(x);
+            float partials[kLanes];
+            int dropped[kLanes];
+            for (; x + kLanes - 1 <= win.x1 && x + kLanes - 1 + pts.hi.x < f.width; x += kLanes) {
+                const float used = threshold;
+                scoreCandidateRow(f, pts, linear.data(), stride, x, y, nf * used, partials, dropped);
+                for (int j = 0; j < kLanes; ++j) {
+                    float score = partials[j] / nf;
+                    bool kept = !dropped[j];
+                    if (threshold != used)
+                        kept = scoreCandidate(f, pts, linear.data(), stride, x + j, y, true, nf * threshold, &score);
+                    if (kept)
+                        threshold = offer(x + j, y, score);
                 }
             }
-            if (!dropped)
-                threshold = offer(x, y, partial / nf);
         }
+#endif
+        for (; x <= win.x1; ++x)
+            scoreAlone(x);
     }
     return static_cast<long long>(win.x1 - win.x0 + 1) * (win.y1 - win.y0 + 1);
 }
@@ -404,6 +476,24 @@ std::vector<cv::Mat> imagePyramid(const cv::Mat &image, int levels, std::vector<
 }
 
 bool better(const Place &a, const Place &b);
+
+// The first index from c on whose byte is at least `bar` (cols if none).
+int firstAtLeast(const uchar *row, int c, int cols, int bar)
+{
+    if (bar > UCHAR_MAX)
+        return cols;
+#if CV_SIMD
+    using namespace cv;
+    if (bar > 0) {
+        const v_uint8 below = vx_setall_u8(static_cast<uchar>(bar - 1));
+        while (c + v_uint8::nlanes <= cols && !v_check_any(vx_load(row + c) > below))
+            c += v_uint8::nlanes;
+    }
+#endif
+    while (c < cols && row[c] < bar)
+        ++c;
+    return c;
+}
 
 // One search of a model in an image, with rotation when `rotation` is given.
 class Search
@@ -557,9 +647,8 @@ private:
             int lowestSum = lowest();
             for (int r = 0; r < sums.rows; ++r) {
                 const uchar *row = sums.ptr<uchar>(r);
-                for (int c = 0; c < sums.cols; ++c) {
-                    if (row[c] < lowestSum)
-                        continue;
+                for (int c = firstAtLeast(row, 0, sums.cols, lowestSum); c < sums.cols;
+                     c = firstAtLeast(row, c + 1, sums.cols, lowestSum)) {
                     list.offer({2 * (first.x + c), 2 * (first.y + r), k, static_cast<float>(row[c]) / full});
                     lowestSum = lowest();
                 }
