@@ -137,6 +137,8 @@ PreparedPoints prepareUnrotated(const EdgeShapeModel::Level &level)
 
 // Turned offsets are rounded once per angle, before any candidate position
 // is added, so that scoring stays a plain integer walk over the points.
+// The vector code does the scalar code's operations in the same order in
+// double lanes, so both give the same offsets and vectors bit for bit.
 PreparedPoints prepareRotated(const EdgeShapeModel::Level &level, double angleDeg)
 {
     PreparedPoints p;
@@ -148,7 +150,48 @@ PreparedPoints prepareRotated(const EdgeShapeModel::Level &level, double angleDe
     const double a = angleDeg * kDegToRad;
     const double c = std::cos(a);
     const double s = std::sin(a);
-    for (int k = 0; k < n; ++k) {
+    int loX = INT_MAX, loY = INT_MAX, hiX = INT_MIN, hiY = INT_MIN;
+    int k = 0;
+#if CV_SIMD_64F
+    {
+        using namespace cv;
+        constexpr int kLanes = v_float32::nlanes;
+        const v_float64 vc = vx_setall_f64(c);
+        const v_float64 vs = vx_setall_f64(s);
+        const v_float64 half = vx_setall_f64(0.5);
+        const v_float64 zero = vx_setzero_f64();
+        // roundHalfAway, as a whole number in a double.
+        auto rounded = [&](const v_float64 &v) {
+            const v_float64 t = v_cvt_f64(v_trunc(v_abs(v) + half));
+            return v_select(v < zero, zero - t, t);
+        };
+        v_int32 minX = vx_setall_s32(INT_MAX), minY = minX;
+        v_int32 maxX = vx_setall_s32(INT_MIN), maxY = maxX;
+        for (; k + kLanes <= n; k += kLanes) {
+            const v_float32 px = vx_load(level.pointX.data() + k), py = vx_load(level.pointY.data() + k);
+            const v_float32 gx = vx_load(level.gradX.data() + k), gy = vx_load(level.gradY.data() + k);
+            const v_float64 x0 = v_cvt_f64(px), x1 = v_cvt_f64_high(px);
+            const v_float64 y0 = v_cvt_f64(py), y1 = v_cvt_f64_high(py);
+            const v_float64 gx0 = v_cvt_f64(gx), gx1 = v_cvt_f64_high(gx);
+            const v_float64 gy0 = v_cvt_f64(gy), gy1 = v_cvt_f64_high(gy);
+            const v_int32 ox = v_round(rounded(x0 * vc - y0 * vs), rounded(x1 * vc - y1 * vs));
+            const v_int32 oy = v_round(rounded(x0 * vs + y0 * vc), rounded(x1 * vs + y1 * vc));
+            v_store(p.offsetX.data() + k, ox);
+            v_store(p.offsetY.data() + k, oy);
+            v_store(p.gradX.data() + k, v_cvt_f32(gx0 * vc - gy0 * vs, gx1 * vc - gy1 * vs));
+            v_store(p.gradY.data() + k, v_cvt_f32(gx0 * vs + gy0 * vc, gx1 * vs + gy1 * vc));
+            minX = v_min(minX, ox);
+            maxX = v_max(maxX, ox);
+            minY = v_min(minY, oy);
+            maxY = v_max(maxY, oy);
+        }
+        loX = v_reduce_min(minX);
+        hiX = v_reduce_max(maxX);
+        loY = v_reduce_min(minY);
+        hiY = v_reduce_max(maxY);
+    }
+#endif
+    for (; k < n; ++k) {
         const double x = level.pointX[k];
         const double y = level.pointY[k];
         p.offsetX[k] = roundHalfAway(x * c - y * s);
@@ -157,8 +200,15 @@ PreparedPoints prepareRotated(const EdgeShapeModel::Level &level, double angleDe
         const double gy = level.gradY[k];
         p.gradX[k] = static_cast<float>(gx * c - gy * s);
         p.gradY[k] = static_cast<float>(gx * s + gy * c);
+        loX = std::min(loX, p.offsetX[k]);
+        hiX = std::max(hiX, p.offsetX[k]);
+        loY = std::min(loY, p.offsetY[k]);
+        hiY = std::max(hiY, p.offsetY[k]);
     }
-    p.findBounds();
+    if (n > 0) {
+        p.lo = cv::Point(loX, loY);
+        p.hi = cv::Point(hiX, hiY);
+    }
     return p;
 }
 
