@@ -261,21 +261,28 @@ struct GradientField {
 };
 
 // The field that every point of every prepared angle reaches from the
-// window's candidates: the window widened by the points' extent.
-GradientField fieldFor(const cv::Mat &image, const Window &win, const std::vector<PreparedPoints> &angles)
+// window's candidates: the window widened by the points' extent. `last`,
+// the field taken last in the same image, serves again when it covers that
+// already: a pixel's gradient does not depend on the region it is taken in.
+GradientField fieldFor(const cv::Mat &image, const Window &win, const std::vector<PreparedPoints> &angles,
+                       std::optional<GradientField> &last)
 {
-    GradientField f;
-    f.width = image.cols;
-    f.height = image.rows;
     cv::Point lo(0, 0), hi(0, 0);
     for (const PreparedPoints &p : angles) {
         lo = cv::Point(std::min(lo.x, p.lo.x), std::min(lo.y, p.lo.y));
         hi = cv::Point(std::max(hi.x, p.hi.x), std::max(hi.y, p.hi.y));
     }
     const cv::Rect wanted(cv::Point(win.x0 + lo.x, win.y0 + lo.y), cv::Point(win.x1 + hi.x + 1, win.y1 + hi.y + 1));
-    f.region = wanted & cv::Rect(0, 0, image.cols, image.rows);
-    EdgeShapeModel::computeGradientVectors(image, f.region, f.gradX, f.gradY);
-    return f;
+    const cv::Rect region = wanted & cv::Rect(0, 0, image.cols, image.rows);
+    if (!(last && !region.empty() && (last->region & region) == region)) {
+        GradientField f;
+        f.width = image.cols;
+        f.height = image.rows;
+        f.region = region;
+        EdgeShapeModel::computeGradientVectors(image, f.region, f.gradX, f.gradY);
+        last = f;
+    }
+    return *last;
 }
 
 // The field of the whole image, and its gradient magnitudes when asked for,
@@ -338,10 +345,12 @@ bool scoreCandidate(const GradientField &f, const PreparedPoints &pts, const int
 // whose points all lie in the image, against one target: every lane adds
 // its points in the same order and with the same operations as the scalar
 // code, so its sum is the scalar one bit for bit. `partials` gets the
-// lanes' sums, `dropped` whether each was dropped; the loop ends when all
-// were.
+// lanes' sums, `dropped` whether each was dropped, and `lowest` the lowest
+// bound (remaining points plus the sum so far) each met: the scalar code
+// drops a candidate against any higher target exactly when its lowest
+// bound lies below that target. The loop ends when all lanes were dropped.
 void scoreCandidateRow(const GradientField &f, const PreparedPoints &pts, const int *linear, int stride, int x,
-                       int y, float target, float *partials, int *dropped)
+                       int y, float target, float *partials, int *dropped, float *lowest)
 {
     using namespace cv;
     const int n = pts.size();
@@ -353,16 +362,20 @@ void scoreCandidateRow(const GradientField &f, const PreparedPoints &pts, const 
     const float *gyField = f.gradY.ptr<float>(0) + base;
     const v_float32 bar = vx_setall_f32(target);
     v_float32 partial = vx_setzero_f32();
+    v_float32 least = vx_setall_f32(nf + 1.0f);
     v_float32 out = partial < partial;  // no lane yet
     for (int k = 0; k < n; ++k) {
         const int idx = linear[k];
         partial = partial + (vx_setall_f32(mx[k]) * vx_load(gxField + idx) + vx_setall_f32(my[k]) * vx_load(gyField + idx));
-        out = out | ((vx_setall_f32(nf - static_cast<float>(k)) + partial) < bar);
+        const v_float32 bound = vx_setall_f32(nf - static_cast<float>(k)) + partial;
+        least = v_min(least, bound);
+        out = out | (bound < bar);
         if (v_check_all(out))
             break;
     }
     v_store(partials, partial);
     v_store(dropped, v_reinterpret_as_s32(out));
+    v_store(lowest, least);
 }
 #endif
 
@@ -374,9 +387,10 @@ void scoreCandidateRow(const GradientField &f, const PreparedPoints &pts, const 
 // Answers the number of candidates scored.
 //
 // Neighbouring candidates inside the image are scored side by side against
-// the threshold of the first of them; where an offer has changed the
-// threshold since, the later ones are scored again alone against the new
-// one, so that every candidate meets the threshold it meets one by one.
+// the threshold of the first of them; where an offer has raised the
+// threshold since, the later ones are judged against the new one by the
+// lowest bound they met (scored again alone should it ever fall), so that
+// every candidate meets the threshold it meets one by one.
 template <typename Offer>
 long long scanWindow(const GradientField &f, const PreparedPoints &pts, const Window &win, float threshold,
                      Offer &&offer)
@@ -407,13 +421,16 @@ long long scanWindow(const GradientField &f, const PreparedPoints &pts, const Wi
                 scoreAlone(x);
             float partials[kLanes];
             int dropped[kLanes];
+            float lowest[kLanes];
             for (; x + kLanes - 1 <= win.x1 && x + kLanes - 1 + pts.hi.x < f.width; x += kLanes) {
                 const float used = threshold;
-                scoreCandidateRow(f, pts, linear.data(), stride, x, y, nf * used, partials, dropped);
+                scoreCandidateRow(f, pts, linear.data(), stride, x, y, nf * used, partials, dropped, lowest);
                 for (int j = 0; j < kLanes; ++j) {
                     float score = partials[j] / nf;
                     bool kept = !dropped[j];
-                    if (threshold != used)
+                    if (threshold > used)
+                        kept = kept && !(lowest[j] < nf * threshold);
+                    else if (threshold != used)
                         kept = scoreCandidate(f, pts, linear.data(), stride, x + j, y, true, nf * threshold, &score);
                     if (kept)
                         threshold = offer(x + j, y, score);
@@ -553,6 +570,7 @@ public:
         : model(model), rotation(rotation), top(model.levelCount() - 1), buffers(SearchBuffers::ofThisThread())
     {
         images = imagePyramid(image, model.levelCount(), buffers.pyramid);
+        lastFields.resize(images.size());
         if (rotation) {
             topStep = rotation->angleStep * static_cast<float>(1 << top);
             angleCount = static_cast<int>((rotation->angleEnd - rotation->angleStart) / topStep);
@@ -772,7 +790,7 @@ private:
             angleList.push_back(0.0f);
             angles.push_back(prepareUnrotated(model.level(l)));
         }
-        const GradientField field = fieldFor(images[l], win, angles);
+        const GradientField field = fieldFor(images[l], win, angles, lastFields[l]);
         Place levelBest;
         float levelAngle = 0.0f;
         for (size_t a = 0; a < angles.size(); ++a) {
@@ -812,7 +830,7 @@ private:
         std::vector<PreparedPoints> turned;
         for (int i = 0; i <= 2 * reach; ++i)
             turned.push_back(prepareRotated(level, angleOf(i)));
-        const GradientField field = fieldFor(images[0], at, turned);
+        const GradientField field = fieldFor(images[0], at, turned, lastFields[0]);
         std::vector<float> scores(turned.size(), 0.0f);
         for (int i = 0; i <= 2 * reach; ++i) {
             if (!inRange(i))
@@ -1044,6 +1062,8 @@ private:
     float topStep = 0.0f;
     int angleCount = 0;
     mutable std::vector<std::optional<PreparedPoints>> topAngles;
+    // The field each level's gradients were taken in last.
+    mutable std::vector<std::optional<GradientField>> lastFields;
     mutable long long scored = 0;
 };
 
