@@ -76,7 +76,7 @@ OrientationResponses::OrientationResponses(const cv::Mat &gradX, const cv::Mat &
 // One bit per pixel for its direction into bits (one row and column more
 // than the image, those 0). The angle is OpenCV's fast one of the unit
 // vector, as cv::phase gives it for the whole image, but taken only of the
-// pixels whose magnitude counts, most of an image being flat. Its vector
+// pixels whose magnitude counts, a fraction of a whole image. Its vector
 // code and its scalar code may differ in the last bit, and it takes the
 // vector code for every element of a call of at least two vectors (a short
 // tail is taken again from the end): so every call here is long enough, and
@@ -104,41 +104,47 @@ void OrientationResponses::directionBits(const cv::Mat &gradX, const cv::Mat &gr
         }
         return;
     }
-    strongX.clear();
-    strongY.clear();
-    strongAt.clear();
+    // The strong pixels are gathered without a branch, a chunk of at least
+    // kChunk at a time (and a row more): every pixel is written, and the
+    // count moves on past the strong ones only.
+    constexpr int kChunk = 8192;
+    const size_t capacity = static_cast<size_t>(kChunk + width);
+    strongX.resize(capacity);
+    strongY.resize(capacity);
+    strongAt.resize(capacity);
+    strongDegrees.resize(capacity);
+    uchar *b = bits.ptr<uchar>(0);
+    int count = 0;
+    auto flush = [&] {
+        if (count == 0)
+            return;
+        // Padding with a plain vector makes a short call long enough.
+        const int length = std::max(count, kMinCall);
+        std::fill(strongX.begin() + count, strongX.begin() + length, 1.0f);
+        std::fill(strongY.begin() + count, strongY.begin() + length, 0.0f);
+        cv::hal::fastAtan32f(strongY.data(), strongX.data(), strongDegrees.data(), length, true);
+        for (int k = 0; k < count; ++k)
+            b[strongAt[k]] = static_cast<uchar>(1u << directionOfDegrees(strongDegrees[k]));
+        count = 0;
+    };
+    float *sx = strongX.data();
+    float *sy = strongY.data();
+    int *at = strongAt.data();
     for (int r = 0; r < height; ++r) {
         const float *gx = gradX.ptr<float>(r);
         const float *gy = gradY.ptr<float>(r);
         const float *m = magnitude.ptr<float>(r);
+        const int rowStart = r * (width + 1);
         for (int c = 0; c < width; ++c) {
-#if CV_SIMD
-            // Flat stretches a vector at a time.
-            using namespace cv;
-            constexpr int kLanes = v_float32::nlanes;
-            const v_float32 bar = vx_setall_f32(minMagnitude);
-            while (c + kLanes <= width && !v_check_any(vx_load(m + c) >= bar))
-                c += kLanes;
-            if (c >= width)
-                break;
-#endif
-            if (m[c] >= minMagnitude) {
-                strongX.push_back(gx[c]);
-                strongY.push_back(gy[c]);
-                strongAt.push_back(r * (width + 1) + c);
-            }
+            sx[count] = gx[c];
+            sy[count] = gy[c];
+            at[count] = rowStart + c;
+            count += m[c] >= minMagnitude ? 1 : 0;
         }
+        if (count >= kChunk)
+            flush();
     }
-    const int count = static_cast<int>(strongAt.size());
-    // Padding with a plain vector makes a short call long enough.
-    const size_t length = std::max<size_t>(strongAt.size(), kMinCall);
-    strongX.resize(length, 1.0f);
-    strongY.resize(length, 0.0f);
-    strongDegrees.resize(length);
-    cv::hal::fastAtan32f(strongY.data(), strongX.data(), strongDegrees.data(), static_cast<int>(length), true);
-    uchar *b = bits.ptr<uchar>(0);
-    for (int k = 0; k < count; ++k)
-        b[strongAt[k]] = static_cast<uchar>(1u << directionOfDegrees(strongDegrees[k]));
+    flush();
 }
 
 void OrientationResponses::compute(const cv::Mat &gradX, const cv::Mat &gradY, const cv::Mat &magnitude,

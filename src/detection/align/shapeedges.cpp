@@ -63,16 +63,18 @@ void halfSampleMeanInto(const cv::Mat &source, cv::Mat &destination)
 #if CV_SIMD
         using namespace cv;
         constexpr int kLanes = v_uint8::nlanes;
+        const v_uint16 lowByte = vx_setall_u16(0xff);
+        // A 16-bit lane holds a pixel pair: the pair's sum is its low byte
+        // plus its high byte.
+        auto pairSums = [&](const uchar *p) {
+            const v_uint16 pairs = v_reinterpret_as_u16(vx_load(p));
+            return (pairs & lowByte) + (pairs >> 8);
+        };
         for (; c + kLanes <= cols; c += kLanes) {
-            v_uint8 topEven, topOdd, bottomEven, bottomOdd;
-            v_load_deinterleave(top + 2 * c, topEven, topOdd);
-            v_load_deinterleave(bottom + 2 * c, bottomEven, bottomOdd);
-            v_uint16 a0, a1, b0, b1, c0, c1, d0, d1;
-            v_expand(topEven, a0, a1);
-            v_expand(topOdd, b0, b1);
-            v_expand(bottomEven, c0, c1);
-            v_expand(bottomOdd, d0, d1);
-            v_store(dst + c, v_pack((a0 + b0 + c0 + d0) >> 2, (a1 + b1 + c1 + d1) >> 2));
+            const int at = 2 * c;
+            const v_uint16 first = pairSums(top + at) + pairSums(bottom + at);
+            const v_uint16 second = pairSums(top + at + kLanes) + pairSums(bottom + at + kLanes);
+            v_store(dst + c, v_pack(first >> 2, second >> 2));
         }
 #endif
         for (; c < cols; ++c) {
