@@ -2,7 +2,8 @@
 // angle correction and location beside the ones they replaced
 // (bench/reference): the angle correction with the detector's doubled first
 // octave (Reference) and, before it, the stitching matcher
-// (StitchingReference); location's whole-frame move through the current code.
+// (StitchingReference); location's whole-frame move through the current code,
+// and its search with scalar gradients and fresh buffers (ScalarSearch).
 // Run pinned to one core:  taskset -c 0 build/bench/bench_detectengine
 //
 // Counters: cornerPx is the largest distance between a frame corner and
