@@ -203,13 +203,20 @@ cv::Point OrientationResponses::score(const std::vector<Point> &points, int x0, 
     accumulator.create(rows, gridWidth, CV_8U);
     accumulator.setTo(0);
     uchar *acc = accumulator.ptr<uchar>(0);
+    sources.clear();
     for (const Point &p : points) {
         CV_Assert(std::abs(floorHalf(p.dx)) < padding && std::abs(floorHalf(p.dy)) < padding);
         const cv::Mat &t = table(p.direction, p.dx & 1, p.dy & 1);
-        const uchar *src = t.ptr<uchar>(0) + (j0 + padding + floorHalf(p.dy)) * gridWidth + floorHalf(p.dx);
-        // Saturating byte additions over whole rows at once; a row's ends
-        // read the padding, never another row's responses.
-        cv::hal::add8u(acc, length, src, length, acc, length, length, 1, nullptr);
+        sources.push_back(t.ptr<uchar>(0) + (j0 + padding + floorHalf(p.dy)) * gridWidth + floorHalf(p.dx));
+    }
+    // Saturating byte additions over whole rows at once; a row's ends read
+    // the padding, never another row's responses. A stretch of the sums at
+    // a time takes every point's responses while it stays in the cache.
+    constexpr int kStretch = 16384;
+    for (int start = 0; start < length; start += kStretch) {
+        const int len = std::min(kStretch, length - start);
+        for (const uchar *src : sources)
+            cv::hal::add8u(acc + start, len, src + start, len, acc + start, len, len, 1, nullptr);
     }
     scores = accumulator(cv::Rect(padding + i0, 0, i1 - i0 + 1, rows));
     return cv::Point(i0, j0);

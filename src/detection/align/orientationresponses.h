@@ -69,6 +69,7 @@ private:
     std::vector<float> strongDegrees;
     std::vector<int> strongAt;
     cv::Mat accumulator;
+    std::vector<const uchar *> sources;
     void directionBits(const cv::Mat &gradX, const cv::Mat &gradY, const cv::Mat &magnitude, float minMagnitude);
     const cv::Mat &table(int direction, int parityX, int parityY) const
     {
