@@ -5,7 +5,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-
 #include <cmath>
 #include <vector>
 
@@ -131,7 +130,8 @@ int interiorGradients(const uchar *up, const uchar *mid, const uchar *down, int 
     constexpr int kLanes = v_uint16::nlanes;
     for (; c + kLanes <= end; c += kLanes) {
         // At most 4 * 255 either way: the sums fit 16 bits.
-        const v_uint16 upL = vx_load_expand(up + c - 1), upC = vx_load_expand(up + c), upR = vx_load_expand(up + c + 1);
+        const v_uint16 upL = vx_load_expand(up + c - 1), upC = vx_load_expand(up + c),
+                       upR = vx_load_expand(up + c + 1);
         const v_uint16 midL = vx_load_expand(mid + c - 1), midR = vx_load_expand(mid + c + 1);
         const v_uint16 downL = vx_load_expand(down + c - 1), downC = vx_load_expand(down + c),
                        downR = vx_load_expand(down + c + 1);

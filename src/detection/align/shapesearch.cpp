@@ -366,7 +366,9 @@ void scoreCandidateRow(const GradientField &f, const PreparedPoints &pts, const 
     v_float32 out = partial < partial;  // no lane yet
     for (int k = 0; k < n; ++k) {
         const int idx = linear[k];
-        partial = partial + (vx_setall_f32(mx[k]) * vx_load(gxField + idx) + vx_setall_f32(my[k]) * vx_load(gyField + idx));
+        const v_float32 along = vx_setall_f32(mx[k]) * vx_load(gxField + idx);
+        const v_float32 across = vx_setall_f32(my[k]) * vx_load(gyField + idx);
+        partial = partial + (along + across);
         const v_float32 bound = vx_setall_f32(nf - static_cast<float>(k)) + partial;
         least = v_min(least, bound);
         out = out | (bound < bar);
