@@ -2,7 +2,8 @@
 // angle correction and location beside the ones they replaced
 // (bench/reference): the angle correction with the detector's doubled first
 // octave (Reference) and, before it, the stitching matcher
-// (StitchingReference); location's whole-frame move through the current code.
+// (StitchingReference); location's whole-frame move through the current code,
+// and its search with scalar gradients and fresh buffers (ScalarSearch).
 // Run pinned to one core:  taskset -c 0 build/bench/bench_detectengine
 //
 // Counters: cornerPx is the largest distance between a frame corner and
@@ -297,6 +298,40 @@ void BM_LocateTargetRotated(benchmark::State &state)
     state.counters["dAngle"] = angle + kTurnDeg;
 }
 
+// BM_LocateTargetRotated's work with the search of bench/reference that has
+// scalar gradients, pyramid and orientation responses and fresh frame-size
+// buffers: the ROIs' areas are moved as the current search placed them.
+// same: 1 when the current search finds the same place, turn, score and
+// candidate count in the frame, bit for bit.
+void BM_LocateTargetRotatedScalarSearch(benchmark::State &state)
+{
+    Camera camera(true);
+    turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
+    std::vector<cv::Rect> areas;
+    for (int i = 0; i < camera.record->roiCount[kPosition]; ++i) {
+        const QRect b = camera.record->roiShapes[kPosition][i]->bounds;
+        if (camera.record->toolType[kPosition][i] != ToolTargetLocation)
+            areas.emplace_back(b.x(), b.y(), b.width(), b.height());
+    }
+    const bool moveAreas = state.range(0) != 0;
+    const cv::Mat window = camera.view->alignedFrame(camera.engine->searchRect[kPosition]);
+    const EdgeShapeModel &model = camera.engine->locateModels[kPosition].shapeModel();
+    const MatchSearchParams params = locateParams();
+    camera.engine->locateTarget(kPosition);
+    ShapeMatch m;
+    for (auto _ : state) {
+        m = reference::scalarSearchRotated(model, window, params);
+        benchmark::DoNotOptimize(m);
+        if (moveAreas)
+            for (const cv::Rect &area : areas)
+                camera.view->detectMove.moveArea(area);
+    }
+    state.counters["areas"] = moveAreas ? static_cast<double>(areas.size()) : 0.0;
+    const ShapeMatch current = model.searchRotated(window, params);
+    state.counters["same"] = current.x == m.x && current.y == m.y && current.angle == m.angle &&
+                             current.score == m.score && current.scored == m.scored;
+}
+
 // The rest of the located frame, moved when the view, a result picture or a
 // snapshot asks for the whole detect frame: off the check's path.
 void BM_LocatedFrameCompleted(benchmark::State &state)
@@ -381,6 +416,7 @@ BENCHMARK(BM_AngleCorrection)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_AngleCorrectionReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AngleCorrectionStitchingReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotated)->ArgName("roiAreas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateTargetRotatedScalarSearch)->ArgName("roiAreas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotatedReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocatedFrameCompleted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectionOfOnePosition)

@@ -1,7 +1,8 @@
 // Target location over a whole 1920 x 1080 frame: 40, 100 and 256-pixel
 // targets searched in +-10, +-30 and +-180 degrees (range 0: shift only), the
 // current search beside the ones it replaced (bench/reference: the
-// exhaustive one, and the one whose angle stayed on the pixel grid's steps),
+// exhaustive one, the one whose angle stayed on the pixel grid's steps, and
+// the one with scalar gradients and fresh buffers for every search),
 // in milliseconds per search. Counters: the found position's and angle's error
 // against the known turn and shift (pixels, degrees), the score, the
 // candidates scored exactly, and identical (1 when five searches agreed).
@@ -127,6 +128,25 @@ void BM_LocateFullFrameReference(benchmark::State &state)
     state.counters["newDAngle"] = current.angle - m.angle;
 }
 
+// The current search with scalar gradients, pyramid and orientation
+// responses and fresh frame-size buffers (bench/reference), counters as
+// above; same is 1 when the current search finds the same position, angle,
+// score and candidate count, bit for bit.
+void BM_LocateFullFrameScalar(benchmark::State &state)
+{
+    const LocateWork &w = work(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool rotate = state.range(1) > 0;
+    ShapeMatch m;
+    for (auto _ : state) {
+        m = rotate ? reference::scalarSearchRotated(w.model, w.live, w.params)
+                   : reference::scalarSearchFixed(w.model, w.live);
+        benchmark::DoNotOptimize(m);
+    }
+    report(state, w, m);
+    const ShapeMatch current = search(w, rotate);
+    state.counters["same"] = sameMatch(current, m) && current.scored == m.scored;
+}
+
 // Counters as above for the search before its angle was refined between
 // the grid's steps (rotation only: without it nothing changed).
 void BM_LocateFullFrameGrid(benchmark::State &state)
@@ -165,6 +185,7 @@ void rotatedMatrix(benchmark::internal::Benchmark *b)
 }  // namespace
 
 BENCHMARK(BM_LocateFullFrame)->Apply(matrix);
+BENCHMARK(BM_LocateFullFrameScalar)->Apply(matrix);
 BENCHMARK(BM_LocateFullFrameGrid)->Apply(rotatedMatrix);
 // Seconds per search for the small targets: one search each is enough.
 BENCHMARK(BM_LocateFullFrameReference)->Apply(matrix)->Iterations(1);

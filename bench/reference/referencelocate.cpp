@@ -459,7 +459,7 @@ private:
         if (n == 0)
             return list;
         const int reach = static_cast<int>(std::ceil(modelRadius(level))) + 1;
-        const OrientationResponses responses(field.gradX, field.gradY, magnitude, kMinOrientationMagnitude, reach);
+        OrientationResponses responses(field.gradX, field.gradY, magnitude, kMinOrientationMagnitude, reach);
         const int used = std::min(n, OrientationResponses::kMaxPoints);
         const float full = static_cast<float>(used * OrientationResponses::kFullResponse);
         std::vector<OrientationResponses::Point> points(used);

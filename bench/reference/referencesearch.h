@@ -19,6 +19,11 @@ namespace reference {
 ShapeMatch searchFixed(const EdgeShapeModel &model, const cv::Mat &image);
 ShapeMatch searchRotated(const EdgeShapeModel &model, const cv::Mat &image, const MatchSearchParams &params);
 
+// The current search with scalar gradients, pyramid and orientation
+// responses, and fresh frame-size buffers for every search.
+ShapeMatch scalarSearchFixed(const EdgeShapeModel &model, const cv::Mat &image);
+ShapeMatch scalarSearchRotated(const EdgeShapeModel &model, const cv::Mat &image, const MatchSearchParams &params);
+
 // SIFT over the whole work image, the stitching matcher rebuilding the
 // template's index for every frame, RANSAC homography, warp.
 class AngleModel

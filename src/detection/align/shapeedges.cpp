@@ -1,8 +1,10 @@
 // Pyramid, gradient and edge primitives of the edge-shape matcher.
 #include "detection/align/shapematcher.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -41,21 +43,45 @@ constexpr unsigned char kEdgeOn = 255;
 
 void halfSampleMean(const cv::Mat &source, cv::Mat &destination)
 {
-    CV_Assert(source.type() == CV_8UC1);
+    cv::Mat out;
+    halfSampleMeanInto(source, out);
+    destination = out;
+}
+
+void halfSampleMeanInto(const cv::Mat &source, cv::Mat &destination)
+{
+    CV_Assert(source.type() == CV_8UC1 && destination.data != source.data);
     const int rows = source.rows / 2;
     const int cols = source.cols / 2;
-    cv::Mat out(rows, cols, CV_8UC1);
+    destination.create(rows, cols, CV_8UC1);
     for (int r = 0; r < rows; ++r) {
         const uchar *top = source.ptr<uchar>(2 * r);
         const uchar *bottom = source.ptr<uchar>(2 * r + 1);
-        uchar *dst = out.ptr<uchar>(r);
-        for (int c = 0; c < cols; ++c) {
+        uchar *dst = destination.ptr<uchar>(r);
+        int c = 0;
+#if CV_SIMD
+        using namespace cv;
+        constexpr int kLanes = v_uint8::nlanes;
+        const v_uint16 lowByte = vx_setall_u16(0xff);
+        // A 16-bit lane holds a pixel pair: the pair's sum is its low byte
+        // plus its high byte.
+        auto pairSums = [&](const uchar *p) {
+            const v_uint16 pairs = v_reinterpret_as_u16(vx_load(p));
+            return (pairs & lowByte) + (pairs >> 8);
+        };
+        for (; c + kLanes <= cols; c += kLanes) {
+            const int at = 2 * c;
+            const v_uint16 first = pairSums(top + at) + pairSums(bottom + at);
+            const v_uint16 second = pairSums(top + at + kLanes) + pairSums(bottom + at + kLanes);
+            v_store(dst + c, v_pack(first >> 2, second >> 2));
+        }
+#endif
+        for (; c < cols; ++c) {
             // sum * 0.25 truncated, exactly: the sum is a small non-negative int.
             const int sum = top[2 * c] + top[2 * c + 1] + bottom[2 * c] + bottom[2 * c + 1];
             dst[c] = static_cast<uchar>(sum >> 2);
         }
     }
-    destination = out;
 }
 
 namespace {
@@ -77,10 +103,59 @@ inline void storeGradient(float x, float y, float *gx, float *gy, float *magnitu
         *magnitude = m;
 }
 
+#if CV_SIMD
+// storeGradient for a vector of pixels. The sums are small integers, so
+// x * x + y * y is exact however it is formed, and the square root and the
+// divisions round correctly in every lane as they do in scalar code: the
+// results are those of storeGradient, bit for bit.
+inline void storeGradients(const cv::v_float32 &x, const cv::v_float32 &y, float *gx, float *gy, float *magnitude)
+{
+    using namespace cv;
+    const v_float32 zero = vx_setzero_f32();
+    const v_float32 m = v_sqrt(x * x + y * y);
+    const v_float32 flat = m == zero;
+    v_store(gx, v_select(flat, zero, x / m));
+    v_store(gy, v_select(flat, zero, y / m));
+    if (magnitude)
+        v_store(magnitude, m);
+}
+
+// The interior columns [c, end) of an interior row (end <= cols - 1), a
+// vector of pixels at a time, into the outputs' element c - first; answers
+// the first column left over.
+int interiorGradients(const uchar *up, const uchar *mid, const uchar *down, int c, int end, int first, float *ox,
+                      float *oy, float *om)
+{
+    using namespace cv;
+    constexpr int kLanes = v_uint16::nlanes;
+    for (; c + kLanes <= end; c += kLanes) {
+        // At most 4 * 255 either way: the sums fit 16 bits.
+        const v_uint16 upL = vx_load_expand(up + c - 1), upC = vx_load_expand(up + c),
+                       upR = vx_load_expand(up + c + 1);
+        const v_uint16 midL = vx_load_expand(mid + c - 1), midR = vx_load_expand(mid + c + 1);
+        const v_uint16 downL = vx_load_expand(down + c - 1), downC = vx_load_expand(down + c),
+                       downR = vx_load_expand(down + c + 1);
+        const v_int16 x = v_reinterpret_as_s16(upR + midR + midR + downR) -
+                          v_reinterpret_as_s16(upL + midL + midL + downL);
+        const v_int16 y = v_reinterpret_as_s16(downL + downC + downC + downR) -
+                          v_reinterpret_as_s16(upL + upC + upC + upR);
+        v_int32 x0, x1, y0, y1;
+        v_expand(x, x0, x1);
+        v_expand(y, y0, y1);
+        constexpr int kHalf = v_float32::nlanes;
+        const int i = c - first;
+        storeGradients(v_cvt_f32(x0), v_cvt_f32(y0), ox + i, oy + i, om ? om + i : nullptr);
+        storeGradients(v_cvt_f32(x1), v_cvt_f32(y1), ox + i + kHalf, oy + i + kHalf, om ? om + i + kHalf : nullptr);
+    }
+    return c;
+}
+#endif
+
 // The gradient vectors of the whole image inside `region` (which lies in
 // the image) into images of the region's size. Every pixel gets what the
 // whole-image computation gives it: the rules depend on where the pixel lies
-// in the image, not in the region.
+// in the image, not in the region. The outputs keep their buffers when they
+// have the region's size already.
 void gradientsInRegion(const cv::Mat &image, const cv::Rect &region, cv::Mat &gradX, cv::Mat &gradY,
                        cv::Mat *magnitude)
 {
@@ -127,18 +202,26 @@ void gradientsInRegion(const cv::Mat &image, const cv::Rect &region, cv::Mat &gr
         const uchar *up = image.ptr<uchar>(r - 1);
         const uchar *mid = image.ptr<uchar>(r);
         const uchar *down = image.ptr<uchar>(r + 1);
-        for (int c = c0; c < c1; ++c) {
-            if (c == 0 || c == cols - 1) {
-                // Border column: only the derivative along the column.
-                const int ci = c == 0 ? 1 : cols - 2;
-                const int y = 2 * (down[c] + down[ci]) - 2 * (up[c] + up[ci]);
-                put(c, 0.0f, static_cast<float>(y));
-                continue;
-            }
+        auto borderColumn = [&](int c) {
+            // Only the derivative along the column.
+            const int ci = c == 0 ? 1 : cols - 2;
+            const int y = 2 * (down[c] + down[ci]) - 2 * (up[c] + up[ci]);
+            put(c, 0.0f, static_cast<float>(y));
+        };
+        int c = c0;
+        if (c == 0)
+            borderColumn(c++);
+        const int interiorEnd = std::min(c1, cols - 1);
+#if CV_SIMD
+        c = interiorGradients(up, mid, down, c, interiorEnd, region.x, ox, oy, om);
+#endif
+        for (; c < interiorEnd; ++c) {
             const int x = (up[c + 1] + 2 * mid[c + 1] + down[c + 1]) - (up[c - 1] + 2 * mid[c - 1] + down[c - 1]);
             const int y = (down[c - 1] + 2 * down[c] + down[c + 1]) - (up[c - 1] + 2 * up[c] + up[c + 1]);
             put(c, static_cast<float>(x), static_cast<float>(y));
         }
+        if (c < c1)
+            borderColumn(c);
     }
 }
 

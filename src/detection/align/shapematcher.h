@@ -104,3 +104,7 @@ private:
 // 2 x 2 mean (truncated) into an image of half the size; an odd last row or
 // column is dropped.
 void halfSampleMean(const cv::Mat &source, cv::Mat &destination);
+// The same into destination's own buffer when it has the size already
+// (which other headers of that buffer then see change); destination must not
+// be source.
+void halfSampleMeanInto(const cv::Mat &source, cv::Mat &destination);

@@ -7,9 +7,11 @@
 
 #include "detection/align/orientationresponses.h"
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -75,9 +77,11 @@ constexpr int kMaxPlateauSteps = 64;
 // the angle list's float sums leave a turn of 0 at a few 1e-7 degrees.
 constexpr double kGridSnapSteps = 1e-3;
 
-double roundHalfAway(double v)
+// v rounded half away from zero, for offsets well inside the int range:
+// floor(v + 0.5) of a non-negative sum is its truncation.
+int roundHalfAway(double v)
 {
-    return v < 0.0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+    return v < 0.0 ? -static_cast<int>(-v + 0.5) : static_cast<int>(v + 0.5);
 }
 
 bool usableImage(const cv::Mat &image)
@@ -133,6 +137,8 @@ PreparedPoints prepareUnrotated(const EdgeShapeModel::Level &level)
 
 // Turned offsets are rounded once per angle, before any candidate position
 // is added, so that scoring stays a plain integer walk over the points.
+// The vector code does the scalar code's operations in the same order in
+// double lanes, so both give the same offsets and vectors bit for bit.
 PreparedPoints prepareRotated(const EdgeShapeModel::Level &level, double angleDeg)
 {
     PreparedPoints p;
@@ -144,17 +150,65 @@ PreparedPoints prepareRotated(const EdgeShapeModel::Level &level, double angleDe
     const double a = angleDeg * kDegToRad;
     const double c = std::cos(a);
     const double s = std::sin(a);
-    for (int k = 0; k < n; ++k) {
+    int loX = INT_MAX, loY = INT_MAX, hiX = INT_MIN, hiY = INT_MIN;
+    int k = 0;
+#if CV_SIMD_64F
+    {
+        using namespace cv;
+        constexpr int kLanes = v_float32::nlanes;
+        const v_float64 vc = vx_setall_f64(c);
+        const v_float64 vs = vx_setall_f64(s);
+        const v_float64 half = vx_setall_f64(0.5);
+        const v_float64 zero = vx_setzero_f64();
+        // roundHalfAway, as a whole number in a double.
+        auto rounded = [&](const v_float64 &v) {
+            const v_float64 t = v_cvt_f64(v_trunc(v_abs(v) + half));
+            return v_select(v < zero, zero - t, t);
+        };
+        v_int32 minX = vx_setall_s32(INT_MAX), minY = minX;
+        v_int32 maxX = vx_setall_s32(INT_MIN), maxY = maxX;
+        for (; k + kLanes <= n; k += kLanes) {
+            const v_float32 px = vx_load(level.pointX.data() + k), py = vx_load(level.pointY.data() + k);
+            const v_float32 gx = vx_load(level.gradX.data() + k), gy = vx_load(level.gradY.data() + k);
+            const v_float64 x0 = v_cvt_f64(px), x1 = v_cvt_f64_high(px);
+            const v_float64 y0 = v_cvt_f64(py), y1 = v_cvt_f64_high(py);
+            const v_float64 gx0 = v_cvt_f64(gx), gx1 = v_cvt_f64_high(gx);
+            const v_float64 gy0 = v_cvt_f64(gy), gy1 = v_cvt_f64_high(gy);
+            const v_int32 ox = v_round(rounded(x0 * vc - y0 * vs), rounded(x1 * vc - y1 * vs));
+            const v_int32 oy = v_round(rounded(x0 * vs + y0 * vc), rounded(x1 * vs + y1 * vc));
+            v_store(p.offsetX.data() + k, ox);
+            v_store(p.offsetY.data() + k, oy);
+            v_store(p.gradX.data() + k, v_cvt_f32(gx0 * vc - gy0 * vs, gx1 * vc - gy1 * vs));
+            v_store(p.gradY.data() + k, v_cvt_f32(gx0 * vs + gy0 * vc, gx1 * vs + gy1 * vc));
+            minX = v_min(minX, ox);
+            maxX = v_max(maxX, ox);
+            minY = v_min(minY, oy);
+            maxY = v_max(maxY, oy);
+        }
+        loX = v_reduce_min(minX);
+        hiX = v_reduce_max(maxX);
+        loY = v_reduce_min(minY);
+        hiY = v_reduce_max(maxY);
+    }
+#endif
+    for (; k < n; ++k) {
         const double x = level.pointX[k];
         const double y = level.pointY[k];
-        p.offsetX[k] = static_cast<int>(roundHalfAway(x * c - y * s));
-        p.offsetY[k] = static_cast<int>(roundHalfAway(x * s + y * c));
+        p.offsetX[k] = roundHalfAway(x * c - y * s);
+        p.offsetY[k] = roundHalfAway(x * s + y * c);
         const double gx = level.gradX[k];
         const double gy = level.gradY[k];
         p.gradX[k] = static_cast<float>(gx * c - gy * s);
         p.gradY[k] = static_cast<float>(gx * s + gy * c);
+        loX = std::min(loX, p.offsetX[k]);
+        hiX = std::max(hiX, p.offsetX[k]);
+        loY = std::min(loY, p.offsetY[k]);
+        hiY = std::max(hiY, p.offsetY[k]);
     }
-    p.findBounds();
+    if (n > 0) {
+        p.lo = cv::Point(loX, loY);
+        p.hi = cv::Point(hiX, hiY);
+    }
     return p;
 }
 
@@ -207,36 +261,125 @@ struct GradientField {
 };
 
 // The field that every point of every prepared angle reaches from the
-// window's candidates: the window widened by the points' extent.
-GradientField fieldFor(const cv::Mat &image, const Window &win, const std::vector<PreparedPoints> &angles)
+// window's candidates: the window widened by the points' extent. `last`,
+// the field taken last in the same image, serves again when it covers that
+// already: a pixel's gradient does not depend on the region it is taken in.
+GradientField fieldFor(const cv::Mat &image, const Window &win, const std::vector<PreparedPoints> &angles,
+                       std::optional<GradientField> &last)
 {
-    GradientField f;
-    f.width = image.cols;
-    f.height = image.rows;
     cv::Point lo(0, 0), hi(0, 0);
     for (const PreparedPoints &p : angles) {
         lo = cv::Point(std::min(lo.x, p.lo.x), std::min(lo.y, p.lo.y));
         hi = cv::Point(std::max(hi.x, p.hi.x), std::max(hi.y, p.hi.y));
     }
     const cv::Rect wanted(cv::Point(win.x0 + lo.x, win.y0 + lo.y), cv::Point(win.x1 + hi.x + 1, win.y1 + hi.y + 1));
-    f.region = wanted & cv::Rect(0, 0, image.cols, image.rows);
-    EdgeShapeModel::computeGradientVectors(image, f.region, f.gradX, f.gradY);
-    return f;
+    const cv::Rect region = wanted & cv::Rect(0, 0, image.cols, image.rows);
+    if (!(last && !region.empty() && (last->region & region) == region)) {
+        GradientField f;
+        f.width = image.cols;
+        f.height = image.rows;
+        f.region = region;
+        EdgeShapeModel::computeGradientVectors(image, f.region, f.gradX, f.gradY);
+        last = f;
+    }
+    return *last;
 }
 
-// The field of the whole image, and its gradient magnitudes when asked for.
-GradientField wholeField(const cv::Mat &image, cv::Mat *magnitude = nullptr)
+// The field of the whole image, and its gradient magnitudes when asked for,
+// into the given buffers.
+GradientField wholeField(const cv::Mat &image, cv::Mat &gradX, cv::Mat &gradY, cv::Mat *magnitude = nullptr)
 {
     GradientField f;
     f.width = image.cols;
     f.height = image.rows;
     f.region = cv::Rect(0, 0, image.cols, image.rows);
     if (magnitude)
-        EdgeShapeModel::computeGradientVectors(image, f.gradX, f.gradY, *magnitude);
+        EdgeShapeModel::computeGradientVectors(image, gradX, gradY, *magnitude);
     else
-        EdgeShapeModel::computeGradientVectors(image, f.region, f.gradX, f.gradY);
+        EdgeShapeModel::computeGradientVectors(image, f.region, gradX, gradY);
+    f.gradX = gradX;
+    f.gradY = gradY;
     return f;
 }
+
+// The exact score of one candidate as scanWindow defines it: false when
+// it is dropped against `target` (the threshold times the point count).
+bool scoreCandidate(const GradientField &f, const PreparedPoints &pts, const int *linear, int stride, int x, int y,
+                    bool inside, float target, float *score)
+{
+    const int n = pts.size();
+    const float nf = static_cast<float>(n);
+    const float *gxField = f.gradX.ptr<float>(0);
+    const float *gyField = f.gradY.ptr<float>(0);
+    const float *mx = pts.gradX.data();
+    const float *my = pts.gradY.data();
+    float partial = 0.0f;
+    if (inside) {
+        const int base = (y - f.region.y) * stride + (x - f.region.x);
+        for (int k = 0; k < n; ++k) {
+            const int idx = base + linear[k];
+            partial += mx[k] * gxField[idx] + my[k] * gyField[idx];
+            if ((nf - static_cast<float>(k)) + partial < target)
+                return false;
+        }
+    } else {
+        const int *ox = pts.offsetX.data();
+        const int *oy = pts.offsetY.data();
+        for (int k = 0; k < n; ++k) {
+            const int px = x + ox[k];
+            const int py = y + oy[k];
+            if (px < pts.minX || py < pts.minY || px >= f.width || py >= f.height)
+                continue;
+            const int idx = (py - f.region.y) * stride + (px - f.region.x);
+            partial += mx[k] * gxField[idx] + my[k] * gyField[idx];
+            if ((nf - static_cast<float>(k)) + partial < target)
+                return false;
+        }
+    }
+    *score = partial / nf;
+    return true;
+}
+
+#if CV_SIMD
+// scoreCandidate for a row of v_float32::nlanes neighbouring candidates
+// whose points all lie in the image, against one target: every lane adds
+// its points in the same order and with the same operations as the scalar
+// code, so its sum is the scalar one bit for bit. `partials` gets the
+// lanes' sums, `dropped` whether each was dropped, and `lowest` the lowest
+// bound (remaining points plus the sum so far) each met: the scalar code
+// drops a candidate against any higher target exactly when its lowest
+// bound lies below that target. The loop ends when all lanes were dropped.
+void scoreCandidateRow(const GradientField &f, const PreparedPoints &pts, const int *linear, int stride, int x,
+                       int y, float target, float *partials, int *dropped, float *lowest)
+{
+    using namespace cv;
+    const int n = pts.size();
+    const float nf = static_cast<float>(n);
+    const float *mx = pts.gradX.data();
+    const float *my = pts.gradY.data();
+    const int base = (y - f.region.y) * stride + (x - f.region.x);
+    const float *gxField = f.gradX.ptr<float>(0) + base;
+    const float *gyField = f.gradY.ptr<float>(0) + base;
+    const v_float32 bar = vx_setall_f32(target);
+    v_float32 partial = vx_setzero_f32();
+    v_float32 least = vx_setall_f32(nf + 1.0f);
+    v_float32 out = partial < partial;  // no lane yet
+    for (int k = 0; k < n; ++k) {
+        const int idx = linear[k];
+        const v_float32 along = vx_setall_f32(mx[k]) * vx_load(gxField + idx);
+        const v_float32 across = vx_setall_f32(my[k]) * vx_load(gyField + idx);
+        partial = partial + (along + across);
+        const v_float32 bound = vx_setall_f32(nf - static_cast<float>(k)) + partial;
+        least = v_min(least, bound);
+        out = out | (bound < bar);
+        if (v_check_all(out))
+            break;
+    }
+    v_store(partials, partial);
+    v_store(dropped, v_reinterpret_as_s32(out));
+    v_store(lowest, least);
+}
+#endif
 
 // Scores the window's candidates in row order: the mean dot product of model
 // and image gradient vectors; points outside the image add 0 but count.
@@ -244,6 +387,12 @@ GradientField wholeField(const cv::Mat &image, cv::Mat *magnitude = nullptr)
 // points could not bring it up to `threshold`. Every other candidate goes to
 // offer(x, y, score), which answers the threshold for the next ones.
 // Answers the number of candidates scored.
+//
+// Neighbouring candidates inside the image are scored side by side against
+// the threshold of the first of them; where an offer has raised the
+// threshold since, the later ones are judged against the new one by the
+// lowest bound they met (scored again alone should it ever fall), so that
+// every candidate meets the threshold it meets one by one.
 template <typename Offer>
 long long scanWindow(const GradientField &f, const PreparedPoints &pts, const Window &win, float threshold,
                      Offer &&offer)
@@ -252,50 +401,47 @@ long long scanWindow(const GradientField &f, const PreparedPoints &pts, const Wi
     if (n == 0 || win.empty() || f.region.empty())
         return 0;
     const int stride = static_cast<int>(f.gradX.step1());
-    const float *gxField = f.gradX.ptr<float>(0);
-    const float *gyField = f.gradY.ptr<float>(0);
-    const int *ox = pts.offsetX.data();
-    const int *oy = pts.offsetY.data();
-    const float *mx = pts.gradX.data();
-    const float *my = pts.gradY.data();
     std::vector<int> linear(n);
     for (int k = 0; k < n; ++k)
-        linear[k] = oy[k] * stride + ox[k];
+        linear[k] = pts.offsetY[k] * stride + pts.offsetX[k];
     const float nf = static_cast<float>(n);
 
     for (int y = win.y0; y <= win.y1; ++y) {
         const bool rowInside = y + pts.lo.y >= pts.minY && y + pts.hi.y < f.height;
-        for (int x = win.x0; x <= win.x1; ++x) {
-            const float target = nf * threshold;
-            float partial = 0.0f;
-            bool dropped = false;
-            if (rowInside && x + pts.lo.x >= pts.minX && x + pts.hi.x < f.width) {
-                const int base = (y - f.region.y) * stride + (x - f.region.x);
-                for (int k = 0; k < n; ++k) {
-                    const int idx = base + linear[k];
-                    partial += mx[k] * gxField[idx] + my[k] * gyField[idx];
-                    if ((nf - static_cast<float>(k)) + partial < target) {
-                        dropped = true;
-                        break;
-                    }
-                }
-            } else {
-                for (int k = 0; k < n; ++k) {
-                    const int px = x + ox[k];
-                    const int py = y + oy[k];
-                    if (px < pts.minX || py < pts.minY || px >= f.width || py >= f.height)
-                        continue;
-                    const int idx = (py - f.region.y) * stride + (px - f.region.x);
-                    partial += mx[k] * gxField[idx] + my[k] * gyField[idx];
-                    if ((nf - static_cast<float>(k)) + partial < target) {
-                        dropped = true;
-                        break;
-                    }
+        auto scoreAlone = [&](int x) {
+            const bool inside = rowInside && x + pts.lo.x >= pts.minX && x + pts.hi.x < f.width;
+            float score = 0.0f;
+            if (scoreCandidate(f, pts, linear.data(), stride, x, y, inside, nf * threshold, &score))
+                threshold = offer(x, y, score);
+        };
+        int x = win.x0;
+#if CV_SIMD
+        constexpr int kLanes = cv::v_float32::nlanes;
+        if (rowInside) {
+            const int firstInside = std::max(win.x0, pts.minX - pts.lo.x);
+            for (; x < firstInside && x <= win.x1; ++x)
+                scoreAlone(x);
+            float partials[kLanes];
+            int dropped[kLanes];
+            float lowest[kLanes];
+            for (; x + kLanes - 1 <= win.x1 && x + kLanes - 1 + pts.hi.x < f.width; x += kLanes) {
+                const float used = threshold;
+                scoreCandidateRow(f, pts, linear.data(), stride, x, y, nf * used, partials, dropped, lowest);
+                for (int j = 0; j < kLanes; ++j) {
+                    float score = partials[j] / nf;
+                    bool kept = !dropped[j];
+                    if (threshold > used)
+                        kept = kept && !(lowest[j] < nf * threshold);
+                    else if (threshold != used)
+                        kept = scoreCandidate(f, pts, linear.data(), stride, x + j, y, true, nf * threshold, &score);
+                    if (kept)
+                        threshold = offer(x + j, y, score);
                 }
             }
-            if (!dropped)
-                threshold = offer(x, y, partial / nf);
         }
+#endif
+        for (; x <= win.x1; ++x)
+            scoreAlone(x);
     }
     return static_cast<long long>(win.x1 - win.x0 + 1) * (win.y1 - win.y0 + 1);
 }
@@ -363,26 +509,70 @@ private:
     std::vector<Place> places;
 };
 
-// The pyramid of the search image by halving, level 0 the image itself.
-std::vector<cv::Mat> imagePyramid(const cv::Mat &image, int levels)
+// The frame-size images of the searches of one thread, kept from one search
+// to the next: fresh buffers of megabytes for every search cost more in
+// page faults than their contents cost to compute. A thread's searches run
+// one after the other; searches of other threads (checks of other cameras
+// on the worker pool) have buffers of their own.
+struct SearchBuffers {
+    std::vector<cv::Mat> pyramid;
+    // The coarsest level's whole field.
+    cv::Mat gradX;
+    cv::Mat gradY;
+    cv::Mat magnitude;
+    OrientationResponses responses;
+
+    static SearchBuffers &ofThisThread()
+    {
+        thread_local SearchBuffers buffers;
+        return buffers;
+    }
+};
+
+// The pyramid of the search image by halving, level 0 the image itself,
+// levels 1 and up in `kept`.
+std::vector<cv::Mat> imagePyramid(const cv::Mat &image, int levels, std::vector<cv::Mat> &kept)
 {
     std::vector<cv::Mat> out(levels);
+    if (static_cast<int>(kept.size()) < levels)
+        kept.resize(levels);
     out[0] = image;
-    for (int l = 1; l < levels; ++l)
-        halfSampleMean(out[l - 1], out[l]);
+    for (int l = 1; l < levels; ++l) {
+        halfSampleMeanInto(out[l - 1], kept[l]);
+        out[l] = kept[l];
+    }
     return out;
 }
 
 bool better(const Place &a, const Place &b);
+
+// The first index from c on whose byte is at least `bar` (cols if none).
+int firstAtLeast(const uchar *row, int c, int cols, int bar)
+{
+    if (bar > UCHAR_MAX)
+        return cols;
+#if CV_SIMD
+    using namespace cv;
+    if (bar > 0) {
+        const v_uint8 below = vx_setall_u8(static_cast<uchar>(bar - 1));
+        while (c + v_uint8::nlanes <= cols && !v_check_any(vx_load(row + c) > below))
+            c += v_uint8::nlanes;
+    }
+#endif
+    while (c < cols && row[c] < bar)
+        ++c;
+    return c;
+}
 
 // One search of a model in an image, with rotation when `rotation` is given.
 class Search
 {
 public:
     Search(const EdgeShapeModel &model, const cv::Mat &image, const MatchSearchParams *rotation)
-        : model(model), rotation(rotation), top(model.levelCount() - 1)
+        : model(model), rotation(rotation), top(model.levelCount() - 1), buffers(SearchBuffers::ofThisThread())
     {
-        images = imagePyramid(image, model.levelCount());
+        images = imagePyramid(image, model.levelCount(), buffers.pyramid);
+        lastFields.resize(images.size());
         if (rotation) {
             topStep = rotation->angleStep * static_cast<float>(1 << top);
             angleCount = static_cast<int>((rotation->angleEnd - rotation->angleStart) / topStep);
@@ -451,7 +641,7 @@ private:
     Place coarsestFixed() const
     {
         Place best;
-        const GradientField field = wholeField(images[top]);
+        const GradientField field = wholeField(images[top], buffers.gradX, buffers.gradY);
         const PreparedPoints pts = prepareUnrotated(model.level(top));
         const Window whole = wholeWindow(model.level(top), images[top]);
         scored += scanWindow(field, pts, whole, 0.0f, [&](int x, int y, float score) {
@@ -471,9 +661,8 @@ private:
         const int stride = angleStride();
         const std::vector<int> ks = firstPassAngles(stride);
         const Window whole = wholeWindow(model.level(top), images[top]);
-        cv::Mat magnitude;
-        const GradientField field = wholeField(images[top], &magnitude);
-        const PlaceList places = firstPass(field, magnitude, ks, whole);
+        const GradientField field = wholeField(images[top], buffers.gradX, buffers.gradY, &buffers.magnitude);
+        const PlaceList places = firstPass(field, buffers.magnitude, ks, whole);
         Place best;
         for (const Place &p : places.items()) {
             const Window win{p.x - kRefineRadius, p.y - kRefineRadius, p.x + kRefineRadius, p.y + kRefineRadius};
@@ -501,7 +690,8 @@ private:
         if (n == 0)
             return list;
         const int reach = static_cast<int>(std::ceil(modelRadius(level))) + 1;
-        const OrientationResponses responses(field.gradX, field.gradY, magnitude, kMinOrientationMagnitude, reach);
+        OrientationResponses &responses = buffers.responses;
+        responses.compute(field.gradX, field.gradY, magnitude, kMinOrientationMagnitude, reach);
         const int used = std::min(n, OrientationResponses::kMaxPoints);
         const float full = static_cast<float>(used * OrientationResponses::kFullResponse);
         std::vector<OrientationResponses::Point> points(used);
@@ -527,9 +717,8 @@ private:
             int lowestSum = lowest();
             for (int r = 0; r < sums.rows; ++r) {
                 const uchar *row = sums.ptr<uchar>(r);
-                for (int c = 0; c < sums.cols; ++c) {
-                    if (row[c] < lowestSum)
-                        continue;
+                for (int c = firstAtLeast(row, 0, sums.cols, lowestSum); c < sums.cols;
+                     c = firstAtLeast(row, c + 1, sums.cols, lowestSum)) {
                     list.offer({2 * (first.x + c), 2 * (first.y + r), k, static_cast<float>(row[c]) / full});
                     lowestSum = lowest();
                 }
@@ -603,7 +792,7 @@ private:
             angleList.push_back(0.0f);
             angles.push_back(prepareUnrotated(model.level(l)));
         }
-        const GradientField field = fieldFor(images[l], win, angles);
+        const GradientField field = fieldFor(images[l], win, angles, lastFields[l]);
         Place levelBest;
         float levelAngle = 0.0f;
         for (size_t a = 0; a < angles.size(); ++a) {
@@ -643,7 +832,7 @@ private:
         std::vector<PreparedPoints> turned;
         for (int i = 0; i <= 2 * reach; ++i)
             turned.push_back(prepareRotated(level, angleOf(i)));
-        const GradientField field = fieldFor(images[0], at, turned);
+        const GradientField field = fieldFor(images[0], at, turned, lastFields[0]);
         std::vector<float> scores(turned.size(), 0.0f);
         for (int i = 0; i <= 2 * reach; ++i) {
             if (!inRange(i))
@@ -870,10 +1059,13 @@ private:
     const EdgeShapeModel &model;
     const MatchSearchParams *rotation;
     const int top;
+    SearchBuffers &buffers;
     std::vector<cv::Mat> images;
     float topStep = 0.0f;
     int angleCount = 0;
     mutable std::vector<std::optional<PreparedPoints>> topAngles;
+    // The field each level's gradients were taken in last.
+    mutable std::vector<std::optional<GradientField>> lastFields;
     mutable long long scored = 0;
 };
 
