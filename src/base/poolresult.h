@@ -2,6 +2,7 @@
 
 #include "base/workerpool.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -11,8 +12,8 @@
 #include <utility>
 
 // The result of work run on a WorkerPool (or what it threw), for one
-// waiting thread. Like a std::future, but the outcome comes over through a
-// std::mutex and what the work threw moves to the waiting thread whole: a
+// waiting thread. Like a std::future, but the outcome comes over through an
+// atomic flag and what the work threw moves to the waiting thread whole: a
 // packaged task or a promise would leave the pool thread a share of the
 // exception, and whichever share goes last frees it, maybe in the pool
 // thread after the waiter read it, ordered only by the C++ runtime's own
@@ -37,10 +38,12 @@ public:
             } catch (...) {
                 failure = std::current_exception();
             }
-            const std::lock_guard<std::mutex> locker(state->lock);
             state->value = std::move(value);
             state->failure = std::move(failure);
-            state->done = true;
+            {
+                const std::lock_guard<std::mutex> locker(state->lock);
+                state->done.store(true, std::memory_order_release);
+            }
             state->came.notify_all();
         });
         return result;
@@ -49,24 +52,25 @@ public:
     // Work was started and its outcome not taken yet.
     bool valid() const { return state != nullptr; }
     // The work ended within `timeout` (at once for zero).
+    // An ended work is seen without taking the lock, so a real-time waiter
+    // never waits for a pool thread that holds it and waits for a core.
     template <typename Rep, typename Period>
     bool waitFor(const std::chrono::duration<Rep, Period> &timeout) const
     {
+        if (state->ended())
+            return true;
+        if (timeout <= timeout.zero())
+            return false;
         std::unique_lock<std::mutex> locker(state->lock);
-        return state->came.wait_for(locker, timeout, [this] { return state->done; });
+        return state->came.wait_for(locker, timeout, [this] { return state->ended(); });
     }
-    void wait() const
-    {
-        std::unique_lock<std::mutex> locker(state->lock);
-        state->came.wait(locker, [this] { return state->done; });
-    }
+    void wait() const { state->waitForEnd(); }
     // Waits, then gives the result or throws what the work threw; the
     // result is no longer valid() after.
     Result get()
     {
         const std::shared_ptr<State> taken = std::exchange(state, nullptr);
-        std::unique_lock<std::mutex> locker(taken->lock);
-        taken->came.wait(locker, [&taken] { return taken->done; });
+        taken->waitForEnd();
         if (taken->failure)
             std::rethrow_exception(std::exchange(taken->failure, nullptr));
         return std::move(*taken->value);
@@ -74,9 +78,19 @@ public:
 
 private:
     struct State {
-        std::mutex lock;  // guards everything below
+        bool ended() const { return done.load(std::memory_order_acquire); }
+        void waitForEnd()
+        {
+            if (ended())
+                return;
+            std::unique_lock<std::mutex> locker(lock);
+            came.wait(locker, [this] { return ended(); });
+        }
+
+        std::mutex lock;  // set `done` under it, so a waiter cannot miss `came`
         std::condition_variable came;
-        bool done = false;
+        std::atomic<bool> done{false};
+        // Written by the pool thread before `done`, read by the waiter after.
         std::optional<Result> value;
         std::exception_ptr failure;
     };

@@ -5,6 +5,7 @@
 
 WorkerPool::WorkerPool(int threadCount)
 {
+    sem_init(&workCame, 0, 0);
     const int count = std::max(1, threadCount);
     threads.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -17,9 +18,11 @@ WorkerPool::~WorkerPool()
         const std::lock_guard<std::mutex> locker(lock);
         stopping = true;
     }
-    workCame.notify_all();
+    for (size_t i = 0; i < threads.size(); ++i)
+        sem_post(&workCame);
     for (std::thread &thread : threads)
         thread.join();
+    sem_destroy(&workCame);
 }
 
 void WorkerPool::start(std::function<void()> work)
@@ -28,7 +31,7 @@ void WorkerPool::start(std::function<void()> work)
         const std::lock_guard<std::mutex> locker(lock);
         queued.push_back(std::move(work));
     }
-    workCame.notify_one();
+    sem_post(&workCame);  // never waits for the pool's threads
 }
 
 void WorkerPool::waitForDone()
@@ -39,11 +42,18 @@ void WorkerPool::waitForDone()
 
 void WorkerPool::run()
 {
-    std::unique_lock<std::mutex> locker(lock);
     for (;;) {
-        workCame.wait(locker, [this] { return stopping || !queued.empty(); });
-        if (queued.empty())
-            return;  // stopping, and nothing left to run
+        while (sem_wait(&workCame) != 0) {
+            // Interrupted by a signal: wait on.
+        }
+        std::unique_lock<std::mutex> locker(lock);
+        // Each count stands for a piece of work or for a thread to end once
+        // nothing is left, so work queued before the end still runs.
+        if (queued.empty()) {
+            if (stopping)
+                return;
+            continue;
+        }
         std::function<void()> work = std::move(queued.front());
         queued.pop_front();
         ++running;

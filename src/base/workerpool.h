@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <semaphore.h>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,11 @@
 // task a reused pool thread runs reads as a race and hides the real ones.
 // Here the work passes through a std::mutex and the threads are joined, so
 // the hand-over and the end are both in its sight.
+//
+// The threads are woken by a semaphore, not a condition variable: the
+// cycle hands work over from a real-time thread, and glibc's signal of a
+// condition variable may wait until threads it woke before have run, which
+// on a busy panel are ordinary threads waiting for a core.
 class WorkerPool
 {
 public:
@@ -35,8 +41,8 @@ public:
 private:
     void run();
 
+    sem_t workCame;   // one count per piece of work queued and per thread to end
     std::mutex lock;  // guards everything below but `threads`
-    std::condition_variable workCame;
     std::condition_variable allDone;
     std::deque<std::function<void()>> queued;
     int running = 0;

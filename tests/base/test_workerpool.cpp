@@ -1,3 +1,4 @@
+#include "base/poolresult.h"
 #include "base/workerpool.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,54 @@ TEST(WorkerPoolTest, APoolAskedForNoThreadsGetsOne)
     pool.start([&] { ran = true; });
     pool.waitForDone();
     EXPECT_TRUE(ran);
+}
+
+// A result is not ended while its work runs, and a zero wait says so at
+// once; once ended, its value or what the work threw comes over whole, and
+// many results taken one after the other each get their own.
+TEST(WorkerPoolTest, AResultCarriesTheValueOrWhatTheWorkThrew)
+{
+    WorkerPool pool(2);
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    PoolResult<int> held = PoolResult<int>::start(pool, [&] {
+        std::unique_lock<std::mutex> locker(lock);
+        opened.wait(locker, [&] { return open; });
+        return 7;
+    });
+    EXPECT_FALSE(held.waitFor(std::chrono::seconds(0)));
+    EXPECT_FALSE(held.waitFor(std::chrono::microseconds(200)));
+    {
+        const std::lock_guard<std::mutex> locker(lock);
+        open = true;
+    }
+    opened.notify_all();
+    EXPECT_TRUE(held.waitFor(std::chrono::minutes(1)));
+    EXPECT_TRUE(held.waitFor(std::chrono::seconds(0)));
+    EXPECT_EQ(held.get(), 7);
+    EXPECT_FALSE(held.valid());
+
+    PoolResult<int> failed = PoolResult<int>::start(pool, []() -> int { throw std::runtime_error("no frame"); });
+    failed.wait();
+    try {
+        failed.get();
+        ADD_FAILURE() << "the work's exception did not come over";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "no frame");
+    }
+
+    constexpr int kResults = 500;
+    std::vector<PoolResult<int>> results;
+    for (int i = 0; i < kResults; ++i)
+        results.push_back(PoolResult<int>::start(pool, [i] { return i * 3; }));
+    for (int i = 0; i < kResults; ++i) {
+        while (!results[size_t(i)].waitFor(std::chrono::seconds(0))) {
+            // A zero wait never blocks; the result comes when the pool ran it.
+            std::this_thread::yield();
+        }
+        ASSERT_EQ(results[size_t(i)].get(), i * 3);
+    }
 }
 
 }  // namespace
