@@ -112,7 +112,9 @@ void CameraStation::allocateBuffers()
     rawFrame = cv::Mat::zeros(size, format.cvType());
     detectMove.drop();
     detectFrame = cv::Mat::zeros(size, format.cvType());
-    alignedFrame = cv::Mat::zeros(size, format.cvType());
+    // A colour frame is never turned or moved: its aligned frame is the raw
+    // one (DetectEngine::alignFrame).
+    alignedFrame = colorFrames ? rawFrame : cv::Mat::zeros(size, format.cvType());
     defectMap = cv::Mat::zeros(size, CV_8UC1);
     resultOk = true;
     // The view's first picture: black, as the buffers are.
