@@ -38,6 +38,13 @@ struct RecentNgRing {
     int counter[kDetectPositions] = {};
     int shown = 0;
 
+    RecentNgRing() = default;
+    // Compressions still under way finish first: none is left behind on
+    // the compressing thread.
+    ~RecentNgRing();
+    RecentNgRing(const RecentNgRing &) = delete;
+    RecentNgRing &operator=(const RecentNgRing &) = delete;
+
     // `frame` (an NG's detection frame at `detect`) as the position's next
     // entry: kept as its colour bytes at once, as this runs in the verdict,
     // and compressed meanwhile on the one thread that compresses them all.

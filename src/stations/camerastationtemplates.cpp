@@ -145,6 +145,12 @@ void RecentNgRing::store(int detect, const cv::Mat &frame)
     ++count;
 }
 
+RecentNgRing::~RecentNgRing()
+{
+    for (const Compression &c : compressing)
+        c.packed.wait();
+}
+
 void RecentNgRing::adoptCompressed(bool wait)
 {
     for (auto c = compressing.begin(); c != compressing.end();) {
