@@ -25,6 +25,20 @@ struct CameraStation::PicturePool {
     static constexpr size_t kSpares = 1;
     std::mutex mutex;
     std::vector<cv::Mat> spares;
+
+    // `buffer` as a picture whose buffer comes back to `pool` (while it
+    // lasts) once the last holder lets go of it.
+    static StationPicture picture(const cv::Mat &buffer, const std::weak_ptr<PicturePool> &pool)
+    {
+        return StationPicture(new cv::Mat(buffer), [pool](const cv::Mat *done) {
+            if (const std::shared_ptr<PicturePool> kept = pool.lock()) {
+                const std::lock_guard<std::mutex> lock(kept->mutex);
+                if (kept->spares.size() < kSpares && !done->empty())
+                    kept->spares.push_back(*done);
+            }
+            delete done;
+        });
+    }
 };
 
 const cv::Mat &pixelsOf(const StationPicture &picture)
@@ -112,12 +126,15 @@ void CameraStation::allocateBuffers()
     rawFrame = cv::Mat::zeros(size, format.cvType());
     detectMove.drop();
     detectFrame = cv::Mat::zeros(size, format.cvType());
-    alignedFrame = cv::Mat::zeros(size, format.cvType());
+    // A colour frame is never turned or moved: its aligned frame is the raw
+    // one (DetectEngine::alignFrame).
+    alignedFrame = colorFrames ? rawFrame : cv::Mat::zeros(size, format.cvType());
     defectMap = cv::Mat::zeros(size, CV_8UC1);
     resultOk = true;
-    // The view's first picture: black, as the buffers are.
+    // The view's first picture: black, as the buffers are; its buffer serves
+    // a later picture.
     const std::lock_guard<std::mutex> lock(shownMutex);
-    shown.frame = std::make_shared<const cv::Mat>(cv::Mat::zeros(size, format.cvType()));
+    shown.frame = PicturePool::picture(cv::Mat::zeros(size, format.cvType()), picturePool);
 }
 
 FrameFormat CameraStation::frameFormat() const
@@ -214,15 +231,7 @@ void CameraStation::publishFrame(const cv::Mat &source, bool raw)
         cv::bitwise_or(source, cv::Scalar(0, 0, 0, 255), buffer);  // opaque, painted as it is
     else
         source.copyTo(buffer);
-    const std::weak_ptr<PicturePool> pool = picturePool;
-    const StationPicture picture(new cv::Mat(buffer), [pool](const cv::Mat *done) {
-        if (const std::shared_ptr<PicturePool> kept = pool.lock()) {
-            const std::lock_guard<std::mutex> lock(kept->mutex);
-            if (kept->spares.size() < PicturePool::kSpares && !done->empty())
-                kept->spares.push_back(*done);
-        }
-        delete done;
-    });
+    const StationPicture picture = PicturePool::picture(buffer, picturePool);
     buffer.release();
     rawShown = raw;
     StationPicture replaced;

@@ -38,9 +38,16 @@ struct RecentNgRing {
     int counter[kDetectPositions] = {};
     int shown = 0;
 
+    RecentNgRing() = default;
+    // Compressions still under way finish first: none is left behind on
+    // the compressing thread.
+    ~RecentNgRing();
+    RecentNgRing(const RecentNgRing &) = delete;
+    RecentNgRing &operator=(const RecentNgRing &) = delete;
+
     // `frame` (an NG's detection frame at `detect`) as the position's next
     // entry: kept as its colour bytes at once, as this runs in the verdict,
-    // and compressed on a thread of its own meanwhile.
+    // and compressed meanwhile on the one thread that compresses them all.
     void store(int detect, const cv::Mat &frame);
     // Compressed entries replace their colour bytes (the same picture),
     // unless a later frame took the entry meanwhile: those done now, or with

@@ -2,17 +2,30 @@
 // position's ROIs to its partner position.
 #include "stations/camerastation.h"
 
+#include "base/workerpool.h"
 #include "detection/roi/roiinterface.h"
 #include "params/systemparam.h"
 
 #include <QDir>
 #include <QJsonObject>
 
+#include <future>
+#include <memory>
+
 namespace {
 
 bool positionInUse(int detect)
 {
     return detect >= 0 && detect < qMin(DetectCount, int(kDetectPositions));
+}
+
+// One thread compresses the recent NG frames of every camera, in turn: a
+// thread of their own for each frame would leave each its own heap to
+// hold the compression's buffers.
+WorkerPool &compressionThread()
+{
+    static WorkerPool thread(1);
+    return thread;
 }
 
 void makeFolderFor(int camera, int detect)
@@ -126,9 +139,16 @@ void RecentNgRing::store(int detect, const cv::Mat &frame)
     entry = PackedFrame(frame, PackedFrame::ColourBytes);
     // The copy shares the colour bytes, which never change.
     const PackedFrame colourBytes = entry;
-    compressing.push_back(
-        {detect, count, std::async(std::launch::async, [colourBytes] { return colourBytes.compressed(); })});
+    auto task = std::make_shared<std::packaged_task<PackedFrame()>>([colourBytes] { return colourBytes.compressed(); });
+    compressing.push_back({detect, count, task->get_future()});
+    compressionThread().start([task] { (*task)(); });
     ++count;
+}
+
+RecentNgRing::~RecentNgRing()
+{
+    for (const Compression &c : compressing)
+        c.packed.wait();
 }
 
 void RecentNgRing::adoptCompressed(bool wait)

@@ -80,6 +80,20 @@ cv::Mat readSizedFile(const QString &path, const FrameFormat &format, int depth)
     return imageToMat(image, format.cvType(), format.bytesPerPixel());
 }
 
+// Sample `slot` from its file, empty when the file is missing or does not
+// fit. Slot 0 is kept packed: the teaching may delete every file and go on
+// with it. The other slots are read back from their files when a model
+// learns them or the teaching shows them, so a camera holds one sample.
+PackedFrame loadSample(const QString &path, const FrameFormat &format, int slot)
+{
+    const cv::Mat sample = readFrameFile(path, format);
+    if (sample.empty() || slot == 0)
+        return PackedFrame(sample);
+    // Found where it was at the start, whatever folder is current later.
+    const QString file = QFileInfo(path).absoluteFilePath();
+    return PackedFrame::readBack(sample.size(), sample.type(), [file, format] { return readFrameFile(file, format); });
+}
+
 }  // namespace
 
 QString cameraFolder(int camera, int detect)
@@ -195,8 +209,7 @@ TemplateSampleSet loadTemplateSamples(int camera, int detect, int slotCount, con
         std::vector<std::future<void>> read;
         for (int i = 0; i < count; ++i) {
             auto task = std::make_shared<std::packaged_task<void()>>([&set, &format, camera, detect, i] {
-                set.samples[static_cast<size_t>(i)] =
-                    PackedFrame(readFrameFile(templatePath(camera, detect, i), format));
+                set.samples[static_cast<size_t>(i)] = loadSample(templatePath(camera, detect, i), format, i);
             });
             read.push_back(task->get_future());
             readers.start([task] { (*task)(); });

@@ -64,7 +64,8 @@ bool writeMaskFile(const QString &path, const cv::Mat &mask);
 // pixels for a 4-byte camera.
 cv::Mat syntheticSample(const FrameFormat &format);
 
-// Loads every sample slot of one position, packed. Buffers exist only for
-// the samples found (and the synthetic sample 0 when sample 0 is missing),
-// so a camera with many empty slots costs no memory for them.
+// Loads every sample slot of one position: sample 0 packed, the others
+// read back from their files whenever they are unpacked. Buffers exist only
+// for sample 0 (the synthetic one when its file is missing), so a camera
+// with many samples costs the memory of one.
 TemplateSampleSet loadTemplateSamples(int camera, int detect, int slotCount, const FrameFormat &format);

@@ -445,6 +445,31 @@ TEST(RoiModelTraining, UsesPresentSamplesUpToTheCountAndKeepsTheLastNorm)
     }
 }
 
+// A sample read back from where it is kept learns as the same picture
+// held in memory; one that cannot be read back is passed over.
+TEST(RoiModelTraining, SamplesReadBackLearnAsHeldOnesAndUnreadableOnesArePassedOver)
+{
+    const cv::Mat a = syntheticScene(cv::Size(160, 120), 1);
+    const cv::Mat b = syntheticScene(cv::Size(160, 120), 2);
+    struct Case {
+        const char *what;
+        cv::Mat readBack;
+        int vectors;
+        cv::Mat last;
+    };
+    const Case cases[] = {{"read back", b, 2, b}, {"unreadable", cv::Mat(), 1, a}};
+    for (const Case &k : cases) {
+        EngineRig rig;
+        rig.addRoi(kT, ToolSimilarity, cv::Rect(10, 10, 40, 40), 0, 90, 0);
+        rig.setTemplates(kT, {a, b});
+        const cv::Mat given = k.readBack;
+        rig.view->templateSamples[kT].samples[1] = PackedFrame::readBack(b.size(), b.type(), [given] { return given; });
+        rig.build();
+        EXPECT_EQ(rig.engine->similarityModels[kT][0].vectorCount(), k.vectors) << k.what;
+        EXPECT_DOUBLE_EQ(rig.engine->referenceNorm[kT], cv::norm(k.last, cv::NORM_L2)) << k.what;
+    }
+}
+
 TEST(RoiModelTraining, RetrainingResetsModelsOfRoisThatChangedTool)
 {
     EngineRig rig;

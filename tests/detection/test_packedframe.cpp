@@ -121,4 +121,40 @@ TEST(PackedFrame, AnEmptyPictureAndAReleasedOneHoldNothing)
     EXPECT_EQ(copy.unpack().size(), cv::Size(20, 10)) << "a copy keeps the picture";
 }
 
+TEST(PackedFrame, APictureReadBackHoldsNothingAndUnpacksWhatItsReaderGivesWhenItFits)
+{
+    const cv::Mat picture = patterned(40, 8, CV_8UC4);
+    struct Case {
+        const char *what;
+        cv::Mat given;
+        bool unpacks;
+    };
+    const Case cases[] = {
+        {"the picture", picture, true},
+        {"another size", patterned(41, 8, CV_8UC4), false},
+        {"another type", patterned(40, 8, CV_8UC1), false},
+        {"nothing", cv::Mat(), false},
+    };
+    for (const Case &c : cases) {
+        int reads = 0;
+        const PackedFrame packed = PackedFrame::readBack(picture.size(), picture.type(), [&] {
+            ++reads;
+            return c.given.clone();
+        });
+        EXPECT_FALSE(packed.empty()) << c.what;
+        EXPECT_EQ(packed.size(), picture.size()) << c.what;
+        EXPECT_EQ(packed.type(), picture.type()) << c.what;
+        EXPECT_EQ(packed.heldBytes(), 0u) << c.what;
+        EXPECT_EQ(packed.compressed().heldBytes(), 0u) << c.what;
+        EXPECT_EQ(reads, 0) << c.what << ": nothing is read until it is unpacked";
+        const cv::Mat unpacked = packed.unpack();
+        EXPECT_EQ(reads, 1) << c.what;
+        if (c.unpacks)
+            EXPECT_TRUE(sameBytes(unpacked, picture)) << c.what;
+        else
+            EXPECT_TRUE(unpacked.empty()) << c.what;
+    }
+    EXPECT_TRUE(PackedFrame::readBack(cv::Size(), CV_8UC1, [] { return cv::Mat(); }).empty());
+}
+
 }  // namespace

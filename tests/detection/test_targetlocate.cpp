@@ -282,6 +282,33 @@ TEST(TargetLocation, TheRoisJudgeTheMovedAreasAndTheWholeFrameFollowsWhenAsked)
     }
 }
 
+// The next frames are taken into the raw frame while the rest of a
+// check's move waits for a reader of the whole frame.
+TEST(TargetLocation, FramesTakenAfterTheCheckLeaveTheLocatedFrameAsItWas)
+{
+    const cv::Mat templ = syntheticScene(kFrame, 2);
+    const cv::Mat live = shifted(templ, 7, -3);
+    auto check = [&](EngineRig &rig) {
+        locationRig(rig, templ);
+        addLocatedRois(rig);
+        rig.build();
+        live.copyTo(rig.view->rawFrame);
+        rig.engine->alignAngle(kT);
+        rig.engine->locateTarget(kT);
+        rig.engine->runDetect(kT);
+    };
+    EngineRig whole(kFrame);
+    check(whole);
+    whole.view->completeDetectFrame();
+
+    EngineRig rig(kFrame);
+    check(rig);
+    ASSERT_TRUE(rig.view->detectMove.pending());
+    rig.view->rawFrame.setTo(0);
+    rig.view->completeDetectFrame();
+    EXPECT_EQ(cv::norm(rig.view->detectFrame, whole.view->detectFrame, cv::NORM_INF), 0.0);
+}
+
 // Whoever writes the detect frame after location drops the rest of the
 // move: a reader asking for the whole frame then gets what was written.
 TEST(TargetLocation, AFrameWrittenOverTheLocatedOneIsNotMovedLater)

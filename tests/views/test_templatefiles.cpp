@@ -2,6 +2,7 @@
 #include "workdir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,36 @@ TEST_F(TemplateFilesTest, LoadedSamplesAreKeptPackedAndUnpackAsTheirFiles)
         EXPECT_TRUE(sameBytes(set.samples[1].unpack(), patterned)) << colour;
         EXPECT_LT(set.samples[0].heldBytes(), smooth.total() * smooth.elemSize() / 10) << colour;
     }
+}
+
+// The teaching may delete every template file and go on with sample 0
+// alone; the other samples are their files.
+TEST_F(TemplateFilesTest, SampleZeroIsKeptAndTheOthersAreReadBackFromTheirFiles)
+{
+    const FrameFormat format{64, 48, true};
+    const cv::Mat first = patternedFrame(64, 48, CV_8UC4);
+    cv::Mat second = first.clone();
+    second(cv::Rect(5, 5, 20, 10)).setTo(cv::Scalar(9, 99, 199, 0));
+    ASSERT_TRUE(writeFrameFile(templatePath(0, 0, 0), first));
+    ASSERT_TRUE(writeFrameFile(templatePath(0, 0, 1), second));
+    const TemplateSampleSet set = loadTemplateSamples(0, 0, 2, format);
+    ASSERT_EQ(set.count, 2);
+    EXPECT_GT(set.samples[0].heldBytes(), 0u);
+    EXPECT_EQ(set.samples[1].heldBytes(), 0u);
+    EXPECT_TRUE(sameBytes(set.samples[1].unpack(), second));
+
+    const QString otherFolder = QDir::current().filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(otherFolder));
+    const cv::Mat fromElsewhere = set.samples[1].unpack();
+    ASSERT_TRUE(QDir::setCurrent(working));
+    EXPECT_TRUE(sameBytes(fromElsewhere, second)) << "the file it was loaded from, whatever folder is current";
+
+    ASSERT_TRUE(QFile::remove(templatePath(0, 0, 0)));
+    ASSERT_TRUE(QFile::remove(templatePath(0, 0, 1)));
+    EXPECT_TRUE(sameBytes(set.samples[0].unpack(), first));
+    EXPECT_TRUE(set.samples[1].unpack().empty()) << "a sample whose file is gone";
 }
 
 TEST_F(TemplateFilesTest, OnlySamplesThatExistHoldABuffer)

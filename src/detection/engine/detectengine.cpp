@@ -153,7 +153,7 @@ bool DetectEngine::alignAngle(int t)
         qWarning("camera %d position %d: raw frame (%s) is not a %s frame; not inspected, the camera is NG",
                  view->cameraIndex, t, qPrintable(describeImage(view->rawFrame)),
                  qPrintable(describeImage(frameSize(), frameType())));
-        if (fitsFrame(view->alignedFrame))
+        if (fitsFrame(view->alignedFrame) && view->alignedFrame.data != view->rawFrame.data)
             view->alignedFrame.setTo(0);
         else
             view->alignedFrame = cv::Mat::zeros(frameSize(), frameType());
@@ -357,8 +357,14 @@ void DetectEngine::buildRoiModels(int t)
                      qPrintable(describeImage(size, frameType())));
             continue;
         }
+        const cv::Mat picture = sample.unpack();
+        if (!fitsFrame(picture)) {
+            qWarning("camera %d position %d: template sample %d could not be read back; skipped", view->cameraIndex,
+                     t, static_cast<int>(j));
+            continue;
+        }
         ++learned;
-        const cv::Mat plane = inspectionPlane(sample.unpack());
+        const cv::Mat plane = inspectionPlane(picture);
         referenceNorm[t] = cv::norm(plane, cv::NORM_L2);
         for (const ModelRoi &m : modelRois) {
             const cv::Mat cut = plane(m.inFrame).clone();

@@ -107,6 +107,8 @@ private:
     void buildRoiModels(int t);
     void alignFrame(int t);
     void locateFrame(int t);
+    // Location of position t moves the frame (it is on and trained).
+    bool locationMoves(int t) const;
     // The areas of the detect frame that the inspection of position t reads,
     // moved as location found them (see DetectionView::detectMove).
     void moveInspectedAreas(int t);

@@ -69,7 +69,16 @@ void DetectEngine::buildAngleModel(int t)
 void DetectEngine::alignFrame(int t)
 {
     if (settings->angleCorrection == 0 || view->colorFrames) {
-        writeFrame(view->rawFrame, view->alignedFrame);
+        // The frame passes unturned. Unless location moves it later, piece
+        // by piece from the aligned frame while the next frames are taken
+        // into the raw one, the aligned frame is the raw one, not a copy.
+        if (!locationMoves(t)) {
+            view->alignedFrame = view->rawFrame;
+            return;
+        }
+        if (!fitsFrame(view->alignedFrame) || view->alignedFrame.data == view->rawFrame.data)
+            view->alignedFrame = cv::Mat(frameSize(), frameType());
+        view->rawFrame.copyTo(view->alignedFrame);
         return;
     }
     if (!fitsFrame(view->alignedFrame) || view->alignedFrame.data == view->rawFrame.data)
@@ -131,6 +140,11 @@ void DetectEngine::buildLocateModel(int t)
     searchRect[t] = window.empty() ? cv::Rect() : window;
 }
 
+bool DetectEngine::locationMoves(int t) const
+{
+    return settings->motionCorrection != kLocationOff && locateModels[t].isTrained() && !view->colorFrames;
+}
+
 void DetectEngine::locateFrame(int t)
 {
     view->detectMove.drop();
@@ -144,7 +158,7 @@ void DetectEngine::locateFrame(int t)
         return;
     }
     const cv::Mat &aligned = view->alignedFrame;
-    if (settings->motionCorrection == kLocationOff || !locateModels[t].isTrained() || view->colorFrames) {
+    if (!locationMoves(t)) {
         writeFrame(aligned, view->detectFrame);
         return;
     }

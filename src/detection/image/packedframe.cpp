@@ -3,6 +3,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <utility>
+
 namespace {
 
 constexpr int kFourthChannel = 3;
@@ -55,6 +57,17 @@ PackedFrame::PackedFrame(const cv::Mat &picture, Packing packing)
     kept = toKeep.data == picture.data ? picture.clone() : toKeep;
 }
 
+PackedFrame PackedFrame::readBack(cv::Size size, int type, Reader read)
+{
+    PackedFrame frame;
+    if (size.empty() || !read)
+        return frame;
+    frame.pictureSize = size;
+    frame.pictureType = type;
+    frame.reader = std::make_shared<const Reader>(std::move(read));
+    return frame;
+}
+
 bool PackedFrame::encode(const cv::Mat &toKeep)
 {
     auto bytes = std::make_shared<std::vector<uchar>>();
@@ -69,7 +82,7 @@ bool PackedFrame::encode(const cv::Mat &toKeep)
 
 PackedFrame PackedFrame::compressed() const
 {
-    if (png || kept.empty() || !packable(kept))
+    if (png || reader || kept.empty() || !packable(kept))
         return *this;
     PackedFrame packed = *this;
     if (packed.encode(kept))
@@ -81,6 +94,10 @@ cv::Mat PackedFrame::unpack() const
 {
     if (empty())
         return cv::Mat();
+    if (reader) {
+        cv::Mat picture = (*reader)();
+        return picture.size() == pictureSize && picture.type() == pictureType ? picture : cv::Mat();
+    }
     const cv::Mat held = png ? cv::imdecode(*png, cv::IMREAD_UNCHANGED) : kept;
     if (held.empty())
         return cv::Mat();

@@ -2,6 +2,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,13 +15,22 @@
 // tens of milliseconds, and unpacking it some. 8-bit pictures of 1, 3 or 4
 // channels are packed; anything else is kept as a copy of its own. Copies
 // share the packed bytes, which never change.
+//
+// A picture that is kept elsewhere already (a file) need not be held at
+// all: readBack() keeps only the way to read it, and unpack() reads it
+// anew each time.
 class PackedFrame
 {
 public:
     enum Packing { ColourBytes, Compressed };
+    using Reader = std::function<cv::Mat()>;
 
     PackedFrame() = default;
     explicit PackedFrame(const cv::Mat &picture, Packing packing = Compressed);
+    // A picture of `size` and `type` that `read` gives back whenever it is
+    // unpacked; what it gives of another size or type (or nothing) unpacks
+    // empty.
+    static PackedFrame readBack(cv::Size size, int type, Reader read);
 
     // The picture as it was given, in a buffer of its own; empty for none.
     cv::Mat unpack() const;
@@ -45,4 +55,5 @@ private:
     uchar fourth = 0;
     std::shared_ptr<const std::vector<uchar>> png;
     cv::Mat kept;  // the picture, or its colour bytes, when not compressed
+    std::shared_ptr<const Reader> reader;  // the picture is read back
 };

@@ -18,8 +18,10 @@ using NgBoxCell = std::array<int, 4>;  // left, top, right, bottom in frame pixe
 using NgBoxCells = std::array<NgBoxCell, kNgBoxCells>;
 
 // The template samples of one detection position: a slot per sample, each a
-// frame-size image with its present flag. Samples are kept packed: a camera
-// keeps many of them, and they are read only to train and to be shown.
+// frame-size image with its present flag. Samples are kept packed, or only
+// read back from where they are kept (their files): a camera keeps many of
+// them, and they are read only to train and to be shown. A sample that
+// cannot be read back unpacks empty.
 struct TemplateSampleSet {
     std::vector<PackedFrame> samples;
     std::vector<bool> present;
@@ -44,6 +46,8 @@ struct DetectionView {
 
     // Frame-size images: CV_8UC4 for a colour camera, else CV_8UC1.
     cv::Mat rawFrame;
+    // The raw frame itself (shared) when nothing turns it and location does
+    // not move it.
     cv::Mat alignedFrame;
     cv::Mat detectFrame;
     cv::Mat greyFrame;  // CV_8UC1, colour cameras only
