@@ -194,7 +194,9 @@ TEST_F(IoBoardSimTest, OutputsAreWrittenAfterAMismatchingEchoAndNotOnceItMatches
     port->publishOutputs();
     const QString alarmFrame = hex(IoRequestFrame::setOutputs(kStartWord & ~0x004u).encode());
     ASSERT_TRUE(waitFor([&] { return sim.frames().contains(alarmFrame); }));
-    ASSERT_TRUE(sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FA was 0x3FE changed 3")));
+    // The simulator lists a frame as it reads it and logs what it applied a
+    // moment later, in its own thread.
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FA was 0x3FE changed 3")); }));
     ASSERT_TRUE(quietFor100FramesAfter(alarmFrame)) << "the outputs stop once the echo agrees";
     EXPECT_EQ(sim.frames().count(idleFrame), frames.count(idleFrame)) << "the old word is never sent again";
 }
