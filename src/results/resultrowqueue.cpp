@@ -93,6 +93,12 @@ int ResultRowQueue::pending() const
     return queue.size();
 }
 
+bool ResultRowQueue::takesRows() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return prepared;
+}
+
 void ResultRowQueue::markRegularDue()
 {
     std::lock_guard<std::mutex> guard(lock);

@@ -47,6 +47,8 @@ public:
     // Writes what is queued and stops the writer; later rows are not written.
     void finish();
     int pending() const;
+    // The file takes rows: it was prepared (today's rows loaded).
+    bool takesRows() const;
 
     void markRegularDue();
     void setEveryRowRegular(bool every);

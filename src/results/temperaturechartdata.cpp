@@ -184,6 +184,14 @@ void TemperatureChartData::loadToday(const QDate &today)
     qInfo("finish read");
 }
 
+bool TemperatureChartData::isReady() const
+{
+    // The load ends inside the writer's preparation, a moment before the
+    // writer counts itself prepared; until then every new row would still
+    // carry the regular-recording mark.
+    return ready.load() && rows->takesRows();
+}
+
 void TemperatureChartData::appendRow(const RoundRecord &row)
 {
     updateRealtimeSeries(row);

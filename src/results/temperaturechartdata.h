@@ -51,8 +51,8 @@ public:
     // is done, and written then. When the file cannot be opened, nothing is
     // loaded and rows stay queued; each later row tries again.
     void openDatabase();
-    // Today's rows have been loaded.
-    bool isReady() const { return ready.load(); }
+    // Today's rows have been loaded and the writer takes new ones.
+    bool isReady() const;
 
     // One camera's detection, a complete row. Today's series (its
     // temperature ROIs) and per-ROI results take it at once; the row is
