@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/poolresult.h"
 #include "detection/roi/cammersingleton.h"
 #include "detection/roi/detectionview.h"
 #include "detection/engine/detectoutcome.h"
@@ -18,7 +19,6 @@
 
 #include <array>
 #include <atomic>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,7 +58,7 @@ private:
     struct Compression {
         int detect = 0;
         int stored = 0;  // the position's counter before the store
-        std::future<PackedFrame> packed;
+        PoolResult<PackedFrame> packed;
     };
     std::vector<Compression> compressing;
 };

@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QJsonObject>
 
-#include <future>
-#include <memory>
 
 namespace {
 
@@ -139,9 +137,8 @@ void RecentNgRing::store(int detect, const cv::Mat &frame)
     entry = PackedFrame(frame, PackedFrame::ColourBytes);
     // The copy shares the colour bytes, which never change.
     const PackedFrame colourBytes = entry;
-    auto task = std::make_shared<std::packaged_task<PackedFrame()>>([colourBytes] { return colourBytes.compressed(); });
-    compressing.push_back({detect, count, task->get_future()});
-    compressionThread().start([task] { (*task)(); });
+    compressing.push_back(
+        {detect, count, PoolResult<PackedFrame>::start(compressionThread(), [colourBytes] { return colourBytes.compressed(); })});
     ++count;
 }
 
@@ -154,7 +151,7 @@ RecentNgRing::~RecentNgRing()
 void RecentNgRing::adoptCompressed(bool wait)
 {
     for (auto c = compressing.begin(); c != compressing.end();) {
-        if (!wait && c->packed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!wait && !c->packed.waitFor(std::chrono::seconds(0))) {
             ++c;
             continue;
         }
