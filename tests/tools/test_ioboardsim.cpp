@@ -69,7 +69,7 @@ protected:
         settings.passIntervalMs = passIntervalMs;
         settings.reopenIntervalMs = 100;
         settings.watchdogPauseMs = 100;
-        settings.silentBoardMs = 200;
+        settings.silentBoardMs = silentBoardMs;
         // At one pass a millisecond, a reply is late after 100 passes of
         // waiting: the simulator, a process of a loaded machine, may lose
         // its turn for tens of milliseconds now and then.
@@ -129,6 +129,7 @@ protected:
     // One request a millisecond: the tests run fast. The product's link
     // sends one every 5 ms.
     int passIntervalMs = 1;
+    int silentBoardMs = 200;
     QString linkPath;
     BoardSimProcess sim;
     QObject stepContext;
@@ -355,13 +356,15 @@ TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
 TEST_F(IoBoardSimTest, ABoardWhoseRepliesLagIsALinkFaultUntilItAnswersInTimeAgain)
 {
     MessageCapture log;
+    // Each reply late enough to count even when a loaded machine stretches
+    // the link's 100 waiting passes, none as long as the silence the link
+    // reports.
+    silentBoardMs = 2000;
     ASSERT_NO_FATAL_FAILURE(startTalking({}, 20));
     ASSERT_TRUE(port->isLinkOpen());
-    // Each late enough to count, none as long as the silence the link
-    // reports (200 ms here).
     QByteArray lag;
     for (int i = 0; i < 8; ++i)
-        lag += "fault late 150\n";
+        lag += "fault late 600\n";
     sim.command(lag);
     ASSERT_TRUE(waitFor([&] { return !port->isLinkOpen(); })) << "the lagging board is a link fault";
     EXPECT_EQ(port->linkFault(), ControlPort::LinkFault::RepliesLate);
