@@ -3,7 +3,8 @@
 // (bench/reference): the angle correction with the detector's doubled first
 // octave (Reference) and, before it, the stitching matcher
 // (StitchingReference); location's whole-frame move through the current code,
-// and its search with scalar gradients and fresh buffers (ScalarSearch).
+// its search with scalar gradients and fresh buffers (ScalarSearch), and the
+// ROIs' areas moved through maps and cv::remap (AreasByMaps).
 // Run pinned to one core:  taskset -c 0 build/bench/bench_detectengine
 //
 // Counters: cornerPx is the largest distance between a frame corner and
@@ -16,6 +17,7 @@
 #include "detection/tools/temperatureprobe.h"
 #include "referenceangle.h"
 #include "referencelocate.h"
+#include "referenceregionmove.h"
 #include "referencesearch.h"
 #include "detection/roi/roiinterface.h"
 
@@ -267,6 +269,36 @@ MatchSearchParams locateParams()
     return params;
 }
 
+// The areas of the frame the image ROIs read (all but the target).
+std::vector<cv::Rect> imageRoiAreas(const Camera &camera)
+{
+    std::vector<cv::Rect> areas;
+    for (int i = 0; i < camera.record->roiCount[kPosition]; ++i) {
+        const QRect b = camera.record->roiShapes[kPosition][i]->bounds;
+        if (camera.record->toolType[kPosition][i] != ToolTargetLocation)
+            areas.emplace_back(b.x(), b.y(), b.width(), b.height());
+    }
+    return areas;
+}
+
+// The move location finds for the aligned frame, as the engine derives it.
+struct LocatedMove {
+    cv::Point shift;
+    cv::Point centre;
+    double angleDeg = 0.0;
+};
+
+LocatedMove locatedMove(const Camera &camera)
+{
+    const cv::Rect window = camera.engine->searchRect[kPosition];
+    int x = 0, y = 0;
+    LocatedMove move;
+    camera.engine->locateModels[kPosition].find(camera.view->alignedFrame(window), &x, &y, &move.angleDeg);
+    move.shift = cv::Point(x - window.x, y - window.y);
+    move.centre = camera.engine->taughtCentre[kPosition];
+    return move;
+}
+
 // Target location as the detection runs it: the 256 x 256 target searched
 // in +-10 degrees over the whole frame, and the turn and shift of the areas
 // of the frame its 49 image ROIs read (the engine moves them as the ROIs'
@@ -277,18 +309,12 @@ void BM_LocateTargetRotated(benchmark::State &state)
 {
     Camera camera(true);
     turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
-    std::vector<cv::Rect> areas;
-    for (int i = 0; i < camera.record->roiCount[kPosition]; ++i) {
-        const QRect b = camera.record->roiShapes[kPosition][i]->bounds;
-        if (camera.record->toolType[kPosition][i] != ToolTargetLocation)
-            areas.emplace_back(b.x(), b.y(), b.width(), b.height());
-    }
+    const std::vector<cv::Rect> areas = imageRoiAreas(camera);
     const bool moveAreas = state.range(0) != 0;
     for (auto _ : state) {
         camera.engine->locateTarget(kPosition);
         if (moveAreas)
-            for (const cv::Rect &area : areas)
-                camera.view->detectMove.moveArea(area);
+            camera.view->detectMove.moveAreas(areas);
     }
     state.counters["areas"] = moveAreas ? static_cast<double>(areas.size()) : 0.0;
     const cv::Rect window = camera.engine->searchRect[kPosition];
@@ -296,6 +322,31 @@ void BM_LocateTargetRotated(benchmark::State &state)
     int x = 0, y = 0;
     camera.engine->locateModels[kPosition].find(camera.view->alignedFrame(window), &x, &y, &angle);
     state.counters["dAngle"] = angle + kTurnDeg;
+}
+
+// BM_LocateTargetRotated/1's work with the ROIs' areas moved as before
+// (bench/reference): the warp's fixed-point positions written into maps and
+// resampled by cv::remap. same: 1 when both give every area the same pixels.
+void BM_LocateTargetRotatedAreasByMaps(benchmark::State &state)
+{
+    Camera camera(true);
+    turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
+    const std::vector<cv::Rect> areas = imageRoiAreas(camera);
+    const cv::Mat &aligned = camera.view->alignedFrame;
+    const LocatedMove located = locatedMove(camera);
+    cv::Mat byMaps(kFrame, CV_8UC1, cv::Scalar(0));
+    for (auto _ : state) {
+        camera.engine->locateTarget(kPosition);
+        for (const cv::Rect &area : areas)
+            reference::rotateShiftImageRegionByMaps(aligned, byMaps, located.shift, located.centre, located.angleDeg,
+                                                    area);
+    }
+    camera.engine->locateTarget(kPosition);
+    camera.view->detectMove.moveAreas(areas);
+    bool same = true;
+    for (const cv::Rect &area : areas)
+        same = same && cv::norm(byMaps(area), camera.view->detectFrame(area), cv::NORM_INF) == 0;
+    state.counters["same"] = same;
 }
 
 // BM_LocateTargetRotated's work with the search of bench/reference that has
@@ -307,24 +358,22 @@ void BM_LocateTargetRotatedScalarSearch(benchmark::State &state)
 {
     Camera camera(true);
     turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
-    std::vector<cv::Rect> areas;
-    for (int i = 0; i < camera.record->roiCount[kPosition]; ++i) {
-        const QRect b = camera.record->roiShapes[kPosition][i]->bounds;
-        if (camera.record->toolType[kPosition][i] != ToolTargetLocation)
-            areas.emplace_back(b.x(), b.y(), b.width(), b.height());
-    }
+    const std::vector<cv::Rect> areas = imageRoiAreas(camera);
     const bool moveAreas = state.range(0) != 0;
     const cv::Mat window = camera.view->alignedFrame(camera.engine->searchRect[kPosition]);
     const EdgeShapeModel &model = camera.engine->locateModels[kPosition].shapeModel();
     const MatchSearchParams params = locateParams();
     camera.engine->locateTarget(kPosition);
+    const LocatedMove located = locatedMove(camera);
     ShapeMatch m;
     for (auto _ : state) {
         m = reference::scalarSearchRotated(model, window, params);
         benchmark::DoNotOptimize(m);
-        if (moveAreas)
-            for (const cv::Rect &area : areas)
-                camera.view->detectMove.moveArea(area);
+        if (moveAreas) {
+            camera.view->detectMove.startShiftTurn(camera.view->alignedFrame, camera.view->detectFrame,
+                                                   located.shift, located.centre, located.angleDeg);
+            camera.view->detectMove.moveAreas(areas);
+        }
     }
     state.counters["areas"] = moveAreas ? static_cast<double>(areas.size()) : 0.0;
     const ShapeMatch current = model.searchRotated(window, params);
@@ -334,13 +383,18 @@ void BM_LocateTargetRotatedScalarSearch(benchmark::State &state)
 
 // The rest of the located frame, moved when the view, a result picture or a
 // snapshot asks for the whole detect frame: off the check's path.
+// roiAreasMoved 1: after the ROIs' areas, as after a check; 0: all of it.
 void BM_LocatedFrameCompleted(benchmark::State &state)
 {
     Camera camera(true);
     turnedAndShifted(camera.templ).copyTo(camera.view->alignedFrame);
+    const std::vector<cv::Rect> areas = imageRoiAreas(camera);
+    const bool areasMoved = state.range(0) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         camera.engine->locateTarget(kPosition);
+        if (areasMoved)
+            camera.view->detectMove.moveAreas(areas);
         state.ResumeTiming();
         camera.view->completeDetectFrame();
     }
@@ -416,9 +470,10 @@ BENCHMARK(BM_AngleCorrection)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_AngleCorrectionReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AngleCorrectionStitchingReference)->ArgName("sparse")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotated)->ArgName("roiAreas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateTargetRotatedAreasByMaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotatedScalarSearch)->ArgName("roiAreas")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateTargetRotatedReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocatedFrameCompleted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocatedFrameCompleted)->ArgName("roiAreasMoved")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectionOfOnePosition)
     ->ArgNames({"noise", "wholeFrame"})
     ->ArgsProduct({benchmark::CreateDenseRange(3, 7, 1), {0, 1}})

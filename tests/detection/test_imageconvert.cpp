@@ -1,3 +1,4 @@
+#include "detection/image/deferredmove.h"
 #include "detection/image/imageconvert.h"
 #include "detection/image/imagegeometry.h"
 
@@ -526,6 +527,62 @@ TEST(MoveImageRegion, RegionsOfACameraFrameMatchTheWholeFramesMove)
     }
 }
 
+// A turned move, whole or a region at a time, gives exactly cv::warpAffine's
+// pixels: frames narrower and wider than the vector steps, one pixel high
+// or wide, turns of every size at random fractions, regions across the
+// edges; contents of noise, of only black and white, and of full white,
+// where rounding differs first.
+TEST(MoveImageRegion, TurnedMovesHaveExactlyTheWarpsPixels)
+{
+    const cv::Size frames[] = {{333, 251}, {64, 48}, {17, 9}, {2, 2}, {1, 7}, {9, 1}, {1, 1}};
+    constexpr int kMovesPerFrame = 40;
+    constexpr int kRegionsPerMove = 6;
+    cv::RNG random(37);
+    for (const cv::Size frame : frames) {
+        std::vector<cv::Mat> contents;
+        cv::Mat noise(frame, CV_8UC1);
+        random.fill(noise, cv::RNG::UNIFORM, 0, 256);
+        contents.push_back(noise);
+        contents.push_back((noise > 127) & 255);
+        contents.push_back(cv::Mat(frame, CV_8UC1, cv::Scalar(255)));
+        for (int n = 0; n < kMovesPerFrame; ++n) {
+            // Small turns, as location finds them, and turns of any size.
+            const double angleDeg = n % 2 ? random.uniform(-12.0, 12.0) : random.uniform(-180.0, 180.0);
+            const cv::Point shift(random.uniform(-frame.width / 2 - 2, frame.width / 2 + 3),
+                                  random.uniform(-frame.height / 2 - 2, frame.height / 2 + 3));
+            const cv::Point centre(random.uniform(0, frame.width), random.uniform(0, frame.height));
+            SCOPED_TRACE(testing::Message() << frame.width << "x" << frame.height << " turn " << angleDeg << " shift "
+                                            << shift.x << "," << shift.y << " centre " << centre.x << "," << centre.y);
+            // Shift first, then turn about the centre.
+            cv::Mat move = cv::getRotationMatrix2D(cv::Point2f(static_cast<float>(centre.x),
+                                                               static_cast<float>(centre.y)),
+                                                   angleDeg, 1.0);
+            move.at<double>(0, 2) += move.at<double>(0, 0) * shift.x + move.at<double>(0, 1) * shift.y;
+            move.at<double>(1, 2) += move.at<double>(1, 0) * shift.x + move.at<double>(1, 1) * shift.y;
+            for (const cv::Mat &source : contents) {
+                cv::Mat warped;
+                cv::warpAffine(source, warped, move, frame, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+                cv::Mat moved;
+                rotateShiftImage(source, moved, shift, centre, angleDeg);
+                ASSERT_EQ(cv::norm(moved, warped, cv::NORM_INF), 0.0) << "whole frame";
+                for (int k = 0; k < kRegionsPerMove; ++k) {
+                    const cv::Point corner(random.uniform(-3, frame.width), random.uniform(-3, frame.height));
+                    const cv::Rect r(corner, cv::Size(random.uniform(1, frame.width + 4),
+                                                      random.uniform(1, frame.height + 4)));
+                    const cv::Rect inside = r & cv::Rect(cv::Point(), frame);
+                    cv::Mat region(frame, CV_8UC1, cv::Scalar(77));
+                    rotateShiftImageRegion(source, region, shift, centre, angleDeg, r);
+                    cv::Mat expected(frame, CV_8UC1, cv::Scalar(77));
+                    if (!inside.empty())
+                        warped(inside).copyTo(expected(inside));
+                    ASSERT_EQ(cv::norm(region, expected, cv::NORM_INF), 0.0)
+                        << "region " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+                }
+            }
+        }
+    }
+}
+
 // A destination that is not a frame of its own is left alone: the caller
 // owns its geometry, and a region of the source itself would be read while
 // it is written.
@@ -542,6 +599,130 @@ TEST(MoveImageRegion, ADestinationThatIsNoFrameOfItsOwnIsNotWritten)
     rotateShiftImageRegion(source, same, cv::Point(1, 1), cv::Point(30, 20), 3.0, region);
     shiftImageRegion(source, same, cv::Point(1, 1), region);
     EXPECT_EQ(cv::countNonZero(source != 50), 0);
+}
+
+// How many of the parts cover each pixel of a canvas.
+cv::Mat coverCount(const std::vector<cv::Rect> &parts, cv::Size canvas)
+{
+    cv::Mat count = cv::Mat::zeros(canvas, CV_8UC1);
+    for (const cv::Rect &p : parts)
+        count(p) += 1;
+    return count;
+}
+
+cv::Mat unionMask(const std::vector<cv::Rect> &rects, cv::Size canvas)
+{
+    cv::Mat mask = cv::Mat::zeros(canvas, CV_8UC1);
+    for (const cv::Rect &r : rects) {
+        const cv::Rect inside = r & cv::Rect(cv::Point(), canvas);
+        if (!inside.empty())
+            mask(inside).setTo(1);
+    }
+    return mask;
+}
+
+// The parts cover what the included rectangles cover and the excluded ones
+// do not, every such pixel exactly once and nothing else; equal neighbours
+// come out as one rectangle.
+TEST(DisjointParts, CoverEachPixelOfTheIncludedAndNotExcludedOnce)
+{
+    struct Case {
+        const char *name;
+        std::vector<cv::Rect> included;
+        std::vector<cv::Rect> excluded;
+        size_t parts;  // 0: not checked
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, 0},
+        {"one", {{5, 6, 20, 10}}, {}, 1},
+        {"twice the same", {{5, 6, 20, 10}, {5, 6, 20, 10}}, {}, 1},
+        {"side by side", {{5, 6, 20, 10}, {25, 6, 7, 10}}, {}, 1},
+        {"one above the other", {{5, 6, 20, 10}, {5, 16, 20, 4}}, {}, 1},
+        {"overlapping", {{5, 6, 20, 10}, {15, 10, 20, 30}}, {}, 0},
+        {"nested", {{5, 6, 40, 30}, {10, 10, 5, 5}}, {}, 1},
+        {"crossing", {{0, 20, 60, 5}, {20, 0, 5, 60}}, {}, 3},
+        {"empty and inverted", {{5, 5, 0, 10}, {5, 5, 10, -3}}, {}, 0},
+        {"all done before", {{5, 6, 20, 10}}, {{0, 0, 60, 60}}, 0},
+        {"partly done before", {{5, 6, 20, 10}}, {{10, 0, 5, 60}}, 2},
+        {"done before elsewhere", {{5, 6, 20, 10}}, {{40, 40, 5, 5}}, 1},
+        {"a hole", {{0, 0, 60, 60}}, {{20, 20, 10, 10}}, 4},
+        {"the grid and the target",
+         {{4, 4, 16, 14}, {22, 4, 16, 14}, {4, 24, 16, 14}, {22, 24, 16, 14}, {13, 12, 16, 16}},
+         {},
+         0},
+    };
+    const cv::Size canvas(64, 64);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<cv::Rect> parts = disjointParts(c.included, c.excluded);
+        const cv::Mat expected = unionMask(c.included, canvas) & (1 - unionMask(c.excluded, canvas));
+        EXPECT_EQ(cv::norm(coverCount(parts, canvas), expected, cv::NORM_INF), 0.0);
+        for (const cv::Rect &p : parts)
+            EXPECT_FALSE(p.empty());
+        if (c.parts != 0)
+            EXPECT_EQ(parts.size(), c.parts);
+    }
+    cv::RNG random(3);
+    for (int n = 0; n < 200; ++n) {
+        std::vector<cv::Rect> included, excluded;
+        for (int k = random.uniform(0, 12); k > 0; --k)
+            included.emplace_back(random.uniform(0, 60), random.uniform(0, 60), random.uniform(1, 30),
+                                  random.uniform(1, 30));
+        for (int k = random.uniform(0, 6); k > 0; --k)
+            excluded.emplace_back(random.uniform(0, 60), random.uniform(0, 60), random.uniform(1, 30),
+                                  random.uniform(1, 30));
+        const cv::Size big(100, 100);
+        const cv::Mat expected = unionMask(included, big) & (1 - unionMask(excluded, big));
+        EXPECT_EQ(cv::norm(coverCount(disjointParts(included, excluded), big), expected, cv::NORM_INF), 0.0) << n;
+    }
+}
+
+// A frame moved area by area, with areas that overlap, repeat and leave the
+// frame, and the rest moved at the end, is the whole frame's move; the
+// areas on their own hold its pixels at once.
+TEST(DeferredMove, AreasMovedInTurnsAndThenTheRestGiveTheWholeFramesMove)
+{
+    const cv::Size frame(211, 157);
+    cv::Mat source(frame, CV_8UC1);
+    cv::RNG random(19);
+    random.fill(source, cv::RNG::UNIFORM, 0, 256);
+    const std::vector<std::vector<cv::Rect>> turns = {
+        {{10, 10, 60, 40}, {40, 30, 60, 40}, {10, 10, 60, 40}},
+        {{-10, 100, 50, 80}, {150, -5, 80, 30}},
+        {{45, 20, 30, 30}, {0, 0, 1, 1}},
+    };
+    struct Move { cv::Point shift; cv::Point centre; double angleDeg; };
+    for (const Move m : {Move{{6, -4}, {105, 78}, 3.5}, Move{{-9, 2}, {0, 150}, -27.0}, Move{{5, 7}, {0, 0}, 0.0}}) {
+        SCOPED_TRACE(m.angleDeg);
+        cv::Mat whole;
+        rotateShiftImage(source, whole, m.shift, m.centre, m.angleDeg);
+        for (const bool asTurn : {true, false}) {
+            cv::Mat expected;
+            if (asTurn)
+                expected = whole;
+            else
+                shiftImage(source, expected, m.shift.x, m.shift.y);
+            cv::Mat target(frame, CV_8UC1, cv::Scalar(77));
+            DeferredMove move;
+            if (asTurn)
+                move.startShiftTurn(source, target, m.shift, m.centre, m.angleDeg);
+            else
+                move.startShift(source, target, m.shift);
+            ASSERT_TRUE(move.pending());
+            const cv::Mat untouched(frame, CV_8UC1, cv::Scalar(77));
+            std::vector<cv::Rect> done;
+            for (const std::vector<cv::Rect> &areas : turns) {
+                move.moveAreas(areas);
+                done.insert(done.end(), areas.begin(), areas.end());
+                const cv::Mat doneMask = unionMask(done, frame);
+                EXPECT_EQ(cv::norm(target, expected, cv::NORM_INF, doneMask), 0.0);
+                EXPECT_EQ(cv::norm(target, untouched, cv::NORM_INF, 1 - doneMask), 0.0);
+            }
+            move.complete();
+            EXPECT_FALSE(move.pending());
+            EXPECT_EQ(cv::norm(target, expected, cv::NORM_INF), 0.0);
+        }
+    }
 }
 
 }  // namespace

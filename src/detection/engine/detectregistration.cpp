@@ -212,10 +212,12 @@ void DetectEngine::moveInspectedAreas(int t)
     const cv::Size size = frameSize();
     const int count = qBound(0, params->roiCount[t], kMaxRois);
     const int shapes = t < params->roiShapes.size() ? params->roiShapes[t].size() : 0;
+    std::vector<cv::Rect> areas;
     for (int i = 0; i < count && i < shapes; ++i) {
         const int type = params->toolType[t][i];
         if (!isEvaluatedTool(type) || type == ToolTemperature || !params->roiShapes[t][i])
             continue;
-        move.moveArea(rectInsideImage(params->roiShapes[t][i]->bounds, size.width, size.height));
+        areas.push_back(rectInsideImage(params->roiShapes[t][i]->bounds, size.width, size.height));
     }
+    move.moveAreas(areas);
 }

@@ -31,26 +31,45 @@ void DeferredMove::startShiftTurn(const cv::Mat &from, cv::Mat into, cv::Point b
     turn = pending();
 }
 
-void DeferredMove::moveArea(cv::Rect area) const
+void DeferredMove::movePart(cv::Rect part)
+{
+    cv::Mat into = target;
+    if (turn)
+        rotateShiftImageRegion(source, into, shift, centre, angleDeg, part);
+    else
+        shiftImageRegion(source, into, shift, part);
+}
+
+void DeferredMove::moveAreas(const std::vector<cv::Rect> &areas)
 {
     if (!pending())
         return;
-    cv::Mat into = target;
-    if (turn)
-        rotateShiftImageRegion(source, into, shift, centre, angleDeg, area);
-    else
-        shiftImageRegion(source, into, shift, area);
+    std::vector<cv::Rect> inside;
+    inside.reserve(areas.size());
+    for (const cv::Rect &area : areas)
+        inside.push_back(rectInsideImage(area, target.cols, target.rows));
+    // Areas of tools that overlap, or that were moved for a reader before,
+    // are moved once.
+    const std::vector<cv::Rect> parts = disjointParts(inside, moved);
+    for (const cv::Rect &part : parts)
+        movePart(part);
+    moved.insert(moved.end(), parts.begin(), parts.end());
 }
 
 void DeferredMove::complete()
 {
     if (!pending())
         return;
-    cv::Mat into = target;
-    if (turn)
-        rotateShiftImage(source, into, shift, centre, angleDeg);
-    else
-        shiftImage(source, into, shift.x, shift.y);
+    if (moved.empty()) {
+        cv::Mat into = target;
+        if (turn)
+            rotateShiftImage(source, into, shift, centre, angleDeg);
+        else
+            shiftImage(source, into, shift.x, shift.y);
+    } else {
+        for (const cv::Rect &part : disjointParts({cv::Rect(cv::Point(), target.size())}, moved))
+            movePart(part);
+    }
     drop();
 }
 
@@ -62,4 +81,5 @@ void DeferredMove::drop()
     angleDeg = 0.0;
     shift = cv::Point();
     centre = cv::Point();
+    moved.clear();
 }

@@ -2,11 +2,13 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 // A move of one frame into another (a whole-pixel shift, or that shift and
 // then a turn about a centre, as shiftImage and rotateShiftImage do it),
 // carried out piecewise: first the areas a reader needs, the rest only when
 // the whole frame is wanted. Each area gets exactly the pixels the move of
-// the whole frame gives it. Both frames are held (shared, not copied) until
+// the whole frame gives it, and each pixel is moved once. Both frames are held (shared, not copied) until
 // the move is completed or dropped; whoever writes either of them otherwise
 // drops the move first.
 class DeferredMove
@@ -22,9 +24,10 @@ public:
     // True when the move writes into `frame`'s pixels.
     bool writesInto(const cv::Mat &frame) const { return pending() && frame.data == target.data; }
 
-    // The part `area` (cut to the frame) of the target, moved; the move
+    // The parts `areas` (cut to the frame) of the target, moved; the move
     // stays pending for the rest.
-    void moveArea(cv::Rect area) const;
+    void moveAreas(const std::vector<cv::Rect> &areas);
+    void moveArea(cv::Rect area) { moveAreas({area}); }
     // The whole target, moved; nothing is pending afterwards.
     void complete();
     void drop();
@@ -36,4 +39,8 @@ private:
     cv::Point centre;
     double angleDeg = 0.0;
     bool turn = false;
+    // Parts of the target already moved, none overlapping another.
+    std::vector<cv::Rect> moved;
+
+    void movePart(cv::Rect part);
 };

@@ -5,6 +5,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 // Geometry shared by the ROI shapes, the detection engine and the camera
 // views. Every ROI keeps a 3-pixel margin inside the image: the outermost
 // pixels are where lens shading and sensor edges make grey values unreliable.
@@ -61,3 +63,10 @@ void rotateShiftImage(cv::Mat source, cv::Mat &destination, cv::Point shift, cv:
 void shiftImageRegion(const cv::Mat &source, cv::Mat &destination, cv::Point shift, cv::Rect region);
 void rotateShiftImageRegion(const cv::Mat &source, cv::Mat &destination, cv::Point shift, cv::Point centre,
                             double angleDeg, cv::Rect region);
+
+// Rectangles, none overlapping another, that cover every pixel of the
+// `included` rectangles that no `excluded` one covers: areas of a frame
+// that overlap are then worked on once, and what was done before is left
+// out. Cut in bands of rows; neighbouring bands of the same columns are one
+// rectangle.
+std::vector<cv::Rect> disjointParts(const std::vector<cv::Rect> &included, const std::vector<cv::Rect> &excluded);
