@@ -8,9 +8,9 @@
 // then a turn about a centre, as shiftImage and rotateShiftImage do it),
 // carried out piecewise: first the areas a reader needs, the rest only when
 // the whole frame is wanted. Each area gets exactly the pixels the move of
-// the whole frame gives it, and each pixel is moved once. Both frames are held (shared, not copied) until
-// the move is completed or dropped; whoever writes either of them otherwise
-// drops the move first.
+// the whole frame gives it, and each pixel is moved once. Both frames are
+// held (shared, not copied) until the move is completed or dropped; whoever
+// writes either of them otherwise drops the move first.
 class DeferredMove
 {
 public:
@@ -24,8 +24,9 @@ public:
     // True when the move writes into `frame`'s pixels.
     bool writesInto(const cv::Mat &frame) const { return pending() && frame.data == target.data; }
 
-    // The parts `areas` (cut to the frame) of the target, moved; the move
-    // stays pending for the rest.
+    // The areas (cut to the frame) of the target, moved: where they overlap
+    // each other or what was moved before, once. The move stays pending for
+    // the rest.
     void moveAreas(const std::vector<cv::Rect> &areas);
     void moveArea(cv::Rect area) { moveAreas({area}); }
     // The whole target, moved; nothing is pending afterwards.
