@@ -70,6 +70,21 @@ TEST_F(FolderPlayerTest, ReplacedImageIsSeenOnTheNextFrame)
     EXPECT_EQ(nextFrame(player), uniform(200));
 }
 
+TEST_F(FolderPlayerTest, ReplacedImageKeepsOnlyItsNewestVersionDecoded)
+{
+    putImage(QStringLiteral("scene.png"), 10);
+    putImage(QStringLiteral("still.png"), 5);
+    FolderPlayer player(folder());
+    EXPECT_EQ(nextFrame(player), uniform(10));
+    EXPECT_EQ(nextFrame(player), uniform(5));
+    for (int value = 20; value <= 200; value += 20) {
+        putImage(QStringLiteral("scene.png"), value);
+        EXPECT_EQ(nextFrame(player), uniform(value));
+        EXPECT_EQ(nextFrame(player), uniform(5));
+    }
+    EXPECT_EQ(player.framesKept(), 2u) << "the scene's newest version and the still image";
+}
+
 TEST_F(FolderPlayerTest, AddedImageJoinsThePlay)
 {
     putImage(QStringLiteral("a.png"), 10);
