@@ -9,10 +9,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -66,10 +66,11 @@ QString text(const std::string &s)
 class DecodingThread
 {
 public:
+    // Never destroyed: camera threads may still play while the process ends.
     static DecodingThread &instance()
     {
-        static DecodingThread thread;
-        return thread;
+        static auto *thread = new DecodingThread;
+        return *thread;
     }
 
     // Runs `work` there, one caller at a time, and returns when it is done;
@@ -89,16 +90,6 @@ public:
             std::rethrow_exception(error);
     }
 
-    ~DecodingThread()
-    {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            stopping = true;
-        }
-        changed.notify_all();
-        worker.join();
-    }
-
 private:
     DecodingThread() : worker([this] { loop(); }) {}
 
@@ -106,9 +97,7 @@ private:
     {
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
-            changed.wait(guard, [this] { return stopping || (job != nullptr && !done); });
-            if (stopping)
-                return;
+            changed.wait(guard, [this] { return job != nullptr && !done; });
             const std::function<void()> *work = job;
             guard.unlock();
             std::exception_ptr error;
@@ -128,7 +117,6 @@ private:
     std::condition_variable changed;
     const std::function<void()> *job = nullptr;
     bool done = false;
-    bool stopping = false;
     std::exception_ptr failure;
     std::thread worker;  // last: it starts with everything above in place
 };
