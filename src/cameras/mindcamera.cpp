@@ -25,7 +25,9 @@ constexpr int kAutoExposureTarget = 120;
 constexpr double kAutoExposureMinUs = 0;
 constexpr double kAutoExposureMaxUs = 100000;
 constexpr int kMicrosecondsPerMillisecond = 1000;
-constexpr int kProcessingBytesPerPixel = 4;
+// The library processes into the output format applyOutputFormat sets:
+// MONO8 or RGB8, at most three bytes a pixel.
+constexpr int kProcessingBytesPerPixel = 3;
 const char kOnlineDetect[] = "set_online_detect_interval(500)";
 const char kWdrOn[] = "set_awdr_enable(true)";
 const char kWdrOff[] = "set_awdr_enable(false)";

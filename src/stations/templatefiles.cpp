@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -24,6 +25,7 @@ constexpr int kGreyBits = 8;
 constexpr int kFourByteBits = 32;
 constexpr uchar kWhite = 255;
 constexpr char kFileFormat[] = "BMP";
+constexpr int kScanlineAlignment = 4;
 
 // Copies `rows` rows of `rowBytes` between buffers of different strides.
 void copyRows(uchar *destination, int destinationStride, const uchar *source, int sourceStride, int rowBytes,
@@ -62,22 +64,46 @@ bool validFormat(const FrameFormat &format)
     return format.width > 0 && format.height > 0;
 }
 
+// How a file of the frame's kind decodes: RGB32 for 32 bits, Indexed8 for 8.
+QImage::Format decodedFormat(int depth)
+{
+    return depth == kFourByteBits ? QImage::Format_RGB32 : QImage::Format_Indexed8;
+}
+
 // An image file of the frame's size and the given bit depth as a buffer of
 // the format; empty when it is missing or does not fit (a mismatched file is
-// treated as absent).
+// treated as absent). A file whose header promises the frame's size and
+// kind is decoded straight into the returned buffer: a template file is read
+// many times at start-up, on many threads, and a second frame-sized buffer
+// for each read would stay behind in each thread's heap.
 cv::Mat readSizedFile(const QString &path, const FrameFormat &format, int depth)
 {
     if (!validFormat(format))
         return cv::Mat();
-    const QImage image(path);
-    if (image.isNull())
+    QImageReader reader(path);
+    cv::Mat pixels;
+    QImage image;
+    const QImage::Format kind = decodedFormat(depth);
+    // Qt's decoders take scanlines as 32-bit aligned (a BMP row is read with
+    // its padding), so only such a buffer is decoded into.
+    const bool alignedRows = (format.width * format.bytesPerPixel()) % kScanlineAlignment == 0;
+    if (alignedRows && reader.size() == QSize(format.width, format.height) && reader.imageFormat() == kind) {
+        pixels.create(format.height, format.width, format.cvType());
+        image = QImage(pixels.data, pixels.cols, pixels.rows, static_cast<int>(pixels.step), kind);
+    }
+    if (!reader.read(&image))
         return cv::Mat();
     if (image.width() != format.width || image.height() != format.height || image.depth() != depth) {
         qInfo("%s: %dx%d, %d bits does not fit the camera's %dx%d, %d-bit images; not used", qUtf8Printable(path),
               image.width(), image.height(), image.depth(), format.width, format.height, depth);
         return cv::Mat();
     }
-    return imageToMat(image, format.cvType(), format.bytesPerPixel());
+    if (pixels.empty() || image.constBits() != pixels.data)
+        return imageToMat(image, format.cvType(), format.bytesPerPixel());
+    // Decoded in place; the unused byte is 0, as imageToMat leaves it.
+    if (format.cvType() == CV_8UC4)
+        cv::bitwise_and(pixels, cv::Scalar(255, 255, 255, 0), pixels);
+    return pixels;
 }
 
 // Sample `slot` from its file, empty when the file is missing or does not

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace camcore;
@@ -68,6 +70,21 @@ TEST_F(FolderPlayerTest, ReplacedImageIsSeenOnTheNextFrame)
     EXPECT_EQ(nextFrame(player), uniform(10));
     putImage(QStringLiteral("scene.png"), 200);
     EXPECT_EQ(nextFrame(player), uniform(200));
+}
+
+TEST_F(FolderPlayerTest, ReplacedImageKeepsOnlyItsNewestVersionDecoded)
+{
+    putImage(QStringLiteral("scene.png"), 10);
+    putImage(QStringLiteral("still.png"), 5);
+    FolderPlayer player(folder());
+    EXPECT_EQ(nextFrame(player), uniform(10));
+    EXPECT_EQ(nextFrame(player), uniform(5));
+    for (int value = 20; value <= 200; value += 20) {
+        putImage(QStringLiteral("scene.png"), value);
+        EXPECT_EQ(nextFrame(player), uniform(value));
+        EXPECT_EQ(nextFrame(player), uniform(5));
+    }
+    EXPECT_EQ(player.framesKept(), 2u) << "the scene's newest version and the still image";
 }
 
 TEST_F(FolderPlayerTest, AddedImageJoinsThePlay)
@@ -149,4 +166,33 @@ TEST_F(FolderPlayerTest, ColourImageBecomesTheSensorsFormat)
     EXPECT_EQ(rgb[0], 90);
     EXPECT_EQ(rgb[1], 60);
     EXPECT_EQ(rgb[2], 30);
+}
+
+TEST_F(FolderPlayerTest, PlayersOnSeveralThreadsEachShowTheirOwnImages)
+{
+    constexpr int kPlayers = 4;
+    constexpr int kImages = 12;
+    const auto valueOf = [](int player, int image) { return 1 + player * kImages + image; };
+    for (int c = 0; c < kPlayers; ++c) {
+        ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("cam%1").arg(c))));
+        for (int i = 0; i < kImages; ++i)
+            putImage(QStringLiteral("cam%1/%2.png").arg(c).arg(i, 2, 10, QLatin1Char('0')), valueOf(c, i));
+    }
+    // Every frame of the first round decodes its image, on all players at once.
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> cameras;
+    for (int c = 0; c < kPlayers; ++c) {
+        cameras.emplace_back([this, c, &valueOf, &wrong] {
+            FolderPlayer player(file(QStringLiteral("cam%1").arg(c)).toStdString());
+            for (int i = 0; i < kImages; ++i) {
+                std::vector<uint8_t> frame(kWidth * kHeight, 0);
+                if (!player.renderNext(frame.data(), frame.size(), kWidth, kHeight, PixelFormat::Mono8, false, false)
+                    || frame != uniform(valueOf(c, i)))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &camera : cameras)
+        camera.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

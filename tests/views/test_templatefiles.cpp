@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QImage>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -91,6 +95,24 @@ TEST_F(TemplateFilesTest, FramesOfAnyWidthRoundTripByteExact)
         ASSERT_TRUE(writeFrameFile(templatePath(0, 0, 0), frame)) << c.width;
         const cv::Mat back = readFrameFile(templatePath(0, 0, 0), FrameFormat{c.width, 5, c.type == CV_8UC4});
         EXPECT_TRUE(sameBytes(frame, back)) << c.width;
+    }
+}
+
+TEST_F(TemplateFilesTest, FilesWrittenByAnotherProgramReadAsTheirPixels)
+{
+    struct Case {
+        int width;
+        bool colour;
+    };
+    for (const Case &c : {Case{640, true}, Case{642, true}, Case{640, false}, Case{642, false}}) {
+        // A 24-bit or an 8-bit grey BMP, as an image tool writes them.
+        const cv::Mat written = patternedFrame(c.width, 6, c.colour ? CV_8UC3 : CV_8UC1);
+        ASSERT_TRUE(cv::imwrite(templatePath(0, 0, 0).toStdString(), written)) << c.width;
+        cv::Mat expected = written;
+        if (c.colour)
+            cv::merge(std::vector<cv::Mat>{written, cv::Mat::zeros(written.size(), CV_8UC1)}, expected);
+        const cv::Mat back = readFrameFile(templatePath(0, 0, 0), FrameFormat{c.width, 6, c.colour});
+        EXPECT_TRUE(sameBytes(expected, back)) << c.width << " " << c.colour;
     }
 }
 

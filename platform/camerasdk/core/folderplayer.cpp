@@ -9,8 +9,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -54,6 +60,67 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
+// Files are decoded on one thread for every player. Each emulated camera
+// plays from a thread of its own, and the decoding buffers would otherwise
+// stay behind in each of those threads' heaps once a file is decoded.
+class DecodingThread
+{
+public:
+    // Never destroyed: camera threads may still play while the process ends.
+    static DecodingThread &instance()
+    {
+        static auto *thread = new DecodingThread;
+        return *thread;
+    }
+
+    // Runs `work` there, one caller at a time, and returns when it is done;
+    // what it throws is thrown here.
+    void run(const std::function<void()> &work)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [this] { return job == nullptr; });
+        job = &work;
+        done = false;
+        changed.notify_all();
+        changed.wait(guard, [this] { return done; });
+        job = nullptr;
+        const std::exception_ptr error = std::exchange(failure, nullptr);
+        changed.notify_all();
+        if (error)
+            std::rethrow_exception(error);
+    }
+
+private:
+    DecodingThread() : worker([this] { loop(); }) {}
+
+    void loop()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            changed.wait(guard, [this] { return job != nullptr && !done; });
+            const std::function<void()> *work = job;
+            guard.unlock();
+            std::exception_ptr error;
+            try {
+                (*work)();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            guard.lock();
+            failure = error;
+            done = true;
+            changed.notify_all();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    const std::function<void()> *job = nullptr;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread worker;  // last: it starts with everything above in place
+};
+
 }  // namespace
 
 struct FolderPlayer::Rendered {
@@ -68,10 +135,15 @@ struct FolderPlayer::Rendered {
     bool mirrorY = false;
     std::vector<uint8_t> pixels;
 
+    // An earlier version of the file: the folder never shows it again.
+    bool supersededBy(const FileEntry &f) const
+    {
+        return path == f.path && (modified != f.modified || size != f.size || inode != f.inode);
+    }
     bool matches(const FileEntry &f, int w, int h, uint32_t fmt, bool mx, bool my) const
     {
-        return path == f.path && modified == f.modified && size == f.size && inode == f.inode && width == w
-               && height == h && format == fmt && mirrorX == mx && mirrorY == my;
+        return path == f.path && !supersededBy(f) && width == w && height == h && format == fmt && mirrorX == mx
+               && mirrorY == my;
     }
 };
 
@@ -121,8 +193,28 @@ std::shared_ptr<const FolderPlayer::Rendered> FolderPlayer::render(const FileEnt
         }
     }
 
-    cv::Mat image = cv::imread(file.path, cv::IMREAD_COLOR);
-    if (image.empty()) {
+    auto rendered = std::make_shared<Rendered>();
+    bool decoded = false;
+    bool renderedOk = false;
+    DecodingThread::instance().run([&] {
+        cv::Mat image = cv::imread(file.path, cv::IMREAD_COLOR);
+        decoded = !image.empty();
+        if (!decoded)
+            return;
+        if (image.cols != width || image.rows != height) {
+            cv::Mat scaled;
+            cv::resize(image, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+            image = scaled;
+        }
+        if (mirrorX || mirrorY) {
+            cv::Mat flipped;
+            cv::flip(image, flipped, mirrorX && mirrorY ? -1 : mirrorX ? 1 : 0);
+            image = flipped;
+        }
+        rendered->pixels.resize(packedFrameBytes(width, height, format));
+        renderedOk = renderSensorImage(image, format, rendered->pixels.data(), rendered->pixels.size());
+    });
+    if (!decoded) {
         const std::string failure = file.path + "@" + std::to_string(file.modified);
         if (failure != lastFailure)
             qWarning().noquote() << "emulated camera: cannot decode" << text(file.path)
@@ -130,18 +222,8 @@ std::shared_ptr<const FolderPlayer::Rendered> FolderPlayer::render(const FileEnt
         lastFailure = failure;
         return nullptr;
     }
-    if (image.cols != width || image.rows != height) {
-        cv::Mat scaled;
-        cv::resize(image, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-        image = scaled;
-    }
-    if (mirrorX || mirrorY) {
-        cv::Mat flipped;
-        cv::flip(image, flipped, mirrorX && mirrorY ? -1 : mirrorX ? 1 : 0);
-        image = flipped;
-    }
-
-    auto rendered = std::make_shared<Rendered>();
+    if (!renderedOk)
+        return nullptr;
     rendered->path = file.path;
     rendered->modified = file.modified;
     rendered->size = file.size;
@@ -151,10 +233,8 @@ std::shared_ptr<const FolderPlayer::Rendered> FolderPlayer::render(const FileEnt
     rendered->format = format;
     rendered->mirrorX = mirrorX;
     rendered->mirrorY = mirrorY;
-    rendered->pixels.resize(packedFrameBytes(width, height, format));
-    if (!renderSensorImage(image, format, rendered->pixels.data(), rendered->pixels.size()))
-        return nullptr;
 
+    cache.remove_if([&file](const std::shared_ptr<const Rendered> &r) { return r->supersededBy(file); });
     cache.push_front(rendered);
     if (cache.size() > kCachedFrames)
         cache.pop_back();

@@ -34,6 +34,9 @@ public:
     // frame is black. false when the format or size cannot be rendered.
     bool renderNext(uint8_t *dst, size_t dstBytes, int width, int height, uint32_t format,
                     bool mirrorX, bool mirrorY);
+    // Decoded frames held now. A file's earlier versions are let go as soon
+    // as its new one decodes.
+    size_t framesKept() const { return cache.size(); }
 
 private:
     struct FileEntry {
