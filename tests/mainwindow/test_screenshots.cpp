@@ -11,6 +11,7 @@
 #include "widgets/dialogs/warnbox.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -288,6 +289,56 @@ TEST_P(MainWindowScreens, aDamagedFileIsToldInABoxThatBlocksNothing)
         const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
         EXPECT_TRUE(display->box()->grab().save(QDir(dir).filePath(QStringLiteral("damagedfilenotice-%1.png").arg(suffix))));
     }
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(const QList<QWidget *> &watched)
+    {
+        for (QWidget *widget : watched)
+            widget->installEventFilter(this);
+    }
+    int paintsOf(QObject *widget) const { return paints.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+
+private:
+    QHash<QObject *, int> paints;
+};
+
+// The cycle's passes and the cameras' frames repaint the views; the menu, the
+// status bar and the tables around them stay as they are painted.
+TEST_F(MainWindowTest, passesAndFramesRepaintTheViewsAndNothingAroundThem)
+{
+    constexpr int kViewPaints = 10;
+    writeMouldPictures([this](const QString &name) { return path(name); });
+    ASSERT_NE(buildOnBoard(), nullptr);
+    MoJuWizard &main = *window;
+    main.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    main.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return main.pWgtDottomDock->lamps()->inputLamps().at(0)->isKnown(); }, kWaitMs));
+    main.SlotManualTrig(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.cameras[1]->frameImage().pixelColor(800, 420).red() > 200; }, kWaitMs));
+
+    QPushButton *startStop = main.pMenuBtnWidget->mainMenu()->startStopButton();
+    QWidget *clock = main.findChild<QWidget *>(QStringLiteral("DottomDock_Describe_part1"));
+    ASSERT_NE(clock, nullptr);
+    const PaintCounter counter({main.cameras[0], main.cameras[1], startStop, clock});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return counter.paintsOf(main.cameras[0]) >= kViewPaints && counter.paintsOf(main.cameras[1]) >= kViewPaints; },
+        kWaitMs));
+    EXPECT_EQ(counter.paintsOf(startStop), 0);
+    EXPECT_EQ(counter.paintsOf(clock), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
