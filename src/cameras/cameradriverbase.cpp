@@ -4,18 +4,9 @@
 
 #include <QDebug>
 
-#include <opencv2/imgproc.hpp>
-
-#include <algorithm>
 #include <cstring>
 
 namespace {
-
-// Rows converted at a time when the view's picture is made beside the
-// frame: the staged rows are still in the cache for the second conversion.
-constexpr int kStripRows = 16;
-constexpr int kRgb24Bytes = 3;
-constexpr int kRgb32Bytes = 4;
 
 void unpackGrey(uchar *dst, const uchar *grey, int width, int height)
 {
@@ -30,33 +21,6 @@ void unpackRgb24(uchar *dst, const uchar *rgb24, int width, int height)
 void unpackGreyAsColour(uchar *dst, const uchar *grey, int width, int height)
 {
     grayToRgb32(grey, dst, width, height);
-}
-
-// Strip by strip: the frame as `unpack` makes it (fourth byte 0), then the
-// picture from the same staged rows with OpenCV's conversion, whose fourth
-// byte is 255.
-void unpackWithPicture(uchar *dst, uchar *picture, const uchar *staged, int width, int height, int stagedBytes,
-                       FrameBuffer::Unpack unpack, int pictureType, cv::ColorConversionCodes toPicture)
-{
-    for (int row = 0; row < height; row += kStripRows) {
-        const int rows = std::min(kStripRows, height - row);
-        const size_t first = size_t(row) * size_t(width);
-        const uchar *source = staged + first * size_t(stagedBytes);
-        unpack(dst + first * kRgb32Bytes, source, width, rows);
-        const cv::Mat stagedRows(rows, width, pictureType, const_cast<uchar *>(source));
-        cv::Mat pictureRows(rows, width, CV_8UC4, picture + first * kRgb32Bytes);
-        cv::cvtColor(stagedRows, pictureRows, toPicture);
-    }
-}
-
-void unpackRgb24WithPicture(uchar *dst, uchar *picture, const uchar *rgb24, int width, int height)
-{
-    unpackWithPicture(dst, picture, rgb24, width, height, kRgb24Bytes, &unpackRgb24, CV_8UC3, cv::COLOR_RGB2BGRA);
-}
-
-void unpackGreyAsColourWithPicture(uchar *dst, uchar *picture, const uchar *grey, int width, int height)
-{
-    unpackWithPicture(dst, picture, grey, width, height, 1, &unpackGreyAsColour, CV_8UC1, cv::COLOR_GRAY2BGRA);
 }
 
 }  // namespace
@@ -119,11 +83,6 @@ bool CameraDriverBase::copyFrame(void *dst)
     return frames.take(dst);
 }
 
-bool CameraDriverBase::copyFrameWithPicture(void *dst, void *picture, bool *pictureFilled)
-{
-    return frames.take(dst, picture, pictureFilled);
-}
-
 bool CameraDriverBase::frameDelta(int *framesOut)
 {
     const int delta = frames.takeFrameDelta();
@@ -135,18 +94,12 @@ bool CameraDriverBase::frameDelta(int *framesOut)
 bool CameraDriverBase::handOverStaged(StagedFormat format)
 {
     FrameBuffer::Unpack unpack = nullptr;
-    FrameBuffer::UnpackWithPicture withPicture = nullptr;
-    if (!colour) {
+    if (!colour)
         unpack = format == StagedFormat::Grey8 ? &unpackGrey : nullptr;
-    } else if (format == StagedFormat::Rgb24) {
-        unpack = &unpackRgb24;
-        withPicture = &unpackRgb24WithPicture;
-    } else {
-        unpack = &unpackGreyAsColour;
-        withPicture = &unpackGreyAsColourWithPicture;
-    }
+    else
+        unpack = format == StagedFormat::Rgb24 ? &unpackRgb24 : &unpackGreyAsColour;
     if (!unpack)
         return false;
-    frames.handOverStaged(unpack, width, height, withPicture);
+    frames.handOverStaged(unpack, width, height);
     return true;
 }

@@ -21,7 +21,6 @@ public:
     QString serial() const override { return serialText; }
     void setColor(bool colour) override;
     bool copyFrame(void *dst) override;
-    bool copyFrameWithPicture(void *dst, void *picture, bool *pictureFilled) override;
     bool frameDelta(int *frames) override;
     qint64 lastFrameDeliveredMs() const override { return frames.lastWriteMs(); }
     void stopAndClose() override

@@ -92,15 +92,6 @@ public:
     // 1 grey) bytes) once: true when a new frame was copied; false leaves dst
     // untouched and the caller keeps its previous frame.
     virtual bool copyFrame(void *dst) = 0;
-    // As copyFrame, and a colour camera that can also fills `picture` (room
-    // for the frame) in the same pass with the view's opaque copy of the
-    // frame: the same bytes with 255 in every fourth. *pictureFilled says
-    // whether it did; otherwise `picture` is left untouched.
-    virtual bool copyFrameWithPicture(void *dst, void *picture, bool *pictureFilled)
-    {
-        *pictureFilled = false;
-        return copyFrame(dst);
-    }
     // Reloads the device's factory settings and reads exposure, gain,
     // sharpness, contrast and gamma back into params for the camera slot.
     virtual void loadDefaultsAndRead(SystemParam *params, int camera) = 0;

@@ -14,7 +14,6 @@ void FrameBuffer::allocate(qsizetype bytes)
     frameBytes = qsizetype(data.size());
     stagedFront.swap(oldFront);
     unpack = nullptr;
-    unpackWithPicture = nullptr;
     newFrame = false;
     sizeMismatchLogged = false;
 }
@@ -28,7 +27,6 @@ void FrameBuffer::release()
     stagedFront.swap(oldFront);
     frameBytes = 0;
     unpack = nullptr;
-    unpackWithPicture = nullptr;
     newFrame = false;
 }
 
@@ -49,7 +47,7 @@ uchar *FrameBuffer::stagingArea(qsizetype stagedBytes)
     return stagedBack.data();
 }
 
-void FrameBuffer::handOverStaged(Unpack unpackFrame, int width, int height, UnpackWithPicture withPicture)
+void FrameBuffer::handOverStaged(Unpack unpackFrame, int width, int height)
 {
     if (!unpackFrame || width <= 0 || height <= 0 || stagedBack.empty())
         return;
@@ -60,7 +58,6 @@ void FrameBuffer::handOverStaged(Unpack unpackFrame, int width, int height, Unpa
             return;
         stagedFront.swap(stagedBack);
         unpack = unpackFrame;
-        unpackWithPicture = withPicture;
         stagedWidth = width;
         stagedHeight = height;
         // The staged front is the frame now; the unpacked buffer is no
@@ -119,24 +116,6 @@ bool FrameBuffer::take(void *dst)
     const bool fresh = newFrame;
     if (fresh)
         readLocked(dst);
-    newFrame = false;
-    return fresh;
-}
-
-bool FrameBuffer::take(void *dst, void *picture, bool *pictureFilled)
-{
-    *pictureFilled = false;
-    if (!dst)
-        return false;
-    std::lock_guard<std::mutex> guard(lock);
-    const bool fresh = newFrame;
-    if (fresh && picture && unpackWithPicture) {
-        unpackWithPicture(static_cast<uchar *>(dst), static_cast<uchar *>(picture), stagedFront.data(), stagedWidth,
-                          stagedHeight);
-        *pictureFilled = true;
-    } else if (fresh) {
-        readLocked(dst);
-    }
     newFrame = false;
     return fresh;
 }

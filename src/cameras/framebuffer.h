@@ -10,9 +10,8 @@
 // decoding thread) and the interface thread. The writer overwrites the one
 // buffer with the newest frame and raises the new-frame flag; the reader takes
 // each frame at most once. The lock covers the buffer and the flag and is held
-// only for one copy in or out (a take that also makes the view's picture
-// converts the staged frame twice, strip by strip, in the same pass), so the
-// interface thread never waits longer than that.
+// only for one copy in or out, so the interface thread never waits longer than
+// one frame write.
 //
 // A writer whose library leaves the frame in a buffer of ours in its own
 // format stages it instead: the library writes into the staging area, the
@@ -26,9 +25,6 @@ class FrameBuffer
 public:
     // Fills the reader's frame at dst from a staged frame.
     using Unpack = void (*)(uchar *dst, const uchar *staged, int width, int height);
-    // As Unpack, and fills `picture` (a 32-bit frame too) in the same pass
-    // with the frame's bytes and 255 in every fourth.
-    using UnpackWithPicture = void (*)(uchar *dst, uchar *picture, const uchar *staged, int width, int height);
 
     FrameBuffer() = default;
     FrameBuffer(const FrameBuffer &) = delete;
@@ -69,16 +65,11 @@ public:
     // Writer thread: the staged frame (width x height, unpacked by `unpack`
     // into size() bytes) becomes the newest frame. From the first one on the
     // buffer holds staged frames only; write and writeWith then drop theirs.
-    // `withPicture`, if given, lets a take make the picture too.
-    void handOverStaged(Unpack unpack, int width, int height, UnpackWithPicture withPicture = nullptr);
+    void handOverStaged(Unpack unpack, int width, int height);
 
     // Reader: copies the frame into dst (room for size() bytes) when a new
     // one arrived since the last take; false leaves dst untouched.
     bool take(void *dst);
-    // Reader: as take(dst); a new staged frame that came with a
-    // UnpackWithPicture also fills `picture` and sets *pictureFilled, else
-    // `picture` is left untouched and *pictureFilled false.
-    bool take(void *dst, void *picture, bool *pictureFilled);
 
     // Reader: copies the buffer whatever the flag says and leaves the flag
     // alone; false when there is no buffer.
@@ -108,7 +99,6 @@ private:
     std::vector<uchar> stagedFront;
     std::vector<uchar> stagedBack;
     Unpack unpack = nullptr;  // set while the front holds a frame
-    UnpackWithPicture unpackWithPicture = nullptr;
     int stagedWidth = 0;
     int stagedHeight = 0;
     bool newFrame = false;

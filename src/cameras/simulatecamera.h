@@ -28,11 +28,6 @@ public:
     // shows the last snapshot while the cycle never counts a simulated frame
     // as fresh.
     bool copyFrame(void *dst) override;
-    bool copyFrameWithPicture(void *dst, void *picture, bool *pictureFilled) override
-    {
-        *pictureFilled = false;
-        return copyFrame(dst);
-    }
     // Reports frames always so the view never thinks the camera lost;
     // *frames is left as it is.
     bool frameDelta(int *frames) override { return true; }

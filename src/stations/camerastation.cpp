@@ -157,34 +157,22 @@ bool CameraStation::GrabFrame()
         // smaller one).
         if (!noteFrameFit(frameFitsView()))
             return false;
-        // With an external trigger the picture changes only with a
-        // detection; while teaching the panel chooses what is shown.
-        const bool live = systemRecord.externalTrigger == 0 && liveFramesShown();
-        // A live colour frame's picture is made as the frame is taken, in
-        // the same pass, when the camera can.
-        cv::Mat picture = live && colorFrames ? spareBuffer(rawFrame.size(), CV_8UC4) : cv::Mat();
-        bool pictureFilled = false;
         {
             const CameraLock lock(cameraMutex);
-            fresh = picture.empty() ? camera->copyFrame(rawFrame.data)
-                                    : camera->copyFrameWithPicture(rawFrame.data, picture.data, &pictureFilled);
+            fresh = camera->copyFrame(rawFrame.data);
         }
         if (fresh)
             ++framesGrabbed;
-        if (live) {
+        // With an external trigger the picture changes only with a
+        // detection; while teaching the panel chooses what is shown.
+        if (systemRecord.externalTrigger == 0 && liveFramesShown()) {
             // Without a new frame the picture only needs publishing when
             // something else was shown since the last one. The simulated
             // camera refreshes the buffer without reporting a new frame, so
             // it is always published.
-            if (fresh && pictureFilled) {
-                publishPicture(std::move(picture), true);
+            if (fresh || !rawShown || simulated) {
+                publishFrame(rawFrame, true);
                 changed = true;
-            } else {
-                returnSpare(std::move(picture));
-                if (fresh || !rawShown || simulated) {
-                    publishFrame(rawFrame, true);
-                    changed = true;
-                }
             }
         } else if (rawShown) {
             rawShown = false;
@@ -220,7 +208,7 @@ void CameraStation::ShowDetectionFrame(bool inspectedFrame)
     notifyChanged();
 }
 
-cv::Mat CameraStation::spareBuffer(const cv::Size &size, int type)
+void CameraStation::publishFrame(const cv::Mat &source, bool raw)
 {
     // A buffer nobody holds any more (handed back when the last holder let
     // go of it), else a new one: never one a paint may still read.
@@ -228,43 +216,21 @@ cv::Mat CameraStation::spareBuffer(const cv::Size &size, int type)
     {
         const std::lock_guard<std::mutex> lock(picturePool->mutex);
         std::vector<cv::Mat> &spares = picturePool->spares;
+        const int type = colorFrames ? CV_8UC4 : source.type();
         const auto fits = std::find_if(spares.begin(), spares.end(), [&](const cv::Mat &spare) {
-            return spare.size() == size && spare.type() == type;
+            return spare.size() == source.size() && spare.type() == type;
         });
         if (fits != spares.end()) {
             buffer = *fits;
             spares.erase(fits);
         }
     }
-    if (buffer.empty() && !size.empty())
-        buffer.create(size, type);
-    return buffer;
-}
-
-void CameraStation::returnSpare(cv::Mat buffer)
-{
-    if (buffer.empty())
-        return;
-    const std::lock_guard<std::mutex> lock(picturePool->mutex);
-    if (picturePool->spares.size() < PicturePool::kSpares)
-        picturePool->spares.push_back(std::move(buffer));
-}
-
-void CameraStation::publishFrame(const cv::Mat &source, bool raw)
-{
-    cv::Mat buffer;
-    if (!source.empty()) {
-        buffer = spareBuffer(source.size(), colorFrames ? CV_8UC4 : source.type());
-        if (colorFrames)
-            cv::bitwise_or(source, cv::Scalar(0, 0, 0, 255), buffer);  // opaque, painted as it is
-        else
-            source.copyTo(buffer);
-    }
-    publishPicture(std::move(buffer), raw);
-}
-
-void CameraStation::publishPicture(cv::Mat buffer, bool raw)
-{
+    if (source.empty())
+        buffer = cv::Mat();
+    else if (colorFrames)
+        cv::bitwise_or(source, cv::Scalar(0, 0, 0, 255), buffer);  // opaque, painted as it is
+    else
+        source.copyTo(buffer);
     const StationPicture picture = PicturePool::picture(buffer, picturePool);
     buffer.release();
     rawShown = raw;

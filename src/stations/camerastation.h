@@ -345,12 +345,6 @@ private:
     // `fits`.
     bool noteFrameFit(bool fits);
     void publishFrame(const cv::Mat &source, bool raw);
-    // A picture buffer of `size` and `type` no paint reads any more.
-    cv::Mat spareBuffer(const cv::Size &size, int type);
-    // Back to the spares: a buffer taken for a picture that was not made.
-    void returnSpare(cv::Mat buffer);
-    // `buffer` becomes the view's picture.
-    void publishPicture(cv::Mat buffer, bool raw);
     // The verdict and ROI results into the snapshot, with copies of the
     // pictures named (Pictures), and the observer told.
     enum Pictures { ResultsAlone = 0, WithDefectMap = 1, WithIgnoreMasks = 2 };

@@ -99,42 +99,6 @@ TEST_P(DriverFrameBytes, TakenFrameIsTheLibrarysConversionOfTheNewestFrame)
     EXPECT_TRUE(take(camera).isEmpty()) << "a frame is taken once";
 }
 
-// The view's picture made in the same take: a colour slot's frame with 255
-// in every fourth byte; a grey slot makes none and leaves the buffer as it
-// was.
-TEST_P(DriverFrameBytes, PictureTakenBesideTheFrameIsTheFrameMadeOpaque)
-{
-    constexpr char kUntouched = char(0x5A);
-    const FrameCase &c = GetParam();
-    const std::string serial = c.serial;
-    use({cameraSetup(c.vendor, serial, c.colourSensor)});
-    CameraInterface *camera = openCamera(QByteArray::fromStdString(serial), c.colourSlot);
-    ASSERT_TRUE(camera && camera->startGrab());
-    auto *driver = dynamic_cast<CameraDriverBase *>(camera);
-    ASSERT_NE(driver, nullptr);
-
-    const std::vector<uint8_t> pixels = patterned(c.sent, kWidth, kHeight, 3);
-    const FrameView sent = FrameView::packed(pixels.data(), pixels.size(), kWidth, kHeight, c.sent);
-    ASSERT_TRUE(TestControl::pushFrame(serial, sent));
-    const QByteArray want = expected(sent, c.colourSlot);
-    ASSERT_FALSE(want.isEmpty());
-
-    QByteArray frame(int(driver->frameBytes()), kUntouched);
-    QByteArray picture(int(driver->frameBytes()), kUntouched);
-    bool pictureFilled = !c.colourSlot;
-    ASSERT_TRUE(camera->copyFrameWithPicture(frame.data(), picture.data(), &pictureFilled));
-    EXPECT_EQ(frame, want);
-    EXPECT_EQ(pictureFilled, c.colourSlot);
-    QByteArray opaque = c.colourSlot ? want : QByteArray(picture.size(), kUntouched);
-    for (int i = 3; c.colourSlot && i < opaque.size(); i += 4)
-        opaque[i] = char(0xFF);
-    EXPECT_EQ(picture, opaque);
-
-    pictureFilled = true;
-    EXPECT_FALSE(camera->copyFrameWithPicture(frame.data(), picture.data(), &pictureFilled)) << "a frame is taken once";
-    EXPECT_FALSE(pictureFilled);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Drivers, DriverFrameBytes,
     ::testing::Values(

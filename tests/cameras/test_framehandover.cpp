@@ -157,52 +157,6 @@ TEST(FrameHandOver, StagedFrameIsUnpackedIntoTheReadersBufferOnce)
     EXPECT_EQ(second, frameOf(7));
 }
 
-// The fourfold frame and, beside it, a picture of each staged byte plus one.
-void unpackFourfoldWithPicture(uchar *dst, uchar *picture, const uchar *staged, int width, int height)
-{
-    unpackFourfold(dst, staged, width, height);
-    for (int i = 0; i < width * height; ++i)
-        std::fill(picture + 4 * i, picture + 4 * i + 4, uchar(staged[i] + 1));
-}
-
-// How the newest frame came decides whether a take makes the picture too:
-// only a staged frame handed over with a picture unpack does.
-TEST(FrameHandOver, APictureIsMadeInTheTakeOnlyForAFrameStagedWithAPictureUnpack)
-{
-    enum class Arrival { Written, Staged, StagedWithPicture };
-    const struct {
-        Arrival arrival;
-        bool pictureMade;
-    } cases[] = {{Arrival::Written, false}, {Arrival::Staged, false}, {Arrival::StagedWithPicture, true}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.arrival));
-        FrameBuffer buffer;
-        buffer.allocate(kFrameBytes);
-        if (c.arrival == Arrival::Written) {
-            ASSERT_TRUE(buffer.write(frameOf(7).constData(), kFrameBytes));
-        } else {
-            uchar *area = buffer.stagingArea(kStagedPixels);
-            ASSERT_NE(area, nullptr);
-            std::fill(area, area + kStagedPixels, uchar(7));
-            buffer.handOverStaged(unpackFourfold, kStagedPixels, 1,
-                                  c.arrival == Arrival::StagedWithPicture ? unpackFourfoldWithPicture : nullptr);
-        }
-
-        QByteArray dst = frameOf(kUntouched);
-        QByteArray picture = frameOf(kUntouched);
-        bool pictureFilled = !c.pictureMade;
-        EXPECT_TRUE(buffer.take(dst.data(), picture.data(), &pictureFilled));
-        EXPECT_EQ(dst, frameOf(7));
-        EXPECT_EQ(pictureFilled, c.pictureMade);
-        EXPECT_EQ(picture, c.pictureMade ? frameOf(8) : frameOf(kUntouched));
-
-        // Taken once, picture or not.
-        pictureFilled = true;
-        EXPECT_FALSE(buffer.take(dst.data(), picture.data(), &pictureFilled));
-        EXPECT_FALSE(pictureFilled);
-    }
-}
-
 TEST(FrameHandOver, NewestStagedFrameWinsAndTheStagingAreaIsTheWritersOwn)
 {
     FrameBuffer buffer;
