@@ -29,6 +29,14 @@ void IoBoardProtocol::requestSent(IoCommand command, uint16_t value, int64_t now
     }
 }
 
+int IoBoardProtocol::replyBytesMissing() const
+{
+    // The scanner keeps at most the start of one frame once every whole one
+    // was taken.
+    const int partial = replies.bufferedBytes() % kIoReplyBytes;
+    return partial == 0 ? 0 : kIoReplyBytes - partial;
+}
+
 IoReceiveResult IoBoardProtocol::receive(const uint8_t *bytes, int count, uint32_t wantedOutputs, int64_t nowMs)
 {
     IoReceiveResult result;

@@ -51,6 +51,9 @@ public:
 
     // Room in the receive buffer; reading more than this would lose bytes.
     int receiveSpace() const { return replies.freeBytes(); }
+    // Bytes still to come for the reply whose first bytes were received; 0
+    // when no reply is partly in.
+    int replyBytesMissing() const;
 
     // The request of the next slot, advancing the round.
     IoCommand nextRequest();

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -30,6 +31,10 @@ constexpr size_t kEventBytes = sizeof(uint64_t);
 // Frames that cannot leave (nobody reads the line) are discarded past this
 // backlog instead of piling up for ever.
 constexpr qint64 kMaxPendingWriteBytes = 1024;
+// One character on the line: start bit, 8 data bits, stop bit.
+constexpr qint64 kBitsPerCharacter = 10;
+constexpr qint64 kNsPerSecond = 1000000000;
+constexpr qint64 kCharacterNs = kNsPerSecond * kBitsPerCharacter / IOThread::kBaudRate;
 
 bool isPortFailure(QSerialPort::SerialPortError error)
 {
@@ -311,6 +316,11 @@ IOThread::Waited IOThread::waitForReply(int timeoutMs)
 {
     if (port->bytesAvailable() > 0)
         return Waited::Bytes;
+    // The rest of a reply that started arriving comes at the line's pace.
+    // Waking for each of its bytes would run a pass per byte; the thread
+    // sleeps for the rest's line time instead and takes it in one read.
+    if (const int missing = protocol.replyBytesMissing(); missing > 0 && !sleepForLine(missing))
+        return Waited::WokenUp;
     pollfd watched[2] = {{static_cast<int>(port->handle()), POLLIN, 0}, {wakeFd, POLLIN, 0}};
     const nfds_t count = wakeFd >= 0 ? 2 : 1;
     const int ready = ::poll(watched, count, qMax(timeoutMs, kShortestPauseMs));
@@ -319,10 +329,8 @@ IOThread::Waited IOThread::waitForReply(int timeoutMs)
             qWarning("IO thread: waiting for the board failed (%s)", std::strerror(errno));
         return Waited::Failed;
     }
-    if (count > 1 && (watched[1].revents & POLLIN) != 0) {
-        uint64_t wakeUps = 0;
-        [[maybe_unused]] const ssize_t taken = ::read(wakeFd, &wakeUps, kEventBytes);
-    }
+    if (count > 1 && (watched[1].revents & POLLIN) != 0)
+        takeWakeUps();
     if (watched[0].revents != 0) {
         // The port takes what arrived (or finds out why nothing can).
         port->waitForReadyRead(0);
@@ -339,6 +347,25 @@ IOThread::Waited IOThread::waitForReply(int timeoutMs)
         }
     }
     return ready == 0 ? Waited::TimedOut : Waited::WokenUp;
+}
+
+bool IOThread::sleepForLine(int characters)
+{
+    const qint64 ns = characters * kCharacterNs;
+    const timespec span{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
+    pollfd watched{wakeFd, POLLIN, 0};
+    // A new output word still wakes the thread at once.
+    if (::ppoll(&watched, wakeFd >= 0 ? 1 : 0, &span, nullptr) > 0 && (watched.revents & POLLIN) != 0) {
+        takeWakeUps();
+        return false;
+    }
+    return true;
+}
+
+void IOThread::takeWakeUps()
+{
+    uint64_t wakeUps = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(wakeFd, &wakeUps, kEventBytes);
 }
 
 bool IOThread::readReplies()

@@ -110,6 +110,10 @@ private:
     bool sendIoCommand(IoCommand command, quint16 value);
     bool flushWrites();
     Waited waitForReply(int timeoutMs);
+    // Sleeps while `characters` cross the line; false when a wake-up came
+    // first.
+    bool sleepForLine(int characters);
+    void takeWakeUps();
     bool readReplies();
     void watchSilence(bool gotFrames);
     void watchLateness(const IoReceiveResult &result);

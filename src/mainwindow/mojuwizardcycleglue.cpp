@@ -74,9 +74,11 @@ void MoJuWizardCycleGlue::verdictShown(quint32 ngCameras)
     main.UpdateReportForms();
 }
 
+// Every cycle pass says so. The views are opaque and repaint only their own
+// rectangles; everything else on the window repaints itself when its own
+// content changes, so the window as a whole is not asked to.
 void MoJuWizardCycleGlue::viewsChanged()
 {
-    main.update();
     for (CammerWidget *view : main.cameras) {
         if (view)
             view->update();

@@ -293,3 +293,28 @@ TEST(IoBoardProtocol, ANewSessionDropsPartialBytesAndAwaitedRequestsButKeepsTheI
 }
 
 }  // namespace
+
+// What is still to come of a reply decides how long the link waits before it
+// reads again: the rest of a started reply, nothing once every reply is whole.
+TEST(IoBoardProtocol, TheBytesMissingAreTheRestOfTheReplyStarted)
+{
+    const Bytes reply = pollReply(0x001, 0x000);
+    const struct {
+        const char *name;
+        Bytes received;
+        int missing;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"the head", Bytes(reply.begin(), reply.begin() + 1), kIoReplyBytes - 1},
+        {"all but the tail", Bytes(reply.begin(), reply.end() - 1), 1},
+        {"a whole reply", reply, 0},
+        {"a reply and the next one's start", join({reply, Bytes(reply.begin(), reply.begin() + 3)}), kIoReplyBytes - 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        IoBoardProtocol protocol;
+        protocol.requestSent(IoPoll, 0, 0);
+        protocol.receive(c.received.data(), static_cast<int>(c.received.size()), kIdleOutputs);
+        EXPECT_EQ(protocol.replyBytesMissing(), c.missing);
+    }
+}

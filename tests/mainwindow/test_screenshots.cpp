@@ -11,6 +11,7 @@
 #include "widgets/dialogs/warnbox.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -288,6 +289,58 @@ TEST_P(MainWindowScreens, aDamagedFileIsToldInABoxThatBlocksNothing)
         const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
         EXPECT_TRUE(display->box()->grab().save(QDir(dir).filePath(QStringLiteral("damagedfilenotice-%1.png").arg(suffix))));
     }
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(const QList<QWidget *> &watched)
+    {
+        for (QWidget *widget : watched)
+            widget->installEventFilter(this);
+    }
+    int paintsOf(QObject *widget) const { return paints.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+
+private:
+    QHash<QObject *, int> paints;
+};
+
+// The cycle's passes and the cameras' frames repaint the views; the menu and
+// the status bar around them repaint only for a change of their own (the
+// link's or a lamp's coming in late on a loaded machine), not with the views.
+TEST_F(MainWindowTest, passesAndFramesRepaintTheViewsAndNothingAroundThem)
+{
+    constexpr int kViewPaints = 20;
+    constexpr int kOwnChanges = 2;
+    writeMouldPictures([this](const QString &name) { return path(name); });
+    ASSERT_NE(buildOnBoard(), nullptr);
+    MoJuWizard &main = *window;
+    main.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    main.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return main.pWgtDottomDock->lamps()->inputLamps().at(0)->isKnown(); }, kWaitMs));
+    main.SlotManualTrig(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.cameras[1]->frameImage().pixelColor(800, 420).red() > 200; }, kWaitMs));
+
+    QPushButton *startStop = main.pMenuBtnWidget->mainMenu()->startStopButton();
+    QWidget *clock = main.findChild<QWidget *>(QStringLiteral("DottomDock_Describe_part1"));
+    ASSERT_NE(clock, nullptr);
+    const PaintCounter counter({main.cameras[0], main.cameras[1], startStop, clock});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return counter.paintsOf(main.cameras[0]) >= kViewPaints && counter.paintsOf(main.cameras[1]) >= kViewPaints; },
+        kWaitMs));
+    EXPECT_LE(counter.paintsOf(startStop), kOwnChanges);
+    EXPECT_LE(counter.paintsOf(clock), kOwnChanges);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
