@@ -11,6 +11,7 @@
 #include "settings/helpwidget.h"
 #include "views/imagepickform.h"
 #include "views/cameraviewhost.h"
+#include "mainwindow/menubtnwidget.h"
 
 void MoJuWizard::Run()
 {
@@ -185,6 +186,13 @@ void MoJuWizard::startIoLink()
 void MoJuWizard::inCycle(const std::function<void()> &command)
 {
     machine->inCycle(command);
+    showCycleState();
+}
+
+void MoJuWizard::showCycleState()
+{
+    if (pMenuBtnWidget && pMenuBtnWidget->mainMenu())
+        pMenuBtnWidget->mainMenu()->refreshStartStop();
 }
 
 const CycleState &MoJuWizard::cycleHere() const
