@@ -13,6 +13,8 @@
 #include "views/cameraviewhost.h"
 #include "mainwindow/menubtnwidget.h"
 
+#include <QThread>
+
 void MoJuWizard::Run()
 {
     inCycle([&] { engine->Run(); });
@@ -191,6 +193,10 @@ void MoJuWizard::inCycle(const std::function<void()> &command)
 
 void MoJuWizard::showCycleState()
 {
+    // Widgets are the interface thread's; a command run from elsewhere is
+    // shown by the report that follows it there.
+    if (QThread::currentThread() != thread())
+        return;
     if (pMenuBtnWidget && pMenuBtnWidget->mainMenu())
         pMenuBtnWidget->mainMenu()->refreshStartStop();
 }
