@@ -209,6 +209,14 @@
         <source>%1号相机 %2 %3</source>
         <translation>Cam %1 %2 %3</translation>
     </message>
+    <message>
+        <source>NG，停机保持</source>
+        <translation>NG, press held</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>OK</translation>
+    </message>
 </context>
 <context>
     <name>CameraWgt_DataWidget_Title_Normal</name>
@@ -291,10 +299,6 @@
         <translation>Top left</translation>
     </message>
     <message>
-        <source>NG %1 %2：值 %3，限值 %4</source>
-        <translation>NG %1 %2: value %3, limit %4</translation>
-    </message>
-    <message>
         <source>区域太小，未添加，请画大一些！</source>
         <translation>The region is too small and was not added; please draw a larger one!</translation>
     </message>
@@ -326,12 +330,39 @@
         <source>%1号相机：%2，判为NG</source>
         <translation>Camera %1: %2, judged NG</translation>
     </message>
+    <message>
+        <source>值 %1（%2..%3）</source>
+        <translation>value %1 (%2..%3)</translation>
+    </message>
+    <message>
+        <source>值 %1（下限 %2）</source>
+        <translation>value %1 (min %2)</translation>
+    </message>
+    <message>
+        <source>值 %1（上限 %2）</source>
+        <translation>value %1 (max %2)</translation>
+    </message>
+    <message>
+        <source>值 %1</source>
+        <translation>value %1</translation>
+    </message>
+    <message>
+        <source>NG %1 %2：%3</source>
+        <translation>NG %1 %2: %3</translation>
+    </message>
 </context>
 <context>
     <name>CommunicateManager</name>
     <message>
         <source>发布配置文件 %1 中有类型错误的设置，相关功能未启动：%2</source>
         <translation>The publishing configuration %1 has settings of the wrong type; these functions were not started: %2</translation>
+    </message>
+</context>
+<context>
+    <name>CycleEngine</name>
+    <message>
+        <source>NG报警保持中，不能停止检测：请先在示教面板上复检或放行</source>
+        <translation>An NG is holding the press: detection cannot be stopped. Re-check or release the NG on the teaching panel first.</translation>
     </message>
 </context>
 <context>
@@ -511,6 +542,14 @@
     <message>
         <source>，输出从%1改为%2</source>
         <translation>, output changed from %1 to %2</translation>
+    </message>
+    <message>
+        <source>%1号相机：目标定位和角度矫正已按修改的区域重新训练（检测位置 %2）</source>
+        <translation>Camera %1: target location and angle correction retrained on the changed areas (detection positions %2)</translation>
+    </message>
+    <message>
+        <source>，从%1改为%2</source>
+        <translation>, from %1 to %2</translation>
     </message>
 </context>
 <context>

@@ -42,3 +42,11 @@ constexpr PublishedRunState publishedRunState(int runState, int screenMode)
         return PublishedDetecting;
     return screenMode == ScreenNgHold ? PublishedNgHold : PublishedStopped;
 }
+
+// Detection as the start/stop button shows it: running while the cycle
+// detects or learns, and while an NG holds the press (the hold stops the
+// cycle, not detection: it goes on by itself once the hold is released).
+constexpr bool detectionShownRunning(int runState, int screenMode)
+{
+    return publishedRunState(runState, screenMode) != PublishedStopped;
+}

@@ -141,7 +141,10 @@ Main_MenuBtnWidget::Main_MenuBtnWidget(MoJuWizard *mainWindow, QWidget *parent)
 
 void Main_MenuBtnWidget::refreshStartStop()
 {
-    const bool running = main->runState != RunStopped;
+    const bool running = detectionShownRunning(main->runState, main->screenMode);
+    if (shownRunning == int(running))
+        return;
+    shownRunning = int(running);
     pBtnStartStop->setText(textRow(running ? kStopRow : kStartRow));
     pBtnStartStop->setProperty(kRunningProperty, running);
     pBtnStartStop->style()->unpolish(pBtnStartStop);

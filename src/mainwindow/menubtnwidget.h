@@ -16,7 +16,9 @@ public:
     Main_MenuBtnWidget(MoJuWizard *mainWindow, QWidget *parent);
 
     QPushButton *startStopButton() const { return pBtnStartStop; }
-    // Text and look of the start/stop button from the run state.
+    // Text and look of the start/stop button from the cycle's published
+    // state (running while it detects, learns or holds an NG); repainted
+    // only when that changes.
     void refreshStartStop();
 
 protected:
@@ -26,6 +28,8 @@ protected:
 private:
     MoJuWizard *const main;
     QPushButton *pBtnStartStop = nullptr;
+    // -1 until the first refresh, then whether the button says running.
+    int shownRunning = -1;
 };
 
 // The menu column on the right: the main menu, or the ROI teaching panel

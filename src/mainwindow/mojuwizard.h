@@ -226,6 +226,10 @@ public:
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).
     void UpdateReportForms();
+    // What the window shows of the cycle's run state follows the state the
+    // engine last published (after each command and each report of the
+    // cycle); only what changed is repainted.
+    void showCycleState();
 
 public slots:
     void MScaleSetToMin();

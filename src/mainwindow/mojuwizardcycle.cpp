@@ -11,6 +11,9 @@
 #include "settings/helpwidget.h"
 #include "views/imagepickform.h"
 #include "views/cameraviewhost.h"
+#include "mainwindow/menubtnwidget.h"
+
+#include <QThread>
 
 void MoJuWizard::Run()
 {
@@ -185,6 +188,17 @@ void MoJuWizard::startIoLink()
 void MoJuWizard::inCycle(const std::function<void()> &command)
 {
     machine->inCycle(command);
+    showCycleState();
+}
+
+void MoJuWizard::showCycleState()
+{
+    // Widgets are the interface thread's; a command run from elsewhere is
+    // shown by the report that follows it there.
+    if (QThread::currentThread() != thread())
+        return;
+    if (pMenuBtnWidget && pMenuBtnWidget->mainMenu())
+        pMenuBtnWidget->mainMenu()->refreshStartStop();
 }
 
 const CycleState &MoJuWizard::cycleHere() const

@@ -48,11 +48,13 @@ void MoJuWizardCycleGlue::hideNotice()
 void MoJuWizardCycleGlue::holdEntered()
 {
     main.showNgHold();
+    main.showCycleState();
 }
 
 void MoJuWizardCycleGlue::holdLeft()
 {
     main.leaveNgHold();
+    main.showCycleState();
 }
 
 void MoJuWizardCycleGlue::recheckHold()
@@ -72,6 +74,7 @@ void MoJuWizardCycleGlue::verdictShown(quint32 ngCameras)
             main.cameras[c]->alarmTimer->start(kAlarmBlinkMs);
     }
     main.UpdateReportForms();
+    main.showCycleState();
 }
 
 // Every cycle pass says so. The views are opaque and repaint only their own
@@ -83,6 +86,7 @@ void MoJuWizardCycleGlue::viewsChanged()
         if (view)
             view->update();
     }
+    main.showCycleState();
 }
 
 void MoJuWizardCycleGlue::setVerdictLamps(int ok, int ng)

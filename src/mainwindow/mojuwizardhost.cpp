@@ -135,6 +135,7 @@ CameraViewState MoJuWizardHost::viewState() const
     state.runState = cycle.runState;
     state.stepPhase = cycle.stepPhase;
     state.currentDetect = cycle.currentDetect;
+    state.heldCameras = cycle.heldCameras;
     state.teachDetect = main.teachDetect;
     for (int p = 0; p < qMin(DetectCount, int(kDetectPositions)); ++p) {
         if (main.runningDelaysHere() & (1u << p)) {

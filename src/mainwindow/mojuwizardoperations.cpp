@@ -56,15 +56,23 @@ constexpr int kOneButton = 1;
 
 void MoJuWizard::SlotStartStop()
 {
-    if (pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
+    // The teaching page owns the screen; an NG hold is answered on the
+    // teaching panel too, but a stop asked for in it is the engine's to
+    // refuse, with its reason.
+    if (pDrawROIWidget->isVisible() && screenMode != ScreenNgHold)
         return;
     const SystemParam &p = params();
-    if (runState == RunStopped) {
+    if (!detectionShownRunning(runState, screenMode)) {
         inCycle([&] { engine->startDetection(); });
         InsertRecord(textRow(kStartedRow));
         writeOutput(kStartLamp, 1);
         writeOutput(kStopLamp, 0);
-    } else {
+        showCycleState();
+        return;
+    }
+    QString refusal;
+    inCycle([&] { refusal = engine->stopRefusal(); });
+    if (refusal.isEmpty()) {
         if (isSet(p.pswStopDetect) && !isSet(p.isPswUsed)) {
             inputbox login(kLoginEditFlags);
             if (login.exec() == 0 || userLevel <= UserNotLoggedIn)
@@ -74,14 +82,22 @@ void MoJuWizard::SlotStartStop()
         }
         tipbox confirm(kTwoButtons);
         confirm.setText(textRow(kConfirmStopRow));
-        if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
+        if (confirm.exec() != 1 || (pDrawROIWidget->isVisible() && screenMode == ScreenEditPage))
             return;
-        inCycle([&] { engine->stopDetection(); });
-        InsertRecord(textRow(kStoppedRow));
-        writeOutput(kStartLamp, 0);
-        writeOutput(kStopLamp, 1);
+        // The cycle ran on while the operator answered: the engine decides
+        // on the state it has now.
+        inCycle([&] { refusal = engine->stopDetection(); });
     }
-    update();
+    showCycleState();
+    if (!refusal.isEmpty()) {
+        Warnbox refused;
+        refused.setText(refusal);
+        refused.exec();
+        return;
+    }
+    InsertRecord(textRow(kStoppedRow));
+    writeOutput(kStartLamp, 0);
+    writeOutput(kStopLamp, 1);
 }
 
 // The request is taken by the next cycle step; a simulated camera makes

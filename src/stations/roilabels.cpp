@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include <limits>
+
 namespace {
 
 constexpr int kFewRoisMax = 10;
@@ -22,6 +24,8 @@ constexpr int kLabelLineHeightPx = 25;
 constexpr int kLabelSpacingPx = 2;
 // Columns tried on each side when a label's own column is full.
 constexpr int kSideColumns = 3;
+// Label heights a label may move from its ROI to keep clear of other ROIs.
+constexpr int kClearReachSteps = 3;
 
 int low16(int value)
 {
@@ -63,11 +67,51 @@ QString resultImageLabel(const RoiLabelInput &roi, int roisInPosition, int roiLe
     return QStringLiteral("%1:%2/%3").arg(roi.number).arg(roiLimitText(roi, showAlgoDetail, alarmArea), value);
 }
 
+RoiLimits roiLimits(const RoiLabelInput &roi, bool showAlgoDetail, int alarmArea)
+{
+    RoiLimits limits;
+    if (!showAlgoDetail && roi.tool == ToolDefect) {
+        limits.upper = alarmArea;
+        return limits;
+    }
+    switch (roi.tool) {
+    case ToolSimilarity:
+        limits.lower = roi.lower;
+        break;
+    case ToolSpot:
+        limits.lower = roi.lower;
+        limits.upper = roi.upper;
+        break;
+    case ToolTemperature:
+        limits.lower = low16(roi.lower);
+        limits.upper = low16(roi.upper);
+        break;
+    default:
+        limits.upper = roi.upper;
+        break;
+    }
+    return limits;
+}
+
+QString valueWithLimits(int value, const RoiLimits &limits)
+{
+    const QString shown = QString::number(value);
+    if (limits.lower && limits.upper) {
+        return QCoreApplication::translate("CammerWidget", "值 %1（%2..%3）")
+            .arg(shown, QString::number(*limits.lower), QString::number(*limits.upper));
+    }
+    if (limits.lower)
+        return QCoreApplication::translate("CammerWidget", "值 %1（下限 %2）").arg(shown, QString::number(*limits.lower));
+    if (limits.upper)
+        return QCoreApplication::translate("CammerWidget", "值 %1（上限 %2）").arg(shown, QString::number(*limits.upper));
+    return QCoreApplication::translate("CammerWidget", "值 %1").arg(shown);
+}
+
 QString holdNgLabel(const RoiLabelInput &roi, bool showAlgoDetail, int alarmArea)
 {
-    return QCoreApplication::translate("CammerWidget", "NG %1 %2：值 %3，限值 %4")
-        .arg(QString::number(roi.number), detectToolName(roi.tool), QString::number(roi.value),
-             roiLimitText(roi, showAlgoDetail, alarmArea));
+    return QCoreApplication::translate("CammerWidget", "NG %1 %2：%3")
+        .arg(QString::number(roi.number), detectToolName(roi.tool),
+             valueWithLimits(roi.value, roiLimits(roi, showAlgoDetail, alarmArea)));
 }
 
 namespace {
@@ -97,19 +141,21 @@ bool meetsAny(const QRect &r, const QVector<QRect> &placed)
 }
 
 // The free place nearest to r in its column: r, one label height below,
-// one above, two below and so on, within the area's height.
-bool freeInColumn(const QRect &r, const QRect &area, const QVector<QRect> &placed, QRect *found)
+// one above, two below and so on, within the area's height and `reach`
+// steps; free of the labels placed and of `clear`.
+bool freeInColumn(const QRect &r, const QRect &area, const QVector<QRect> &placed, const QVector<QRect> &clear,
+                  int reach, QRect *found)
 {
     const int step = r.height() + kLabelSpacingPx;
-    const int reach = step > 0 ? area.height() / step + 1 : 0;
-    for (int i = 0; i <= reach; ++i) {
+    const int steps = step > 0 ? qMin(reach, area.height() / step + 1) : 0;
+    for (int i = 0; i <= steps; ++i) {
         for (int sign : {1, -1}) {
             if (i == 0 && sign < 0)
                 continue;
             const QRect candidate = r.translated(0, sign * i * step);
             if (candidate.top() < area.top() || candidate.bottom() > area.bottom())
                 continue;
-            if (!meetsAny(candidate, placed)) {
+            if (!meetsAny(candidate, placed) && !meetsAny(candidate, clear)) {
                 *found = candidate;
                 return true;
             }
@@ -118,26 +164,45 @@ bool freeInColumn(const QRect &r, const QRect &area, const QVector<QRect> &place
     return false;
 }
 
+// The free place nearest to `start`: its own column first, then the columns
+// beside it.
+bool freePlace(const QRect &start, const QRect &area, const QVector<QRect> &placed, const QVector<QRect> &clear,
+               int reach, QRect *found)
+{
+    if (freeInColumn(start, area, placed, clear, reach, found))
+        return true;
+    const int columnStep = start.width() + kLabelSpacingPx;
+    for (int c = 1; c <= kSideColumns; ++c) {
+        for (int sign : {1, -1}) {
+            const QRect column = start.translated(sign * c * columnStep, 0);
+            if (column.left() < area.left() || column.right() > area.right())
+                continue;
+            if (freeInColumn(column, area, placed, clear, reach, found))
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-QVector<QRect> placeLabels(const QVector<QRect> &wanted, const QRect &area)
+QVector<QRect> placeLabels(const QVector<QRect> &wanted, const QRect &area, const QVector<QRect> &rois)
 {
     QVector<QRect> placed;
     placed.reserve(wanted.size());
-    for (const QRect &want : wanted) {
-        const QRect start = inside(want, area);
-        QRect found = start;
-        bool free = freeInColumn(start, area, placed, &found);
-        const int columnStep = start.width() + kLabelSpacingPx;
-        for (int c = 1; !free && c <= kSideColumns; ++c) {
-            for (int sign : {1, -1}) {
-                const QRect column = start.translated(sign * c * columnStep, 0);
-                if (column.left() < area.left() || column.right() > area.right())
-                    continue;
-                if ((free = freeInColumn(column, area, placed, &found)))
-                    break;
-            }
+    for (int i = 0; i < wanted.size(); ++i) {
+        const QRect start = inside(wanted.at(i), area);
+        // The other ROIs' outlines and marks stay readable where a place
+        // near the label's own ROI leaves them clear; else only the labels
+        // keep apart.
+        QVector<QRect> others;
+        for (int j = 0; j < rois.size(); ++j) {
+            if (j != i)
+                others << rois.at(j);
         }
+        QRect found = start;
+        const bool free = (!others.isEmpty() && freeInColumn(start, area, placed, others, kClearReachSteps, &found))
+                          || freePlace(start, area, placed, {}, std::numeric_limits<int>::max(), &found);
         // A picture too full for every label keeps the last one where it
         // wanted to be.
         placed.append(free ? found : start);

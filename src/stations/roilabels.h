@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 // The texts a camera view writes beside each ROI, on screen and in the
 // result images. Pure functions, so the rules are tested without painting.
 
@@ -29,8 +31,22 @@ QString overlayLabel(const RoiLabelInput &roi, int roisInPosition, bool showAlgo
 QString resultImageLabel(const RoiLabelInput &roi, int roisInPosition, int roiLeft, int imageWidth,
                          bool showAlgoDetail, int alarmArea);
 
+// The limits a ROI's value is judged by, as the tool has them: both for the
+// blob and the temperature (the value must lie between), the lower alone
+// for the similarity, the upper alone for the others (the global alarm area
+// for a defect ROI unless the tools' own parameters are shown).
+struct RoiLimits {
+    std::optional<int> lower;
+    std::optional<int> upper;
+};
+RoiLimits roiLimits(const RoiLabelInput &roi, bool showAlgoDetail, int alarmArea);
+
+// "值 300（10..20）", "值 70（下限 80）", "值 300（上限 100）", in the
+// interface language.
+QString valueWithLimits(int value, const RoiLimits &limits);
+
 // In an NG hold, the label of an NG ROI says which ROI failed, with its tool,
-// its value and its limit: "NG 2 缺陷检测：值 300，限值 100".
+// its value and its limits: "NG 2 斑点检测：值 300（10..20）".
 QString holdNgLabel(const RoiLabelInput &roi, bool showAlgoDetail, int alarmArea);
 
 // Top of a label whose anchor is at y: above the anchor, unless that would
@@ -45,8 +61,12 @@ QRect labelRectAt(int left, int anchorY, const QSize &size);
 // (beside its ROI's anchor) and is moved into `area` where it fits; one that
 // would meet a label placed before it moves down or up by whole label
 // heights, the nearest free place first, and to a column beside when its
-// own column is full. Labels placed earlier keep their places.
-QVector<QRect> placeLabels(const QVector<QRect> &wanted, const QRect &area);
+// own column is full. Labels placed earlier keep their places. With the
+// labels' own ROIs given (`rois`, one per label, on the same scale), a
+// label also keeps clear of the other ROIs where a place a few label
+// heights from its own allows it, so it never lies over another ROI's
+// marks when it need not.
+QVector<QRect> placeLabels(const QVector<QRect> &wanted, const QRect &area, const QVector<QRect> &rois = {});
 
 // Result-image lettering: small on frames up to 640 pixels wide.
 int resultFontPointSize(int imageWidth);

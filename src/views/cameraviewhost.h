@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -37,6 +38,8 @@ struct CameraViewState {
     int stepPhase = Shown;
     int currentDetect = 0;
     int teachDetect = 0;
+    // In an NG hold: the cameras whose NG holds the press, a bit each.
+    quint32 heldCameras = 0;
     // Seconds left of the first detection delay that is counting down; 0
     // when none is.
     double runningDelay = 0;

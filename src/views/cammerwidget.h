@@ -30,6 +30,9 @@ struct OverlayLabel {
     QString text;
     QRect rect;
     bool ng = false;
+    // How the text is drawn in `rect`: one line, or wrapped onto several
+    // where one line would be wider than the view.
+    int flags = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
 // The view of one camera station. It paints the station's published

@@ -21,9 +21,7 @@ constexpr char kFontFamily[] = "SimHei";
 constexpr int kFontWeight = 50;
 constexpr int kLabelPixelSize = 30;
 constexpr int kLabelGapPx = 10;
-constexpr int kSelectedLabelLeftOfCentrePx = 100;
-constexpr int kSelectedLabelTopPx = 5;
-constexpr int kSelectedLineHeightPx = 25;
+constexpr int kLabelPaddingPx = 3;
 constexpr int kCrossHalfPx = 6;
 constexpr int kCrossPenWidth = 2;
 constexpr int kLegendTextWidthPx = 150;
@@ -35,6 +33,7 @@ constexpr int kLegendSecondFromBottomPx = 40;
 constexpr int kFilterSizeRow = 22;  // "过滤尺寸"
 constexpr int kAlarmAreaRow = 24;   // "报警面积"
 const QColor kAlarmAreaColour(QStringLiteral("#E9967A"));
+const QColor kLabelBackdrop(0, 0, 0, 150);
 // 0x00RRGGBB as blue, green, red, (opaque) in a frame's bytes.
 const cv::Scalar kDefectPixel(0, 0, 255, 255);
 const cv::Scalar kMaskPixel(255, 255, 0, 255);
@@ -164,8 +163,9 @@ QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record,
     const bool selected = source == SourceTemplate && selectedRoi >= 0 && selectedRoi < count;
     QVector<OverlayLabel> labels;
     QVector<QRect> wanted;
+    QVector<QRect> rois;  // each label's own ROI, on the view
     for (int k = 0; k < count; ++k) {
-        // A selected ROI's label alone goes to the top of the picture.
+        // A selected ROI's label alone is shown, beside its ROI as any other.
         if (!roiDrawn(record, detect, k, source) || (selected && k != selectedRoi))
             continue;
         const int tool = record.toolType[detect][k];
@@ -177,25 +177,30 @@ QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record,
         label.text = screenMode == CameraViewState::NgHold && label.ng
             ? holdNgLabel(input, settings.showAlgoDetail != 0, settings.alarmArea)
             : overlayLabel(input, count, settings.showAlgoDetail != 0, settings.alarmArea);
-        const QSize size(metrics.horizontalAdvance(label.text), metrics.height());
-        if (selected) {
-            label.rect = QRect(QPoint(width() / 2 - kSelectedLabelLeftOfCentrePx,
-                                      kSelectedLabelTopPx + kSelectedLineHeightPx / 2 - size.height() / 2),
-                               size);
-        } else {
-            const QPoint anchor = record.roiShapes[detect][k]->anchor();
-            const int ax = int(anchor.x() * viewScaleX);
-            const int ay = int(anchor.y() * viewScaleY);
-            label.rect = labelRectAt(ax + kLabelGapPx, ay, size);
+        // What the painter needs for the text, with a little room around it
+        // for the backdrop; a text longer than the view is wide (a long
+        // translation, a narrow view of the grid) is broken into lines
+        // rather than cut.
+        const int room = qMax(1, width() - 2 * kLabelPaddingPx);
+        QSize size = metrics.boundingRect(QRect(0, 0, room, 0), label.flags, label.text).size();
+        if (size.width() > room) {
+            label.flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+            size = metrics.boundingRect(QRect(0, 0, room, 0), label.flags, label.text).size();
         }
+        size += QSize(2 * kLabelPaddingPx, 0);
+        const QPoint anchor = record.roiShapes[detect][k]->anchor();
+        const int ax = int(anchor.x() * viewScaleX);
+        const int ay = int(anchor.y() * viewScaleY);
+        label.rect = labelRectAt(ax + kLabelGapPx, ay, size);
+        const QRect bounds = record.roiShapes[detect][k]->bounds;
+        rois << QRect(QPoint(int(bounds.left() * viewScaleX), int(bounds.top() * viewScaleY)),
+                      QPoint(int(bounds.right() * viewScaleX), int(bounds.bottom() * viewScaleY)));
         wanted << label.rect;
         labels << label;
     }
-    if (!selected) {
-        const QVector<QRect> placed = placeLabels(wanted, rect());
-        for (int i = 0; i < labels.size(); ++i)
-            labels[i].rect = placed.at(i);
-    }
+    const QVector<QRect> placed = placeLabels(wanted, rect(), rois);
+    for (int i = 0; i < labels.size(); ++i)
+        labels[i].rect = placed.at(i);
     return labels;
 }
 
@@ -241,9 +246,13 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
     }
     // The labels after every outline, so that no outline crosses a label
     // placed away from its own ROI.
+    // An NG label of the hold on a dark backdrop: red on the red marks of
+    // the defects it may lie on would not be read.
     for (const OverlayLabel &label : overlayLabels(record, detect, source, screenMode, painter.fontMetrics())) {
+        if (screenMode == CameraViewState::NgHold && label.ng)
+            painter.fillRect(label.rect, kLabelBackdrop);
         painter.setPen(pen(label.ng));
-        painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, label.text);
+        painter.drawText(label.rect.adjusted(kLabelPaddingPx, 0, -kLabelPaddingPx, 0), label.flags, label.text);
     }
 }
 

@@ -77,9 +77,22 @@ void DrawROIWidget::SlotSaveData()
             if (i < 8)
                 retrainPending[i] = true;
             if (log.locationChanged) {
+                QStringList trained;
                 for (int d = 0; d < positions; ++d) {
-                    if (enabled(systemRecord, d))
-                        station.trainLocation(d);
+                    if (!enabled(systemRecord, d))
+                        continue;
+                    station.trainLocation(d);
+                    trained << QString::number(d + 1);
+                }
+                // The operator sees that the moved or changed location and
+                // angle ROIs are in use from now on.
+                if (!trained.isEmpty()) {
+                    qInfo("camera %d: target location and angle correction retrained at positions %s", i + 1,
+                          qPrintable(trained.join(QLatin1Char(','))));
+                    if (host)
+                        host->insertRecord(tr("%1号相机：目标定位和角度矫正已按修改的区域重新训练（检测位置 %2）")
+                                               .arg(i + 1)
+                                               .arg(trained.join(QLatin1Char(','))));
                 }
             }
         }

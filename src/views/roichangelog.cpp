@@ -217,6 +217,13 @@ QString outputPart(const CammerSingleton &o, const CammerSingleton &n, int d, in
     return Texts::tr("，输出从%1改为%2").arg(roiOutputName(o.outputIndex[k]), roiOutputName(n.outputIndex[k]));
 }
 
+// A ROI's place in frame pixels: "(x, y, width x height)" of its bounding
+// rectangle.
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("(%1, %2, %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 int roisOf(const CammerSingleton &r, int d)
 {
     const int shapes = d < r.roiShapes.size() ? r.roiShapes[d].size() : 0;
@@ -265,7 +272,11 @@ RoiChangeLog roiChangeLog(const CammerSingleton &before, const CammerSingleton &
                 || ((alignmentTool(oldTool) || alignmentTool(newTool)) && (toolChanged || shapeChanged || changed));
             if (!shapeChanged && !changed && !toolChanged)
                 continue;
-            const QString position = shapeChanged ? textRow(kPositionChangedRow) : QString();
+            // Where the ROI was and is now, so the log tells how far it moved.
+            const QString position = shapeChanged
+                ? textRow(kPositionChangedRow)
+                      + Texts::tr("，从%1改为%2").arg(rectText(oldShape->bounds), rectText(newShape->bounds))
+                : QString();
             log.lines << prefix
                     + textRow(kChangedRow).arg(newShape->displayName(), number(k + 1), toolPart, params, position);
         }

@@ -63,6 +63,15 @@ TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machi
     if (!faultText.isEmpty()) {
         status.colour = QString::fromLatin1(kFaultColour);
         stateWord = faultText;
+    } else if (state.screenMode == CameraViewState::NgHold && state.heldCameras != 0) {
+        // The hold is the NG cameras': a camera that passed holds nothing.
+        if ((state.heldCameras & (1u << cameraIndex)) != 0) {
+            status.colour = QString::fromLatin1(kStoppedColour);
+            stateWord = Texts::tr("NG，停机保持");
+        } else {
+            status.colour = QString::fromLatin1(kRunningColour);
+            stateWord = Texts::tr("合格");
+        }
     } else if (state.runState == CameraViewState::Learning) {
         status.colour = QColor(Qt::cyan).name();
         stateWord = Texts::tr("取样中");

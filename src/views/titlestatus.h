@@ -13,7 +13,8 @@ struct TitleStatus {
 };
 
 // A camera that cannot be inspected (faultText not empty) shows the fault
-// in red in place of the run state.
+// in red in place of the run state. In an NG hold of cameras, the cameras
+// whose NG holds the press say so in red; the others show their pass.
 TitleStatus titleStatus(const CameraViewState &state, int cameraIndex, int machineType,
                         const QString &faultText = QString());
 

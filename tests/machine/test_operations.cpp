@@ -80,3 +80,54 @@ TEST_F(OperationTest, TheNoInputWarningIsHiddenByTheNextCycleStartAndTheWatchdog
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kRunStateRegister = 0;  // 1 detecting, 0 stopped
+constexpr int kMouldCloseOutput = 1;
+
+// A stop asked for while an NG holds the press is the engine's to refuse:
+// the hold (mould close blocked, register 0 still 1) stays, the reason is
+// given, and detection goes on by itself once the hold is released, when a
+// stop is taken again.
+TEST_F(OperationTest, AStopDuringAnNgHoldIsRefusedWithItsReasonAndDetectionRunsOnAfterTheHold)
+{
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    ASSERT_TRUE(output(kMouldCloseOutput));
+    ASSERT_EQ(reg(kRunStateRegister), 1);
+    const int recordsBefore = records().size();
+
+    EXPECT_FALSE(cycle->stopRefusal().isEmpty());
+    const QString refusal = cycle->stopDetection();
+    EXPECT_FALSE(refusal.isEmpty()) << "the operator is told why";
+    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_TRUE(output(kMouldCloseOutput)) << "a refused stop releases nothing";
+    EXPECT_EQ(reg(kRunStateRegister), 1);
+    EXPECT_EQ(records().size(), recordsBefore) << "no stop is logged";
+
+    showEmptyMould(0);
+    ASSERT_TRUE(press(2)) << "the safety door re-checks the held position";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(cycle->runState, int(RunDetecting));
+    EXPECT_EQ(cycle->heldCameras, 0u);
+    EXPECT_TRUE(cycle->stopRefusal().isEmpty());
+    EXPECT_TRUE(cycle->stopDetection().isEmpty());
+    EXPECT_EQ(cycle->runState, int(RunStopped));
+    EXPECT_EQ(reg(kRunStateRegister), 0);
+}
+
+// The hold names the cameras whose NG holds the press, and no other.
+TEST_F(OperationTest, TheHoldNamesTheNgCamerasAlone)
+{
+    useCameras(2);
+    teachPart(0, {1});
+    teachPart(1, {1});
+    ASSERT_NE(start(), nullptr);
+    showPartLeft(1);
+    showEmptyMould(0);
+    ASSERT_TRUE(press(1));
+    ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->heldCameras, 0x2u);
+}
+
+}  // namespace

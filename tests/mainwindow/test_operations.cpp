@@ -2,13 +2,24 @@
 // with its logins and the manual snapshot.
 #include "cyclefixture.h"
 
+#include "views/camerawgtbox.h"
+#include "views/camerawgtdatawidget.h"
+#include "views/camerawgttitle.h"
+#include "mainwindow/menubtnwidget.h"
 #include "widgets/dialogs/warnbox.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 namespace {
 
 using OperationTest = CycleTest;
 
 constexpr int kProductOffRow = 145;  // "警告：成品检测没有启用！"
+constexpr int kStopRow = 127;        // "停止检测"
+constexpr int kStartRow = 136;       // "开始检测"
+constexpr int kStoppedRow = 141;     // "手动设置停止检测"
+constexpr int kRunStateRegister = 0;
 
 struct StopCase {
     const char *name;
@@ -69,6 +80,84 @@ TEST_F(OperationTest, AManualProductSnapshotWithProductDetectionOffOnlyWarns)
     main->SlotManualTrig(1);
     EXPECT_TRUE(prompts.isEmpty());
     EXPECT_EQ(main->manualTrigDetect, 1) << "the cavity snapshot is taken by the next pass";
+}
+
+// The operator confirms "stop" just as an NG hold begins: the engine refuses
+// the stop and says why; the button says detection runs while the press is
+// held and after the hold ends, when detection goes on.
+TEST_F(OperationTest, AStopConfirmedJustAsAHoldBeginsIsRefusedAndTheButtonKeepsSayingRunning)
+{
+    teachPart(0, {1});
+    ASSERT_NE(start(), nullptr);
+    QPushButton *button = main->pMenuBtnWidget->mainMenu()->startStopButton();
+    ASSERT_EQ(button->text(), textRow(kStopRow));
+
+    QStringList boxes;
+    QString told;
+    bool heldWhileAsked = false;
+    ModalHook::install([&](const QString &kind, const QString &text) -> std::optional<int> {
+        boxes << kind;
+        if (kind == QLatin1String("tipbox")) {
+            // While the question is up, the cycle finds a part left in the
+            // mould and holds the press.
+            heldWhileAsked = camera(0)->pushFrame(kPartLeftGrey) && press(1) && main->screenMode == ScreenNgHold;
+        } else if (kind == QLatin1String("Warnbox")) {
+            told = text;
+        }
+        return ModalHook::kAnswerOk;
+    });
+    button->click();
+    ASSERT_TRUE(heldWhileAsked);
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("tipbox"), QStringLiteral("Warnbox")}));
+    EXPECT_FALSE(told.isEmpty()) << "the refusal is told with its reason";
+    EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(button->text(), textRow(kStopRow)) << "the engine holds: detection is not stopped";
+    EXPECT_EQ(reg(kRunStateRegister), 1);
+    EXPECT_FALSE(recorded(textRow(kStoppedRow)));
+
+    // The door's re-check finds the mould empty: the hold ends and detection
+    // goes on, and the button still says so.
+    ModalHook::install([](const QString &, const QString &) -> std::optional<int> { return ModalHook::kAnswerOk; });
+    showEmptyMould(0);
+    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_EQ(button->text(), textRow(kStopRow));
+
+    // A stop now is taken, and the button follows.
+    button->click();
+    EXPECT_EQ(main->runState, int(RunStopped));
+    EXPECT_EQ(button->text(), textRow(kStartRow));
+    EXPECT_EQ(reg(kRunStateRegister), 0);
+}
+
+// In a hold of camera 1's NG beside a passing camera 2, only camera 1's
+// header says it holds the press; camera 2's says nothing of a stop.
+TEST_F(OperationTest, InAHoldOnlyTheNgCamerasHeaderSaysItHoldsThePress)
+{
+    useCameras(2);
+    teachPart(0, {1});
+    teachPart(1, {1});
+    ASSERT_NE(start(), nullptr);
+    showPartLeft(0);
+    showEmptyMould(1);
+    ASSERT_TRUE(press(1));
+    ASSERT_EQ(main->screenMode, int(ScreenNgHold));
+    QString headers[2];
+    for (int c = 0; c < 2; ++c) {
+        CameraWgt_DataWidget_Title *title = main->pCameraBox->dataWidget(c)->currentTitle();
+        ASSERT_NE(title, nullptr);
+        title->updateInfo();
+        auto *status = title->findChild<QLabel *>(QStringLiteral("_lab_runstatus"));
+        ASSERT_NE(status, nullptr);
+        headers[c] = status->text();
+    }
+    const QString stopped = QStringLiteral("停止中");
+    EXPECT_TRUE(headers[0].contains(QStringLiteral("#FF0000"), Qt::CaseInsensitive)) << headers[0].toStdString();
+    EXPECT_TRUE(headers[0].contains(QStringLiteral("停机保持"))) << headers[0].toStdString();
+    EXPECT_FALSE(headers[1].contains(stopped)) << headers[1].toStdString();
+    EXPECT_FALSE(headers[1].contains(QStringLiteral("#FF0000"), Qt::CaseInsensitive)) << headers[1].toStdString();
+    EXPECT_FALSE(headers[1].contains(QStringLiteral("停机保持"))) << headers[1].toStdString();
 }
 
 }  // namespace

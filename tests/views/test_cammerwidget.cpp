@@ -282,7 +282,7 @@ TEST_F(CammerWidgetTest, RoiLabelsWithNearlyTheSameAnchorNeverOverlapAndTheHoldN
     };
     const Case cases[] = {
         {"live result", CameraViewState::ShowResult, SourceNone, "2: 10--20 / 300 "},
-        {"NG hold", CameraViewState::NgHold, SourceLive, "NG 2 斑点检测：值 300，限值 10--20"},
+        {"NG hold", CameraViewState::NgHold, SourceLive, "NG 2 斑点检测：值 300（10..20）"},
     };
     for (const Case &c : cases) {
         host.state.screenMode = c.screenMode;

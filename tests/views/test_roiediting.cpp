@@ -80,6 +80,28 @@ protected:
     std::unique_ptr<CammerWidget> view;
 };
 
+// The selected ROI's label stays beside its ROI wherever the ROI is, and
+// follows it when it is dragged, instead of going to the top of the view.
+TEST_F(RoiEditingTest, TheSelectedRoisLabelStaysBesideItsRoi)
+{
+    gpSystemParam->spotAlgo = 1;
+    makeView();
+    drawRect({420, 300}, {520, 400});
+    ASSERT_EQ(view->selectedRoi, 0);
+    const auto besideItsRoi = [&](const QRect &roi) {
+        const QVector<OverlayLabel> labels = view->overlayLabels();
+        if (labels.size() != 1)
+            return false;
+        const QRect near = roi.adjusted(0, -2 * labels[0].rect.height(), 2 * labels[0].rect.width(), 0);
+        return near.contains(labels[0].rect);
+    };
+    EXPECT_TRUE(besideItsRoi(QRect(QPoint(420, 300), QPoint(520, 400))));
+    drag({470, 350}, {370, 250});
+    ASSERT_EQ(view->selectedRoi, 0);
+    ASSERT_EQ(edit().roiShapes[0][0]->bounds.topLeft(), QPoint(320, 200));
+    EXPECT_TRUE(besideItsRoi(QRect(QPoint(320, 200), QPoint(420, 300))));
+}
+
 TEST_F(RoiEditingTest, ARectangleDraggedTenPixelsIsDroppedElevenIsStoredWithTheToolDefaults)
 {
     gpSystemParam->spotAlgo = 1;

@@ -84,12 +84,47 @@ TEST(RoiLabels, PlacedLabelsNeverOverlapAndStayInThePicture)
     }
 }
 
-TEST(RoiLabels, AnNgRoiInTheHoldIsNamedWithItsToolValueAndLimit)
+// ROI 2 just below ROI 1: its label, above it, would lie over ROI 1's
+// bottom; it moves into its own ROI, clear of ROI 1. ROIs nested in one
+// another leave no such place: the labels only keep apart.
+TEST(RoiLabels, ALabelKeepsClearOfOtherRoisWhereItCanNearItsOwn)
+{
+    const QRect area(0, 0, 800, 500);
+    const QVector<QRect> rois = {QRect(600, 100, 150, 120), QRect(604, 230, 150, 120)};
+    const QVector<QRect> wanted = {QRect(610, 70, 180, 34), QRect(614, 200, 180, 34)};
+    const QVector<QRect> placed = placeLabels(wanted, area, rois);
+    ASSERT_EQ(placed.size(), 2);
+    EXPECT_FALSE(placed[1].intersects(rois[0])) << "ROI 1 stays readable";
+    EXPECT_TRUE(placed[1].intersects(rois[1].adjusted(0, -placed[1].height(), 0, 0))) << "near its own ROI";
+    EXPECT_FALSE(placed[0].intersects(placed[1]));
+    for (const QRect &r : placed)
+        EXPECT_TRUE(area.contains(r));
+
+    const QVector<QRect> nested = {QRect(100, 100, 400, 300), QRect(110, 110, 300, 200)};
+    const QVector<QRect> inner = placeLabels({QRect(110, 74, 180, 34), QRect(120, 84, 180, 34)}, area, nested);
+    EXPECT_FALSE(inner[0].intersects(inner[1]));
+    EXPECT_LE(qAbs(inner[1].top() - 84), 3 * 36) << "stays near its ROI";
+}
+
+TEST(RoiLabels, AnNgRoiInTheHoldIsNamedWithItsToolValueAndLimits)
 {
     fillTextTable();
-    EXPECT_EQ(holdNgLabel(RoiLabelInput{2, ToolSpot, 10, 20, 300}, true, 77), QStringLiteral("NG 2 斑点检测：值 300，限值 10--20"));
-    EXPECT_EQ(holdNgLabel(RoiLabelInput{1, ToolDefect, 25, 500, 120}, false, 100),
-              QStringLiteral("NG 1 缺陷检测：值 120，限值 100"));
+    struct Case {
+        RoiLabelInput roi;
+        bool detail;
+        const char *text;
+    };
+    const Case cases[] = {
+        // Both limits where the value must lie between.
+        {{2, ToolSpot, 10, 20, 300}, true, "NG 2 斑点检测：值 300（10..20）"},
+        {{4, ToolTemperature, 0x10000 | 40, 0x20000 | 90, 120}, true, "NG 4 温度报警：值 120（40..90）"},
+        // One limit, named as the lower or the upper.
+        {{1, ToolDefect, 25, 500, 120}, false, "NG 1 缺陷检测：值 120（上限 100）"},
+        {{1, ToolDefect, 25, 500, 620}, true, "NG 1 缺陷检测：值 620（上限 500）"},
+        {{3, ToolSimilarity, 80, 100, 61}, true, "NG 3 相似度：值 61（下限 80）"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(holdNgLabel(c.roi, c.detail, 100), QString::fromUtf8(c.text)) << c.text;
 }
 
 TEST(RoiLabels, ResultLetteringIsSmallUpTo640Pixels)
@@ -143,6 +178,25 @@ TEST(TitleStatus, StateColourAndPositionNames)
     EXPECT_EQ(titleStatus(state, 1, MachineStandard).text, QStringLiteral("2号相机  停止中"));
     state.runState = CameraViewState::Learning;
     EXPECT_EQ(titleStatus(state, 0, MachineStandard).colour, "#00ffff");
+}
+
+// A hold of camera 1's NG: its header says it holds the press, in red; a
+// camera that passed says so in green, never "stopped".
+TEST(TitleStatus, InAnNgHoldOnlyTheNgCameraSaysItHolds)
+{
+    CameraViewState state;
+    state.runState = CameraViewState::Stopped;
+    state.screenMode = CameraViewState::NgHold;
+    state.currentDetect = 1;
+    state.heldCameras = 0x1;
+    const TitleStatus held = titleStatus(state, 0, MachineStandard);
+    EXPECT_EQ(held.text, QStringLiteral("1号相机 模腔 NG，停机保持"));
+    EXPECT_EQ(held.colour, "#FF0000");
+    const TitleStatus passed = titleStatus(state, 1, MachineStandard);
+    EXPECT_EQ(passed.text, QStringLiteral("2号相机 模腔 合格"));
+    EXPECT_EQ(passed.colour, "#00FF00");
+    EXPECT_EQ(titleStatus(state, 1, MachineStandard, QStringLiteral("相机断开")).colour, "#FF0000")
+        << "a camera fault still shows first";
 }
 
 TEST(TitleStatus, DelayOfAtMostTwoHundredthsIsNotShown)

@@ -196,4 +196,25 @@ TEST_F(LocationSave, ANewlyTaughtLocationRoiIsUsedAfterTheSaveAndADeletedOneNoMo
     EXPECT_EQ(centre(), defaultCentre);
 }
 
+// Moving the taught location ROI: the log says where it was and where it is
+// now, the location is trained on its new place at once, and the log says
+// so too.
+TEST_F(LocationSave, AMovedLocationRoiIsLoggedWithItsOldAndNewPlaceAndRetrained)
+{
+    addRect(*view().editParams, 0, QRect(10, 10, 40, 40), ToolTargetLocation, 10, 10, 10);
+    panel->SlotSaveData();
+    ASSERT_EQ(centre(), cv::Point(30, 30));
+    teaching.records.clear();
+
+    view().editParams->roiShapes[0][0]->bounds.translate(20, 30);
+    panel->SlotSaveData();
+    EXPECT_EQ(centre(), cv::Point(50, 60)) << "trained on the moved ROI";
+    const QString moved = QStringLiteral("1号相机成品检测修改了矩形区域1，功能是目标定位，检测位置被修改，从(10, 10, 40x40)改为(30, 40, 40x40)");
+    EXPECT_TRUE(teaching.records.contains(moved)) << teaching.records.join(QLatin1Char('\n')).toStdString();
+    bool retrainTold = false;
+    for (const QString &line : qAsConst(teaching.records))
+        retrainTold |= line.startsWith(QStringLiteral("1号相机：目标定位和角度矫正已按修改的区域重新训练"));
+    EXPECT_TRUE(retrainTold) << teaching.records.join(QLatin1Char('\n')).toStdString();
+}
+
 }  // namespace

@@ -428,7 +428,17 @@ TEST_F(RoiChangeLogTest, MovingACircleWritesThePositionPart)
     after.roiShapes[0][2]->move(5, 0, 640, 480);
     after.roiShapes[0][2]->updateBounds();
     const RoiChangeLog log = roiChangeLog(before, after, 0, MachineStandard, 2);
-    EXPECT_EQ(log.lines, QStringList{QStringLiteral("1号相机成品检测修改了圆形区域3，功能是缺陷检测，检测位置被修改")});
+    const QRect was = before.roiShapes[0][2]->bounds;
+    const QRect now = after.roiShapes[0][2]->bounds;
+    ASSERT_EQ(now, was.translated(5, 0));
+    EXPECT_EQ(log.lines, QStringList{QStringLiteral("1号相机成品检测修改了圆形区域3，功能是缺陷检测，检测位置被修改，"
+                                                    "从(%1, %2, %3x%4)改为(%5, %2, %3x%4)")
+                                         .arg(was.x())
+                                         .arg(was.y())
+                                         .arg(was.width())
+                                         .arg(was.height())
+                                         .arg(now.x())})
+        << "where it was and where it is now";
     EXPECT_FALSE(log.locationChanged);
 }
 

@@ -11,6 +11,8 @@
 #include "screentexts.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 
@@ -284,6 +286,70 @@ TEST_P(ViewScreens, LabelsOfRoisOverOneCavityStandApart)
         shoot(QString::fromLatin1(scene.name));
     }
     host.state.imageSource = SourceNone;
+}
+
+// An NG hold of camera 1 beside a passing camera 2: two ROIs over the last
+// cavity, near each other and near the view's right edge, both NG. Their
+// labels (the long ones of the hold) cover neither each other nor leave the
+// view, in either language; only camera 1's header says it holds the press.
+TEST_P(ViewScreens, HoldLabelsOfTwoNgRoisNearTheEdgeStandApartInsideTheView)
+{
+    CameraWgtBox &box = build(2);
+    giveResult(1, false);
+    CammerWidget *camera = box.cammerWidget(0);
+    CammerSingleton &record = *camera->params;
+    while (record.roiShapes.size() <= kDetect)
+        record.roiShapes.append(RoiShapeList());
+    const QRect bounds[] = {QRect(668, 140, 118, 120), QRect(672, 270, 114, 126)};
+    for (int k = 0; k < 2; ++k) {
+        auto *shape = new ClustomRect;
+        shape->bounds = bounds[k];
+        record.roiShapes[kDetect].append(shape);
+        record.toolType[kDetect][k] = k == 0 ? ToolSpot : ToolDefect;
+        record.lowerLimit[kDetect][k] = k == 0 ? 10 : 25;
+        record.upperLimit[kDetect][k] = k == 0 ? 300 : 500;
+        camera->roiOk[kDetect][k] = false;
+        camera->roiValue[kDetect][k] = k == 0 ? 3610 : 1234;
+        cv::rectangle(camera->station().defectMap, cv::Rect(690 + 4 * k, 160 + 130 * k, 60, 80), cv::Scalar(255),
+                      cv::FILLED);
+    }
+    record.roiCount[kDetect] = 2;
+    camera->station().resultOk = false;
+    camera->station().verdictDetect = kDetect;
+    camera->station().publishResults();
+    host.state.screenMode = CameraViewState::NgHold;
+    host.state.runState = CameraViewState::Stopped;
+    host.state.stepPhase = CameraViewState::Detected;
+    host.state.imageSource = SourceLive;
+    host.state.heldCameras = 0x1;
+    camera->alarmBlink = 1;
+    for (int c = 0; c < 2; ++c)
+        box.dataWidget(c)->changeTitleMode(CameraViewState::NgHold);
+
+    const QImage shot = shoot(QStringLiteral("nghold-two-ng-rois"));
+    const QVector<OverlayLabel> labels = camera->overlayLabels();
+    ASSERT_EQ(labels.size(), 2);
+    for (const OverlayLabel &label : labels) {
+        EXPECT_TRUE(label.ng);
+        EXPECT_TRUE(camera->rect().contains(label.rect)) << label.text.toStdString() << " leaves the view";
+        // What the painter really needs for the text fits the rectangle.
+        const QRect needed = QFontMetrics(CammerWidget::overlayLabelFont())
+                                 .boundingRect(label.rect, label.flags, label.text);
+        EXPECT_TRUE(camera->rect().contains(needed)) << label.text.toStdString() << " is cut";
+    }
+    EXPECT_FALSE(labels[0].rect.intersects(labels[1].rect));
+    EXPECT_TRUE(labels[0].text.contains(QStringLiteral("10..300"))) << labels[0].text.toStdString();
+
+    QString headers[2];
+    for (int c = 0; c < 2; ++c) {
+        auto *status = box.dataWidget(c)->currentTitle()->findChild<QLabel *>(QStringLiteral("_lab_runstatus"));
+        ASSERT_NE(status, nullptr);
+        headers[c] = status->text();
+    }
+    EXPECT_TRUE(headers[0].contains(QStringLiteral("#FF0000"), Qt::CaseInsensitive)) << headers[0].toStdString();
+    EXPECT_FALSE(headers[1].contains(QStringLiteral("#FF0000"), Qt::CaseInsensitive)) << headers[1].toStdString();
+    host.state.imageSource = SourceNone;
+    host.state.heldCameras = 0;
 }
 
 // The grid with results, one camera alone in its NG hold and the image

@@ -93,8 +93,14 @@ public:
     void StopDetect();
     void SetStopDetect();
     // Start (from stopped) or stop detection, as the start/stop button does.
+    // A stop is refused while an NG hold is in force: the hold ends only
+    // through its re-check or the operator's answers on the teaching panel,
+    // and a stop would leave the press held with detection off. Returns
+    // the reason of a refusal (for the operator), empty when it stopped.
     void startDetection();
-    void stopDetection();
+    QString stopDetection();
+    // Why a stop would be refused now; empty when it would not.
+    QString stopRefusal() const;
     // The next pass takes a manual snapshot of `detect`.
     void manualTrigger(int detect);
     // Template learning from the next detections on: every enabled position

@@ -55,11 +55,24 @@ void CycleEngine::startDetection()
     blockUntilFirstCavity();
 }
 
-void CycleEngine::stopDetection()
+QString CycleEngine::stopDetection()
 {
+    const QString refusal = stopRefusal();
+    if (!refusal.isEmpty()) {
+        qInfo("stop of detection refused: an NG hold is in force");
+        return refusal;
+    }
     if (modbus)
         modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
     StopDetect();
+    return QString();
+}
+
+QString CycleEngine::stopRefusal() const
+{
+    if (screenMode != ScreenNgHold)
+        return QString();
+    return tr("NG报警保持中，不能停止检测：请先在示教面板上复检或放行");
 }
 
 // The request is taken by the next cycle step; a simulated camera makes

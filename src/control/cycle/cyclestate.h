@@ -31,6 +31,9 @@ struct CycleState {
     bool roiAlarmRaised[kMachineOutputCount] = {};
     int failImageState[kCameraSlots][kDetectPositions] = {};
     bool cycleNg[kCameraSlots] = {};
+    // In an NG hold: the cameras whose NG holds the press, a bit each (none
+    // in a hold of the IO link).
+    quint32 heldCameras = 0;
     int cycleTime = 0;              // last cycle, tenths of a second
     // Last cycle start in tenths of a second since the epoch: 64 bits, as
     // the count passed 2^31 in 1976.

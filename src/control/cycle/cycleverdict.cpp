@@ -89,7 +89,7 @@ void CycleEngine::CheckNG(bool isClearNG)
             if (modbus)
                 modbus->setReadData(ModbusRegisterMap::kNgHoldRegister, 0);
             screenMode = ScreenNormal;
-            screen.holdLeft();
+            heldCameras = 0;
             if (kind == kProductKind) {
                 releaseProductHold(release);
                 screenMode = ScreenNormal;
@@ -103,12 +103,17 @@ void CycleEngine::CheckNG(bool isClearNG)
             } else {
                 releaseCavityHold(release);
             }
+            // Told once detection runs again: the state the screen gets with
+            // it never shows a stop between the hold and the detection.
+            screen.holdLeft();
         }
         display = true;
     } else if (kind == kProductKind && isSet(p.productNgPulse)) {
         display = true;
     } else if (screenMode == ScreenNgHold) {
-        // Still held.
+        // Still held, by the cameras that failed again.
+        if (ngCameras != 0)
+            heldCameras = ngCameras;
     } else if (recheckLeft[kind] > 0) {
         recheckPending = 1;
     } else {
@@ -153,17 +158,6 @@ void CycleEngine::CheckNG(bool isClearNG)
 
 void CycleEngine::enterNgHold(int kind)
 {
-    if (doorTriggered)
-        blockForDoorHold();
-    screen.wake();
-    if (modbus)
-        modbus->setReadData(ModbusRegisterMap::kNgHoldRegister, static_cast<quint16>(kind + 1));
-    SetStopDetect();
-    screenMode = ScreenNgHold;
-    screen.holdEntered();
-    recheckPending = 0;
-    screen.setVerdictLamps(0, 1);
-
     QString line;
     quint32 ngCameras = 0;
     for (int c = 0; c < cameraCount(); ++c) {
@@ -172,6 +166,19 @@ void CycleEngine::enterNgHold(int kind)
             ngCameras |= 1u << c;
         }
     }
+
+    if (doorTriggered)
+        blockForDoorHold();
+    screen.wake();
+    if (modbus)
+        modbus->setReadData(ModbusRegisterMap::kNgHoldRegister, static_cast<quint16>(kind + 1));
+    SetStopDetect();
+    screenMode = ScreenNgHold;
+    heldCameras = ngCameras;
+    screen.holdEntered();
+    recheckPending = 0;
+    screen.setVerdictLamps(0, 1);
+
     storeNgHold(kind, ngCameras);
     // A restored hold had its alarm line from the run that began it; a hold
     // of the link has its reason written by its caller.

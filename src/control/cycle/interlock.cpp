@@ -89,6 +89,7 @@ void CycleEngine::startDetecting(MouldClose mouldClose)
         publishOutputs();
     }
     screenMode = ScreenNormal;
+    heldCameras = 0;
     std::fill(std::begin(recheckLeft), std::end(recheckLeft), 0);
     recheckPending = 0;
     ResetRun();
