@@ -653,12 +653,12 @@
 <context>
     <name>InstanceGuard</name>
     <message>
-        <source>本工作文件夹已有监视程序在运行（进程 %1），本次启动不再继续。</source>
-        <translation>A monitor is already running in this working folder (process %1); this copy does not start.</translation>
+        <source>本文件夹已有监视程序在运行，本次启动已取消。</source>
+        <translation>A monitor already runs in this folder; this copy does not start.</translation>
     </message>
     <message>
-        <source>IO板串口 %1 已被另一个监视程序使用（进程 %2），本次启动不再继续。</source>
-        <translation>The IO board's serial line %1 is in use by another monitor (process %2); this copy does not start.</translation>
+        <source>IO板串口已被另一个监视程序使用，本次启动已取消。</source>
+        <translation>The IO board&apos;s serial line is in use by another monitor; this copy does not start.</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "widgets/dialogs/warnbox.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTranslator>
 
 namespace InstanceGuard {
@@ -14,30 +15,27 @@ constexpr char kEnglishTranslation[] = "./Translator/tr_en.qm";
 
 // The Chinese text, then its English from the translation file when there
 // is one (read, not installed: the language is not known here).
-QString bothLanguages(const char *source, const QStringList &arguments)
+QString bothLanguages(const char *source)
 {
-    const auto fill = [&arguments](QString text) {
-        for (const QString &argument : arguments)
-            text = text.arg(argument);
-        return text;
-    };
-    const QString chinese = fill(QCoreApplication::translate(kContext, source));
+    const QString chinese = QCoreApplication::translate(kContext, source);
     QTranslator english;
     if (!english.load(QString::fromLatin1(kEnglishTranslation)))
         return chinese;
     const QString translated = english.translate(kContext, source);
-    return translated.isEmpty() ? chinese : chinese + QStringLiteral("\n\n") + fill(translated);
+    return translated.isEmpty() ? chinese : chinese + QLatin1Char('\n') + translated;
 }
 
 QString holderText(qint64 holderId)
 {
-    return holderId > 0 ? QString::number(holderId) : QStringLiteral("?");
+    return holderId > 0 ? QString::number(holderId) : QStringLiteral("unknown");
 }
 
-void refuse(const QString &text)
+// The box says what happened; the log also names the holder and the lock.
+void refuse(const QString &text, const QString &detail)
 {
-    qCritical("another monitor runs: this copy ends without touching the board, the databases or the counts (%s)",
-              qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    qCritical("another monitor runs (%s): this copy ends without touching the board, the databases or the counts; "
+              "told: %s",
+              qUtf8Printable(detail), qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     flushLogFiles();
     Warnbox box;
     box.setText(text);
@@ -46,17 +44,14 @@ void refuse(const QString &text)
 
 }  // namespace
 
-QString folderInUseText(qint64 holderId)
+QString folderInUseText()
 {
-    return bothLanguages(QT_TRANSLATE_NOOP("InstanceGuard", "本工作文件夹已有监视程序在运行（进程 %1），本次启动不再继续。"),
-                         {holderText(holderId)});
+    return bothLanguages(QT_TRANSLATE_NOOP("InstanceGuard", "本文件夹已有监视程序在运行，本次启动已取消。"));
 }
 
-QString lineInUseText(const QString &device, qint64 holderId)
+QString lineInUseText()
 {
-    return bothLanguages(
-        QT_TRANSLATE_NOOP("InstanceGuard", "IO板串口 %1 已被另一个监视程序使用（进程 %2），本次启动不再继续。"),
-        {device, holderText(holderId)});
+    return bothLanguages(QT_TRANSLATE_NOOP("InstanceGuard", "IO板串口已被另一个监视程序使用，本次启动已取消。"));
 }
 
 bool takeWorkingFolder(InstanceLock *lock, QString *unguarded)
@@ -77,7 +72,8 @@ bool takeWorkingFolder(InstanceLock *lock, QString *unguarded)
     }
     // The log folder is the running monitor's: its files stay as they are.
     new LogManager(LogManager::Housekeeping::Leave);
-    refuse(folderInUseText(holder));
+    refuse(folderInUseText(), QStringLiteral("working folder %1 held by process %2")
+                                  .arg(QDir::currentPath(), holderText(holder)));
     return false;
 }
 
@@ -97,7 +93,8 @@ bool takeSerialLine(const QString &device, InstanceLock *lock)
     case InstanceLock::Outcome::HeldElsewhere:
         break;
     }
-    refuse(lineInUseText(device, holder));
+    refuse(lineInUseText(),
+           QStringLiteral("IO board line %1 (%2) held by process %3").arg(device, path, holderText(holder)));
     return false;
 }
 

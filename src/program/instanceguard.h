@@ -27,9 +27,9 @@ bool takeWorkingFolder(InstanceLock *lock, QString *unguarded);
 bool takeSerialLine(const QString &device, InstanceLock *lock);
 
 // The refusal's text: Chinese, then English (the interface language is in
-// the parameters, which a refusing copy does not open). `holderId` 0 when
-// unknown.
-QString folderInUseText(qint64 holderId);
-QString lineInUseText(const QString &device, qint64 holderId);
+// the parameters, which a refusing copy does not open). Short, for the
+// box; the log names the holder and the lock besides.
+QString folderInUseText();
+QString lineInUseText();
 
 }  // namespace InstanceGuard

@@ -90,7 +90,7 @@ TEST_F(MonitorSingleInstance, ASecondCopyInTheSameFolderRefusesAndTheFirstCounts
     const QString secondLog = logOf(secondId);
     EXPECT_TRUE(secondLog.contains(QLatin1String(kRefusal))) << secondLog.toStdString();
     EXPECT_TRUE(secondLog.contains(QStringLiteral("Warnbox answered"))) << "told on screen";
-    EXPECT_TRUE(secondLog.contains(QStringLiteral("本工作文件夹已有监视程序在运行")));
+    EXPECT_TRUE(secondLog.contains(QStringLiteral("本文件夹已有监视程序在运行"))) << "the box's text";
     for (const char *untouched : {"IO board", "IO thread", "PARAM.db", "count.txt", "Modbus", "camera driver"})
         EXPECT_FALSE(secondLog.contains(QLatin1String(untouched))) << untouched << " in: " << secondLog.toStdString();
     QStringList changed;
