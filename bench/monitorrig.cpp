@@ -127,11 +127,35 @@ MonitorRig::MonitorRig(Program program, MonitorScene scene, bool probeStalls)
 {
 }
 
-bool MonitorRig::start(const QString &ioPort, std::string *error)
+bool MonitorRig::prepare(std::string *error)
 {
+    if (prepared)
+        return true;
     if (!folder.isValid())
         return fail(error, "no temporary folder");
     if (!prepareFolder(error) || !prepareScene(watched, folder.path(), error))
+        return false;
+    prepared = true;
+    return true;
+}
+
+bool MonitorRig::start(const QString &ioPort, std::string *error)
+{
+    if (!prepare(error) || !launch(ioPort, error))
+        return false;
+    const QDeadlineTimer deadline(startTimeout.count());
+    while (!logHasLine(kLinkUpLine)) {
+        if (deadline.hasExpired() || !monitor.running())
+            return fail(error, "the monitor never reported the IO link up");
+        QThread::msleep(kLogPollMs);
+    }
+    std::this_thread::sleep_for(kCameraSettle);
+    return true;
+}
+
+bool MonitorRig::launch(const QString &ioPort, std::string *error)
+{
+    if (!prepare(error))
         return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -157,14 +181,6 @@ bool MonitorRig::start(const QString &ioPort, std::string *error)
     monitor.start(program.monitor, QStringList());
     if (!monitor.waitForStarted(kSetupTimeoutMs))
         return fail(error, "the monitor did not start: " + monitor.errorString().toStdString());
-
-    const QDeadlineTimer deadline(startTimeout.count());
-    while (!logHasLine(kLinkUpLine)) {
-        if (deadline.hasExpired() || !monitor.running())
-            return fail(error, "the monitor never reported the IO link up");
-        QThread::msleep(kLogPollMs);
-    }
-    std::this_thread::sleep_for(kCameraSettle);
     return true;
 }
 

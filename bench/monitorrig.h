@@ -70,6 +70,10 @@ public:
     // waits until it talks to the board and its cameras have had time for
     // their first frames.
     bool start(const QString &ioPort, std::string *error);
+    // The folder alone (once; start() and launch() do it when not done).
+    bool prepare(std::string *error);
+    // Starts the program on the board's device and returns at once.
+    bool launch(const QString &ioPort, std::string *error);
     // How long start() waits for the link; a start that loads and trains
     // many template samples on a busy machine takes longer.
     void setStartTimeout(std::chrono::milliseconds timeout) { startTimeout = timeout; }
@@ -100,6 +104,7 @@ private:
     Program program;
     MonitorScene watched;
     bool probeStalls = false;
+    bool prepared = false;
     std::chrono::milliseconds startTimeout;
     QTemporaryDir folder;
     ChildProcess monitor;

@@ -690,6 +690,17 @@
     </message>
 </context>
 <context>
+    <name>InstanceGuard</name>
+    <message>
+        <source>本文件夹已有监视程序在运行，本次启动已取消。</source>
+        <translation>A monitor already runs in this folder; this copy does not start.</translation>
+    </message>
+    <message>
+        <source>IO板串口已被另一个监视程序使用，本次启动已取消。</source>
+        <translation>The IO board&apos;s serial line is in use by another monitor; this copy does not start.</translation>
+    </message>
+</context>
+<context>
     <name>MoJuWizard</name>
     <message>
         <source>数据还未加载完成..</source>

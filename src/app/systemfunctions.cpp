@@ -3,6 +3,7 @@
 #include "base/globals.h"
 #include "app/gpio.h"
 #include "base/logmanager.h"
+#include "base/instancelock.h"
 #include "app/mainwindowlink.h"
 
 #include "systemcommand.h"
@@ -150,6 +151,9 @@ bool restartInPlace()
         if (number && fd > STDERR_FILENO)
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    // But the working folder and the serial line stay this monitor's: the
+    // new image takes its locks up, and no other copy starts in between.
+    InstanceLock::passAcrossRestart();
     qInfo("restarting %s in place", program.constData());
     flushLogFiles();
     std::fflush(nullptr);

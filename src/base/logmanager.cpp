@@ -77,13 +77,15 @@ void LogManager::pruneFolder(const QString &folder, int keep)
     }
 }
 
-LogManager::LogManager(QObject *parent)
+LogManager::LogManager(Housekeeping housekeeping, QObject *parent)
     : QObject(parent)
 {
     QDir().mkpath(logFolder());
-    renamePreviousLogs(logFolder(), QDateTime::currentDateTime());
-    pruneFolder(logFolder(), kKeepLogFiles);
-    pruneFolder(stdoutFolder(), kKeepStdoutFiles);
+    if (housekeeping == Housekeeping::PutAside) {
+        renamePreviousLogs(logFolder(), QDateTime::currentDateTime());
+        pruneFolder(logFolder(), kKeepLogFiles);
+        pruneFolder(stdoutFolder(), kKeepStdoutFiles);
+    }
 
     qInstallMessageHandler(logMessageHandler);
 

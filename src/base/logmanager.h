@@ -11,7 +11,12 @@ class LogManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit LogManager(QObject *parent = nullptr);
+    // What a start does with the files already in the log folder.
+    enum class Housekeeping {
+        PutAside,  // the previous run's logs renamed and old files pruned
+        Leave,     // nothing touched: another monitor still writes there
+    };
+    explicit LogManager(Housekeeping housekeeping = Housekeeping::PutAside, QObject *parent = nullptr);
 
     static constexpr int kKeepLogFiles = 50;
     static constexpr int kKeepStdoutFiles = 10;

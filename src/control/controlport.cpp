@@ -209,6 +209,11 @@ void ControlPort::launchIoThread()
         worker->start(QThread::TimeCriticalPriority);
 }
 
+bool ControlPort::waitForStartWord(int timeoutMs)
+{
+    return worker && worker->waitForStartWord(timeoutMs);
+}
+
 void ControlPort::refreshHeartbeat()
 {
     if (worker)

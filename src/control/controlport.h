@@ -60,16 +60,22 @@ public:
     // Creates and starts the IO thread at raised priority (IOThread says
     // which); the overload connects its input-change signal to the cycle
     // step first, so no change is missed (a direct connection runs the step
-    // in the IO thread as it signals).
+    // in the IO thread as it signals). A thread the program started early,
+    // before the cycle existed, runs on and is connected to the step: the
+    // step reads the input word, not the signal, so a change it saw
+    // before is not lost.
     void startIoThread();
     template <typename Receiver, typename Slot>
     void startIoThread(const Receiver *stepReceiver, Slot stepSlot, Qt::ConnectionType type = Qt::AutoConnection)
     {
-        if (!createIoThread())
+        if (!worker && !createIoThread())
             return;
         connect(worker.get(), &IOThread::sigIOChange, stepReceiver, stepSlot, type);
         launchIoThread();
     }
+    // The board holds the first word (IOThread::waitForStartWord); false
+    // without an IO thread.
+    bool waitForStartWord(int timeoutMs);
     // Marks the interface thread alive for the IO thread's watchdog.
     void refreshHeartbeat();
 

@@ -126,6 +126,27 @@ bool IOThread::waitForEcho(quint32 rawOutputs, int timeoutMs)
     return echoed();
 }
 
+bool IOThread::waitForStartWord(int timeoutMs)
+{
+    constexpr int kStartWordPollMs = 1;
+    QElapsedTimer waited;
+    waited.start();
+    while (startWord.load(std::memory_order_acquire) == StartWordPending && isRunning()
+           && waited.elapsed() < timeoutMs)
+        QThread::msleep(kStartWordPollMs);
+    return startWord.load(std::memory_order_acquire) == StartWordDelivered;
+}
+
+// Said once per thread, for the order of a start: the board holds the
+// blocking word before anything else of the program loads.
+void IOThread::noteStartWord(const char *how, quint32 word)
+{
+    if (startWord.load(std::memory_order_relaxed) == StartWordDelivered)
+        return;
+    qInfo("IO board on %s %s output word 0x%03x", qUtf8Printable(settings.portName), how, word & kIoWordMask);
+    startWord.store(StartWordDelivered, std::memory_order_release);
+}
+
 bool IOThread::pause(int ms)
 {
     QMutexLocker lock(&pauseMutex);
@@ -175,6 +196,8 @@ bool IOThread::openIoSerialPort()
     candidate->setPortName(settings.portName);
     if (!candidate->open(QIODevice::ReadWrite)) {
         reportOpenFailure(candidate->errorString());
+        int pending = StartWordPending;
+        startWord.compare_exchange_strong(pending, StartWordNoPort, std::memory_order_acq_rel);
         return false;
     }
     const bool configured = candidate->setBaudRate(kBaudRate) && candidate->setDataBits(QSerialPort::Data8)
@@ -237,10 +260,12 @@ void IOThread::runPass()
 {
     const quint32 wanted = words->sharedOutputWord();
     bool wrote = false;
+    std::optional<uint16_t> outputsSent;
     if (const std::optional<uint16_t> outputs = protocol.outputsToSend(wanted)) {
         if (!sendIoCommand(IoSetOutputs, IoRequestFrame::setOutputs(*outputs).value))
             return;
         wrote = true;
+        outputsSent = outputs;
     }
     // A board that stops answering is reported as silent, not request by
     // request.
@@ -253,6 +278,8 @@ void IOThread::runPass()
     }
     if ((wrote || port->bytesToWrite() > 0) && !flushWrites())
         return;
+    if (outputsSent)
+        noteStartWord("got its first", *outputsSent);
 
     const int waitMs = protocol.requestAwaited()
                            ? settings.passIntervalMs
@@ -387,6 +414,9 @@ bool IOThread::readReplies()
     watchSilence(result.frames > 0);
     watchLateness(result);
     if (result.echoSeen) {
+        // A board that already holds the word is sent none.
+        if (result.outputEcho == (words->sharedOutputWord() & kIoWordMask))
+            noteStartWord("already holds", result.outputEcho);
         lastEcho.store(result.outputEcho, std::memory_order_release);
         echoCount.fetch_add(1, std::memory_order_acq_rel);
         watchEcho();

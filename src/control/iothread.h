@@ -62,6 +62,12 @@ public:
     // board, a lost link, a board that does not apply it).
     bool waitForEcho(quint32 rawOutputs, int timeoutMs);
 
+    // Waits until the board holds the session's first output word: sent and
+    // handed to the line, or already there in the board's first echo. Gives
+    // up, false, at timeoutMs or as soon as the port could not be opened
+    // (the word then goes out when it opens). Any thread.
+    bool waitForStartWord(int timeoutMs);
+
     // Refreshed by the interface thread at the end of every cycle step.
     std::atomic<qint32> heartbeat{0};
 
@@ -119,6 +125,9 @@ private:
     void watchLateness(const IoReceiveResult &result);
     void watchEcho();
     void reportDropped(int bytes, int outOfTurn, int unanswered);
+    void noteStartWord(const char *how, quint32 word);
+
+    enum StartWord { StartWordPending, StartWordNoPort, StartWordDelivered };
 
     const IoLinkSettings settings;
     IoSharedWords *const words;
@@ -129,6 +138,7 @@ private:
     // The board's newest output echo and how many poll replies carried one.
     std::atomic<quint32> lastEcho{0};
     std::atomic<quint64> echoCount{0};
+    std::atomic<int> startWord{StartWordPending};
     QMutex pauseMutex;
     QWaitCondition wakeUp;
     // Publishing writes here; the thread's wait for reply bytes watches it.

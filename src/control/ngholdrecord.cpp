@@ -87,3 +87,16 @@ NgHoldRecord::State NgHoldRecord::load(NgHoldRecord *record, const QString &path
     record->since = QDateTime::fromString(object.value(QLatin1String(kSince)).toString(), Qt::ISODateWithMs);
     return State::Held;
 }
+
+std::optional<int> NgHoldRecord::storedKind(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    constexpr int kProductKind = 0;
+    constexpr int kCavityKind = 1;
+    const QJsonValue kind = file.open(QIODevice::ReadOnly)
+                                ? QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String(kKind))
+                                : QJsonValue();
+    return validInt(kind, kProductKind, kCavityKind) ? kind.toInt() : kCavityKind;
+}

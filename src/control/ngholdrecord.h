@@ -39,4 +39,9 @@ struct NgHoldRecord {
     // and reported as Damaged; `record` then holds the safest reading (the
     // cavity of every camera).
     static State load(NgHoldRecord *record, const QString &path = QString::fromLatin1(kFile));
+    // Whether a hold is stored, and of which kind, for the first word a
+    // start sends: read without judging or touching the file (load() does
+    // that later) and without a log line. A file that cannot be read is a
+    // hold of the cavity.
+    static std::optional<int> storedKind(const QString &path = QString::fromLatin1(kFile));
 };

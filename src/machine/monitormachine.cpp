@@ -75,7 +75,8 @@ const SystemParam &paramsOrDefaults(const SystemParam *record)
 
 }  // namespace
 
-MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int loadedStation, MachineScreen &shown)
+MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int loadedStation, MachineScreen &shown,
+                               std::unique_ptr<ControlPort> startedLink)
     : recordParams(record)
     , cycleInThread(ownThread)
     , screen(shown)
@@ -100,7 +101,8 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
 
     // The link keeps mould close blocked from its first word until the cycle
     // releases it after a check.
-    link = std::make_unique<ControlPort>(IoLinkSettings::forComPort(params().comPort), record);
+    link = startedLink ? std::move(startedLink)
+                       : std::make_unique<ControlPort>(IoLinkSettings::forComPort(params().comPort), record);
     gpControlPort = link.get();
     engine->attach(link.get(), nullptr);
 }
@@ -182,6 +184,10 @@ void MonitorMachine::start()
     // The link talks to the engine straight, in whatever thread both run.
     connect(link.get(), &ControlPort::sigIOChange, engine.get(), &CycleEngine::ioChanged, Qt::QueuedConnection);
     connect(link.get(), &ControlPort::sigLinkState, engine.get(), &CycleEngine::linkState);
+    // A link started before the engine may have come up already; its later
+    // losses must find the engine knowing it was up.
+    if (link->isLinkOpen())
+        engine->linkState(true);
 
     engine->cycleTime = 0;
     engine->cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;

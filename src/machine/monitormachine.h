@@ -49,8 +49,13 @@ public:
     static constexpr int kOutcomes = 2;  // NG, OK
 
     // record: the active parameters (null: the defaults); station: the one
-    // the parameter load derived (kStationUnchanged keeps 0).
-    MonitorMachine(const SystemParam *record, bool cycleInThread, int loadedStation, MachineScreen &screen);
+    // the parameter load derived (kStationUnchanged keeps 0). startedLink:
+    // the IO link the program started before anything else loaded, on
+    // `record`, its IO thread already talking to the board; taken over as
+    // it is, so the line is never closed in between. Null: the machine
+    // makes its own, started by startIoLink().
+    MonitorMachine(const SystemParam *record, bool cycleInThread, int loadedStation, MachineScreen &screen,
+                   std::unique_ptr<ControlPort> startedLink = nullptr);
     // The cycle thread joined, then the pictures still queued written, the
     // Modbus port, the stations and the cameras closed. Views on the
     // stations must be gone before.

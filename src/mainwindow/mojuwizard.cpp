@@ -95,9 +95,15 @@ const SystemParam &MoJuWizard::params() const
 }
 
 MoJuWizard::MoJuWizard(int loadedStation, QWidget *parent)
+    : MoJuWizard(loadedStation, nullptr, parent)
+{
+}
+
+MoJuWizard::MoJuWizard(int loadedStation, std::unique_ptr<ControlPort> startedLink, QWidget *parent)
     : QWidget(parent)
     , cycleGlue(std::make_unique<MoJuWizardCycleGlue>(*this))
-    , machine(std::make_unique<MonitorMachine>(gpSystemParam, cycleThreadForNewWindows, loadedStation, *cycleGlue))
+    , machine(std::make_unique<MonitorMachine>(gpSystemParam, cycleThreadForNewWindows, loadedStation, *cycleGlue,
+                                               std::move(startedLink)))
     , engine(&machine->cycle())
     , shownCycle(machine->shownState())
 {

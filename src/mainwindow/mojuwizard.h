@@ -24,6 +24,7 @@
 class CameraInterface;
 class CameraStations;
 class CameraWgtBox;
+class ControlPort;
 class CammerWidget;
 class DottomDockWidget;
 class DrawROIWidget;
@@ -55,6 +56,9 @@ public:
     // station: the station the parameter load derived for machine types 1
     // and 2 (kStationUnchanged keeps 0).
     explicit MoJuWizard(int loadedStation = kStationUnchanged, QWidget *parent = nullptr);
+    // As above, on the IO link the program started before the window
+    // (its IO thread already talking to the board, on gpSystemParam).
+    MoJuWizard(int loadedStation, std::unique_ptr<ControlPort> startedLink, QWidget *parent = nullptr);
     // The program never destroys its window; tests do, and get every global
     // the window set back to empty.
     ~MoJuWizard() override;

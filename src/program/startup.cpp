@@ -1,7 +1,12 @@
 #include "program/startup.h"
 
+#include "publish/agentprocess.h"
 #include "publish/communicatemanager.h"
 #include "control/controlport.h"
+#include "control/cycle/cycleengine.h"
+#include "control/iolinksettings.h"
+#include "control/ngholdrecord.h"
+#include "program/instanceguard.h"
 #include "base/globals.h"
 #include "app/gpio.h"
 #include "base/logmanager.h"
@@ -24,6 +29,42 @@
 namespace {
 
 constexpr char kPublishConfig[] = "./pelmora/config.json";
+// How long the start waits for the board to hold its first word before it
+// loads the rest; a missing port ends the wait at once.
+constexpr int kStartWordWaitMs = 1000;
+
+// The locks live as long as the process (and pass to its restart in place).
+InstanceLock &folderLock()
+{
+    static InstanceLock lock;
+    return lock;
+}
+
+InstanceLock &lineLock()
+{
+    static InstanceLock lock;
+    return lock;
+}
+
+// The IO link, up before cameras, templates, databases and screens load:
+// its first word blocks mould close (or is the stored hold's), so that the
+// last word of a monitor that died does not stand while this one loads.
+// The cycle takes it over as it is, the line never closed in between.
+std::unique_ptr<ControlPort> startIoLinkEarly(const SystemParam &record)
+{
+    const IoLinkSettings settings = IoLinkSettings::forComPort(record.comPort);
+    if (!InstanceGuard::takeSerialLine(settings.portName, &lineLock()))
+        return nullptr;
+    auto link = std::make_unique<ControlPort>(settings, &record);
+    CycleEngine::outputsBeforeLoad(*link, record, NgHoldRecord::storedKind());
+    link->startIoThread();
+    // The shutdown hook holds the machine through it until the window exists.
+    gpControlPort = link.get();
+    if (!link->waitForStartWord(kStartWordWaitMs))
+        qWarning("IO board: the first output word is not confirmed on %s yet; it goes out as soon as the board "
+                 "answers", qUtf8Printable(settings.portName));
+    return link;
+}
 
 }  // namespace
 
@@ -33,8 +74,18 @@ int runMonitor(int argc, char **argv)
     QLoggingCategory::defaultCategory()->setEnabled(QtInfoMsg, true);
 
     auto *app = new MApplication(argc, argv);
+    // Before anything of the working folder is opened: a second copy ends
+    // here, leaving the running monitor's board, databases and counts alone.
+    QString unguarded;
+    if (!InstanceGuard::takeWorkingFolder(&folderLock(), &unguarded))
+        return InstanceGuard::kRefusedExitCode;
     watchTerminationSignals();
-    SystemCommand::setProgramRestarter(restartInPlace);
+    // The publishing agent is this monitor's: it ends with it, a restart in
+    // place included, and the new image starts its own.
+    SystemCommand::setProgramRestarter([] {
+        AgentProcess::endWithMonitor();
+        return restartInPlace();
+    });
     // Whatever ends the program or the panel leaves the machine held, and
     // no result row only in memory.
     setShutdownHook([] {
@@ -43,12 +94,15 @@ int runMonitor(int argc, char **argv)
         else if (gpControlPort)
             gpControlPort->holdForExit();
         TemperatureChartData::GetInstance()->flushPendingRows();
+        AgentProcess::endWithMonitor();
     });
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     qRegisterMetaType<QList<int>>("QList<int>");
     qRegisterMetaType<CommunicateManagerConfig>("CommunicateManagerConfig");
 
     new LogManager;
+    if (!unguarded.isEmpty())
+        qWarning("%s", qUtf8Printable(unguarded));
     TaskManager::GetInstance();
     qInfo("%s", qUtf8Printable(QStringLiteral("application") + programVersion() + QStringLiteral(" release")));
 
@@ -60,6 +114,10 @@ int runMonitor(int argc, char **argv)
     parameters->Init();
     parameters->publish();
 
+    std::unique_ptr<ControlPort> link = startIoLinkEarly(*gpSystemParam);
+    if (!link)
+        return InstanceGuard::kRefusedExitCode;
+
     installEnglishTranslator(*app, Language);
     loadSharedPixmaps();
 
@@ -70,7 +128,7 @@ int runMonitor(int argc, char **argv)
     // The cycle and the IO link run in a thread of their own: an input edge
     // becomes an output word without waiting for painting or a dialog.
     MoJuWizard::setCycleInThread(true);
-    gpMainWidget = new MoJuWizard(parameters->loaded().params.station);
+    gpMainWidget = new MoJuWizard(parameters->loaded().params.station, std::move(link));
     TemperatureChartData::GetInstance()->setRegularInterval(gpSystemParam->tempSaveInterval);
     gpMainWidget->startIoLink();
     // The panel runs without a window manager, which would otherwise size a
@@ -84,5 +142,6 @@ int runMonitor(int argc, char **argv)
 
     const int status = app->exec();
     TemperatureChartData::GetInstance()->flushPendingRows();
+    AgentProcess::endWithMonitor();
     return status;
 }

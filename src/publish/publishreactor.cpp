@@ -213,7 +213,7 @@ void PublishReactor::retire()
 void PublishReactor::restartIotProccess(bool start)
 {
     const QString exe = AgentProcess::executablePath();
-    const bool running = !AgentProcess::runningInstances(exe).isEmpty();
+    const bool running = AgentProcess::isRunning(exe);
     if (start) {
         if (running) {
             qDebug() << AgentProcess::kImageName << "is already running";

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ControlPort;
 class CycleCameras;
@@ -65,6 +66,11 @@ public:
     // mode; detection runs; a stored NG hold is in force again; the first
     // pass follows at once.
     void start();
+    // The word a link started before the rest of the program loads sends
+    // first: the word start() will publish, so mould close blocked unless
+    // in pulse mode, and with a hold the last run ended in (`storedHoldKind`,
+    // product or cavity) that hold's outputs, the alarm on.
+    static void outputsBeforeLoad(ControlPort &port, const SystemParam &p, std::optional<int> storedHoldKind);
     // Mould close blocked on the board before the program ends.
     bool holdForExit();
     // A hold stored by a monitor that ended in it ("nghold.json") is in
@@ -209,6 +215,10 @@ private:
     // cycle, named by what causes it.
     enum class MouldClose { Release, KeepBlocked };
     void startDetecting(MouldClose mouldClose);
+    void enterDetecting();
+    static void idleWord(ControlPort &port, const SystemParam &p, MouldClose mouldClose);
+    static void startWord(ControlPort &port, const SystemParam &p, std::optional<int> storedHoldKind);
+    static void restoredHoldBits(ControlPort &port, const SystemParam &p, int kind);
     void blockUntilFirstCavity();
     void outputsWhenStopped();
     void releaseAfterTeaching();

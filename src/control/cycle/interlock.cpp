@@ -19,7 +19,8 @@
 //    (blockForLearningReview), when detection stops and the settings keep it
 //    blocked (outputsWhenStopped), after a good cavity while the close
 //    pulse cuts it (blockUntilFirstCavity, OutTimerNotAllowClose), and when
-//    the program ends (holdForExit).
+//    the program ends (holdForExit), and in the word a start sends before
+//    anything else is loaded (outputsBeforeLoad).
 // Mould close is released only
 //  - by a good cavity check while the IO link works and was not
 //    interrupted during the cycle (releaseAfterGoodCheck, and
@@ -33,6 +34,7 @@
 #include "control/controlport.h"
 #include "control/cycle/cyclerules.h"
 #include "control/modbusserver.h"
+#include "control/ngholdrecord.h"
 
 #include <QTimer>
 
@@ -73,21 +75,18 @@ void CycleEngine::publishOutputs()
 // --- the monitor's start and end ---
 
 // StartDetect's idle word, with mould close released (the operator's start,
-// the end of a hold after a good check) or still blocked (the program's own
-// start, before anything was checked).
+// the end of a hold after a good check) or still blocked.
 void CycleEngine::startDetecting(MouldClose mouldClose)
 {
-    const SystemParam &p = params();
     if (port) {
-        port->buildOutputWord();
-        const bool blockEjector = isSet(p.cutEjectorOnClose)
-                                  || (p.separateDetectSignal == 1 && isSet(p.ejectorCutAfterProductOk) && p.ejectorPulse > 0);
-        if (blockEjector)
-            setOutput(CycleOutput::kEjector, true);
-        if (mouldClose == MouldClose::KeepBlocked)
-            setOutput(CycleOutput::kMouldClose, true);
+        idleWord(*port, params(), mouldClose);
         publishOutputs();
     }
+    enterDetecting();
+}
+
+void CycleEngine::enterDetecting()
+{
     screenMode = ScreenNormal;
     heldCameras = 0;
     std::fill(std::begin(recheckLeft), std::end(recheckLeft), 0);
@@ -96,14 +95,51 @@ void CycleEngine::startDetecting(MouldClose mouldClose)
     runState = RunDetecting;
 }
 
+void CycleEngine::idleWord(ControlPort &port, const SystemParam &p, MouldClose mouldClose)
+{
+    port.buildOutputWord();
+    const bool blockEjector = isSet(p.cutEjectorOnClose)
+                              || (p.separateDetectSignal == 1 && isSet(p.ejectorCutAfterProductOk) && p.ejectorPulse > 0);
+    if (blockEjector)
+        port.setOutputBit(CycleOutput::kEjector, true);
+    if (mouldClose == MouldClose::KeepBlocked)
+        port.setOutputBit(CycleOutput::kMouldClose, true);
+}
+
+// The program's own start, before anything was checked: detection starts
+// without releasing anything, whatever the mould holds now is checked
+// first. Only in pulse mode, where output 1 merely pulses an NG, is the
+// idle word left as it is; with the close pulse after a good cavity mould
+// close stays blocked until that cavity (blockUntilFirstCavity). A hold
+// the last run ended in keeps its outputs, the alarm on, until
+// restoreNgHold takes it up.
+void CycleEngine::startWord(ControlPort &port, const SystemParam &p, std::optional<int> storedHoldKind)
+{
+    idleWord(port, p, isSet(p.okNgPulse) ? MouldClose::Release : MouldClose::KeepBlocked);
+    if (isSet(p.closeCutAfterCavityOk) && p.closePulse > 0)
+        port.setOutputBit(CycleOutput::kMouldClose, true);
+    if (storedHoldKind)
+        restoredHoldBits(port, p, *storedHoldKind);
+}
+
+// Nothing is loaded yet, no camera and no template: the board hears at once
+// the word start() will send, so that a crash's last word (a released
+// mould, perhaps with a part in it) does not stand while the program loads.
+void CycleEngine::outputsBeforeLoad(ControlPort &port, const SystemParam &p, std::optional<int> storedHoldKind)
+{
+    startWord(port, p, storedHoldKind);
+    port.publishOutputs();
+}
+
 void CycleEngine::start()
 {
-    const SystemParam &p = params();
-    // Detection starts without releasing anything: whatever the mould holds
-    // now is checked first. Only in pulse mode, where output 1 merely pulses
-    // an NG, does the idle word go out as it is.
-    startDetecting(isSet(p.okNgPulse) ? MouldClose::Release : MouldClose::KeepBlocked);
-    blockUntilFirstCavity();
+    // The word the link started with: a stored hold never gives way to the
+    // idle word on the line before it is restored.
+    if (port) {
+        startWord(*port, params(), NgHoldRecord::storedKind());
+        publishOutputs();
+    }
+    enterDetecting();
     std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
     manualTrigDetect = DetectCount;
     manualSnapshot = false;
@@ -467,12 +503,18 @@ void CycleEngine::blockForHeldRecheck(int kind)
 // of a product hold where the cycle drives it.
 void CycleEngine::outputsOfRestoredHold(int kind)
 {
-    const SystemParam &p = params();
-    setOutput(CycleOutput::kMouldClose, true);
-    if (kind == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
-        setOutput(CycleOutput::kEjector, true);
-    setOutput(CycleOutput::kAlarm, true);
+    if (!port)
+        return;
+    restoredHoldBits(*port, params(), kind);
     publishOutputs();
+}
+
+void CycleEngine::restoredHoldBits(ControlPort &port, const SystemParam &p, int kind)
+{
+    port.setOutputBit(CycleOutput::kMouldClose, true);
+    if (kind == kProductKind && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
+        port.setOutputBit(CycleOutput::kEjector, true);
+    port.setOutputBit(CycleOutput::kAlarm, true);
 }
 
 void CycleEngine::holdWithAlarm()

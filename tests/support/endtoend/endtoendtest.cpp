@@ -84,20 +84,26 @@ bool EndToEndTest::startSim(const QStringList &script, const QStringList &argume
 
 bool EndToEndTest::startMonitor(const QProcessEnvironment &extra)
 {
+    modbusPort = freeLoopbackPort();
+    return startMonitorCopy(monitor, extra, modbusPort);
+}
+
+bool EndToEndTest::startMonitorCopy(ChildProcess &copy, const QProcessEnvironment &extra, quint16 modbus)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("MOULD_AUTO_ANSWER"), QStringLiteral("ok"));
     env.insert(QStringLiteral("MOULD_IO_PORT"), ioPort.isEmpty() ? path(QString::fromLatin1(kSimLink)) : ioPort);
-    modbusPort = freeLoopbackPort();
-    env.insert(QStringLiteral("MOULD_MODBUS_PORT"), QString::number(modbusPort));
+    env.insert(QStringLiteral("MOULD_MODBUS_PORT"), QString::number(modbus != 0 ? modbus : freeLoopbackPort()));
     env.insert(QStringLiteral("MOULD_MODBUS_ADDRESS"), QStringLiteral("127.0.0.1"));  // loopback only
     env.insert(extra);
     // Tests record host commands and never run them.
     env.remove(QStringLiteral("MOULD_HOST_COMMANDS"));
-    monitor.setProcessEnvironment(env);
-    monitor.setWorkingDirectory(root());
-    monitor.start(QDir(binDir()).filePath(QStringLiteral("mould-monitor")), QStringList());
-    return monitor.waitForStarted(kWaitMs);
+    copy.setProcessEnvironment(env);
+    if (copy.workingDirectory().isEmpty())
+        copy.setWorkingDirectory(root());
+    copy.start(QDir(binDir()).filePath(QStringLiteral("mould-monitor")), QStringList());
+    return copy.waitForStarted(kWaitMs);
 }
 
 bool EndToEndTest::stopMonitor()

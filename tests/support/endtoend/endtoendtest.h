@@ -45,6 +45,10 @@ protected:
     // MOULD_AUTO_ANSWER=ok; `extra` adds or overrides variables. Host
     // commands are never run.
     bool startMonitor(const QProcessEnvironment &extra = {});
+    // Another copy of the monitor, as startMonitor starts it, in `copy`'s
+    // working directory (the test's folder when none is set), on the same
+    // board; its Modbus port `modbus` (0: a free one).
+    bool startMonitorCopy(ChildProcess &copy, const QProcessEnvironment &extra = {}, quint16 modbus = 0);
     // A plain stop (SIGTERM); true when it ended by itself.
     bool stopMonitor();
 
