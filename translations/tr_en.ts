@@ -798,6 +798,18 @@ Switch it on in the advanced settings.</translation>
         <source>参数超出设置范围，已按范围使用：%1</source>
         <translation>Parameters outside their settings range are held to it: %1</translation>
     </message>
+    <message>
+        <source>参数文件 %1 缺少参数行，按默认值运行，保存设置后写入：%2</source>
+        <translation>The parameter file %1 lacks parameter rows; they run with their defaults and are written when the settings are saved: %2</translation>
+    </message>
+    <message>
+        <source>相机序列号文件 %1 为空（0 字节），已新建序列号文件；相机顺序取自 %2</source>
+        <translation>The camera serial file %1 was empty (0 bytes); a new one was started; the camera order is taken from %2</translation>
+    </message>
+    <message>
+        <source>相机序列号文件 %1 已损坏，已另存为 %2，已新建序列号文件；相机顺序取自 %3</source>
+        <translation>The camera serial file %1 is damaged; it was kept as %2 and a new one was started; the camera order is taken from %3</translation>
+    </message>
 </context>
 <context>
     <name>ProductionCounters</name>
