@@ -764,6 +764,10 @@ Switch it on in the advanced settings.</translation>
         <source>操作记录文件 %1 已损坏，已另存为 %2，已新建记录文件</source>
         <translation>The operation log %1 is damaged; it was kept as %2 and a new log was started</translation>
     </message>
+    <message>
+        <source>操作记录文件 %1 为空（0 字节），已新建记录文件</source>
+        <translation>The operation log %1 was empty (0 bytes); a new log was started in its place</translation>
+    </message>
 </context>
 <context>
     <name>ParamGroupActions</name>
@@ -858,6 +862,10 @@ File: %2</translation>
     <message>
         <source>结果统计文件 %1 已损坏，已另存为 %2，已新建结果文件</source>
         <translation>The result file %1 is damaged; it was kept as %2 and a new result file was started</translation>
+    </message>
+    <message>
+        <source>结果统计文件 %1 为空（0 字节），已新建结果文件</source>
+        <translation>The result file %1 was empty (0 bytes); a new result file was started in its place</translation>
     </message>
 </context>
 <context>
