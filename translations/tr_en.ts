@@ -333,6 +333,10 @@
         <source>发布配置文件 %1 中有类型错误的设置，相关功能未启动：%2</source>
         <translation>The publishing configuration %1 has settings of the wrong type; these functions were not started: %2</translation>
     </message>
+    <message>
+        <source>发布配置文件 %1 无法读取（不是有效的 JSON 对象），发布功能未启动，文件保持原样</source>
+        <translation>The publishing configuration %1 cannot be read (it is no valid JSON object); publishing was not started and the file is kept as it is</translation>
+    </message>
 </context>
 <context>
     <name>DrawROIWidget</name>
