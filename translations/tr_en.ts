@@ -326,6 +326,10 @@
         <source>%1号相机：%2，判为NG</source>
         <translation>Camera %1: %2, judged NG</translation>
     </message>
+    <message>
+        <source>%1号相机 位置%2：忽略点文件 %3 无法读取，该位置判为NG，请重新设置忽略点</source>
+        <translation>Camera %1 position %2: the ignored-points file %3 cannot be read; the position is judged NG until its ignored points are set again</translation>
+    </message>
 </context>
 <context>
     <name>CommunicateManager</name>
