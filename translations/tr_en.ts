@@ -350,12 +350,20 @@
         <source>NG %1 %2：%3</source>
         <translation>NG %1 %2: %3</translation>
     </message>
+    <message>
+        <source>%1号相机 位置%2：忽略点文件 %3 无法读取，该位置判为NG，请重新设置忽略点</source>
+        <translation>Camera %1 position %2: the ignored-points file %3 cannot be read; the position is judged NG until its ignored points are set again</translation>
+    </message>
 </context>
 <context>
     <name>CommunicateManager</name>
     <message>
         <source>发布配置文件 %1 中有类型错误的设置，相关功能未启动：%2</source>
         <translation>The publishing configuration %1 has settings of the wrong type; these functions were not started: %2</translation>
+    </message>
+    <message>
+        <source>发布配置文件 %1 无法读取（不是有效的 JSON 对象），发布功能未启动，文件保持原样</source>
+        <translation>The publishing configuration %1 cannot be read (it is no valid JSON object); publishing was not started and the file is kept as it is</translation>
     </message>
 </context>
 <context>
@@ -814,6 +822,10 @@ Switch it on in the advanced settings.</translation>
         <source>操作记录文件 %1 已损坏，已另存为 %2，已新建记录文件</source>
         <translation>The operation log %1 is damaged; it was kept as %2 and a new log was started</translation>
     </message>
+    <message>
+        <source>操作记录文件 %1 为空（0 字节），已新建记录文件</source>
+        <translation>The operation log %1 was empty (0 bytes); a new log was started in its place</translation>
+    </message>
 </context>
 <context>
     <name>ParamGroupActions</name>
@@ -847,6 +859,18 @@ Switch it on in the advanced settings.</translation>
     <message>
         <source>参数超出设置范围，已按范围使用：%1</source>
         <translation>Parameters outside their settings range are held to it: %1</translation>
+    </message>
+    <message>
+        <source>参数文件 %1 缺少参数行，按默认值运行，保存设置后写入：%2</source>
+        <translation>The parameter file %1 lacks parameter rows; they run with their defaults and are written when the settings are saved: %2</translation>
+    </message>
+    <message>
+        <source>相机序列号文件 %1 为空（0 字节），已新建序列号文件；相机顺序取自 %2</source>
+        <translation>The camera serial file %1 was empty (0 bytes); a new one was started; the camera order is taken from %2</translation>
+    </message>
+    <message>
+        <source>相机序列号文件 %1 已损坏，已另存为 %2，已新建序列号文件；相机顺序取自 %3</source>
+        <translation>The camera serial file %1 is damaged; it was kept as %2 and a new one was started; the camera order is taken from %3</translation>
     </message>
 </context>
 <context>
@@ -896,6 +920,10 @@ File: %2</translation>
     <message>
         <source>结果统计文件 %1 已损坏，已另存为 %2，已新建结果文件</source>
         <translation>The result file %1 is damaged; it was kept as %2 and a new result file was started</translation>
+    </message>
+    <message>
+        <source>结果统计文件 %1 为空（0 字节），已新建结果文件</source>
+        <translation>The result file %1 was empty (0 bytes); a new result file was started in its place</translation>
     </message>
 </context>
 <context>

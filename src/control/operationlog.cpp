@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -94,17 +95,30 @@ bool OperationLog::open()
     QSqlDatabase db = recordConnection();
     if (db.isOpen())
         return true;
-    if (!QFile::exists(QString::fromLatin1(kDatabaseFile)))
+    const QString file = QString::fromLatin1(kDatabaseFile);
+    if (!QFile::exists(file)) {
         createDatabase();
-    else
-        setAsideWhenDamaged(checkFile());
+    } else if (QFileInfo(file).size() == 0) {
+        // Cut before its first page was written: nothing to keep aside, but
+        // without the table every line would be refused.
+        qCritical("operation log: %s is empty (0 bytes); a new one is begun", kDatabaseFile);
+        if (createDatabase())
+            OperatorNotices::post(QCoreApplication::translate("OperationLog", "操作记录文件 %1 为空（0 字节），已新建记录文件")
+                                      .arg(file));
+    } else {
+        bool tableMissing = false;
+        if (!setAsideWhenDamaged(checkFile(&tableMissing)) && tableMissing) {
+            qWarning("operation log: %s has no table RECORD; it is made", kDatabaseFile);
+            createDatabase();
+        }
+    }
     if (db.open())
         return true;
     qWarning("operation log: cannot open %s: %s", kDatabaseFile, qUtf8Printable(db.lastError().text()));
     return false;
 }
 
-QString OperationLog::checkFile()
+QString OperationLog::checkFile(bool *tableMissing)
 {
     const SqliteFileCheck check = checkSqliteFile(QString::fromLatin1(kDatabaseFile));
     if (check.damaged)
@@ -117,9 +131,13 @@ QString OperationLog::checkFile()
         QSqlQuery probe(db);
         // A file without the table is made whole by createDatabase; one whose
         // table has other columns can take no line.
-        if (db.open() && !probe.exec(QString::fromLatin1(kProbeColumns))
-            && probe.lastError().text().contains(QLatin1String("no such column")))
-            problem = probe.lastError().text();
+        if (db.open() && !probe.exec(QString::fromLatin1(kProbeColumns))) {
+            const QString error = probe.lastError().text();
+            if (error.contains(QLatin1String("no such column")))
+                problem = error;
+            else if (error.contains(QLatin1String("no such table")))
+                *tableMissing = true;
+        }
         probe = QSqlQuery();
         db.close();
     }

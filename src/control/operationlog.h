@@ -31,7 +31,9 @@ public:
 
     // Opens the "dbRecord" connection (a missing file is created first). A
     // damaged file is never written into: it is kept aside under its time,
-    // the operator is told, and a new one is begun.
+    // the operator is told, and a new one is begun. An empty file (0 bytes)
+    // holds nothing to keep aside: the operator is told and it is begun
+    // anew in place.
     bool open();
     bool isOpen() const;
     void close();
@@ -53,8 +55,9 @@ public:
 
 private:
     static bool writeDateFile(const QString &date);
-    // What is wrong with "RECORD.db"; empty when it is sound.
-    static QString checkFile();
+    // What is wrong with "RECORD.db"; empty when it is sound or only lacks
+    // its table (then `tableMissing` is set: createDatabase makes it).
+    static QString checkFile(bool *tableMissing);
     // Moves a damaged file aside and begins a new one; false when `problem`
     // is empty or the file could not be moved.
     bool setAsideWhenDamaged(const QString &problem);

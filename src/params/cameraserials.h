@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 constexpr int kSerialSlots = 8;
 constexpr int kCameraSerialBytes = 100;
 
@@ -13,6 +15,9 @@ struct CameraSerialTable {
 struct CameraSerialLoad {
     bool readable = false;  // every serial row could be read
     CameraSerialTable serials;
+    // Serial rows not in the table ("serialNB5"): the slot reads "0" and
+    // nothing is inserted until the camera order is saved.
+    QStringList missingRows;
 };
 
 // The serials start-up loaded (see publishLoadedParams).

@@ -1,6 +1,7 @@
 #include "params/parametermanager.h"
 
 #include "base/operatornotices.h"
+#include "params/serialfilecheck.h"
 #include "params/sqlitecheck.h"
 #include "systemcommand.h"
 #include "base/texttable.h"
@@ -105,6 +106,7 @@ void ParameterManager::OpenDatabase()
     openConnection(kParamConnection, paramFile, dbInQuery);
 
     const QString serialFile = QString::fromLatin1(kSerialFile);
+    settleSerialFile(serialFile);
     if (!openConnection(kSerialConnection, serialFile, dbTQuery) && restoreFromDefaultGroup(kSerialFile, true))
         openConnection(kSerialConnection, serialFile, dbTQuery);
 }
@@ -143,6 +145,11 @@ void ParameterManager::tellOperator() const
     if (!params.damagedRows.isEmpty())
         OperatorNotices::post(QCoreApplication::translate("ParameterManager", "参数文件中的参数行已损坏，使用出厂值：%1")
                                   .arg(firstOf(params.damagedRows)));
+    const QStringList missing = params.missingRows + lastLoad.serials.missingRows;
+    if (!missing.isEmpty())
+        OperatorNotices::post(QCoreApplication::translate("ParameterManager",
+                                                          "参数文件 %1 缺少参数行，按默认值运行，保存设置后写入：%2")
+                                  .arg(QLatin1String(kParamFile), firstOf(missing)));
     if (!params.outOfRange.isEmpty())
         OperatorNotices::post(QCoreApplication::translate("ParameterManager", "参数超出设置范围，已按范围使用：%1")
                                   .arg(firstOf(params.outOfRange)));

@@ -86,7 +86,6 @@ ParamLoadResult SystemParam::LoadFromDb(SystemParam *record, QSqlQuery &query)
     result.readable = true;
     NameValueTable table(query, QString::fromLatin1(kParamTable));
     const std::vector<ParamRow> rows = paramRows(*record, result.language);
-    std::vector<const char *> toInsert;
     for (const char *name : paramRowLoadOrder()) {
         bool failed = false;
         const std::optional<QString> value = table.value(QString::fromLatin1(name), &failed);
@@ -111,9 +110,12 @@ ParamLoadResult SystemParam::LoadFromDb(SystemParam *record, QSqlQuery &query)
                 result.damagedRows << QString::fromLatin1(name);
             }
         } else {
-            qWarning("parameter row %s is missing", name);
-            if (row->insertWhenMissing)
-                toInsert.push_back(name);
+            // Its fields run with their defaults; the row is written by the
+            // next save of the settings, never behind the operator's back.
+            qCritical("PARAM.db: parameter row %s is missing; its fields run with their defaults, nothing is "
+                      "written until the settings are saved",
+                      name);
+            result.missingRows << QString::fromLatin1(name);
         }
     }
 
@@ -129,17 +131,8 @@ ParamLoadResult SystemParam::LoadFromDb(SystemParam *record, QSqlQuery &query)
     result.detectCount = run.detectCount;
     result.station = run.station;
 
-    if (!result.readable) {
+    if (!result.readable)
         qCritical("PARAM.db cannot be read; running with default parameters and writing nothing into it");
-        return result;
-    }
-    // Inserted rows hold what this start runs with, so the next start
-    // reads the same values.
-    const std::vector<ParamRow> checked = paramRows(*record, result.language);
-    for (const char *name : toInsert) {
-        if (!table.insert(QString::fromLatin1(name), paramRowText(checked, *record, name)))
-            qWarning("cannot insert parameter row %s", name);
-    }
     return result;
 }
 
@@ -149,7 +142,6 @@ CameraSerialLoad SystemParam::LoadCameraSerials(SystemParam *record, QSqlQuery &
     result.readable = true;
     record->cameraCount = 0;
     NameValueTable table(query, QString::fromLatin1(kParamTable));
-    std::vector<QString> missing;
     for (int slot = 0; slot < kSerialSlots; ++slot) {
         const QString name = QStringLiteral("serialNB%1").arg(slot);
         bool failed = false;
@@ -165,18 +157,17 @@ CameraSerialLoad SystemParam::LoadCameraSerials(SystemParam *record, QSqlQuery &
                 ++record->cameraCount;
             }
         } else {
+            // No camera bound to the slot; the row is written when the
+            // camera order is saved.
+            qCritical("PARAM.db: camera serial row %s is missing; the slot has no camera until the camera order "
+                      "is saved",
+                      qUtf8Printable(name));
             std::strcpy(result.serials.text[slot], "0");
-            missing.push_back(name);
+            result.missingRows << name;
         }
     }
-    if (!result.readable) {
+    if (!result.readable)
         qCritical("the camera serials cannot be read; the saved camera order is not used");
-        return result;
-    }
-    for (const QString &name : missing) {
-        if (!table.insert(name, QStringLiteral("0")))
-            qWarning("cannot insert %s", qUtf8Printable(name));
-    }
     return result;
 }
 

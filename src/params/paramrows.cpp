@@ -6,13 +6,11 @@
 
 namespace {
 
-enum class MissingRow { Skip, Insert };
-
 struct RowBuilder {
     ParamRow row;
 
-    explicit RowBuilder(const char *name, MissingRow missing = MissingRow::Skip)
-        : row{name, {}, missing == MissingRow::Insert}
+    explicit RowBuilder(const char *name)
+        : row{name, {}}
     {
     }
     RowBuilder &add(int32_t &field)
@@ -82,7 +80,7 @@ std::vector<ParamRow> paramRows(SystemParam &r, int &language)
                        .add(r.debounceTime).add(r.resultStatistics).add(r.spareSystem6)
                        .add(r.pswStopDetect)
                        .row);
-    rows.push_back(RowBuilder("system7", MissingRow::Insert)
+    rows.push_back(RowBuilder("system7")
                        .add(r.comPort).add(r.spare).add(r.grayChannel).add(r.showManualSnap)
                        .add(r.outputInitState[0]).add(r.outputInitState[1]).add(r.outputInitState[2])
                        .add(r.noLensOptimize).add(r.outputInitState[3]).add(r.showFactoryParams)
@@ -90,31 +88,31 @@ std::vector<ParamRow> paramRows(SystemParam &r, int &language)
                        .add(r.outputInitState[4]).add(r.alarmDuration).add(r.imageZoom)
                        .add(r.spare).add(r.spare).add(r.whiteSpotCount)
                        .row);
-    rows.push_back(RowBuilder("system8", MissingRow::Insert)
+    rows.push_back(RowBuilder("system8")
                        .add(r.detectRows).range(r.detectTrigger, 0, 7).range(r.detectCutMode, 0, 7)
                        .add(r.ejectorCutAfterProductOk).add(r.enableLog).add(r.matchBrightness)
                        .row);
-    rows.push_back(RowBuilder("system9", MissingRow::Insert)
+    rows.push_back(RowBuilder("system9")
                        .range(r.detectInputs, 0, 7).add(r.spare).add(r.tempAlarm)
                        .range(r.distance, 0, 7).add(r.continuousCapture).add(r.tempChart)
                        .row);
-    rows.push_back(RowBuilder("system10", MissingRow::Insert)
+    rows.push_back(RowBuilder("system10")
                        .range(r.inputNameIndex, 0, 7).range(r.outputNameIndex, 0, 7)
                        .range(r.temperatureType, 0, 3)
                        .row);
-    rows.push_back(RowBuilder("system11", MissingRow::Insert)
+    rows.push_back(RowBuilder("system11")
                        .range(r.spareSystem11A, 0, 7).range(r.spareSystem11B, 0, 7)
                        .range(r.temperatureType, 4, 7)
                        .row);
-    rows.push_back(RowBuilder("system12", MissingRow::Insert)
+    rows.push_back(RowBuilder("system12")
                        .add(r.angleCorrection).add(r.firstDelay).add(r.secondDelay)
                        .range(r.spareSystem12, 0, 5).add(r.separateDetectSignal)
                        .add(r.tempAlarmNoStop).add(r.tempSaveInterval).range(r.colorAsMono, 0, 7)
                        .row);
-    rows.push_back(RowBuilder("mirror", MissingRow::Insert)
+    rows.push_back(RowBuilder("mirror")
                        .range(r.mirrorH, 0, 7).range(r.mirrorV, 0, 7)
                        .row);
-    rows.push_back(RowBuilder("enable", MissingRow::Insert).range(r.cameraEnable, 0, 7).row);
+    rows.push_back(RowBuilder("enable").range(r.cameraEnable, 0, 7).row);
     return rows;
 }
 

@@ -16,9 +16,6 @@ struct ParamRowSlot {
 struct ParamRow {
     const char *name;
     std::vector<ParamRowSlot> positions;
-    // A missing row of this kind is inserted by the loader, holding the
-    // values the program then runs with.
-    bool insertWhenMissing;
 };
 
 // Every number row, in the order the loader reads them. `language` is the

@@ -197,6 +197,9 @@ struct ParamLoadResult {
     // used)"): the operator is told once at start.
     QStringList damagedRows;
     QStringList outOfRange;
+    // Rows not in the table: their fields run with their defaults, told
+    // once at start; nothing is inserted until the settings are saved.
+    QStringList missingRows;
 };
 
 // Active record and edit copy, owned by the parameter manager.

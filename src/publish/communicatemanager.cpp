@@ -1,6 +1,7 @@
 #include "publish/communicatemanager.h"
 
 #include "base/atomicfile.h"
+#include "base/damagedfile.h"
 #include "base/globals.h"
 #include "hostidentity.h"
 #include "publish/iot2bean.h"
@@ -85,6 +86,7 @@ void CommunicateManager::init(const CommunicateManagerConfig &config)
     for (Publish::BaseBean *bean : beans)
         bean->setDeviceId(deviceId);
 
+    configPath = config.configPath;
     QFile file(config.configPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qWarning() << "Failed to open config file:" << config.configPath;
@@ -94,12 +96,19 @@ void CommunicateManager::init(const CommunicateManagerConfig &config)
     file.close();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError) {
-        qWarning() << "Failed to parse JSON:" << error.errorString();
-        return;
-    }
-    if (!document.isObject()) {
-        qWarning() << "Config file does not contain a JSON object.";
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        // The integrator's file: no bean runs on it, and it is neither
+        // rewritten nor lost (a save of the settings keeps it aside first).
+        keepAsideBeforeSave = true;
+        if (error.error != QJsonParseError::NoError)
+            qCritical("%s: Failed to parse JSON: %s at offset %d; no publishing runs and the file is kept as it is",
+                      qUtf8Printable(config.configPath), qUtf8Printable(error.errorString()), error.offset);
+        else
+            qCritical("%s: Config file does not contain a JSON object. No publishing runs and the file is kept as "
+                      "it is",
+                      qUtf8Printable(config.configPath));
+        OperatorNotices::post(tr("发布配置文件 %1 无法读取（不是有效的 JSON 对象），发布功能未启动，文件保持原样")
+                                  .arg(config.configPath));
         return;
     }
     const QJsonObject root = document.object();
@@ -125,6 +134,7 @@ void CommunicateManager::init(const CommunicateManagerConfig &config)
         save();
         return;
     }
+    keepAsideBeforeSave = true;
     OperatorNotices::post(tr("发布配置文件 %1 中有类型错误的设置，相关功能未启动：%2")
                               .arg(config.configPath, unsound.join(QLatin1Char('\n'))));
 }
@@ -142,6 +152,11 @@ void CommunicateManager::save()
         section.setBool(QStringLiteral("enable"), bean->isEnabled());
         root.setObject(bean->name(), section);
     }
+    // What the beans could not read of the file would be lost to their
+    // defaults: the file is kept beside the new one.
+    if (keepAsideBeforeSave && QFile::exists(configPath) && moveDamagedFileAside(configPath).isEmpty())
+        return;
+    keepAsideBeforeSave = false;
     // Replaced in one step: a power cut mid-write leaves the old file.
     writeFileAtomically(configPath, root.indented());
 }

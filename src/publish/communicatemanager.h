@@ -72,7 +72,9 @@ public Q_SLOTS:
     // Reads the configuration file, starts the enabled beans and saves. The
     // device identity is given to every bean whatever the file holds.
     void init(const CommunicateManagerConfig &config);
-    // Writes the configuration file atomically.
+    // Writes the configuration file atomically. A file whose content the
+    // beans could not read is first kept aside as "<name>.damaged-<time>";
+    // when it cannot be moved nothing is written.
     void save();
 
 private:
@@ -80,6 +82,9 @@ private:
     void forEachEnabled(Operation operation) const;
 
     QString configPath;
+    // The file held what the beans could not read (no JSON object, values
+    // of the wrong type): the next save keeps it aside before replacing it.
+    bool keepAsideBeforeSave = false;
     QString version;
     QList<Publish::BaseBean *> beans;  // children of the manager
     BeanStats lastStats;

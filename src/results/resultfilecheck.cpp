@@ -5,6 +5,7 @@
 #include "params/sqlitecheck.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 bool setAsideDamagedResultFile(const ResultFiles &files)
 {
@@ -19,5 +20,17 @@ bool setAsideDamagedResultFile(const ResultFiles &files)
         return false;
     OperatorNotices::post(QCoreApplication::translate("ResultFiles", "结果统计文件 %1 已损坏，已另存为 %2，已新建结果文件")
                               .arg(QLatin1String(ResultFiles::kCurrentDatabase), aside));
+    return true;
+}
+
+bool tellEmptyResultFile(const ResultFiles &files)
+{
+    const QFileInfo file(files.currentDatabase());
+    if (!file.isFile() || file.size() != 0)
+        return false;
+    qCritical("result store: %s is empty (0 bytes); a new one is begun in its place",
+              qUtf8Printable(file.filePath()));
+    OperatorNotices::post(QCoreApplication::translate("ResultFiles", "结果统计文件 %1 为空（0 字节），已新建结果文件")
+                              .arg(QLatin1String(ResultFiles::kCurrentDatabase)));
     return true;
 }

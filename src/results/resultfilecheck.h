@@ -8,3 +8,9 @@
 // and the store starts a new file; nothing waits for the operator. True
 // when a damaged file was set aside.
 bool setAsideDamagedResultFile(const ResultFiles &files);
+
+// A current result file of 0 bytes (cut before its first page was written)
+// holds nothing to keep aside: the operator is told once, at start, that a
+// new file is begun in its place (the opener makes the tables). True when
+// the file was empty.
+bool tellEmptyResultFile(const ResultFiles &files);

@@ -105,7 +105,8 @@ TemperatureChartData::~TemperatureChartData()
 
 void TemperatureChartData::openDatabase()
 {
-    setAsideDamagedResultFile(resultFiles);
+    if (!tellEmptyResultFile(resultFiles))
+        setAsideDamagedResultFile(resultFiles);
     const QDate today = clock().date();
     query.start = dayStart(today);
     query.end = dayEnd(today);

@@ -91,6 +91,7 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject, const Sys
         params->loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(frameWidth, frameHeight), &roiMasks);
     reportRecordLoad(cameraIndex, *params, report, ParameterManager::GetInstance()->loaded().detectionSettingsTrusted());
     reportTemplateFiles(cameraIndex, *params, templateSamples, DetectCount, systemRecord);
+    reportIgnoreMasks(cameraIndex, *params, ignoreMaskUnusable, DetectCount, systemRecord);
     detectEngine = std::make_unique<DetectEngine>(params, this, &systemRecord, this);
     engine = detectEngine.get();
 

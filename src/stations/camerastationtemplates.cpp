@@ -7,6 +7,7 @@
 #include "params/systemparam.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
 
 
@@ -76,7 +77,10 @@ void CameraStation::LoadIgnoreMasks()
         for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
             // No file: no buffer either (an empty mask ignores nothing); the
             // teaching makes one when it marks the first pixel.
-            ignoreMask[static_cast<size_t>(d)] = readMaskFile(ignoreMaskPath(cameraIndex, d), frameFormat());
+            const QString file = ignoreMaskPath(cameraIndex, d);
+            cv::Mat &mask = ignoreMask[static_cast<size_t>(d)];
+            mask = readMaskFile(file, frameFormat());
+            ignoreMaskUnusable[static_cast<size_t>(d)] = mask.empty() && QFileInfo::exists(file);
         }
     }
     // Loaded while the record is not there yet (construction publishes it
@@ -93,8 +97,10 @@ void CameraStation::SaveIgnoreMask(int detect)
         const DataLock data = lockData();
         makeFolderFor(cameraIndex, detect);
         const cv::Mat &mask = ignoreMask[static_cast<size_t>(detect)];
-        writeMaskFile(ignoreMaskPath(cameraIndex, detect),
-                      mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask);
+        // The saved mask is what the operator now sees and inspects with.
+        if (writeMaskFile(ignoreMaskPath(cameraIndex, detect),
+                          mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask))
+            ignoreMaskUnusable[static_cast<size_t>(detect)] = false;
     }
     publish(WithIgnoreMasks);
 }

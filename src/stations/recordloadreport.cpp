@@ -45,13 +45,23 @@ void reportRecordLoad(int camera, CammerSingleton &record, const RecordLoadRepor
                           + shown.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+// A position without ROIs inspects nothing: it needs neither template nor
+// mask.
+bool inspects(const CammerSingleton &record, const SystemParam &settings, int d)
+{
+    return settings.detectEnable[d] != 0 && record.roiCount[d] > 0;
+}
+
+}  // namespace
+
 void reportTemplateFiles(int camera, const CammerSingleton &record,
                          const std::array<TemplateSampleSet, kDetectPositions> &samples, int positions,
                          const SystemParam &settings)
 {
     for (int d = 0; d < qMin(positions, int(kDetectPositions)); ++d) {
-        // A position without ROIs inspects nothing; it needs no template.
-        if (settings.detectEnable[d] == 0 || record.roiCount[d] <= 0)
+        if (!inspects(record, settings, d))
             continue;
         const TemplateSampleSet &set = samples[static_cast<size_t>(d)];
         for (int i = 0; i < int(set.present.size()); ++i) {
@@ -67,5 +77,23 @@ void reportTemplateFiles(int camera, const CammerSingleton &record,
                        : QCoreApplication::translate("CammerWidget", "%1号相机 位置%2：模板文件 %3 缺失");
             OperatorNotices::post(text.arg(camera + 1).arg(d + 1).arg(file));
         }
+    }
+}
+
+void reportIgnoreMasks(int camera, const CammerSingleton &record,
+                       const std::array<bool, kDetectPositions> &unusable, int positions, const SystemParam &settings)
+{
+    for (int d = 0; d < qMin(positions, int(kDetectPositions)); ++d) {
+        if (!unusable[static_cast<size_t>(d)] || !inspects(record, settings, d))
+            continue;
+        const QString file = ignoreMaskPath(camera, d);
+        qCritical("camera %d position %d: ignore mask %s cannot be decoded, is cut short or does not fit the camera; "
+                  "the position is NG until its ignored points are saved again",
+                  camera + 1, d + 1, qUtf8Printable(file));
+        OperatorNotices::post(
+            QCoreApplication::translate("CammerWidget", "%1号相机 位置%2：忽略点文件 %3 无法读取，该位置判为NG，请重新设置忽略点")
+                .arg(camera + 1)
+                .arg(d + 1)
+                .arg(file));
     }
 }

@@ -18,3 +18,8 @@ void reportRecordLoad(int camera, CammerSingleton &record, const RecordLoadRepor
 void reportTemplateFiles(int camera, const CammerSingleton &record,
                          const std::array<TemplateSampleSet, kDetectPositions> &samples, int positions,
                          const SystemParam &settings);
+
+// Ignore-mask files of the positions in use with ROIs that are there but
+// cannot be used (`unusable`, see DetectionView::ignoreMaskUnusable).
+void reportIgnoreMasks(int camera, const CammerSingleton &record,
+                       const std::array<bool, kDetectPositions> &unusable, int positions, const SystemParam &settings);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -11,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -59,6 +61,51 @@ QImage matToImage(const cv::Mat &mat, QImage::Format format, int bytesPerPixel)
     return image;
 }
 
+// Where a BMP file's header keeps what its size depends on.
+constexpr int kBmpHeaderBytes = 34;
+constexpr int kBmpPixelOffsetAt = 10;
+constexpr int kBmpWidthAt = 18;
+constexpr int kBmpHeightAt = 22;
+constexpr int kBmpBitsAt = 28;
+constexpr int kBmpCompressionAt = 30;
+constexpr quint32 kBmpUncompressed = 0;
+constexpr quint32 kBmpBitFields = 3;
+
+quint32 littleEndianAt(const QByteArray &bytes, int at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<uchar>(bytes.at(at + i));
+    return value;
+}
+
+// Qt's BMP reader takes a file cut short as a whole picture and leaves the
+// rows it could not read as they were: a template cut by a power cut would
+// be learned as a picture of the mould. Empty when the file holds every row
+// its header promises (or is no uncompressed BMP), else what is missing.
+QString cutBmpProblem(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray header = file.read(kBmpHeaderBytes);
+    if (header.size() < kBmpHeaderBytes || !header.startsWith("BM"))
+        return QString();
+    const quint32 compression = littleEndianAt(header, kBmpCompressionAt, 4);
+    if (compression != kBmpUncompressed && compression != kBmpBitFields)
+        return QString();
+    const qint64 width = static_cast<qint32>(littleEndianAt(header, kBmpWidthAt, 4));
+    const qint64 height = std::abs(static_cast<qint64>(static_cast<qint32>(littleEndianAt(header, kBmpHeightAt, 4))));
+    const qint64 bits = littleEndianAt(header, kBmpBitsAt, 2);
+    if (width <= 0 || bits <= 0)
+        return QString();
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    const qint64 needed = littleEndianAt(header, kBmpPixelOffsetAt, 4) + rowBytes * height;
+    if (file.size() >= needed)
+        return QString();
+    return QStringLiteral("%1 of the %2 bytes its header promises").arg(file.size()).arg(needed);
+}
+
 bool validFormat(const FrameFormat &format)
 {
     return format.width > 0 && format.height > 0;
@@ -80,6 +127,11 @@ cv::Mat readSizedFile(const QString &path, const FrameFormat &format, int depth)
 {
     if (!validFormat(format))
         return cv::Mat();
+    const QString cut = cutBmpProblem(path);
+    if (!cut.isEmpty()) {
+        qWarning("%s is cut short (%s); not used", qUtf8Printable(path), qUtf8Printable(cut));
+        return cv::Mat();
+    }
     QImageReader reader(path);
     cv::Mat pixels;
     QImage image;

@@ -145,4 +145,27 @@ TEST_F(DamagedControlFileTest, AnOperationLogWhoseTableHasOtherColumnsIsKeptAsid
     EXPECT_EQ(damagedCopiesOf(file).size(), 1);
 }
 
+// An empty file took no line (no table) and was not told: every line of the
+// run, alarms included, was dropped with a log line each.
+TEST_F(DamagedControlFileTest, AnEmptyOperationLogIsBegunAnewToldOnceAndLosesNoLine)
+{
+    const QString file = path(QString::fromLatin1(OperationLog::kDatabaseFile));
+    writeFile(OperationLog::kDatabaseFile, QByteArray());
+    OperatorNotices::instance().take();
+
+    OperationLog log;
+    EXPECT_TRUE(log.append(QStringLiteral("09.00.00"), QStringLiteral("auto"), QStringLiteral("1号相机 报警")));
+    EXPECT_TRUE(log.append(QStringLiteral("09.00.01"), QStringLiteral("auto"), QStringLiteral("2号相机 报警")));
+    log.close();
+    EXPECT_TRUE(log.append(QStringLiteral("09.00.02"), QStringLiteral("auto"), QStringLiteral("3号相机 报警")));
+    log.close();
+
+    EXPECT_EQ(remarks(file), (QStringList{QStringLiteral("自动条目,生成新的数据库"), QStringLiteral("1号相机 报警"),
+                                          QStringLiteral("2号相机 报警"), QStringLiteral("3号相机 报警")}));
+    EXPECT_TRUE(damagedCopiesOf(file).isEmpty()) << "0 bytes hold nothing to keep";
+    const QStringList notices = OperatorNotices::instance().take();
+    ASSERT_EQ(notices.size(), 1) << "told once";
+    EXPECT_TRUE(notices.first().contains(QLatin1String(OperationLog::kDatabaseFile)));
+}
+
 }  // namespace

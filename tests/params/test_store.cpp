@@ -1,4 +1,5 @@
 #include "messagecapture.h"
+#include "base/operatornotices.h"
 #include "paramfixture.h"
 #include "params/paramlimits.h"
 
@@ -28,36 +29,49 @@ TEST_F(ParamStoreTest, groupIndexIsReadAndWritten)
     EXPECT_EQ(readFile("sysadd.txt"), "12\n");
 }
 
-TEST_F(ParamStoreTest, missingRowIsInsertedWithoutTouchingTheRecord)
+TEST_F(ParamStoreTest, aMissingRowLeavesItsFieldsAtTheirDefaultsAndIsNotWritten)
 {
     deleteRow("system9");
     deleteRow("trigInDelay");
     SystemParam &p = load();
-    EXPECT_EQ(row("system9").toString(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
-    EXPECT_FALSE(row("trigInDelay").isValid()) << "rows without an insert text are not created";
+    EXPECT_FALSE(row("system9").isValid()) << "nothing is written before the operator saves";
+    EXPECT_FALSE(row("trigInDelay").isValid());
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(p.detectInputs[i], 0);
+    EXPECT_EQ(manager->loaded().params.missingRows, (QStringList{"trigInDelay", "system9"}));
 }
 
-// A missing row is inserted with the values this start runs with, so the
-// next start runs with the same ones (the interlock idle levels included).
-TEST_F(ParamStoreTest, missingRowsAreInsertedWithTheValuesTheProgramRunsWith)
+// Missing rows were filled in with defaults behind the operator's back. They
+// are told once (which rows), the file is left as it is, and every start runs
+// on the same values (the interlock idle levels included) until the operator
+// saves the settings, which writes them.
+TEST_F(ParamStoreTest, missingRowsAreToldAndWrittenOnlyByTheNextSave)
 {
-    for (const char *name : {"system7", "system8", "system12", "mirror", "enable"})
+    for (const char *name : {"system7", "system8", "system12", "mirror", "enable", "serialNB5"})
         deleteRow(name);
+    const int rowsBefore = exec("select count(*) from sysparam").toInt();
+    OperatorNotices::instance().take();
     const SystemParam first = load();
-    EXPECT_EQ(row("system7").toString(), "0 0 0 0 1 1 1 0 1 0 0 0 0 0 1 0 0 0 0 0");
-    EXPECT_EQ(row("system8").toString(), "2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
-    EXPECT_EQ(row("system12").toString(), "0 0 0 0 0 0 0 0 0 0 0 30 0 0 0 0 0 0 0 0");
-    EXPECT_EQ(row("mirror").toString(), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
-    EXPECT_EQ(row("enable").toString(), "1 1 1 1 1 1 1 1");
+    EXPECT_EQ(exec("select count(*) from sysparam").toInt(), rowsBefore);
+    const QStringList notices = OperatorNotices::instance().take();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().contains("PARAM.db"));
+    for (const char *name : {"system7", "system8", "system12", "mirror"})
+        EXPECT_TRUE(notices.first().contains(name)) << name;
+    EXPECT_EQ(manager->loaded().serials.missingRows, QStringList{"serialNB5"});
 
     const SystemParam &second = load();
     for (int i = 0; i < kMachineOutputs; ++i)
         EXPECT_EQ(second.outputInitState[i], first.outputInitState[i]) << "output " << i + 1;
-    EXPECT_EQ(second.tempSaveInterval, first.tempSaveInterval);
-    EXPECT_EQ(second.detectRows, first.detectRows);
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
+
+    SystemParam saved = second;
+    ASSERT_TRUE(SystemParam::SaveToDb(&saved, manager->paramQuery(), 0));
+    EXPECT_EQ(row("system7").toString(), "0 0 0 0 1 1 1 0 1 0 0 0 0 0 1 0 0 0 0 0");
+    EXPECT_EQ(row("enable").toString(), "1 1 1 1 1 1 1 1");
+    OperatorNotices::instance().take();
+    load();
+    EXPECT_TRUE(manager->loaded().params.missingRows.isEmpty());
 }
 
 // The factory defaults live in one place: the set-up writes them, and a
@@ -158,8 +172,8 @@ TEST_F(ParamStoreTest, serialNumbersNeedNineTo99Characters)
     EXPECT_STREQ(manager->loaded().serials.serials.text[6], "");
     EXPECT_STREQ(manager->loaded().serials.serials.text[5], "0");
     EXPECT_STREQ(manager->loaded().serials.serials.text[7], "0");
-    EXPECT_EQ(row("serialNB5").toString(), "0");
-    EXPECT_EQ(row("serialNB7").toString(), "0");
+    EXPECT_FALSE(row("serialNB5").isValid()) << "written by the next camera-order save";
+    EXPECT_FALSE(row("serialNB7").isValid());
 }
 
 TEST_F(ParamStoreTest, labelsFollowMachineTypeAndLanguage)

@@ -136,6 +136,35 @@ TEST_F(ConfigFile, aMissingOrBrokenFileStartsNoBeanAndIsLeftAsItWas)
     }
 }
 
+// A file that is no JSON object was only logged: the operator never learnt
+// why publishing did not run, and a save of the settings wrote the beans'
+// defaults over the integrator's file.
+TEST_F(ConfigFile, aFileThatIsNoJsonObjectIsToldAndKeptAsideBeforeASaveReplacesIt)
+{
+    const UnusableFile cases[] = {
+        {"not JSON", "{\"Iot2Bean\": {\"enable\": true,", "Failed to parse JSON:"},
+        {"an array", "[{\"Iot2Bean\": {\"enable\": true}}]", "Config file does not contain a JSON object."},
+    };
+    for (const UnusableFile &c : cases) {
+        for (const QString &copy : QDir(path("pelmora")).entryList({"config.json.damaged-*"}, QDir::Files))
+            QFile::remove(path("pelmora/" + copy));
+        writeFile(kConfig, c.content);
+        OperatorNotices::instance().take();
+        CommunicateManager fresh;
+        fresh.init({QString::fromLatin1(kConfig), programVersion()});
+        const QStringList notices = OperatorNotices::instance().take();
+        ASSERT_EQ(notices.size(), 1) << c.name;
+        EXPECT_TRUE(notices.first().contains(QLatin1String(kConfig))) << c.name;
+        EXPECT_EQ(readFile(kConfig), QLatin1String(c.content)) << c.name;
+
+        fresh.save();  // the operator saves the network settings
+        const QStringList copies = QDir(path("pelmora")).entryList({"config.json.damaged-*"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1) << c.name;
+        EXPECT_EQ(readFile("pelmora/" + copies.first()), QLatin1String(c.content)) << c.name << ": kept as it was";
+        EXPECT_TRUE(QJsonDocument::fromJson(readFile(kConfig).toUtf8()).isObject()) << c.name;
+    }
+}
+
 TEST_F(ConfigFile, theIdentityReachesEveryBeanEvenWithoutAFile)
 {
     init();

@@ -278,6 +278,25 @@ TEST_F(ResultRows, ADamagedResultFileIsKeptAsideAndTheRowsGoIntoANewOne)
     }
 }
 
+// An empty file (cut before its first page) was begun anew in silence: the
+// day's counters and rows it should have held were gone unseen.
+TEST_F(ResultRows, AnEmptyResultFileIsToldOnceAndTheRowsGoIntoItsNewTables)
+{
+    writeFile(QString::fromLatin1(ResultFiles::kCurrentDatabase), QByteArray());
+    OperatorNotices::instance().take();
+
+    store = std::make_unique<TemperatureChartData>(ResultFiles(root()), clock.clock());
+    store->openDatabase();
+    const QDateTime now = QDateTime::currentDateTime();
+    detect(roundOf(0, 0, now, now, {1}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->pendingRowCount() == 0; }, kWaitMs));
+    EXPECT_EQ(storedRows(database()).size(), 1);
+    EXPECT_TRUE(damagedCopiesOf(database()).isEmpty()) << "0 bytes hold nothing to keep";
+    const QStringList notices = OperatorNotices::instance().take();
+    ASSERT_EQ(notices.size(), 1) << "told once";
+    EXPECT_TRUE(notices.first().contains(QLatin1String(ResultFiles::kCurrentDatabase)));
+}
+
 TEST_F(ResultRows, AResultFileDamagedWhileRunningIsKeptAsideAtTheNextWrite)
 {
     store = std::make_unique<TemperatureChartData>(ResultFiles(root()), clock.clock());

@@ -1,6 +1,10 @@
 #include "stationfixture.h"
 
+#include "base/operatornotices.h"
 #include "detection/image/imagegeometry.h"
+#include "stations/templatefiles.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,31 @@ TEST_F(CameraStationTest, ACameraThatCannotBeInspectedIsNgOnEveryRoiAndShownSo)
     EXPECT_FALSE(shown.roiOk[kCavity][0]);
     EXPECT_EQ(shown.verdictDetect, kCavity);
     EXPECT_EQ(cv::countNonZero(pixelsOf(shown.defectMap)), 0) << "no defect of an earlier frame";
+}
+
+// Without the points the operator chose to ignore, a position can be judged
+// either way; it ran on without them and no one was told.
+TEST_F(CameraStationTest, AnIgnoreMaskThatCannotBeReadIsToldAndItsPositionIsNgUntilTheMaskIsSavedAgain)
+{
+    ASSERT_TRUE(QDir().mkpath(cameraFolder(0, kCavity)));
+    writeFile(ignoreMaskPath(0, kCavity), "BM no picture in here");
+    OperatorNotices::instance().take();
+    CameraStation &station = makeStation();
+    const QStringList notices =
+        OperatorNotices::instance().take().filter(QStringLiteral("cammer1%1/ignorepoint.bmp").arg(kCavity + 1));
+    ASSERT_EQ(notices.size(), 1) << "told once, naming the file";
+    EXPECT_TRUE(notices.first().contains(QStringLiteral("1号相机"))) << notices.first().toStdString();
+
+    ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
+    ASSERT_TRUE(station.GrabFrame());
+    ASSERT_TRUE(station.inspect(kCavity, false));
+    EXPECT_FALSE(station.resultOk) << "the empty mould is not passed without the mask";
+
+    station.SaveIgnoreMask(kCavity);
+    ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
+    ASSERT_TRUE(station.GrabFrame());
+    ASSERT_TRUE(station.inspect(kCavity, false));
+    EXPECT_TRUE(station.resultOk) << "a saved mask is inspected with again";
 }
 
 // A colour frame as a detection leaves it: fourth byte 0, `value` in the

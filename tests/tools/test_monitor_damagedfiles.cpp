@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <iostream>
+#include <ostream>
 
 namespace {
 
@@ -48,6 +49,11 @@ struct DamagedFileCase {
     // Checked after the cycle; empty when all is well, else what is wrong.
     std::function<QString(const QString &root)> afterwards;
 };
+
+void PrintTo(const DamagedFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 QString at(const QString &root, const char *relative)
 {
@@ -238,6 +244,80 @@ const DamagedFileCase kCases[] = {
      },
      Cycle::Released, "pelmora/config.json",
      [](const QString &root) { return unchanged(root, "pelmora/config.json"); }},
+    {"OperationLogEmpty", [](const QString &root) { return writeDamaged(root, "RECORD.db", QByteArray()); },
+     Cycle::Released, "RECORD.db",
+     [](const QString &root) {
+         if (firstValue(at(root, "RECORD.db"), QStringLiteral("select count(*) from RECORD where remarks like '程序启动%'")) != QLatin1String("1"))
+             return QStringLiteral("the start line is not in the new RECORD.db");
+         return damagedCopiesOf(at(root, "RECORD.db")).isEmpty() ? QString() : QStringLiteral("an empty RECORD.db was kept aside");
+     }},
+    {"ResultFileEmpty", [](const QString &root) { return writeDamaged(root, "ResStatistics.db", QByteArray()); },
+     Cycle::Released, "ResStatistics.db",
+     [](const QString &root) {
+         if (firstValue(at(root, "ResStatistics.db"), QStringLiteral("select count(*) from res_report")).toInt() < 1)
+             return QStringLiteral("the cycle's result rows are not in ResStatistics.db");
+         return QString();
+     }},
+    {"SerialFileEmpty", [](const QString &root) { return writeDamaged(root, "SN.db", QByteArray()); }, Cycle::Released,
+     "SN.db",
+     [](const QString &root) {
+         return damagedCopiesOf(at(root, "SN.db")).isEmpty() ? QString() : QStringLiteral("an empty SN.db was kept aside");
+     }},
+    {"SerialFileCut", [](const QString &root) { return damageDatabase(root, "SN.db", FileDamage::Cut); },
+     Cycle::Released, "SN.db",
+     [](const QString &root) { return keptAside(at(root, "SN.db"), damagedContent().value(at(root, "SN.db"))); }},
+    {"SerialFileDamagedInTheMiddle", [](const QString &root) { return damageDatabase(root, "SN.db", FileDamage::Middle); },
+     Cycle::Released, "SN.db",
+     [](const QString &root) { return keptAside(at(root, "SN.db"), damagedContent().value(at(root, "SN.db"))); }},
+    {"SerialFileWithRowsMissing",
+     [](const QString &root) {
+         const QString file = at(root, "SN.db");
+         if (!runSql(file, QStringLiteral("delete from sysparam where name='serialNB3'")))
+             return false;
+         damagedContent()[file] = bytesOf(file);
+         return true;
+     },
+     Cycle::Released, "SN.db",
+     [](const QString &root) { return keptAside(at(root, "SN.db"), damagedContent().value(at(root, "SN.db"))); }},
+    {"PublishingConfigurationUnparseable",
+     [](const QString &root) {
+         return QDir(root).mkpath(QStringLiteral("pelmora"))
+                && writeDamaged(root, "pelmora/config.json", R"({"Iot2Bean": {"enable": true, "camera_num": )");
+     },
+     Cycle::Released, "pelmora/config.json",
+     [](const QString &root) { return unchanged(root, "pelmora/config.json"); }},
+    {"PublishingConfigurationAnArray",
+     [](const QString &root) {
+         return QDir(root).mkpath(QStringLiteral("pelmora"))
+                && writeDamaged(root, "pelmora/config.json", R"([{"Iot2Bean": {"enable": true}}])");
+     },
+     Cycle::Released, "pelmora/config.json",
+     [](const QString &root) { return unchanged(root, "pelmora/config.json"); }},
+    {"TemplateCutInHalf",
+     [](const QString &root) {
+         const QString file = at(root, "cammer12/template0.bmp");
+         if (!QFile(file).resize(QFileInfo(file).size() / 2))
+             return false;
+         damagedContent()[file] = bytesOf(file);
+         return true;
+     },
+     Cycle::HeldWithTheAlarm, "cammer12/template0.bmp",
+     [](const QString &root) { return unchanged(root, "cammer12/template0.bmp"); }},
+    {"IgnoreMaskGarbage",
+     [](const QString &root) { return writeDamaged(root, "cammer12/ignorepoint.bmp", "BM\x10\x00garbage, no picture"); },
+     Cycle::HeldWithTheAlarm, "cammer12/ignorepoint.bmp",
+     [](const QString &root) { return unchanged(root, "cammer12/ignorepoint.bmp"); }},
+    {"ParameterRowsMissing",
+     [](const QString &root) {
+         return runSql(at(root, "PARAM.db"),
+                       QStringLiteral("delete from sysparam where name in ('system11', 'serialNB7')"));
+     },
+     Cycle::Released, "system11",
+     [](const QString &root) {
+         const QString left = firstValue(at(root, "PARAM.db"),
+                                         QStringLiteral("select count(*) from sysparam where name in ('system11', 'serialNB7')"));
+         return left == QLatin1String("0") ? QString() : QStringLiteral("%1 missing rows were written").arg(left);
+     }},
 };
 
 class MonitorDamagedFilesTest : public EndToEndTest, public ::testing::WithParamInterface<DamagedFileCase>

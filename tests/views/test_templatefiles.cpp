@@ -124,6 +124,40 @@ TEST_F(TemplateFilesTest, IgnoreMaskOfOddWidthRoundTripsAndAWrongSizeIsNotUsed)
     EXPECT_TRUE(readMaskFile(ignoreMaskPath(0, 0), FrameFormat{640, 7, false}).empty());
 }
 
+// Qt's reader took a file cut by a power cut as a whole picture, its missing
+// rows left as the buffer held them: the template was learned as a picture
+// of the mould and no one was told.
+TEST_F(TemplateFilesTest, AFileCutShortIsNotUsed)
+{
+    struct Case {
+        const char *name;
+        int type;
+        bool mask;
+        qint64 keptBytes;  // of the file, -1: half of it
+    };
+    const Case cases[] = {
+        {"grey template cut in half", CV_8UC1, false, -1},
+        {"colour template cut in half", CV_8UC4, false, -1},
+        {"colour template short of one byte", CV_8UC4, false, -2},
+        {"ignore mask cut in half", CV_8UC1, true, -1},
+    };
+    for (const Case &c : cases) {
+        const cv::Mat frame = patternedFrame(640, 48, c.type);
+        const QString file = c.mask ? ignoreMaskPath(0, 0) : templatePath(0, 0, 0);
+        ASSERT_TRUE(c.mask ? writeMaskFile(file, frame) : writeFrameFile(file, frame)) << c.name;
+        const FrameFormat format{640, 48, c.type == CV_8UC4};
+        ASSERT_FALSE((c.mask ? readMaskFile(file, format) : readFrameFile(file, format)).empty()) << c.name;
+        QFile cut(file);
+        const qint64 size = cut.size();
+        ASSERT_TRUE(cut.resize(c.keptBytes == -1 ? size / 2 : size - 1)) << c.name;
+        EXPECT_TRUE((c.mask ? readMaskFile(file, format) : readFrameFile(file, format)).empty()) << c.name;
+        if (!c.mask) {
+            const TemplateSampleSet set = loadTemplateSamples(0, 0, 1, format);
+            EXPECT_TRUE(set.firstIsStandIn) << c.name << ": told as a template that cannot be read";
+        }
+    }
+}
+
 TEST_F(TemplateFilesTest, LoadedSamplesAreKeptPackedAndUnpackAsTheirFiles)
 {
     for (const bool colour : {false, true}) {

@@ -422,6 +422,17 @@ DetectOutcome DetectEngine::inspectFrame(int t)
         outcome.entry = entry;
         return outcome;
     }
+    if (count > 0 && view->ignoreMaskUnusable[t]) {
+        // Which points the operator chose to ignore is not known.
+        qWarning("camera %d position %d: its ignore mask cannot be read; not inspected until the mask is saved "
+                 "again, the camera is NG",
+                 cam, t);
+        outcome.ok = false;
+        outcome.visualOk = false;
+        outcome.logLines << runError.arg(RoiPositionUntrained);
+        outcome.entry = entry;
+        return outcome;
+    }
     if (frameBroken || !fitsFrame(view->detectFrame)) {
         // Whatever the steps passed on in its place is no picture of the
         // mould: nothing is judged, and the row says the camera is NG.

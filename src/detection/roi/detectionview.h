@@ -69,6 +69,11 @@ struct DetectionView {
     RoiMaskTable roiMasks;      // of the committed record
     RoiMaskTable editRoiMasks;  // of the edit copy
     std::array<cv::Mat, kDetectPositions> ignoreMask;  // frame size, non-zero = ignored
+    // The position's ignore-mask file is there but cannot be used (it does
+    // not decode, is cut short or does not fit the frame). Inspecting
+    // without the points the operator chose to ignore could judge either
+    // way, so the position is NG until its mask is saved again.
+    std::array<bool, kDetectPositions> ignoreMaskUnusable{};
     std::array<TemplateSampleSet, kDetectPositions> templateSamples;
     CammerSingleton *editParams = nullptr;
 
