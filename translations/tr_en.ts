@@ -207,7 +207,7 @@
     </message>
     <message>
         <source>%1号相机 %2 %3</source>
-        <translation>Camera %1 %2 %3</translation>
+        <translation>Cam %1 %2 %3</translation>
     </message>
 </context>
 <context>
