@@ -196,8 +196,10 @@ CameraWgt_DataWidget_Title_SetROI::CameraWgt_DataWidget_Title_SetROI(QWidget *pa
 
 void CameraWgt_DataWidget_Title_SetROI::setImageInfo(const QString &text)
 {
-    if (imageInfo)
-        imageInfo->setText(text);
+    if (!imageInfo)
+        return;
+    imageInfo->setText(text);
+    fitLabelText(imageInfo, kSmallestTextPx);
 }
 
 void CameraWgt_DataWidget_Title_SetROI::showCameraButtons(bool)

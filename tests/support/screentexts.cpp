@@ -254,7 +254,7 @@ QList<Overflow> buttonOverflows(const QAbstractButton *button)
     const int room = buttonTextRoom(qobject_cast<const QPushButton *>(button));
     QList<Overflow> found;
     for (const QString &line : shownLines(buttonText(button))) {
-        if (metrics.horizontalAdvance(line) > room)
+        if (!line.isEmpty() && metrics.horizontalAdvance(line) > room)
             found << Overflow{line, metrics.horizontalAdvance(line), room};
     }
     return found;
@@ -268,6 +268,9 @@ QList<Overflow> paintedOverflows(QWidget *widget, const TextWalk &walk)
     const QWidget *parent = widget->parentWidget();
     if (widget->inherits("QAbstractScrollArea") || widget->inherits("QHeaderView")
         || (parent && parent->inherits("QAbstractScrollArea")))
+        return {};
+    // A field's text is entered data that scrolls within the field.
+    if (widget->inherits("QLineEdit"))
         return {};
     TextRecorder recorder(widget->size());
     if (!walk.paintContent || !walk.paintContent(widget, &recorder))
@@ -336,6 +339,10 @@ void expectTextsFit(const QString &screen, QWidget *root, const TextWalk &walk)
     for (QWidget *w : walkedWidgets(root, walk)) {
         w->ensurePolished();
         QList<Overflow> overflows;
+        // The camera view's ROI labels are part of the picture it paints
+        // over the frame, placed by the view, not texts of a control.
+        if (w->inherits("CammerWidget"))
+            continue;
         if (const auto *label = qobject_cast<const QLabel *>(w))
             overflows = labelOverflows(label);
         else if (const auto *button = qobject_cast<const QAbstractButton *>(w))

@@ -104,6 +104,10 @@ TEST_F(DemoScriptTest, EveryStopLetsTheMonitorConfirmTheWordThatBlocksMouldClose
         ASSERT_TRUE(script->waitForFinished(kStopMs)) << output.toStdString();
         output += QString::fromUtf8(script->readAll());
         EXPECT_TRUE(kConfirmed.match(output).hasMatch()) << output.toStdString();
+        // The monitor's own log of this run (the next start renames it).
+        const QString log = filesText(path(QStringLiteral("demo/pelmora/workspace/LOG")), QStringLiteral("log*.log"));
+        EXPECT_TRUE(log.contains(QLatin1String("leaving: the IO board confirmed output word"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("did not confirm"))) << log.toStdString();
         EXPECT_FALSE(output.contains(QLatin1String("did not confirm"))) << output.toStdString();
         EXPECT_FALSE(output.contains(QLatin1String("killed"))) << output.toStdString();
         EXPECT_TRUE(output.contains(QLatin1String("Stopped."))) << output.toStdString();
