@@ -283,6 +283,23 @@ QList<Overflow> paintedOverflows(QWidget *widget, const TextWalk &walk)
     return found;
 }
 
+// Words a text was cut to, to squeeze it into its control: a word with a
+// lone capital letter after it ("Switch C", "Ejector P"), a word glued to a
+// cut one ("AutoExpos"), or a known cut form ("Clmp").
+QStringList cutShortWords(const QString &text)
+{
+    static const QRegularExpression loneCapital(QStringLiteral("\\b[A-Za-z]{2,} [A-Z](?![\\w#.+-])"));
+    static const QRegularExpression glued(QStringLiteral("\\b[A-Z][a-z]+[A-Z][a-z]+\\b"));
+    static const QRegularExpression known(QStringLiteral("\\b(Clmp|Thim|Alrm|DLY)\\b"));
+    QStringList found;
+    for (const QRegularExpression *pattern : {&loneCapital, &glued, &known}) {
+        auto it = pattern->globalMatch(text);
+        while (it.hasNext())
+            found << it.next().captured();
+    }
+    return found;
+}
+
 }  // namespace
 
 ShippedEnglish::ShippedEnglish()
@@ -349,6 +366,15 @@ void expectTextsFit(const QString &screen, QWidget *root, const TextWalk &walk)
             overflows = buttonOverflows(button);
         else
             overflows = paintedOverflows(w, walk);
+        QString shown;
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            shown = label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            shown = button->text();
+        for (const QString &word : cutShortWords(shown)) {
+            ADD_FAILURE() << qPrintable(screen) << '/' << qPrintable(pathOf(w, root)) << ": \"" << shown.toStdString()
+                          << "\" holds \"" << word.toStdString() << "\", cut short to fit";
+        }
         for (const Overflow &o : qAsConst(overflows)) {
             ADD_FAILURE() << qPrintable(screen) << '/' << qPrintable(pathOf(w, root)) << ": \"" << o.text.toStdString()
                           << "\" is " << o.width << " px wide in a room of " << o.room << " px";

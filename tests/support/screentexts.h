@@ -60,7 +60,8 @@ void collectTexts(ScreenTexts *texts, const QString &screen, QWidget *root, cons
 // control gives it: a label's contents, a button's text area, the widget's
 // own rectangle for text it paints itself, each line of the text on its
 // own; a word-wrapped label must hold every word on a line and all its
-// lines in its height.
+// lines in its height. A text of a label or button must not hold words
+// cut short to fit ("Switch C", "AutoExpos", "Clmp").
 void expectTextsFit(const QString &screen, QWidget *root, const TextWalk &walk = {});
 
 // Whether the text holds a Chinese or Japanese character (CJK ideographs,
