@@ -4,24 +4,36 @@
 # moulding machine on a fixed link inside it, and the real monitor talking
 # to it. Without a display the monitor runs under Xvfb.
 #
-# Ctrl-C (or SIGTERM) stops the monitor, Xvfb and the simulator: exactly
-# the processes this script started. Host commands (reboot, mount, clock,
-# backlight) are only recorded in host-commands.log, never run.
+# Ctrl-C (or SIGTERM) stops exactly the processes this script started, in
+# the order a safe stop needs: the monitor first, waited for (its exit
+# blocks mould close and waits for the board's echo, "leaving: the IO board
+# confirmed output word ..." in its log), then the simulator and Xvfb. Each
+# runs in a session of its own, so a Ctrl-C at the terminal reaches this
+# script alone and the stop keeps that order. Host commands (reboot, mount,
+# clock, backlight) are only recorded in host-commands.log, never run.
+#
+# Every start begins with the empty mould: the cameras' frames folders show
+# the empty mould again and an NG hold stored by the previous run (a part
+# the demo's operator left in the mould when the demo was stopped) is
+# dropped, since the operator who would take that part out is simulated.
 #
 # Environment: MOULD_DEMO_DIR (folder), MOULD_DEMO_CYCLE (machine cycle in
 # seconds, default 8), MOULD_DEMO_PART_EVERY (every how many machine cycles a
 # part stays in camera 1's mould, default 4; 0 never), MOULD_BUILD_DIR (build
-# folder, default build).
+# folder, default build; relative to the repository or absolute).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-BIN="$ROOT/${MOULD_BUILD_DIR:-build}/bin"
+BUILD=${MOULD_BUILD_DIR:-build}
+[ "${BUILD#/}" != "$BUILD" ] || BUILD="$ROOT/$BUILD"
+BIN="$BUILD/bin"
 DEMO=${MOULD_DEMO_DIR:-$ROOT/demo}
 CYCLE=${MOULD_DEMO_CYCLE:-8}
 PART_EVERY=${MOULD_DEMO_PART_EVERY:-4}
 PROGRESS_EVERY=3  # seconds between progress lines
 OPERATOR_POLL=0.3  # seconds between the demo operator's looks at the machine
 OPERATOR_WALK=1    # seconds from the alarm to the part taken out
+MONITOR_EXIT_WAIT=30  # seconds the stop waits for the monitor's safe exit
 
 mkdir -p "$DEMO"
 DEMO=$(cd "$DEMO" && pwd)
@@ -40,22 +52,58 @@ export MOULD_MODBUS_ADDRESS=${MOULD_MODBUS_ADDRESS:-127.0.0.1}
 sim_pid=""
 operator_pid=""
 monitor_pid=""
+monitor_log_pid=""
 xvfb_pid=""
 xvfb_fd_file=""
+
+# Whether a process this script started still runs (an ended one that is
+# not yet reaped does not).
+running() {
+  local state
+  state=$(sed -E 's/.*\) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Ends one process this script started, by its id, and waits for it; after
+# $2 seconds it is killed.
+stop_child() {
+  local pid=$1 limit=$2 ticks=0
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  while running "$pid" && [ "$ticks" -lt $((limit * 10)) ]; do
+    sleep 0.1
+    ticks=$((ticks + 1))
+  done
+  if running "$pid"; then
+    echo "process $pid did not end within $limit s: killed"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+# The monitor's last words on the outputs as it left: whether the board
+# confirmed the word that blocks mould close.
+report_exit() {
+  local leaving
+  leaving=$(last_log_line 'leaving: ')
+  echo "monitor: ${leaving:-no exit line in its log}"
+}
 
 stop_all() {
   trap - INT TERM EXIT
   echo
   echo "Stopping the demo ..."
-  # Only what this script started, by process id, monitor first.
-  for pid in "$operator_pid" "$monitor_pid" "$xvfb_pid" "$sim_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null || true
-    fi
-  done
-  for pid in "$operator_pid" "$monitor_pid" "$xvfb_pid" "$sim_pid"; do
-    [ -n "$pid" ] && wait "$pid" 2>/dev/null || true
-  done
+  # Only what this script started, by process id. The operator first, so
+  # no scene changes while the monitor leaves; the monitor next, waited
+  # for, while the board it confirms its last word with and the display it
+  # draws on still run; then the simulator and Xvfb.
+  stop_child "$operator_pid" 5
+  if [ -n "$monitor_pid" ]; then
+    stop_child "$monitor_pid" "$MONITOR_EXIT_WAIT"
+    report_exit
+  fi
+  stop_child "$sim_pid" 5
+  stop_child "$xvfb_pid" 5
   [ -n "$xvfb_fd_file" ] && rm -f "$xvfb_fd_file"
   echo "Stopped. The demo folder and its logs stay in $DEMO"
 }
@@ -68,17 +116,22 @@ trap 'exit 143' TERM
 # The cameras: two emulated grey cameras, each playing the one picture in
 # its frames folder (the empty mould to begin with). Writing another picture
 # there changes what the camera sees from its next frame on.
+# Each start shows the empty mould, whatever the last run left there.
 FRAMES="$DEMO/frames"
 for cam in 1 2; do
+  rm -rf "$FRAMES/cam$cam"
   mkdir -p "$FRAMES/cam$cam"
-  [ -e "$FRAMES/cam$cam/scene.bmp" ] || cp "$DEMO/cammer${cam}5/template0.bmp" "$FRAMES/cam$cam/scene.bmp"
+  cp "$DEMO/cammer${cam}5/template0.bmp" "$FRAMES/cam$cam/scene.bmp"
 done
+# A hold stored when the last run was stopped with a part in the mould:
+# only the simulated operator could take that part out, so it goes with it.
+rm -f "$DEMO/nghold.json"
 export MOULD_EMULATED_CAMERAS=${MOULD_EMULATED_CAMERAS:-mind:EMU-MIND-01:mono,mind:EMU-MIND-02:mono}
 export MOULD_CAMERA_FRAMES_1=${MOULD_CAMERA_FRAMES_1:-$FRAMES/cam1}
 export MOULD_CAMERA_FRAMES_2=${MOULD_CAMERA_FRAMES_2:-$FRAMES/cam2}
 
 # The machine: a cycle every $CYCLE s on the fixed link, its log beside.
-"$BIN/ioboard-sim" --link "$LINK" --cycle "$CYCLE" </dev/null >"$SIM_LOG" 2>&1 &
+setsid "$BIN/ioboard-sim" --link "$LINK" --cycle "$CYCLE" </dev/null >"$SIM_LOG" 2>&1 &
 sim_pid=$!
 for _ in $(seq 50); do
   grep -q " DEVICE " "$SIM_LOG" 2>/dev/null && break
@@ -90,7 +143,7 @@ display_note="on the display ${DISPLAY:-${WAYLAND_DISPLAY:-}}"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running under Xvfb"
   xvfb_fd_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$xvfb_fd_file" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$xvfb_fd_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$xvfb_fd_file" ] && break
@@ -98,15 +151,16 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     sleep 0.1
   done
   export DISPLAY=":$(head -n1 "$xvfb_fd_file")"
-  display_note="under Xvfb on $DISPLAY (no window to see; progress below)"
+  display_note="under Xvfb on $DISPLAY (see its screen: DISPLAY=$DISPLAY import -window root shot.png)"
   # Nobody can touch a box on an invisible screen: the start-up questions
   # (no camera found, clear the stored camera serials?) are declined and
   # the monitor goes on with what it found; the answered text is logged.
   export MOULD_AUTO_ANSWER=${MOULD_AUTO_ANSWER:-cancel}
 fi
 
-(cd "$DEMO" && MOULD_IO_PORT="$LINK" exec "$BIN/mould-monitor") </dev/null >"$MONITOR_OUT" 2>&1 &
+(cd "$DEMO" && MOULD_IO_PORT="$LINK" exec setsid "$BIN/mould-monitor") </dev/null >"$MONITOR_OUT" 2>&1 &
 monitor_pid=$!
+monitor_log_pid=$monitor_pid
 
 xvfb_line=""
 [ -n "$xvfb_pid" ] && xvfb_line="
@@ -127,14 +181,16 @@ Mould monitor demo
                      cp $DEMO/cammer15/template1.bmp $FRAMES/cam1/.next.bmp && mv $FRAMES/cam1/.next.bmp $FRAMES/cam1/scene.bmp
                    and take it out again with template0.bmp
   screens          production statistics, temperature chart and NG images are switched on
-Stop with Ctrl-C: the monitor, Xvfb and the simulator are stopped with the demo.
+Stop with Ctrl-C: the monitor (waited for), then the simulator and Xvfb are stopped.
 
 EOF
 
-# The newest line of the monitor's info log matching a pattern, without
-# glog's prefix.
+# The newest line of this run's monitor log matching a pattern, without
+# glog's prefix. Its log files carry its process id in their names
+# (log<date>-<time>.<pid>.log), so the lines of earlier runs never show.
 last_log_line() {
-  cat "$LOGDIR"/log[0-9]*.log 2>/dev/null | grep -E "$1" | tail -n1 | sed -E 's/^[IWEF][0-9]{8} [0-9:.]+ +[0-9]+ [^]]*\] //'
+  [ -n "$monitor_log_pid" ] || return 0
+  cat "$LOGDIR"/log[0-9]*."$monitor_log_pid".log 2>/dev/null | grep -E "$1" | tail -n1 | sed -E 's/^[IWEF][0-9]{8} [0-9:.]+ +[0-9]+ [^]]*\] //'
 }
 
 count_sim() {
@@ -232,5 +288,6 @@ done
 wait "$monitor_pid" 2>/dev/null && status=0 || status=$?
 monitor_pid=""
 echo "The monitor ended (exit status $status); its output: $MONITOR_OUT"
+report_exit
 tail -n 5 "$MONITOR_OUT" || true
 exit "$status"

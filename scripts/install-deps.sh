@@ -17,6 +17,8 @@ PACKAGES=(
   # dependencies, which libaravis-dev does not pull in.
   libaravis-dev aravis-tools libusb-1.0-0-dev libxml2-dev zlib1g-dev
   xvfb xauth fonts-wqy-zenhei
+  # import: a picture of a headless demo's screen (README, The demo).
+  imagemagick
   # zbarimg: the network page's test reads its QR code back.
   zbar-tools
 )

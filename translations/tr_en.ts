@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>新密码</source>
-        <translation>New PWD</translation>
+        <translation>New</translation>
     </message>
     <message>
         <source>确认密码</source>
@@ -513,7 +513,7 @@
     </message>
     <message>
         <source>缺陷检测</source>
-        <translation>Defect detection</translation>
+        <translation>Defect</translation>
     </message>
     <message>
         <source>没有可添加为模板的图片</source>
@@ -521,11 +521,11 @@
     </message>
     <message>
         <source>黑斑面积，最大灰度为%1，报警面积为%2</source>
-        <translation>Black spot area, maximum grey level %1, alarm area %2</translation>
+        <translation>Black spot area, maximum gray level %1, alarm area %2</translation>
     </message>
     <message>
         <source>白斑面积，最小灰度为%1，报警面积为%2</source>
-        <translation>White spot area, minimum grey level %1, alarm area %2</translation>
+        <translation>White spot area, minimum gray level %1, alarm area %2</translation>
     </message>
     <message>
         <source>相似度，最小分数为%1</source>
@@ -533,7 +533,7 @@
     </message>
     <message>
         <source>白斑个数，过滤尺寸为%1，最小灰度为%2，报警个数为%3</source>
-        <translation>White spot count, filter size %1, minimum grey level %2, alarm count %3</translation>
+        <translation>White spot count, filter size %1, minimum gray level %2, alarm count %3</translation>
     </message>
     <message>
         <source>，最小分数从%1改为%2</source>
@@ -696,6 +696,10 @@
         <source>参数调整</source>
         <translation>Adjustment</translation>
     </message>
+    <message>
+        <source>备用IO与初始状态</source>
+        <translation>Spare IO and idle levels</translation>
+    </message>
 </context>
 <context>
     <name>InstanceGuard</name>
@@ -803,6 +807,10 @@ Switch it on in the advanced settings.</translation>
     <message>
         <source>设备二维码</source>
         <translation>Device QR code</translation>
+    </message>
+    <message>
+        <source>API服务</source>
+        <translation>API service</translation>
     </message>
 </context>
 <context>
@@ -1040,7 +1048,7 @@ File: %2</translation>
     </message>
     <message>
         <source>延时参数</source>
-        <translation>Delays</translation>
+        <translation>Detection delays</translation>
     </message>
     <message>
         <source>NG时自动重检次数</source>

@@ -1,5 +1,6 @@
 #include "settings/cameraparamwidget.h"
 
+#include "widgets/controls/buttontextfit.h"
 #include "widgets/controls/checkbox.h"
 #include "widgets/controls/colorbutton.h"
 #include "widgets/controls/editbox.h"
@@ -36,6 +37,7 @@ constexpr int kShowAlgoDetailRow = 200;
 
 constexpr int kButtonWidthPx = 170;
 constexpr int kButtonHeightPx = 50;
+constexpr int kSmallestButtonTextPx = 14;
 constexpr int kEnableWidthPx = 110;
 constexpr int kLabelHeightPx = 50;
 constexpr int kColumnGapPx = 20;
@@ -124,13 +126,15 @@ QString blueLabelSheet()
     return QStringLiteral("QLabel{color: #2687F2;background-color:transparent;}");
 }
 
-// The icon at the left, the text right-aligned beside it, so the two never
-// overlap.
+// The icon at the left in the button's padding, the text right-aligned in
+// the contents beside it, so the two never overlap: a blue left border of
+// 10 px, the 32 px icon and a gap of 6 px before the text.
 QString buttonSheet(const QString &objectName, const QString &icon)
 {
     return QStringLiteral("QPushButton#%1{background-image: url(%2);background-repeat: no-repeat;"
-                          "background-origin: content;background-position: left center;background-color: #2687F2;"
-                          "font-size: 24px;text-align: right;color: #FFFFFF;font-weight: 400;padding-left: 10px;"
+                          "background-origin: padding;background-position: left center;background-color: #2687F2;"
+                          "border: none;border-left: 10px solid #2687F2;"
+                          "font-size: 24px;text-align: right;color: #FFFFFF;font-weight: 400;padding-left: 38px;"
                           "padding-right: 10px}")
         .arg(objectName, icon);
 }
@@ -433,10 +437,17 @@ void CameraParamWidget::SlotTuneCamera()
     order.exec();
 }
 
+void CameraParamWidget::fitButtonRow()
+{
+    // Longer languages' texts take a smaller face, the same in the row.
+    fitButtonTexts({pBtnRestore, pBtnAutoExpose, pBtnShowMode, pBtnCamera}, kSmallestButtonTextPx);
+}
+
 void CameraParamWidget::SlotChangeShowMode()
 {
     simpleDisplay = !simpleDisplay;
     pBtnShowMode->setText(textRow(simpleDisplay ? kShowFullRow : kShowSimpleRow));
+    fitButtonRow();
     const bool full = !simpleDisplay;
     for (const auto &entry : qAsConst(switches))
         entry.second->setVisible(full);

@@ -49,6 +49,7 @@ public slots:
     void SlotTuneCamera();
 
 private:
+    void fitButtonRow();
     QWidget *buildLeftColumn();
     QWidget *buildRightColumn();
     // Labels, value4's range and which boxes show follow the camera kind.

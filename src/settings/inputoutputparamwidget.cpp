@@ -198,7 +198,9 @@ QWidget *InputOutputParamWidget::buildLeftColumn()
     layout->addWidget(makePageHeading(textRow(kDelayHeadingRow), column));
     for (EditBox *box : {pInputTimeout, pEjectorPulse, pClosePulse, pPreCutClose, pDebounceTime, pAlarmDuration})
         layout->addWidget(box);
-    layout->addWidget(makePageHeading(textRow(kDelayHeadingRow), column));
+    // The spare inputs and outputs and the idle levels: a section of its
+    // own, not a second one of delays.
+    layout->addWidget(makePageHeading(tr("备用IO与初始状态"), column));
     layout->addLayout(pairRow(60, {{textRow(203), pComboSpareInput}, {textRow(334), pComboSpareOutput}}));
     layout->addLayout(pairRow(48, {{textRow(273), pComboIdleLevel[0]}, {textRow(274), pComboIdleLevel[1]}}));
     layout->addLayout(pairRow(60, {{textRow(275), pComboIdleLevel[2]}, {textRow(281), pComboIdleLevel[3]}}));

@@ -78,11 +78,13 @@ NetworkParamWidget::NetworkParamWidget(QWidget *parent)
     pPageList->setFixedWidth(kPageListWidthPx);
     pPageList->setFont(listFont);
     pPageList->setStyleSheet(listSheet());
-    // The HTTP API bean keeps no settings, so it has no page to offer.
     pPageList->addItem(tr("IOT服务"));
+    pPageList->addItem(tr("API服务"));
 
     pPageStack = new QStackedWidget(this);
     pPageStack->addWidget(buildIotPage());
+    // The HTTP API bean keeps no settings: its page stays empty.
+    pPageStack->addWidget(new QWidget(pPageStack));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(kMarginPx, kMarginPx, kMarginPx, kMarginPx);

@@ -4,6 +4,7 @@
 #include "views/camerawgtbox.h"
 #include "views/camerawgtdatawidget.h"
 #include "views/cammerwidget.h"
+#include "widgets/controls/labeltextfit.h"
 #include "widgets/controls/multiplebtngroup.h"
 #include "widgets/sharedstyles.h"
 #include "params/systemparam.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int kTitleSpacingPx = 10;
 constexpr int kResultMinWidthPx = 100;
 constexpr int kResultMinHeightPx = 50;
+constexpr int kSmallestTextPx = 12;
 constexpr char kIsOkProperty[] = "isok";
 constexpr char kTitleBackground[] = "QWidget{background-color:#353D45;outline:0px;border:none;}";
 constexpr char kResultOwnStyle[] = "QLabel{color:white;background-color:#4CAF50;font-size:45px}";
@@ -67,8 +69,8 @@ CameraWgt_DataWidget_Title::CameraWgt_DataWidget_Title(QWidget *parent)
         connect(group, &QButtonGroup::idClicked, this, &CameraWgt_DataWidget_Title::onCameraButton);
     runStatus = new QLabel(this);
     runStatus->setObjectName(QStringLiteral("_lab_runstatus"));
-    // Three panels share a row on eight cameras: the texts give way (cut at
-    // the right) rather than push the panel wider than its cell.
+    // Three panels share a row on eight cameras: the texts give way (a
+    // smaller face) rather than push the panel wider than its cell.
     runStatus->setMinimumWidth(1);
 }
 
@@ -83,6 +85,7 @@ void CameraWgt_DataWidget_Title::updateInfo()
     const int machineType = view ? view->station().systemSettings().machineType : int(MachineStandard);
     const TitleStatus status = titleStatus(currentViewState(), cameraIndex, machineType, fault);
     runStatus->setText(colorText(status.colour, status.text));
+    fitLabelText(runStatus, kSmallestTextPx);
 }
 
 void CameraWgt_DataWidget_Title::showCameraButtons(bool show)
@@ -153,6 +156,7 @@ void CameraWgt_DataWidget_Title_Normal::updateInfo()
                           + QLatin1Char(' ') + colorText(white, tr("NG数 ")) + colorText(cyan, QString::number(ng))
                           + QLatin1Char(' ') + colorText(white, tr("总数 ")) + colorText(cyan, QString::number(total))
                           + QLatin1Char(' '));
+    fitLabelText(detectReport, kSmallestTextPx);
     panel->showVerdict();
 }
 
@@ -192,8 +196,10 @@ CameraWgt_DataWidget_Title_SetROI::CameraWgt_DataWidget_Title_SetROI(QWidget *pa
 
 void CameraWgt_DataWidget_Title_SetROI::setImageInfo(const QString &text)
 {
-    if (imageInfo)
-        imageInfo->setText(text);
+    if (!imageInfo)
+        return;
+    imageInfo->setText(text);
+    fitLabelText(imageInfo, kSmallestTextPx);
 }
 
 void CameraWgt_DataWidget_Title_SetROI::showCameraButtons(bool)

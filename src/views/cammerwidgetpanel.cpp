@@ -32,6 +32,8 @@ enum PanelRow {
     kSpotRow = 15,
     kReservedRow = 16,
     kIgnoreRow = 17,
+    kSearchSpeedRow = 18,  // "搜索速度"
+    kAccuracyRow = 19,     // "定位精度"
     kLeastMatchRow = 20,
     kPositionRow = 21,
     kFilterSizeRow = 22,
@@ -214,9 +216,11 @@ void CammerWidget::setPanelSliders(int tool)
         pSliderUpper->setup(0, 255, 1, upper, reserved);
         break;
     case ToolTargetLocation:
+        // The lower and upper values are the ROI's search speed and
+        // accuracy, as the operation log names them.
         pSliderParam->setup(1, 100, 1, param, textRow(kLeastMatchRow));
-        pSliderLower->setup(1, 32, 1, lower, reserved);
-        pSliderUpper->setup(1, 100, 1, upper, reserved);
+        pSliderLower->setup(1, 32, 1, lower, textRow(kSearchSpeedRow));
+        pSliderUpper->setup(1, 100, 1, upper, textRow(kAccuracyRow));
         break;
     case ToolBlackSpotArea:
         pSliderLower->setup(0, 255, 1, lower, textRow(kMaxGreyRow));
@@ -344,21 +348,15 @@ void CammerWidget::LayoutRoiPanel()
     const char *const pointTexts[4] = {"Y -1", "X -1", "Y +1", "X +1"};
     for (int i = 0; i < 4; ++i)
         pBtnStep[i]->setText(QString::fromLatin1(radius ? radiusTexts[i] : pointTexts[i]));
-    // The table's English cells of the corners and points carry a C++ type
-    // name ("T-L cv::Point"): English screens take words of their own.
-    const bool english = Language == LangEnglish;
     switch (shape->type()) {
     case RoiShapeCircle:
         pBtnPart->setText(textRow(sizePart == 1 ? kOuterRadiusRow : sizePart == 2 ? kCentreRow : kInnerRadiusRow));
         break;
     case RoiShapePolygon:
-        pBtnPart->setText((english ? tr("第 %1 点") : textRow(kPointRow)).arg(sizePart + 1));
+        pBtnPart->setText(textRow(kPointRow).arg(sizePart + 1));
         break;
     default:
-        if (english)
-            pBtnPart->setText(sizePart == 1 ? tr("右下点") : tr("左上点"));
-        else
-            pBtnPart->setText(textRow(sizePart == 1 ? kBottomRightRow : kTopLeftRow));
+        pBtnPart->setText(textRow(sizePart == 1 ? kBottomRightRow : kTopLeftRow));
         break;
     }
     // Some languages name the part at length: the button grows with its

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -112,6 +113,36 @@ const MendedCell *mendedCell(int row, int language)
     return nullptr;
 }
 
+// English cells given in broken English, with typing faults, cut short
+// ("AutoExpos"), or naming one thing by several names: the table holds
+// them reworded, as [row, English cell] in this file.
+constexpr char kEnglishMendsPath[] = ":/testdata/english-mends.json";
+
+std::map<int, QString> readEnglishMends()
+{
+    QFile file(QString::fromLatin1(kEnglishMendsPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << kEnglishMendsPath << ": " << file.errorString().toStdString();
+        return {};
+    }
+    std::map<int, QString> mends;
+    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonArray fields = value.toArray();
+        if (fields.size() != 2 || !fields.at(1).isString()) {
+            ADD_FAILURE() << "mend " << mends.size() << " is not [row, English cell]";
+            continue;
+        }
+        mends[fields.at(0).toInt(-1)] = fields.at(1).toString();
+    }
+    return mends;
+}
+
+const std::map<int, QString> &englishMends()
+{
+    static const std::map<int, QString> mends = readEnglishMends();
+    return mends;
+}
+
 TEST_F(TextTableTest, everyGivenCellIsHeldByteForByte)
 {
     ASSERT_EQ(givenRows().size(), static_cast<size_t>(kGivenRowCount));
@@ -124,6 +155,8 @@ TEST_F(TextTableTest, everyGivenCellIsHeldByteForByte)
             if (const MendedCell *mended = mendedCell(given.row, language)) {
                 EXPECT_EQ(expected, mended->given) << "the mend no longer matches its given text";
                 expected = mended->held;
+            } else if (language == LangEnglish && englishMends().count(given.row)) {
+                expected = englishMends().at(given.row).toStdString();
             }
             EXPECT_EQ(cell(given.row, language).toStdString(), expected);
         }
@@ -213,6 +246,45 @@ TEST_F(TextTableTest, everyTranslationKeepsPlaceholdersBreaksAndBlanksOfItsSourc
         ++rowsTranslated;
     }
     EXPECT_EQ(rowsTranslated, kGivenRowCount - kRowsGivenInFull);
+}
+
+// A reworded English cell is a real change of a given English cell and
+// keeps the placeholders its readers fill.
+TEST_F(TextTableTest, everyEnglishMendRewordsAGivenCellAndKeepsItsPlaceholders)
+{
+    ASSERT_FALSE(englishMends().empty());
+    std::map<int, const GivenRow *> rows;
+    for (const GivenRow &given : givenRows())
+        rows[given.row] = &given;
+    for (const auto &[row, held] : englishMends()) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        ASSERT_TRUE(rows.count(row));
+        const std::optional<QString> &given = rows.at(row)->cells[LangEnglish];
+        ASSERT_TRUE(given.has_value());
+        EXPECT_NE(*given, held);
+        EXPECT_FALSE(held.trimmed().isEmpty());
+        EXPECT_EQ(placeholders(held), placeholders(*given));
+    }
+}
+
+// The words the issue found cut short or misspelt are gone from the
+// English column, and each thing has one name.
+TEST_F(TextTableTest, englishNamesAreWholeWordsAndOneNamePerThing)
+{
+    Language = LangEnglish;
+    for (int row = 0; row <= kLastRow; ++row) {
+        const QString text = textRow(row);
+        for (const char *fault : {"Iuput", "don't'", "Be sure to", "Whether", "There is not", "anomaly", "there is %1",
+                                  "Lately", "AutoExpos", "Simplely", "Switch C", "Ejector P", "Clamp P", "Clmp",
+                                  "Thim", "Alrm", "positioning", "Target Position", "cv::", "Camerar", "minimun",
+                                  "Warnning", "DLY", "Prod ", "Temp "}) {
+            EXPECT_FALSE(text.contains(QLatin1String(fault))) << "row " << row << ": " << text.toStdString();
+        }
+    }
+    EXPECT_EQ(textRow(21), QStringLiteral("Target location"));
+    EXPECT_NE(textRow(542), textRow(543)) << "OK and NG totals";
+    EXPECT_EQ(textRow(543), QStringLiteral("NG total"));
+    EXPECT_EQ(textRow(121), QStringLiteral("OK"));
 }
 
 // Characters of the simplified script that traditional writing never uses

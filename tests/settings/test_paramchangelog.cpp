@@ -73,7 +73,7 @@ TEST_F(SettingsTest, TheLogSpeaksTheInterfaceLanguage)
     before.filterSize = 5;
     after.filterSize = 7;
     EXPECT_EQ(paramChangeLog(before, after),
-              QStringLiteral("Modify the system parameters, filter Size is changed from 5 to 7"));
+              QStringLiteral("System parameters changed, Filter size changed from 5 to 7"));
 }
 
 // A password that fills all 100 bytes has no end marker; the comparison

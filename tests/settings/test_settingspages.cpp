@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QStackedWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -496,15 +497,31 @@ TEST_F(NetworkTest, TheStatusLineShowsTheStateAloneAndFollowsIt)
     bean()->setEnabled(false);
 }
 
-// The HTTP API bean keeps no settings: its page would be empty, so only the
-// IoT service is offered.
-TEST_F(NetworkTest, OnlyServicesWithSettingsAreOffered)
+// Two services, the IoT service first and shown; the API service's page is
+// empty, as its bean keeps no settings.
+TEST_F(NetworkTest, TheIotAndTheEmptyApiPagesAreOffered)
 {
     open();
-    const QList<QListWidget *> lists = page<NetworkParamWidget>()->findChildren<QListWidget *>();
+    NetworkParamWidget *network = page<NetworkParamWidget>();
+    const QList<QListWidget *> lists = network->findChildren<QListWidget *>();
     ASSERT_EQ(lists.size(), 1);
-    ASSERT_EQ(lists.first()->count(), 1);
-    EXPECT_EQ(lists.first()->item(0)->text(), QStringLiteral("IOT服务"));
+    QListWidget *services = lists.first();
+    ASSERT_EQ(services->count(), 2);
+    EXPECT_EQ(services->item(0)->text(), QStringLiteral("IOT服务"));
+    EXPECT_EQ(services->item(1)->text(), QStringLiteral("API服务"));
+    const QList<QStackedWidget *> stacks = network->findChildren<QStackedWidget *>();
+    ASSERT_EQ(stacks.size(), 1);
+    QStackedWidget *pages = stacks.first();
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(services->currentRow(), 0);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_TRUE(pages->widget(0)->isAncestorOf(network->enableBox()));
+
+    services->setCurrentRow(1);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_TRUE(pages->widget(1)->findChildren<QWidget *>().isEmpty()) << "the API service has no settings";
+    services->setCurrentRow(0);
+    EXPECT_EQ(pages->currentIndex(), 0);
 }
 
 TEST_F(NetworkTest, TheQrCodeReadsBackAsTheDeviceIdForTheServer)

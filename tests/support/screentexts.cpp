@@ -2,11 +2,21 @@
 
 #include "workdir.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPaintEngine>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
 #include <QWidget>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +34,19 @@ public:
     }
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    Type type() const override { return QPaintEngine::User; }
-    void drawTextItem(const QPointF &, const QTextItem &item) override
+    void updateState(const QPaintEngineState &state) override
     {
-        if (!item.text().trimmed().isEmpty())
-            texts << item.text();
+        if (state.state() & QPaintEngine::DirtyTransform)
+            transform = state.transform();
+    }
+    Type type() const override { return QPaintEngine::User; }
+    void drawTextItem(const QPointF &point, const QTextItem &item) override
+    {
+        if (item.text().trimmed().isEmpty())
+            return;
+        texts << item.text();
+        const QPointF start = transform.map(point);
+        spans << Span{item.text(), start.x(), start.x() + item.width() * transform.m11()};
     }
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
@@ -46,7 +63,15 @@ public:
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
 
+    struct Span {
+        QString text;
+        qreal left;
+        qreal right;
+    };
+
     QStringList texts;
+    QList<Span> spans;
+    QTransform transform;
 };
 
 // A device of a widget's size that paints through the recording engine.
@@ -60,6 +85,7 @@ public:
     ~TextRecorder() override = default;
     QPaintEngine *paintEngine() const override { return &engine; }
     QStringList texts() const { return engine.texts; }
+    QList<TextRecordingEngine::Span> spans() const { return engine.spans; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -119,6 +145,161 @@ bool inside(const QWidget *widget, const QList<const QWidget *> &subtrees)
     return false;
 }
 
+std::atomic<int> englishInstalled{0};
+
+// The widgets a walk of `root` looks at.
+QList<QWidget *> walkedWidgets(QWidget *root, const TextWalk &walk)
+{
+    QList<QWidget *> widgets{root};
+    widgets += root->findChildren<QWidget *>();
+    QList<QWidget *> walked;
+    for (QWidget *w : qAsConst(widgets)) {
+        if ((w != root && (!w->isVisibleTo(root) || w->isWindow())) || inside(w, walk.skipped))
+            continue;
+        walked << w;
+    }
+    return walked;
+}
+
+// Lines as drawn: a blank at the end shows nothing.
+QStringList shownLines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
+    static const QRegularExpression trailing(QStringLiteral("\\s+$"));
+    QStringList lines = text.split(breaks);
+    for (QString &line : lines)
+        line.remove(trailing);
+    return lines;
+}
+
+// A button's text without its mnemonic marks ("&&" shows one "&").
+QString buttonText(const QAbstractButton *button)
+{
+    QString text = button->text();
+    text.replace(QLatin1String("&&"), QString(QChar(0xE000)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0xE000), QLatin1Char('&'));
+    return text;
+}
+
+// The width a push button leaves its text: the style's contents rectangle
+// (padding and borders of its sheet included) less its icon and the gap
+// after it.
+int buttonTextRoom(const QPushButton *button)
+{
+    constexpr int kIconGapPx = 4;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    if (!button->icon().isNull())
+        room -= button->iconSize().width() + kIconGapPx;
+    return room;
+}
+
+struct Overflow {
+    QString text;
+    int width;
+    int room;
+};
+
+QList<Overflow> labelOverflows(const QLabel *label)
+{
+    const QString text = label->text();
+    if (text.trimmed().isEmpty())
+        return {};
+    const QFontMetrics metrics(label->font());
+    const int room = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    QList<Overflow> found;
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setHtml(text);
+        document.setDocumentMargin(0);
+        if (!label->wordWrap() && document.idealWidth() > room)
+            found << Overflow{document.toPlainText(), int(document.idealWidth()), room};
+        return found;
+    }
+    if (label->wordWrap()) {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (const QString &word : text.split(blanks, Qt::SkipEmptyParts)) {
+            if (metrics.horizontalAdvance(word) > room)
+                found << Overflow{word, metrics.horizontalAdvance(word), room};
+        }
+        const int height = metrics.boundingRect(QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text).height();
+        const int heightRoom = label->contentsRect().height() - 2 * label->margin();
+        if (height > heightRoom)
+            found << Overflow{text + QStringLiteral(" (lines higher than the label)"), height, heightRoom};
+        return found;
+    }
+    for (const QString &line : shownLines(text)) {
+        if (metrics.horizontalAdvance(line) > room)
+            found << Overflow{line, metrics.horizontalAdvance(line), room};
+    }
+    return found;
+}
+
+QList<Overflow> buttonOverflows(const QAbstractButton *button)
+{
+    // A check box or radio button is as wide as its indicator and text
+    // need (its size hint) or cut.
+    if (!qobject_cast<const QPushButton *>(button)) {
+        if (button->sizeHint().width() > button->width())
+            return {Overflow{buttonText(button), button->sizeHint().width(), button->width()}};
+        return {};
+    }
+    const QFontMetrics metrics(button->font());
+    const int room = buttonTextRoom(qobject_cast<const QPushButton *>(button));
+    QList<Overflow> found;
+    for (const QString &line : shownLines(buttonText(button))) {
+        if (!line.isEmpty() && metrics.horizontalAdvance(line) > room)
+            found << Overflow{line, metrics.horizontalAdvance(line), room};
+    }
+    return found;
+}
+
+// Text a widget paints itself, beyond its own sides (a pixel of rounding
+// allowed). Scrolled content (item views, their headers and viewports) may
+// lie beyond the sides and is not judged here.
+QList<Overflow> paintedOverflows(QWidget *widget, const TextWalk &walk)
+{
+    const QWidget *parent = widget->parentWidget();
+    if (widget->inherits("QAbstractScrollArea") || widget->inherits("QHeaderView")
+        || (parent && parent->inherits("QAbstractScrollArea")))
+        return {};
+    // A field's text is entered data that scrolls within the field.
+    if (widget->inherits("QLineEdit"))
+        return {};
+    TextRecorder recorder(widget->size());
+    if (!walk.paintContent || !walk.paintContent(widget, &recorder))
+        widget->render(&recorder, QPoint(), QRegion(), QWidget::RenderFlags());
+    QList<Overflow> found;
+    for (const TextRecordingEngine::Span &span : recorder.spans()) {
+        if (span.left < -1 || span.right > widget->width() + 1)
+            found << Overflow{span.text, int(span.right - span.left), widget->width()};
+    }
+    return found;
+}
+
+// Words a text was cut to, to squeeze it into its control: a word with a
+// lone capital letter after it ("Switch C", "Ejector P"), a word glued to a
+// cut one ("AutoExpos"), or a known cut form ("Clmp").
+QStringList cutShortWords(const QString &text)
+{
+    static const QRegularExpression loneCapital(QStringLiteral("\\b[A-Za-z]{2,} [A-Z](?![\\w#.+-])"));
+    static const QRegularExpression glued(QStringLiteral("\\b[A-Z][a-z]+[A-Z][a-z]+\\b"));
+    static const QRegularExpression known(QStringLiteral("\\b(Clmp|Thim|Alrm|DLY)\\b"));
+    QStringList found;
+    for (const QRegularExpression *pattern : {&loneCapital, &glued, &known}) {
+        auto it = pattern->globalMatch(text);
+        while (it.hasNext())
+            found << it.next().captured();
+    }
+    return found;
+}
+
 }  // namespace
 
 ShippedEnglish::ShippedEnglish()
@@ -129,12 +310,21 @@ ShippedEnglish::ShippedEnglish()
     }
     installed = QCoreApplication::installTranslator(&translator);
     EXPECT_TRUE(installed);
+    if (installed)
+        ++englishInstalled;
 }
 
 ShippedEnglish::~ShippedEnglish()
 {
-    if (installed)
+    if (installed) {
         QCoreApplication::removeTranslator(&translator);
+        --englishInstalled;
+    }
+}
+
+bool ShippedEnglish::active()
+{
+    return englishInstalled > 0;
 }
 
 QString ShippedEnglish::file()
@@ -144,11 +334,9 @@ QString ShippedEnglish::file()
 
 void collectTexts(ScreenTexts *texts, const QString &screen, QWidget *root, const TextWalk &walk)
 {
-    QList<QWidget *> widgets{root};
-    widgets += root->findChildren<QWidget *>();
-    for (QWidget *w : qAsConst(widgets)) {
-        if ((w != root && (!w->isVisibleTo(root) || w->isWindow())) || inside(w, walk.skipped))
-            continue;
+    if (ShippedEnglish::active())
+        expectTextsFit(screen, root, walk);
+    for (QWidget *w : walkedWidgets(root, walk)) {
         TextRecorder recorder(w->size());
         if (!walk.paintContent || !walk.paintContent(w, &recorder))
             w->render(&recorder, QPoint(), QRegion(), QWidget::RenderFlags());
@@ -160,6 +348,37 @@ void collectTexts(ScreenTexts *texts, const QString &screen, QWidget *root, cons
         if (w->isWindow() && !(w->windowFlags() & Qt::FramelessWindowHint) && !w->windowTitle().isEmpty())
             shown << w->windowTitle();
         (*texts)[screen + QLatin1Char('/') + pathOf(w, root)] += shown;
+    }
+}
+
+void expectTextsFit(const QString &screen, QWidget *root, const TextWalk &walk)
+{
+    for (QWidget *w : walkedWidgets(root, walk)) {
+        w->ensurePolished();
+        QList<Overflow> overflows;
+        // The camera view's ROI labels are part of the picture it paints
+        // over the frame, placed by the view, not texts of a control.
+        if (w->inherits("CammerWidget"))
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            overflows = labelOverflows(label);
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            overflows = buttonOverflows(button);
+        else
+            overflows = paintedOverflows(w, walk);
+        QString shown;
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            shown = label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+            shown = button->text();
+        for (const QString &word : cutShortWords(shown)) {
+            ADD_FAILURE() << qPrintable(screen) << '/' << qPrintable(pathOf(w, root)) << ": \"" << shown.toStdString()
+                          << "\" holds \"" << word.toStdString() << "\", cut short to fit";
+        }
+        for (const Overflow &o : qAsConst(overflows)) {
+            ADD_FAILURE() << qPrintable(screen) << '/' << qPrintable(pathOf(w, root)) << ": \"" << o.text.toStdString()
+                          << "\" is " << o.width << " px wide in a room of " << o.room << " px";
+        }
     }
 }
 

@@ -27,6 +27,8 @@ public:
     ShippedEnglish &operator=(const ShippedEnglish &) = delete;
 
     static QString file();
+    // Whether an English translation of this kind is installed now.
+    static bool active();
 
 private:
     QTranslator translator;
@@ -49,8 +51,18 @@ struct TextWalk {
 
 // Adds the texts of `root` and of every visible widget inside it to
 // `texts`, each under "<screen>/<path of the widget>". `root` must be shown
-// (offscreen is enough).
+// (offscreen is enough). While the shipped English is installed, the walk
+// also checks that every text fits its control (expectTextsFit).
 void collectTexts(ScreenTexts *texts, const QString &screen, QWidget *root, const TextWalk &walk = {});
+
+// Adds a failure for every label, button or self-painted control of `root`
+// (itself and its visible widgets) whose text is wider than the room the
+// control gives it: a label's contents, a button's text area, the widget's
+// own rectangle for text it paints itself, each line of the text on its
+// own; a word-wrapped label must hold every word on a line and all its
+// lines in its height. A text of a label or button must not hold words
+// cut short to fit ("Switch C", "AutoExpos", "Clmp").
+void expectTextsFit(const QString &screen, QWidget *root, const TextWalk &walk = {});
 
 // Whether the text holds a Chinese or Japanese character (CJK ideographs,
 // kana, CJK and full-width punctuation).

@@ -295,23 +295,49 @@ TEST_F(EditBoxTest, CheckBoxReadsAndWritesOneAndZero)
 }
 
 // A caption wider than its place, as another language's may be, takes a
-// smaller face until it fits; a caption that fits keeps the page's face.
-TEST_F(EditBoxTest, ACaptionTooWideForItsPlaceTakesASmallerFace)
+// smaller face until it fits, and its neighbours in the column take the
+// same face; captions that all fit keep the page's face.
+TEST_F(EditBoxTest, ACaptionTooWideForItsPlaceTakesASmallerFaceWithItsNeighbours)
 {
     QWidget page;
     applyDarkStyle(&page);
     auto *fits = new EditBox(0, 10, &page, QStringLiteral("Gain"), QString());
     auto *tooWide = new EditBox(0, 10, &page, QStringLiteral("Cavity re-checks"), QString());
     tooWide->move(0, 60);
+    auto *alone = new QWidget(&page);
+    alone->move(0, 120);
+    auto *other = new EditBox(0, 10, alone, QStringLiteral("Gain"), QString());
     page.show();
     const QLabel *fitsCaption = fits->findChild<QLabel *>();
     const QLabel *wideCaption = tooWide->findChild<QLabel *>();
-    ASSERT_TRUE(fitsCaption && wideCaption);
+    const QLabel *otherCaption = other->findChild<QLabel *>();
+    ASSERT_TRUE(fitsCaption && wideCaption && otherCaption);
     EXPECT_EQ(wideCaption->text(), QStringLiteral("Cavity re-checks"));
     EXPECT_LE(wideCaption->fontMetrics().horizontalAdvance(wideCaption->text()), wideCaption->contentsRect().width());
-    EXPECT_LT(QFontInfo(wideCaption->font()).pixelSize(), QFontInfo(fitsCaption->font()).pixelSize());
+    EXPECT_LT(QFontInfo(wideCaption->font()).pixelSize(), QFontInfo(otherCaption->font()).pixelSize())
+        << "a box of another column keeps the page's face";
+    EXPECT_EQ(QFontInfo(fitsCaption->font()).pixelSize(), QFontInfo(wideCaption->font()).pixelSize())
+        << "neighbours show one face";
 
-    // A new caption that fits gets the page's face back.
+    // A new caption that fits gets the page's face back, for both.
     tooWide->setText(QStringLiteral("Gain"));
-    EXPECT_EQ(QFontInfo(wideCaption->font()).pixelSize(), QFontInfo(fitsCaption->font()).pixelSize());
+    EXPECT_EQ(QFontInfo(wideCaption->font()).pixelSize(), QFontInfo(otherCaption->font()).pixelSize());
+    EXPECT_EQ(QFontInfo(fitsCaption->font()).pixelSize(), QFontInfo(otherCaption->font()).pixelSize());
+}
+
+// A caption too wide even for the smallest face is elided, never cut, and
+// tells its whole text in its tool tip.
+TEST_F(EditBoxTest, ACaptionTooWideForTheSmallestFaceIsElidedWithItsTextAsToolTip)
+{
+    QWidget page;
+    applyDarkStyle(&page);
+    const QString longCaption = QStringLiteral("Automatic re-checks of the cavity on NG");
+    auto *box = new EditBox(0, 10, &page, longCaption, QString());
+    page.show();
+    const QLabel *caption = box->findChild<QLabel *>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_NE(caption->text(), longCaption);
+    EXPECT_TRUE(caption->text().endsWith(QChar(0x2026))) << caption->text().toStdString();
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+    EXPECT_EQ(caption->toolTip(), longCaption);
 }

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -169,6 +170,8 @@ void EditBox::setText(const QString &text)
 {
     caption = text;
     showCaption(text);
+    if (isVisible())
+        matchNeighbourCaptions();
 }
 
 void EditBox::showCaption(const QString &text)
@@ -182,6 +185,7 @@ void EditBox::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The page's style sheet has set the caption's face by now.
     fitCaption();
+    matchNeighbourCaptions();
 }
 
 void EditBox::fitCaption()
@@ -189,26 +193,68 @@ void EditBox::fitCaption()
     // Two lines of the pages' label size are taller than the row: a caption
     // with a line break ("Temp \r\nnumber") gets a smaller face of its own.
     // A line wider than the caption's place (a longer language) gets the
-    // largest face that fits.
-    const QString text = pLabCaption->text();
-    int pixels = 0;
-    if (text.contains(QLatin1Char('\n'))) {
-        pixels = kTwoLineCaptionPx;
-    } else {
-        pLabCaption->setStyleSheet(QString());
-        pLabCaption->ensurePolished();
-        QFont face = pLabCaption->font();
-        const int natural = QFontInfo(face).pixelSize();
-        for (int size = natural; size > kSmallestCaptionPx; --size) {
-            face.setPixelSize(size);
-            if (QFontMetrics(face).horizontalAdvance(text) <= kCaptionWidthPx)
-                break;
-            pixels = size - 1;
-        }
+    // largest face that fits, and no larger one than its neighbours'
+    // (captionCeilingPx); below the smallest face it is elided, the whole
+    // caption in its tool tip.
+    static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
+    const QStringList lines = caption.split(lineBreak);
+    const bool twoLines = lines.size() > 1;
+    pLabCaption->setStyleSheet(QString());
+    pLabCaption->ensurePolished();
+    QFont face = pLabCaption->font();
+    const int natural = twoLines ? kTwoLineCaptionPx : QFontInfo(face).pixelSize();
+    auto widest = [&lines](const QFont &font) {
+        int width = 0;
+        for (const QString &line : lines)
+            width = qMax(width, QFontMetrics(font).horizontalAdvance(line.trimmed()));
+        return width;
+    };
+    int size = natural;
+    for (; size > kSmallestCaptionPx; --size) {
+        face.setPixelSize(size);
+        if (widest(face) <= kCaptionWidthPx)
+            break;
     }
-    const QString sheet = pixels > 0 ? QStringLiteral("QLabel{font-size: %1px;}").arg(pixels) : QString();
+    captionFittedPx = size;
+    if (!twoLines && captionCeilingPx > 0)
+        size = qMin(size, captionCeilingPx);
+    face.setPixelSize(size);
+
+    QString shown = caption;
+    if (widest(face) > kCaptionWidthPx) {
+        QStringList elided;
+        for (const QString &line : lines)
+            elided << QFontMetrics(face).elidedText(line.trimmed(), Qt::ElideRight, kCaptionWidthPx);
+        shown = elided.join(QLatin1Char('\n'));
+    }
+    pLabCaption->setText(shown);
+    pLabCaption->setToolTip(shown == caption ? QString() : caption);
+    const QString sheet = size != natural || twoLines ? QStringLiteral("QLabel{font-size: %1px;}").arg(size) : QString();
     if (pLabCaption->styleSheet() != sheet)
         pLabCaption->setStyleSheet(sheet);
+}
+
+void EditBox::matchNeighbourCaptions()
+{
+    // The one-line captions of the boxes of one column show one face: the
+    // largest at which all of them fit.
+    QWidget *column = parentWidget();
+    if (!column)
+        return;
+    const QList<EditBox *> boxes = column->findChildren<EditBox *>(QString(), Qt::FindDirectChildrenOnly);
+    int shared = std::numeric_limits<int>::max();
+    for (const EditBox *box : boxes) {
+        if (box->isVisibleTo(column) && !box->caption.contains(QLatin1Char('\n')))
+            shared = qMin(shared, box->captionFittedPx);
+    }
+    if (shared == std::numeric_limits<int>::max())
+        return;
+    for (EditBox *box : boxes) {
+        if (box->captionCeilingPx != shared) {
+            box->captionCeilingPx = shared;
+            box->fitCaption();
+        }
+    }
 }
 
 void EditBox::setRange(int minimum, int maximum)

@@ -91,6 +91,7 @@ private:
     void applyFieldRange();
     void showCaption(const QString &text);
     void fitCaption();
+    void matchNeighbourCaptions();
 
     EditParam *pEditParam = nullptr;
     ColorButton *pBtnAddOne = nullptr;
@@ -106,6 +107,10 @@ private:
     int valueDivisor = 1;
     int mode = 0;
     QString caption;
+    // The face the caption fits in on its own, and the largest its
+    // neighbours allow (0: no limit), in pixels.
+    int captionFittedPx = 0;
+    int captionCeilingPx = 0;
     // The number as typed since the keypad opened, before clamping: typing
     // 1, 0, 0 into a box whose minimum is 30 must give 100, not 3000.
     int typedValue = 0;
