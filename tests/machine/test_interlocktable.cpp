@@ -53,7 +53,8 @@ struct Step {
         Command,      // the operator's command, run in the cycle's thread
         Wire,         // the next word with (word & a) == b, after the last action
         Mark,         // words from here on are checked by the next Steady
-        Steady,       // every word since the mark, and the settled one, has (word & a) == b
+        Steady,       // every word since the mark (else since the last expected word) up to
+                      // the settled one has (word & a) == b
         Register,     // Modbus register a reads b
         Counted,      // b cycles counted
         Verdicts,     // b verdicts shown
@@ -64,6 +65,8 @@ struct Step {
         Board,        // a command to the board simulator
         StaleHeartbeat,  // the cycle thread stalls with an old heartbeat, then goes on
         FailNextFrame,   // camera 0's next frame copy throws
+        Exit,            // the program is about to end
+        Restart,         // a new monitor starts on the same board and folder
     };
     explicit Step(Kind k) : kind(k) {}
 
@@ -168,6 +171,8 @@ Step board(const char *text)
 }
 Step staleHeartbeat() { return Step(Step::StaleHeartbeat); }
 Step failNextFrame() { return Step(Step::FailNextFrame); }
+Step exitProgram() { return Step(Step::Exit); }
+Step restart() { return Step(Step::Restart); }
 
 struct Row {
     const char *name;
@@ -554,6 +559,11 @@ std::vector<Row> rows()
          {show(Scene::EmptyMould), edge(1), board("silent on"), board("silent off"),
           wire(O1 | O3, O1 | O3, "held with the alarm")}},
         {"AStaleHeartbeatSilencesTheLinkUntilTheNextPass", [](P &) {}, {staleHeartbeat()}},
+        {"TheProgramsEndBlocksMouldClose", [](P &) {},
+         {steady(O1, 0, "running, released"), exitProgram(), wire(O1, O1, "blocked before the program ends")}},
+        {"AHoldOfTheLastRunIsInForceAgainAtTheNextStart", [](P &) {},
+         {show(Scene::PartLeft), edge(1), wire(O1 | O3, O1 | O3, "held"), restart(),
+          steady(O1 | O3, O1 | O3, "the next start holds with the alarm")}},
     };
 }
 
@@ -678,7 +688,8 @@ protected:
     std::thread streamer;
 
     int cursor = 0;           // wire words up to here are accounted for
-    int markAt = 0;           // Steady checks from this word on
+    int markAt = 0;           // a Mark's word: the next Steady checks from here
+    bool marked = false;      // else it checks from the last expected word
     int lastAction = -1;      // log line of the last input or command: effects come after it
     int lastInputLine = -1;   // log line of the last input edge: timed effects count from it
 };
@@ -737,17 +748,18 @@ void InterlockTable::runStep(const Step &step, int index)
     }
     case Step::Mark:
         markAt = wireWords().size() - 1;
+        marked = true;
         break;
     case Step::Steady: {
         ASSERT_NO_FATAL_FAILURE(settle());
         const QVector<Word> words = wireWords();
-        const int from = std::min(markAt, cursor);
+        const int from = marked ? markAt : cursor;
         for (int i = std::max(from, 0); i < words.size(); ++i) {
             EXPECT_EQ(words.at(i).bits & step.a, step.b)
                 << qPrintable(where) << ": " << step.what << "; wire from the mark: " << qPrintable(history(from));
         }
         cursor = words.size() - 1;
-        markAt = cursor;
+        marked = false;
         break;
     }
     case Step::Register:
@@ -816,6 +828,15 @@ void InterlockTable::runStep(const Step &step, int index)
         lastAction = board.lines().size() - 1;
         camera(0)->failNextCopy();
         break;
+    case Step::Exit:
+        lastAction = board.lines().size() - 1;
+        EXPECT_TRUE(machine->holdForExit()) << qPrintable(where) << ": the board confirmed the word";
+        break;
+    case Step::Restart:
+        stopStreaming();
+        ASSERT_NE(restartMachine(), nullptr) << qPrintable(where);
+        startStreaming();
+        break;
     }
 }
 
@@ -869,7 +890,6 @@ TEST_P(InterlockTable, TheBoardReceivesTheRowsWords)
         ASSERT_NO_FATAL_FAILURE(settle());
     }
     cursor = wireWords().size() - 1;
-    markAt = cursor;
     lastAction = board.lines().size() - 1;
     for (size_t i = 0; i < row.steps.size(); ++i) {
         ASSERT_NO_FATAL_FAILURE(runStep(row.steps[i], int(i))) << row.name;
