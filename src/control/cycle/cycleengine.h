@@ -203,6 +203,7 @@ private:
     // cycle, named by what causes it.
     enum class MouldClose { Release, KeepBlocked };
     void startDetecting(MouldClose mouldClose);
+    void startByOperator();
     void blockUntilFirstCavity();
     void outputsWhenStopped();
     void releaseAfterTeaching();
