@@ -45,6 +45,9 @@ TEST_F(DamagedControlFileTest, ADamagedCountFileIsKeptAsideAndToldBeforeCounting
         {"empty", ""},
         {"cut", "12 3 0 0 0 0 0 0 0"},
         {"a negative total", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -5 0 "},
+        {"four numbers", "4 3 2 1"},
+        {"camera counts out of their range and unreadable",
+         "100000001 -1 100000000 7 x 5 0 0 0 0 0 0 0 0 0 0 -1 99"},
     };
     for (const Case &c : cases) {
         for (const QString &copy : damagedCopiesOf(path(kCountFile)))

@@ -116,29 +116,6 @@ TEST(ProductionCounters, TheThirtyEightCharacterExampleRoundTrips)
     EXPECT_EQ(c.toText(), text);
 }
 
-TEST(ProductionCounters, CorruptCameraCountsRestartAtZeroButTotalsAreTaken)
-{
-    const ProductionCounters c =
-        ProductionCounters::fromText("100000001 -1 100000000 7 x 5 0 0 0 0 0 0 0 0 0 0 -1 99");
-    EXPECT_EQ(c.cameraTotal[0], 0);
-    EXPECT_EQ(c.cameraNg[0], 0);
-    EXPECT_EQ(c.cameraTotal[1], 100000000);
-    EXPECT_EQ(c.cameraNg[1], 7);
-    EXPECT_EQ(c.cameraTotal[2], 0) << "unreadable";
-    EXPECT_EQ(c.cameraNg[2], 5) << "only the unreadable number is lost";
-    EXPECT_EQ(c.total, -1);
-    EXPECT_EQ(c.ng, 99);
-}
-
-TEST(ProductionCounters, ShortFileLoadsWhatItHas)
-{
-    const ProductionCounters c = ProductionCounters::fromText("4 3 2 1");
-    EXPECT_EQ(c.cameraTotal[0], 4);
-    EXPECT_EQ(c.cameraNg[1], 1);
-    EXPECT_EQ(c.cameraTotal[2], 0);
-    EXPECT_EQ(c.total, 0);
-}
-
 using CountFileTest = WorkDirTest;
 
 TEST_F(CountFileTest, MissingFileGivesZerosAndAWrittenFileReadsBack)

@@ -16,7 +16,7 @@ constexpr int kMouldClose = 0;  // output 1
 constexpr int kAlarm = 2;       // output 3
 constexpr int kCavity = 1;
 
-class MainWindowCycleSafetyTest : public MachineTest
+class CycleSafetyTest : public MachineTest
 {
 protected:
     // The logical state of output n+1 in the word the board is sent.
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(MainWindowCycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEndsInAVerdict)
+TEST_F(CycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEndsInAVerdict)
 {
     build();
     cycle->currentDetect = kCavity;
@@ -58,7 +58,7 @@ TEST_F(MainWindowCycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEnds
     EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "the NG it re-checked, with none left";
 }
 
-TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldWithoutTheBoardKeepsMouldCloseBlocked)
+TEST_F(CycleSafetyTest, AnOkRecheckEndingACavityHoldWithoutTheBoardKeepsMouldCloseBlocked)
 {
     build();  // no board: nothing the cycle decides reaches the machine
     ASSERT_FALSE(gpControlPort->isLinkOpen());
@@ -71,21 +71,7 @@ TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldWithoutTheBoardKee
     EXPECT_TRUE(outputOn(kMouldClose)) << "the word sent when the link returns keeps the mould blocked";
 }
 
-TEST_F(MainWindowCycleSafetyTest, AnOkRecheckEndingACavityHoldOnTheBoardAllowsMouldClose)
-{
-    ASSERT_NE(buildOnBoard(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([] { return gpControlPort->isLinkOpen(); }, kWaitMs));
-    holdOnCavityNg();
-
-    cycle->ResetRun();
-    cycle->CheckNG(true);
-
-    EXPECT_EQ(cycle->runState, int(RunDetecting));
-    EXPECT_FALSE(outputOn(kMouldClose));
-    EXPECT_FALSE(outputOn(kAlarm));
-}
-
-TEST_F(MainWindowCycleSafetyTest, TheEndOfATemperatureAlarmPulseLeavesTheAlarmOfAnNgHoldOn)
+TEST_F(CycleSafetyTest, TheEndOfATemperatureAlarmPulseLeavesTheAlarmOfAnNgHoldOn)
 {
     build();
     setOutput(kAlarm, true);
@@ -97,7 +83,7 @@ TEST_F(MainWindowCycleSafetyTest, TheEndOfATemperatureAlarmPulseLeavesTheAlarmOf
     EXPECT_TRUE(outputOn(kAlarm));
 }
 
-TEST_F(MainWindowCycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
+TEST_F(CycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
 {
     build();
     std::fill(std::begin(gpSystemParam->detectEnable), std::end(gpSystemParam->detectEnable), 0);  // no detection
@@ -127,12 +113,12 @@ TestCamera *oneTestCamera(const MonitorMachine &machine)
     return machine.openedCameras().isEmpty() ? nullptr : dynamic_cast<TestCamera *>(machine.openedCameras().first());
 }
 
-class StaleFrameTest : public MainWindowCycleSafetyTest
+class StaleFrameTest : public CycleSafetyTest
 {
 protected:
     void SetUp() override
     {
-        MainWindowCycleSafetyTest::SetUp();
+        CycleSafetyTest::SetUp();
         registerCameraDriver(QString::fromLatin1(kVisibleCameraIid), [] {
             TestCameraOptions options;
             options.iid = QString::fromLatin1(kVisibleCameraIid);
@@ -172,7 +158,7 @@ TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
     }
 }
 
-TEST_F(MainWindowCycleSafetyTest, ASemiAutomaticReleaseByInput3IsConsumedByItsRecheck)
+TEST_F(CycleSafetyTest, ASemiAutomaticReleaseByInput3IsConsumedByItsRecheck)
 {
     build();
     gpSystemParam->semiAutomatic = 1;
@@ -187,7 +173,7 @@ TEST_F(MainWindowCycleSafetyTest, ASemiAutomaticReleaseByInput3IsConsumedByItsRe
 
 namespace {
 
-TEST_F(MainWindowCycleSafetyTest, AManualSnapshotDuringItsPositionsDelayLeavesTheDelayAndItsCountAlone)
+TEST_F(CycleSafetyTest, AManualSnapshotDuringItsPositionsDelayLeavesTheDelayAndItsCountAlone)
 {
     build();
     cycle->delayLeft[kCavity] = 2.0f;

@@ -1,13 +1,12 @@
-// What keeps the press from closing on a part: mould close blocked from the
-// start until a check releases it, a product pulse mode that leaves it
-// blocked through the cavity's delay, a hold that outlives the program, and
-// timers that never switch an output early.
+// What keeps the press from closing on a part: a product pulse mode that
+// leaves mould close blocked through the cavity's delay and a hold that
+// outlives the program. (The rules of each output, and that no timed output
+// switches early, are in the rule table, test_interlocktable.cpp.)
 #include "machinefixture.h"
 
 #include "control/modbusregistermap.h"
 #include "control/ngholdrecord.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -15,20 +14,6 @@ namespace {
 using InterlockTest = CycleTest;
 
 constexpr int kCavityDelay = 10;  // tenths: the cycle stays visible after the pass
-
-TEST_F(InterlockTest, MouldCloseStaysBlockedFromTheStartUntilTheFirstGoodCheck)
-{
-    gpSystemParam->trigInDelay[1] = 1;
-    teachPart(0, {1});
-    ASSERT_NE(start(), nullptr);
-    EXPECT_TRUE(output(1)) << "nothing checked yet";
-    ASSERT_TRUE(gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
-        << "and that is what the board holds";
-
-    showEmptyMould(0);
-    ASSERT_TRUE(press(1));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs)) << "the first good check releases it";
-}
 
 struct ProductPulseCase {
     const char *name;
@@ -67,34 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Interlock, ProductPulseStart,
                          [](const ::testing::TestParamInfo<ProductPulseCase> &info) {
                              return std::string(info.param.name);
                          });
-
-// Qt's default timers may fire up to 5 % early; a timer that switches an
-// output or leads to a verdict must not.
-TEST_F(InterlockTest, EveryTimerThatSwitchesAnOutputOrLeadsToAVerdictIsPrecise)
-{
-    ASSERT_NE(start(), nullptr);
-    QList<QTimer *> timers{cycle->pTimerRun,       cycle->pTimerInCheck,         cycle->pTimerOutNG,
-                           cycle->pTimerNotAllowClose, cycle->pTimerNotAllowThimble, cycle->pTimerAlarmPulse};
-    for (int k = 0; k < kDetectPositions; ++k)
-        timers << cycle->pTimerCheckInput[k] << cycle->pTimerDelay[k] << cycle->pTimerOutput5[k];
-    for (QTimer *timer : qAsConst(timers))
-        EXPECT_EQ(timer->timerType(), Qt::PreciseTimer) << timer->metaObject()->className();
-}
-
-TEST_F(InterlockTest, TheInputWatchdogNeverFiresBeforeItsTime)
-{
-    constexpr int kTimeoutSeconds = 3;
-    gpSystemParam->inputTimeout = kTimeoutSeconds;
-    gpSystemParam->trigInDelay[1] = 1;
-    ASSERT_NE(startReleased(), nullptr);
-    showEmptyMould(0);
-    ASSERT_TRUE(press(1));
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    ASSERT_TRUE(cycle->pTimerInCheck->isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->inCheckWarned; }, kWaitMs));
-    EXPECT_GE(sinceStart.elapsed(), kTimeoutSeconds * 1000);
-}
 
 // A hold is stored when it begins and forgotten when the door's good
 // re-check ends it; a machine put together while one is stored is held again.

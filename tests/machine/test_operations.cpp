@@ -57,10 +57,13 @@ TEST_F(OperationTest, TheEndOfTheResultDisplayMovesOnToTheNextEnabledKindOfPosit
 TEST_F(OperationTest, TheNoInputWarningIsHiddenByTheNextCycleStartAndTheWatchdogRunsFromTheOneAfter)
 {
     gpSystemParam->inputTimeout = kInputTimeoutS;
-    ASSERT_NE(start(), nullptr);
+    // Running, mould close released: the warning is what blocks it.
+    ASSERT_NE(startReleased(), nullptr);
+    ASSERT_FALSE(output(1));
 
     cycle->InCheck();  // the watchdog ran out
     EXPECT_TRUE(output(1));
+    EXPECT_TRUE(gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs)) << "on the board too";
     EXPECT_TRUE(screen.noticeVisible);
     EXPECT_EQ(screen.notice, textRow(kNoInputRow));
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(textRow(kNoInputRow)); }, kWaitMs));

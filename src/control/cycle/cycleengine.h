@@ -219,6 +219,7 @@ private:
     static void idleWord(ControlPort &port, const SystemParam &p, MouldClose mouldClose);
     static void startWord(ControlPort &port, const SystemParam &p, std::optional<int> storedHoldKind);
     static void restoredHoldBits(ControlPort &port, const SystemParam &p, int kind);
+    void startByOperator();
     void blockUntilFirstCavity();
     void outputsWhenStopped();
     void releaseAfterTeaching();

@@ -51,8 +51,7 @@ void CycleEngine::startDetection()
 {
     if (modbus)
         modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
-    StartDetect();
-    blockUntilFirstCavity();
+    startByOperator();
 }
 
 QString CycleEngine::stopDetection()
@@ -90,10 +89,8 @@ void CycleEngine::startLearning()
     const SystemParam &p = params();
     screenMode = ScreenNormal;
     cams.resetResults(positions());
-    if (runState == RunStopped) {
-        StartDetect();
-        blockUntilFirstCavity();
-    }
+    if (runState == RunStopped)
+        startByOperator();
     runState = RunLearning;
     quint32 enabled = 0;
     for (int j = 0; j < positions(); ++j) {

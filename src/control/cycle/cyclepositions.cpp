@@ -126,7 +126,6 @@ void CycleEngine::RunAlgorithm(int camera, int detect)
         cams.takeSample(camera, detect);
         if (samplesStillDue())
             return;
-        StartDetect();
         blockForLearningReview();
         runState = RunLearning;
         // Verdicts wait for the operator, who reviews the samples; the login

@@ -25,7 +25,8 @@
 //  - by a good cavity check while the IO link works and was not
 //    interrupted during the cycle (releaseAfterGoodCheck, and
 //    releaseCavityHold at the end of an NG hold),
-//  - by the operator: starting detection (StartDetect's idle word), the
+//  - by the operator: starting detection (StartDetect's idle word, or
+//    startByOperator's, which keeps it blocked for the close pulse), the
 //    return from teaching (releaseAfterTeaching), stopping detection unless
 //    the settings keep it blocked (outputsWhenStopped),
 //  - in pulse mode by the end of the verdict's pulse (OutTimerNotAllowClose).
@@ -75,7 +76,9 @@ void CycleEngine::publishOutputs()
 // --- the monitor's start and end ---
 
 // StartDetect's idle word, with mould close released (the operator's start,
-// the end of a hold after a good check) or still blocked.
+// the end of a hold after a good check) or still blocked (the program's own
+// start, before anything was checked). One word either way: a release taken
+// back at once would still reach the board in between.
 void CycleEngine::startDetecting(MouldClose mouldClose)
 {
     if (port) {
@@ -151,6 +154,15 @@ bool CycleEngine::holdForExit()
     return port && port->holdForExit();
 }
 
+// The operator's start: the idle word, with mould close kept blocked in it
+// when the close pulse after a good cavity keeps it so until that cavity.
+void CycleEngine::startByOperator()
+{
+    const SystemParam &p = params();
+    startDetecting(isSet(p.closeCutAfterCavityOk) && p.closePulse > 0 ? MouldClose::KeepBlocked
+                                                                      : MouldClose::Release);
+}
+
 // With the close pulse after a good cavity, mould close stays blocked from
 // a start until that cavity.
 void CycleEngine::blockUntilFirstCavity()
@@ -184,12 +196,11 @@ void CycleEngine::releaseAfterTeaching()
     publishOutputs();
 }
 
+// Learning ended: detection starts again with mould close blocked (outside
+// pulse mode) in the same word, until the operator has reviewed the samples.
 void CycleEngine::blockForLearningReview()
 {
-    if (!isSet(params().okNgPulse)) {
-        setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
+    startDetecting(isSet(params().okNgPulse) ? MouldClose::Release : MouldClose::KeepBlocked);
 }
 
 // --- the cycle ---
@@ -354,14 +365,9 @@ void CycleEngine::releaseProductHold(bool release)
 
 void CycleEngine::releaseCavityHold(bool release)
 {
-    StartDetect();
-    // The idle word StartDetect builds allows mould close; made while the
-    // board is unreachable, it must not reach the board when the link
-    // returns.
-    if (!release) {
-        setOutput(CycleOutput::kMouldClose, true);
-        publishOutputs();
-    }
+    // The idle word allows mould close; made while the board is unreachable,
+    // it must not reach the board when the link returns.
+    startDetecting(release ? MouldClose::Release : MouldClose::KeepBlocked);
 }
 
 void CycleEngine::pulseTemperatureAlarm()
