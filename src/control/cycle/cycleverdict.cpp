@@ -65,6 +65,9 @@ void CycleEngine::CheckNG(bool isClearNG)
 
     if (verdictOk)
         endDelayedOutput();
+    // A hold is let go only with its NG cycle on disk.
+    if (verdictOk && !pulseMode && screenMode == ScreenNgHold)
+        awaitHoldStored();
 
     bool display = false;
     if (pulseMode) {
@@ -203,11 +206,12 @@ void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)
     if (anyNg)
         countUp(Counters.ng);
     countUp(Counters.total);
-    // Stored before anything else happens: an NG hold may wait for hours,
-    // and a monitor that dies meanwhile must not lose the cycle.
-    CountWrite();
+    // Handed to the writer before anything else happens (the hold that may
+    // follow is stored after it): an NG hold may wait for hours, and a
+    // monitor that dies meanwhile must not lose the cycle. The registers
+    // follow once it is on disk.
+    storeCounts();
     records.cycleCounted();
-    WriteCountRegisters();
 }
 
 void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
