@@ -6,6 +6,10 @@
 #include <QFileInfo>
 
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -22,13 +26,25 @@ QString shownName(const QString &path)
 
 StorageFault classifyWriteFailure(const QString &path)
 {
-    const QFileInfo info(path);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     struct statvfs fs = {};
     if (statvfs(folder.constData(), &fs) != 0)
         return StorageFault::WriteFailed;
     if ((fs.f_flag & ST_RDONLY) != 0)
         return StorageFault::ReadOnly;
+    // A file system that an error turned read-only may still say it is
+    // mounted read-write: what a new file meets tells.
+    QByteArray probe = folder + "/.storage-probe-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        if (errno == EROFS)
+            return StorageFault::ReadOnly;
+        if (errno == ENOSPC || errno == EDQUOT)
+            return StorageFault::DiskFull;
+    } else {
+        close(fd);
+        unlink(probe.constData());
+    }
     if (fs.f_bavail < kNearlyFullBlocks || fs.f_favail == 0)
         return StorageFault::DiskFull;
     return StorageFault::WriteFailed;

@@ -16,7 +16,8 @@ enum class StorageFault {
 };
 
 // What a failed write of `path` most likely met, from the state of the file
-// system that holds it: read-only, full, or neither.
+// system that holds it and what a new file in its folder meets: read-only,
+// full, or neither.
 StorageFault classifyWriteFailure(const QString &path);
 
 // The operator's words for the cause (tr() texts).
