@@ -179,6 +179,22 @@ void DurableFiles::setProgress(std::function<void()> progress)
     state->progress = std::move(progress);
 }
 
+void DurableFiles::writeSpares()
+{
+    QList<QPair<QString, State::Change>> spared;
+    {
+        const std::lock_guard<std::mutex> locker(state->lock);
+        for (auto it = state->changes.cbegin(); it != state->changes.cend(); ++it) {
+            if (state->spares.contains(it.key()) && state->spareTickets.value(it.key()) != it->ticket) {
+                spared.append({it.key(), it.value()});
+                state->spareTickets.insert(it.key(), it->ticket);
+            }
+        }
+    }
+    for (const auto &change : spared)
+        state->writeSpare(change.first, change.second.contents);
+}
+
 bool DurableFiles::finish(std::chrono::milliseconds timeout)
 {
     if (!writer.joinable())
@@ -190,17 +206,12 @@ bool DurableFiles::finish(std::chrono::milliseconds timeout)
     state->wake.notify_one();
     const bool ended = state->progressed.wait_for(locker, timeout, [&] { return state->stopped; });
     QStringList lost;
-    QList<QPair<QString, State::Change>> spared;
-    for (auto it = state->changes.cbegin(); it != state->changes.cend(); ++it) {
+    for (auto it = state->changes.cbegin(); it != state->changes.cend(); ++it)
         lost << it.key();
-        if (state->spares.contains(it.key()) && state->spareTickets.value(it.key()) != it->ticket)
-            spared.append({it.key(), it.value()});
-    }
     locker.unlock();
     // A disk that did not answer never failed a write, so nothing was spared
     // yet: the newest states go to their spares now.
-    for (const auto &change : spared)
-        state->writeSpare(change.first, change.second.contents);
+    writeSpares();
     if (ended) {
         writer.join();
     } else {

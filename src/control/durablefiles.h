@@ -74,6 +74,10 @@ public:
     // fault began or ended. Set before the first change.
     void setProgress(std::function<void()> progress);
 
+    // The newest state of every file that is not on disk goes to its spare
+    // now (before the program replaces itself, which ends no writer).
+    void writeSpares();
+
     // Writes what is pending and stops the writer; waits at most `timeout`
     // (a frozen disk never answers: the writer is then left to the
     // process's end). False, logged with what is lost, when something is

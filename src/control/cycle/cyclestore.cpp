@@ -51,8 +51,12 @@ void CycleEngine::countsStored()
 void CycleEngine::CountWrite()
 {
     const quint64 ticket = storeCounts();
-    if (!store->waitWritten(ticket, store->answerBound()))
+    if (!store->waitWritten(ticket, store->answerBound())) {
         qWarning("production counters not on disk yet in %s; kept in memory for the next write", kCountFile);
+        // A restart that follows ends no writer: what it holds goes to the
+        // spare now.
+        store->writeSpares();
+    }
     countsStored();
 }
 

@@ -177,6 +177,11 @@ bool ScratchFileSystem::remountReadOnly()
     return ::mount(nullptr, QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+bool ScratchFileSystem::remountWritable()
+{
+    return ::mount(nullptr, QFile::encodeName(mountPoint).constData(), nullptr, MS_REMOUNT, nullptr) == 0;
+}
+
 bool ScratchFileSystem::freeze()
 {
     frozen = kind == Kind::Ext4Loop && folderIoctl(mountPoint, FIFREEZE);

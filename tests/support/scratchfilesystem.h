@@ -35,8 +35,9 @@ public:
     // Nothing may use the folder meanwhile (the test's own working folder
     // included: the caller leaves it first).
     bool repair();
-    // Plain remount read-only (no file may be open for writing).
+    // Plain remount read-only (no file may be open for writing), and back.
     bool remountReadOnly();
+    bool remountWritable();
     // ext4: writes stop and wait (fsfreeze) until thawed.
     bool freeze();
     bool thaw();
