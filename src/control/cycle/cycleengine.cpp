@@ -13,7 +13,6 @@
 #include "control/durablefiles.h"
 
 #include <QCoreApplication>
-
 #include <QTimer>
 
 using namespace CycleRules;

@@ -277,7 +277,8 @@ private:
     bool learningPromptPending = false;
     // "nghold.json" holds (or is about to hold) the hold in force.
     bool holdStored = false;
-    quint64 holdTicket = 0;  // the writer's ticket of the stored hold
+    quint64 holdTicket = 0;       // the writer's ticket of the stored hold
+    quint64 lastCountTicket = 0;  // and of the newest counters
 
     // The writer of "count.txt" and "nghold.json", its progress calls back
     // into this thread (a child, so it moves with the engine).

@@ -12,6 +12,8 @@
 #include "control/modbusserver.h"
 #include "control/ngholdrecord.h"
 
+#include <algorithm>
+
 void CycleEngine::createStore()
 {
     storeCalls = new ThreadCalls(this);
@@ -28,6 +30,7 @@ void CycleEngine::createStore()
 quint64 CycleEngine::storeCounts()
 {
     const quint64 ticket = store->put(QString::fromLatin1(kCountFile), Counters.toText());
+    lastCountTicket = ticket;
     countsOnTheirWay.push_back({ticket, Counters});
     countsStored();
     return ticket;
@@ -95,12 +98,12 @@ void CycleEngine::forgetStoredNgHold()
 
 void CycleEngine::awaitHoldStored()
 {
-    // The writer takes the cycle's count and then the hold in that order,
+    // The writer takes the hold and the count of the cycle that began it
     // within moments where the disk works; this wait only matters for a
     // re-check that comes sooner. A disk told faulty is not waited for: the
     // writer keeps both until it takes them.
     if (holdTicket == 0 || store->failing())
         return;
-    if (!store->waitWritten(holdTicket, store->answerBound()))
+    if (!store->waitWritten(std::max(holdTicket, lastCountTicket), store->answerBound()))
         qWarning("NG hold released before its count and hold reached the disk (the disk does not answer)");
 }

@@ -206,10 +206,10 @@ void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)
     if (anyNg)
         countUp(Counters.ng);
     countUp(Counters.total);
-    // Handed to the writer before anything else happens (the hold that may
-    // follow is stored after it): an NG hold may wait for hours, and a
-    // monitor that dies meanwhile must not lose the cycle. The registers
-    // follow once it is on disk.
+    // Handed to the writer at once (an NG hold of this verdict was handed
+    // over just before): a hold may wait for hours, and a monitor that dies
+    // meanwhile must not lose the cycle. The registers follow once it is on
+    // disk.
     storeCounts();
     records.cycleCounted();
 }
