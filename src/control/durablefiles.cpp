@@ -147,6 +147,12 @@ quint64 DurableFiles::written() const
     return state->writtenLocked();
 }
 
+quint64 DurableFiles::issued() const
+{
+    const std::lock_guard<std::mutex> locker(state->lock);
+    return state->issued;
+}
+
 bool DurableFiles::waitWritten(quint64 ticket, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> locker(state->lock);

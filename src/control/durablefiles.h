@@ -62,6 +62,8 @@ public:
 
     // Every change up to this ticket is on disk.
     quint64 written() const;
+    // The newest ticket handed out.
+    quint64 issued() const;
     // Waits until `ticket` is on disk, a write failed or is overdue, or the
     // time is up; true when it is on disk.
     bool waitWritten(quint64 ticket, std::chrono::milliseconds timeout);

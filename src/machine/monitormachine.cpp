@@ -321,7 +321,10 @@ quint32 MonitorMachine::runningDelaysHere() const
 bool MonitorMachine::holdForExit()
 {
     bool held = false;
-    inCycle([this, &held] { held = engine->holdForExit(); });
+    inCycle([this, &held] {
+        held = engine->holdForExit();
+        engine->settleStore();
+    });
     return held;
 }
 

@@ -109,6 +109,15 @@ protected:
         EXPECT_GE(waitForOutputOn(kAlarm, fromLine), 0) << "the alarm sounds for the fault";
     }
 
+    // The first cycle of a monitor just started: mould close is blocked
+    // from its start, so the good check's release is the first change.
+    int runFirstCycle()
+    {
+        const int edge = setInput(kMouldOpenInput, true);
+        const int released = edge < 0 ? -1 : waitForOutputOff(kMouldCloseBlocked, edge);
+        return released < 0 || dropInput(kMouldOpenInput) < 0 ? -1 : released;
+    }
+
     ScratchFileSystem scratch;
     QTemporaryDir outside;
     QString skipReason;
@@ -187,7 +196,7 @@ TEST_F(BrokenDiskTest, CountsSurviveAReadOnlyFolderARestartOnItAndItsRepair)
     // store, and counts more.
     ASSERT_TRUE(restartMonitor());
     expectCounters(kCyclesDuringFault, 0, {});
-    ASSERT_GE(runGoodCycle(), 0);
+    ASSERT_GE(runFirstCycle(), 0);
     expectCounters(kCyclesDuringFault + 1, 0, {});
 
     // Repaired: unmounted, checked and mounted again, with nothing in it.
@@ -216,8 +225,9 @@ TEST_F(BrokenDiskTest, AFrozenDiskDelaysNoInterlockFrameAndIsTold)
     ASSERT_TRUE(scratch.freeze()) << "fsfreeze on the test's own loop mount";
     runCyclesDuringFault(from);
 
-    EXPECT_TRUE(waitForLogLine(storageFaultReason(StorageFault::NotAnswering)));
-    EXPECT_GE(noticesWith(QStringLiteral("count.txt")), 1);
+    EXPECT_TRUE(waitFor([&] { return noticesWith(QString::fromUtf8(kCountFileNotice)
+                                                  + QStringLiteral("：") + storageFaultReason(StorageFault::NotAnswering))
+                                      == 1; }));
     expectCounters(kCyclesDuringFault, 0, {});
     EXPECT_EQ(countFile().total, 0) << "nothing reaches a frozen disk";
 

@@ -137,6 +137,10 @@ public:
     void CountWrite();
     // The registers show the counters in memory.
     void WriteCountRegisters();
+    // Before the program ends (it ends no thread): every count and hold
+    // handed over is on disk, waited for at most the writer's answer bound,
+    // or the counts go to their spare copy.
+    void settleStore();
     void WriteListRegisters();
     void AppendRegisterValue(int value);
 

@@ -63,6 +63,15 @@ void CycleEngine::CountWrite()
     countsStored();
 }
 
+void CycleEngine::settleStore()
+{
+    if (store->waitWritten(store->issued(), store->answerBound()))
+        return;
+    qCritical("leaving with %d stored files not on disk (%s)", store->pending(),
+              store->failing() ? "the disk fails" : "the disk is slow");
+    store->writeSpares();
+}
+
 void CycleEngine::WriteCountRegisters()
 {
     showCounters(Counters);
