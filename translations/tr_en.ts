@@ -374,6 +374,13 @@
     </message>
 </context>
 <context>
+    <name>CycleEngine</name>
+    <message>
+        <source>上次运行未能写入 %1 的计数（总数 %2，NG %3）已从备份恢复</source>
+        <translation>The counts the last run could not write to %1 (total %2, NG %3) were restored from their spare copy</translation>
+    </message>
+</context>
+<context>
     <name>DrawROIWidget</name>
     <message>
         <source>模板</source>
@@ -713,6 +720,13 @@
     </message>
 </context>
 <context>
+    <name>LogManager</name>
+    <message>
+        <source>日志文件夹 %1 无法写入（%2），日志文件已关闭</source>
+        <translation>The log folder %1 cannot be written (%2): logging to files is off</translation>
+    </message>
+</context>
+<context>
     <name>MoJuWizard</name>
     <message>
         <source>数据还未加载完成..</source>
@@ -975,6 +989,33 @@ File: %2</translation>
     <message>
         <source>数据导出失败</source>
         <translation>Export failed</translation>
+    </message>
+</context>
+<context>
+    <name>StorageFaults</name>
+    <message>
+        <source>磁盘已满</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>磁盘已变为只读</source>
+        <translation>the disk has become read-only</translation>
+    </message>
+    <message>
+        <source>磁盘无响应</source>
+        <translation>the disk does not answer</translation>
+    </message>
+    <message>
+        <source>写入错误</source>
+        <translation>write error</translation>
+    </message>
+    <message>
+        <source>无法写入文件 %1：%2。未写入的数据保存在内存中，磁盘恢复后按顺序写入。</source>
+        <translation>Cannot write the file %1: %2. What was not written is kept in memory and written, in order, when the disk takes it again.</translation>
+    </message>
+    <message>
+        <source>文件 %1 已恢复写入，保存在内存中的数据已写入。</source>
+        <translation>The file %1 is written again; what was kept in memory has been written.</translation>
     </message>
 </context>
 <context>

@@ -7,3 +7,6 @@
 // old file or the new one, never a part. False (logged, the old file left as
 // it was) when anything could not be written, a full disk included.
 bool writeFileAtomically(const QString &path, const QByteArray &contents);
+// The same without a log line: what went wrong is put into `error`, for a
+// writer that tries again and tells the fault itself.
+bool writeFileAtomically(const QString &path, const QByteArray &contents, QString *error);

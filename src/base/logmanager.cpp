@@ -1,6 +1,8 @@
 #include "base/logmanager.h"
 
 #include "base/crashhandler.h"
+#include "base/operatornotices.h"
+#include "base/storagefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +40,20 @@ void installCrashReport(const QDateTime &start)
         qWarning("log folder path too long; a crash report would go to the error stream only");
         installCrashHandler("");
     }
+}
+
+// Whether a new file can be made in `folder` now (a read-only or full working
+// folder takes none, and glog would then drop every record unseen).
+bool folderTakesFiles(const QString &folder)
+{
+    QFile probe(QDir(folder).filePath(QStringLiteral(".write-probe")));
+    if (!probe.open(QIODevice::WriteOnly) || probe.write("x", 1) != 1 || !probe.flush()) {
+        probe.remove();
+        return false;
+    }
+    probe.close();
+    probe.remove();
+    return true;
 }
 
 }  // namespace
@@ -81,6 +97,7 @@ LogManager::LogManager(Housekeeping housekeeping, QObject *parent)
     : QObject(parent)
 {
     QDir().mkpath(logFolder());
+    const bool logFiles = folderTakesFiles(logFolder());
     if (housekeeping == Housekeeping::PutAside) {
         renamePreviousLogs(logFolder(), QDateTime::currentDateTime());
         pruneFolder(logFolder(), kKeepLogFiles);
@@ -93,7 +110,8 @@ LogManager::LogManager(Housekeeping housekeeping, QObject *parent)
     FLAGS_logbufsecs = 0;
     FLAGS_max_log_size = kMaxLogFileSizeMb;
     FLAGS_stop_logging_if_full_disk = true;
-    FLAGS_logtostderr = false;
+    // Without log files the records go to the error stream at least.
+    FLAGS_logtostderr = !logFiles;
     FLAGS_alsologtostderr = false;
     FLAGS_stderrthreshold = google::NUM_SEVERITIES;
 
@@ -115,6 +133,11 @@ LogManager::LogManager(Housekeeping housekeeping, QObject *parent)
     // stdio from inside the handler and hangs when the crash landed in a
     // log write. A plain stop (SIGTERM) is not a crash and leaves no report.
     installCrashReport(QDateTime::currentDateTime());
+    if (!logFiles) {
+        const QString reason = storageFaultReason(classifyWriteFailure(QDir(logFolder()).filePath(QStringLiteral("log"))));
+        OperatorNotices::post(QCoreApplication::translate("LogManager", "日志文件夹 %1 无法写入（%2），日志文件已关闭")
+                                  .arg(QDir(logFolder()).absolutePath(), reason));
+    }
 }
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)

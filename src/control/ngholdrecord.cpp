@@ -28,7 +28,7 @@ bool validInt(const QJsonValue &value, int low, int high)
 
 }  // namespace
 
-bool NgHoldRecord::save(const QString &path) const
+QByteArray NgHoldRecord::toJson() const
 {
     QJsonObject object;
     object.insert(QLatin1String(kPosition), position);
@@ -37,7 +37,12 @@ bool NgHoldRecord::save(const QString &path) const
     object.insert(QLatin1String(kNgCameras), static_cast<int>(ngCameras & kEveryCamera));
     object.insert(QLatin1String(kCause), static_cast<int>(cause));
     object.insert(QLatin1String(kSince), since.toString(Qt::ISODateWithMs));
-    if (writeFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact)))
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool NgHoldRecord::save(const QString &path) const
+{
+    if (writeFileAtomically(path, toJson()))
         return true;
     qCritical("NG hold: %s could not be written; a restart now would not restore the hold", qUtf8Printable(path));
     return false;

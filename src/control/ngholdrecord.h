@@ -30,6 +30,8 @@ struct NgHoldRecord {
         Damaged,  // a hold file that cannot be read: a hold of unknown extent
     };
 
+    // The file's contents.
+    QByteArray toJson() const;
     // Replaces the file in one step; false (logged) when it could not be
     // written.
     bool save(const QString &path = QString::fromLatin1(kFile)) const;

@@ -1,6 +1,8 @@
 #include "control/operationlog.h"
 
+#include "base/answerwatch.h"
 #include "base/atomicfile.h"
+#include "base/storagefaults.h"
 #include "base/damagedfile.h"
 #include "base/operatornotices.h"
 #include "params/sqlitecheck.h"
@@ -28,6 +30,10 @@ constexpr char kCreateConnection[] = "dbRecordCreate";
 constexpr char kProbeColumns[] = "SELECT recordtime, recordpassword, remarks FROM RECORD LIMIT 1";
 // SQLite's result codes for a damaged file: SQLITE_CORRUPT, SQLITE_NOTADB.
 const QStringList kDamagedCodes{QStringLiteral("11"), QStringLiteral("26")};
+// An insert that has not come back by then is told as a disk that does not answer.
+constexpr std::chrono::milliseconds kAnswerBoundMs{2000};
+// Rows kept while the disk takes none; beyond, the oldest are dropped (logged).
+constexpr int kMaxWaitingRows = 100000;
 
 QSqlDatabase recordConnection()
 {
@@ -58,10 +64,16 @@ bool insertRow(QSqlDatabase &db, const QString &timeOfDay, const QString &user, 
 
 }  // namespace
 
-OperationLog::OperationLog() = default;
+OperationLog::OperationLog()
+    : watch(std::make_unique<AnswerWatch>(kAnswerBoundMs))
+{
+}
 
 OperationLog::~OperationLog()
 {
+    if (!waitingRows.isEmpty() && !retry())
+        qCritical("operation log: %d rows could not be written to %s before the end and are lost",
+                  int(waitingRows.size()), kDatabaseFile);
     close();
     QSqlDatabase::removeDatabase(QString::fromLatin1(kConnection));
 }
@@ -174,18 +186,51 @@ void OperationLog::close()
 
 bool OperationLog::append(const QString &timeOfDay, const QString &user, const QString &text)
 {
+    if (waitingRows.size() >= kMaxWaitingRows) {
+        qCritical("operation log: %d rows wait for %s; the oldest, \"%s\", is dropped", int(waitingRows.size()),
+                  kDatabaseFile, qUtf8Printable(waitingRows.first().text));
+        waitingRows.removeFirst();
+    }
+    waitingRows.append(Row{timeOfDay, user, text});
+    return retry();
+}
+
+bool OperationLog::retry()
+{
+    const QString file = QString::fromLatin1(kDatabaseFile);
+    while (!waitingRows.isEmpty()) {
+        watch->begin(file);
+        const bool stored = store(waitingRows.first());
+        watch->end();
+        if (!stored) {
+            const StorageFault fault = classifyWriteFailure(file);
+            StorageFaults::failed(file, fault, QStringLiteral("%1 rows wait").arg(waitingRows.size()));
+            // A connection opened on a read-only disk stays read-only: the
+            // next try opens it anew.
+            if (fault == StorageFault::ReadOnly)
+                close();
+            return false;
+        }
+        waitingRows.removeFirst();
+    }
+    StorageFaults::recovered(file);
+    return true;
+}
+
+bool OperationLog::store(const Row &row)
+{
     if (!open())
         return false;
     QSqlDatabase db = recordConnection();
     QString error;
-    if (insertRow(db, timeOfDay, user, text, &error))
+    if (insertRow(db, row.timeOfDay, row.user, row.text, &error))
         return true;
     // Damage found while running: the file goes aside and the line goes
     // into the new one, so no alarm line is lost to it.
     if (!kDamagedCodes.contains(error) || !setAsideWhenDamaged(QStringLiteral("SQLite error %1").arg(error))
         || !open())
         return false;
-    return insertRow(db, timeOfDay, user, text);
+    return insertRow(db, row.timeOfDay, row.user, row.text);
 }
 
 void OperationLog::loadDate(const QDate &today)

@@ -2,7 +2,12 @@
 
 #include <QDate>
 #include <QDir>
+#include <QList>
 #include <QString>
+
+#include <memory>
+
+class AnswerWatch;
 
 // The operation log: one SQLite file "RECORD.db" per day with table RECORD
 // (time of day, user-level name, text). At a new day the file moves into
@@ -39,9 +44,15 @@ public:
     void close();
 
     // Appends one row, opening the connection when it is closed. The values
-    // are bound, so any text is stored as it is. False when nothing was
-    // stored.
+    // are bound, so any text is stored as it is. A row the file does not
+    // take (a full or read-only disk) waits in memory with every row after
+    // it; they go in, in order, with the next append or retry(). The first
+    // failure is told to the operator (StorageFaults), and so is a write
+    // that does not come back in time. False when the row waits.
     bool append(const QString &timeOfDay, const QString &user, const QString &text);
+    // Writes the rows that wait; true when none is left.
+    bool retry();
+    int waiting() const { return waitingRows.size(); }
 
     // The day of the open file from "time.txt"; a missing or unreadable
     // file (anything but a date) gives `today`, which is written back.
@@ -54,6 +65,12 @@ public:
     bool checkDate(const QDate &today);
 
 private:
+    struct Row {
+        QString timeOfDay;
+        QString user;
+        QString text;
+    };
+    bool store(const Row &row);
     static bool writeDateFile(const QString &date);
     // What is wrong with "RECORD.db"; empty when it is sound or only lacks
     // its table (then `tableMissing` is set: createDatabase makes it).
@@ -63,4 +80,6 @@ private:
     bool setAsideWhenDamaged(const QString &problem);
 
     QString openedOn;
+    QList<Row> waitingRows;
+    std::unique_ptr<AnswerWatch> watch;
 };

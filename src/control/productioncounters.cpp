@@ -5,7 +5,10 @@
 #include "base/operatornotices.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QList>
 
 #include <limits>
@@ -106,6 +109,15 @@ ProductionCounters readCountFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return ProductionCounters{};
     return ProductionCounters::fromText(file.readAll());
+}
+
+QString spareCountFile(const QString &path)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty())
+        return QString();
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(path).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral("%1/spare/count-%2.json").arg(folder, QString::fromLatin1(key.toHex().left(16)));
 }
 
 bool writeCountFile(const ProductionCounters &counters, const QString &path)

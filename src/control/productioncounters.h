@@ -45,5 +45,10 @@ ProductionCounters readCountFile(const QString &path = QString::fromLatin1(kCoun
 // its time, the operator is told, and counting starts again from 0. A
 // missing file is a first start.
 ProductionCounters takeCountFile(const QString &path = QString::fromLatin1(kCountFile));
+// Where the counters go while "count.txt" at `path` cannot be written (a
+// read-only or full working folder): a file outside the working folder, in
+// the program's own data folder, named after the file's absolute path; empty
+// when there is no such folder.
+QString spareCountFile(const QString &path = QString::fromLatin1(kCountFile));
 // Replaces the file in one step; false (file unchanged) on failure.
 bool writeCountFile(const ProductionCounters &counters, const QString &path = QString::fromLatin1(kCountFile));

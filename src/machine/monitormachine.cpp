@@ -39,6 +39,7 @@ constexpr int kCavityPosition = 1;
 constexpr int kMsPerTenth = 100;
 constexpr int kPublishStateMs = 500;
 constexpr int kLinkWatchMs = 1000;
+constexpr int kRecordRetryMs = 1000;
 constexpr int kResultFileErrorRow = 544;  // "结果统计文件错误，请还原\n参数组或联系供应商！"
 constexpr char kOriginalImageRoot[] = "./originalimage";
 constexpr char kResStatisticsFolder[] = "./ResStatistics";
@@ -211,6 +212,13 @@ void MonitorMachine::start()
     linkWatch = new QTimer(this);
     connect(linkWatch, &QTimer::timeout, this, [this] { stations->watchLinks(); });
     linkWatch->start(kLinkWatchMs);
+    // Operation-log rows the disk did not take go in once it does.
+    recordRetry = new QTimer(this);
+    connect(recordRetry, &QTimer::timeout, this, [this] {
+        if (recordLog.waiting() > 0)
+            recordLog.retry();
+    });
+    recordRetry->start(kRecordRetryMs);
 }
 
 void MonitorMachine::publishState()
@@ -319,7 +327,10 @@ quint32 MonitorMachine::runningDelaysHere() const
 bool MonitorMachine::holdForExit()
 {
     bool held = false;
-    inCycle([this, &held] { held = engine->holdForExit(); });
+    inCycle([this, &held] {
+        held = engine->holdForExit();
+        engine->settleStore();
+    });
     return held;
 }
 
@@ -358,8 +369,8 @@ void MonitorMachine::freeForNextInstance()
 
 void MonitorMachine::record(const QString &line)
 {
-    if (!recordLog.open())
-        return;
+    // Published and kept even while the file takes no row: the log keeps it
+    // until the disk does.
     const QString user = screen.operatorName();
     CommunicateManager::GetInstance()->recordOperate(user, line, QString::fromLatin1(kRecordType));
     recordLog.append(QTime::currentTime().toString(QString::fromLatin1(OperationLog::kTimeFormat)), user, line);

@@ -4,6 +4,8 @@
 #include "results/resultfilecheck.h"
 #include "results/resultschema.h"
 
+#include "base/storagefaults.h"
+
 #include <QtGlobal>
 
 #include <utility>
@@ -12,12 +14,18 @@ namespace {
 
 // While writes keep failing, a log line every this many queued rows.
 constexpr int kFailureLogEveryRows = 100;
+// While writes fail, the queued rows are tried again this often, with or
+// without new rows.
+constexpr std::chrono::milliseconds kRetryMs{500};
+// A write that has not come back by then is told as a disk that does not answer.
+constexpr std::chrono::milliseconds kAnswerBoundMs{2000};
 
 }  // namespace
 
 ResultRowQueue::ResultRowQueue(const ResultFiles &resultFiles, std::function<bool()> prepareFile)
     : files(resultFiles)
     , prepare(std::move(prepareFile))
+    , watch(kAnswerBoundMs)
 {
     writer = std::thread([this] { run(); });
 }
@@ -117,7 +125,15 @@ void ResultRowQueue::run()
 {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-        wake.wait(guard, [&] { return stopping || served != requested; });
+        const auto due = [&] { return stopping || served != requested; };
+        if (failing && !queue.isEmpty()) {
+            // Rows the disk did not take are tried again without waiting
+            // for the next row.
+            if (!wake.wait_for(guard, kRetryMs, due))
+                ++requested;
+        } else {
+            wake.wait(guard, due);
+        }
         // Requests made while this turn runs wait for the next one.
         const quint64 request = requested;
         const bool last = stopping;
@@ -169,7 +185,9 @@ void ResultRowQueue::serve()
         return;
 
     QString error;
+    watch.begin(files.currentDatabase());
     bool written = write(rows, &error);
+    watch.end();
     // Damage found while running: the file goes aside and the rows go into
     // a new one at once.
     if (!written && !wasFailing && setAsideDamagedResultFile(files))
@@ -195,8 +213,10 @@ void ResultRowQueue::serve()
     if (written) {
         if (wasFailing)
             qWarning("result store: %d queued rows written", rows.size());
+        StorageFaults::recovered(files.currentDatabase());
         return;
     }
+    StorageFaults::failed(files.currentDatabase(), classifyWriteFailure(files.currentDatabase()), error);
     if (!wasFailing || queued % kFailureLogEveryRows == 0) {
         qCritical("result store: %d rows not written to %s, kept for the next write: %s", queued,
                   qUtf8Printable(files.currentDatabase()), qUtf8Printable(error));

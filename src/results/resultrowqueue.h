@@ -3,6 +3,7 @@
 #include "results/resultfiles.h"
 #include "results/resultrecords.h"
 #include "results/resultrows.h"
+#include "base/answerwatch.h"
 
 #include <QList>
 
@@ -14,8 +15,10 @@
 // The result rows on their way into the current result file. Any thread
 // appends a row and goes on; the queue's own thread writes the rows, in the
 // order they came, on a connection of its own, so no caller waits for the
-// disk. A write that fails is logged and its rows stay queued, in order,
-// for the next try, which the next row (or a flush) starts; a file found
+// disk. A write that fails (a full or read-only disk) is told to the operator
+// (StorageFaults) and its rows stay queued, in order, for the next try, which
+// comes with the next row, a flush, or every half second; a write that does
+// not come back in time is told as a disk that does not answer. A file found
 // damaged is set aside first and the rows go into a new one.
 //
 // Nothing is written before start(): the writer then runs `prepare` on its
@@ -85,6 +88,7 @@ private:
     bool regularQueued = false;
     bool everyRowRegular = false;
 
+    AnswerWatch watch;
     // Held by the writer while it has the current file open.
     std::mutex fileLock;
     std::thread writer;

@@ -31,7 +31,8 @@ TEST_F(CycleStepTest, AGoodCycleBlocksTheMouldFromTheEdgeToTheCavityVerdictAndAS
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs)) << "the cavity verdict releases the mould";
     EXPECT_EQ(Counters.total, 1);
     EXPECT_EQ(Counters.ng, 0);
-    EXPECT_EQ(readCountFile().total, 1);
+    // The counters' own writer stores them; the cycle did not wait for it.
+    EXPECT_TRUE(QTest::qWaitFor([] { return readCountFile().total == 1; }, kWaitMs));
     for (int r = ModbusRegisterMap::kVerdictRegister; r < ModbusRegisterMap::kCameraVerdictRegister + 3; ++r)
         EXPECT_EQ(reg(r), 1) << "register " << r << ": OK";
     EXPECT_FALSE(output(3));

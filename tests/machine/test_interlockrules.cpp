@@ -59,7 +59,8 @@ TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStar
 {
     ASSERT_NE(startHeldOnCavity(), nullptr);
     NgHoldRecord stored;
-    ASSERT_EQ(NgHoldRecord::load(&stored), NgHoldRecord::State::Held);
+    // Stored by the cycle's own writer, without the cycle waiting for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NgHoldRecord::load(&stored) == NgHoldRecord::State::Held; }, kWaitMs));
     EXPECT_EQ(stored.position, 1);
     EXPECT_EQ(stored.kind, 1);
     EXPECT_EQ(stored.ngCameras, 0x1u);
@@ -72,7 +73,8 @@ TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStar
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
-    EXPECT_FALSE(QFile::exists(QString::fromLatin1(NgHoldRecord::kFile))) << "the released hold is forgotten";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QFile::exists(QString::fromLatin1(NgHoldRecord::kFile)); }, kWaitMs))
+        << "the released hold is forgotten";
     EXPECT_FALSE(output(1));
 
     QFile again(QString::fromLatin1(NgHoldRecord::kFile));

@@ -197,7 +197,8 @@ TEST_P(PulseMode, AVerdictPulsesItsOutputsForTheClosePulseAndNeverHolds)
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1) && !output(2) && !output(3); }, kWaitMs));
     EXPECT_GE(sincePulse.elapsed(), elapsedAtLeast(0.5));
     EXPECT_EQ(Counters.total, 1);
-    EXPECT_EQ(readCountFile().total, 1) << "pulse mode stores the counters whatever the verdict";
+    EXPECT_TRUE(QTest::qWaitFor([] { return readCountFile().total == 1; }, kWaitMs))
+        << "pulse mode stores the counters whatever the verdict";
 }
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, PulseMode,

@@ -41,7 +41,8 @@ TEST_F(MainWindowMaintenanceTest, TheCounterResetZeroesFileRegistersAndLogsTheMo
 
     maintenanceHost()->clearCounters();
     EXPECT_EQ(client.read(50, 6), std::vector<uint16_t>(6, 0));
-    EXPECT_EQ(readFile("count.txt"), QStringLiteral("0 ").repeated(18));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile("count.txt") == QStringLiteral("0 ").repeated(18); }, kWaitMs))
+        << readFile("count.txt").toStdString();
     EXPECT_EQ(Counters.total, 0);
     EXPECT_TRUE(recorded(textRow(kCountClearedRow)));
 }

@@ -35,7 +35,8 @@ TEST_F(MainWindowModbusTest, WritingRegisterZeroClearsTheCounters)
     ASSERT_TRUE(client.write(0, {1234}));  // the value does not matter
     EXPECT_TRUE(QTest::qWaitFor([&] { return client.read(50, 6) == std::vector<uint16_t>(6, 0); }, kWaitMs));
     EXPECT_EQ(client.read(56, 12), std::vector<uint16_t>(12, 0)) << "both cameras' blocks";
-    EXPECT_EQ(readFile("count.txt"), QStringLiteral("0 ").repeated(18));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile("count.txt") == QStringLiteral("0 ").repeated(18); }, kWaitMs))
+        << readFile("count.txt").toStdString();
     EXPECT_TRUE(recorded(textRow(kCountClearedRow)));
 }
 

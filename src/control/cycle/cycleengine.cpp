@@ -8,8 +8,11 @@
 #include "control/cycle/cyclescreen.h"
 #include "control/modbusserver.h"
 #include "control/productioncounters.h"
+#include "base/operatornotices.h"
 #include "base/texttable.h"
+#include "control/durablefiles.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 using namespace CycleRules;
@@ -31,9 +34,15 @@ CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleR
 {
     manualTrigDetect = DetectCount;
     createTimers();
+    createStore();
 }
 
-CycleEngine::~CycleEngine() = default;
+// The writer gets what is left written (at most its exit wait) before the
+// members it calls back into go.
+CycleEngine::~CycleEngine()
+{
+    store.reset();
+}
 
 void CycleEngine::attach(ControlPort *link, ModbusServer *server)
 {
@@ -121,18 +130,29 @@ int CycleEngine::positionOfTrigger(int k) const
 void CycleEngine::CountRead()
 {
     Counters = takeCountFile();
-}
-
-void CycleEngine::CountWrite()
-{
-    if (!writeCountFile(Counters))
-        qWarning("production counters could not be written to %s", kCountFile);
-}
-
-void CycleEngine::WriteCountRegisters()
-{
-    if (modbus)
-        modbus->registers().setCounters(Counters, cameraCount());
+    // The last run counted cycles it could not write into "count.txt" (a
+    // read-only or full working folder): they were kept beside it and count
+    // on here, and go into the file as soon as it takes them.
+    const QString spare = spareCountFile();
+    if (spare.isEmpty())
+        return;
+    const std::optional<QByteArray> missed = DurableFiles::takeSpare(QString::fromLatin1(kCountFile), spare);
+    if (!missed)
+        return;
+    const QString problem = ProductionCounters::problemOf(*missed);
+    if (!problem.isEmpty()) {
+        qCritical("the spare copy %s of %s is damaged (%s) and not taken", qUtf8Printable(spare), kCountFile,
+                  qUtf8Printable(problem));
+        return;
+    }
+    Counters = ProductionCounters::fromText(*missed);
+    qWarning("%s missed the last run's counts (total %d, NG %d); taken from %s", kCountFile, Counters.total,
+             Counters.ng, qUtf8Printable(spare));
+    OperatorNotices::post(QCoreApplication::translate("CycleEngine", "上次运行未能写入 %1 的计数（总数 %2，NG %3）已从备份恢复")
+                              .arg(QLatin1String(kCountFile))
+                              .arg(Counters.total)
+                              .arg(Counters.ng));
+    storeCounts();
 }
 
 void CycleEngine::AppendRegisterValue(int value)
@@ -149,7 +169,9 @@ void CycleEngine::WriteListRegisters()
 void CycleEngine::clearCounters()
 {
     Counters = ProductionCounters{};
+    // Counts still on their way to the disk are never shown after the clear.
+    countsOnTheirWay.clear();
     WriteCountRegisters();
     screen.record(textRow(kCountClearedRow));
-    CountWrite();
+    storeCounts();
 }

@@ -6,13 +6,19 @@
 #include <QObject>
 #include <QString>
 
+#include "control/productioncounters.h"
+
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ControlPort;
 class CycleCameras;
 class CycleRecords;
 class CycleScreen;
+class DurableFiles;
+class ThreadCalls;
 class ModbusServer;
 class QTimer;
 
@@ -134,9 +140,19 @@ public:
     void linkState(bool open);
 
     // --- the counters ---
+    // The counters from "count.txt", or from its spare copy when the last
+    // run could not write the file.
     void CountRead();
+    // Hands the counters to their writer and waits (at most the writer's
+    // answer bound) until they are on disk: for the operator's saves before
+    // a restart or a shutdown, never for the cycle.
     void CountWrite();
+    // The registers show the counters in memory.
     void WriteCountRegisters();
+    // Before the program ends (it ends no thread): every count and hold
+    // handed over is on disk, waited for at most the writer's answer bound,
+    // or the counts go to their spare copy.
+    void settleStore();
     void WriteListRegisters();
     void AppendRegisterValue(int value);
 
@@ -206,6 +222,18 @@ private:
     // The hold that outlives the program (cyclehold.cpp).
     void storeNgHold(int kind, quint32 ngCameras);
     void forgetStoredNgHold();
+    // Before a hold is released: the counted cycle that began it and the
+    // hold itself are on disk (or the disk was told faulty).
+    void awaitHoldStored();
+
+    // "count.txt" and "nghold.json" reach the disk through their own writer
+    // (cyclestore.cpp); the cycle never waits for it.
+    void createStore();
+    quint64 storeCounts();
+    // In the engine's thread after the writer made progress: the registers
+    // show what is on disk, or, while the disk fails, what is counted.
+    void countsStored();
+    void showCounters(const ProductionCounters &counters);
     // The IO link (cyclelink.cpp).
     void holdForInterruptedLink();
     void showLinkHoldReason();
@@ -239,6 +267,7 @@ private:
     void releaseProductHold(bool release);
     void releaseCavityHold(bool release);
     void pulseTemperatureAlarm();
+    void pulseStorageAlarm();
     void blockEjectorAfterCavity();
     void pulseAfterVerdict(int kind, bool verdictOk);
     void blockForDoorHold();
@@ -267,8 +296,21 @@ private:
     // Template learning ended; the review waits for the event loop, and no
     // cycle runs meanwhile.
     bool learningPromptPending = false;
-    // "nghold.json" holds the hold in force.
+    // "nghold.json" holds (or is about to hold) the hold in force.
     bool holdStored = false;
+    quint64 holdTicket = 0;       // the writer's ticket of the stored hold
+    quint64 lastCountTicket = 0;  // and of the newest counters
+
+    // The writer of "count.txt" and "nghold.json", its progress calls back
+    // into this thread (a child, so it moves with the engine).
+    std::unique_ptr<DurableFiles> store;
+    ThreadCalls *storeCalls = nullptr;
+    struct CountsOnTheirWay {
+        quint64 ticket;
+        ProductionCounters counters;
+    };
+    // Counters handed to the writer and not yet shown in the registers.
+    std::deque<CountsOnTheirWay> countsOnTheirWay;
     // A stored hold is put back in force: no second alarm line for it.
     bool restoringHold = false;
     // The link stopped working while the cycle ran; the hold follows when it

@@ -1,5 +1,5 @@
-// An NG hold that outlives the program: stored when it begins, forgotten
-// when it ends, and put back in force by a start that finds it.
+// An NG hold that outlives the program (stored when it begins and forgotten
+// when it ends, cyclestore.cpp) is put back in force by a start that finds it.
 #include "control/cycle/cycleengine.h"
 
 #include "control/cycle/cyclecameras.h"
@@ -12,24 +12,6 @@
 #include <QScopedValueRollback>
 
 using namespace CycleRules;
-
-void CycleEngine::storeNgHold(int kind, quint32 ngCameras)
-{
-    NgHoldRecord record;
-    record.position = currentDetect;
-    record.kind = kind;
-    record.station = station;
-    record.ngCameras = ngCameras;
-    record.cause = ngCameras == 0 ? NgHoldRecord::Cause::LinkInterrupted : NgHoldRecord::Cause::NgCameras;
-    record.since = QDateTime::currentDateTime();
-    holdStored = record.save() || holdStored;
-}
-
-void CycleEngine::forgetStoredNgHold()
-{
-    if (holdStored && NgHoldRecord::clear())
-        holdStored = false;
-}
 
 void CycleEngine::restoreNgHold()
 {

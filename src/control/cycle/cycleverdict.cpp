@@ -65,6 +65,9 @@ void CycleEngine::CheckNG(bool isClearNG)
 
     if (verdictOk)
         endDelayedOutput();
+    // A hold is let go only with its NG cycle on disk.
+    if (verdictOk && !pulseMode && screenMode == ScreenNgHold)
+        awaitHoldStored();
 
     bool display = false;
     if (pulseMode) {
@@ -210,11 +213,12 @@ void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)
     if (anyNg)
         countUp(Counters.ng);
     countUp(Counters.total);
-    // Stored before anything else happens: an NG hold may wait for hours,
-    // and a monitor that dies meanwhile must not lose the cycle.
-    CountWrite();
+    // Handed to the writer at once (an NG hold of this verdict was handed
+    // over just before): a hold may wait for hours, and a monitor that dies
+    // meanwhile must not lose the cycle. The registers follow once it is on
+    // disk.
+    storeCounts();
     records.cycleCounted();
-    WriteCountRegisters();
 }
 
 void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)

@@ -21,6 +21,8 @@
 //    pulse cuts it (blockUntilFirstCavity, OutTimerNotAllowClose), and when
 //    the program ends (holdForExit), and in the word a start sends before
 //    anything else is loaded (outputsBeforeLoad).
+// The alarm also sounds, for the alarm time, when a store begins to fail
+// (pulseStorageAlarm).
 // Mould close is released only
 //  - by a good cavity check while the IO link works and was not
 //    interrupted during the cycle (releaseAfterGoodCheck, and
@@ -371,6 +373,17 @@ void CycleEngine::releaseCavityHold(bool release)
 }
 
 void CycleEngine::pulseTemperatureAlarm()
+{
+    setOutput(CycleOutput::kAlarm, true);
+    publishOutputs();
+    pTimerAlarmPulse->start(timerMs(params().alarmDuration, kMsPerTenth));
+}
+
+// A store that cannot write (a full, read-only or frozen disk) sounds the
+// alarm for the alarm time, as a temperature alarm that does not stop the
+// machine: the cycle goes on, its counts kept in memory, and the interlocks
+// stay as the checks set them.
+void CycleEngine::pulseStorageAlarm()
 {
     setOutput(CycleOutput::kAlarm, true);
     publishOutputs();

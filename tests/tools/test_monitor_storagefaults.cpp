@@ -1,0 +1,259 @@
+// The real monitor on a working folder that fills up, breaks into read-only
+// or freezes under it, on a small file system of the test's own: the cycle
+// goes on without waiting for the disk, the operator is told at once, and no
+// counted cycle is lost once the disk takes writes again, nor over a restart.
+#include "base/storagefaults.h"
+#include "monitorcyclefixture.h"
+#include "scratchfilesystem.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace monitorcycle;
+
+constexpr int kCyclesDuringFault = 3;
+// Room for the demo folder and what the monitor adds to it.
+constexpr int kScratchMegabytes = 256;
+constexpr int kSpareMegabytes = 8;
+constexpr int kAlarmTenths = 10;
+constexpr char kNotice[] = "operator notice: ";
+constexpr char kCountFileNotice[] = "无法写入文件 count.txt";
+constexpr char kCountFileBack[] = "文件 count.txt 已恢复写入";
+
+class StorageFaultTest : public MonitorCycleTest
+{
+protected:
+    StorageFaultTest(ScratchFileSystem::Kind fsKind, bool logsOutside)
+        : kind(fsKind)
+        , logsElsewhere(logsOutside)
+    {
+    }
+
+    void SetUp() override
+    {
+        previousDataHome = qgetenv("XDG_DATA_HOME");
+        // The monitor's own data folder (where counts wait that the working
+        // folder did not take) is the test's, off the scratch file system.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(outside.filePath(QStringLiteral("data"))));
+        MonitorCycleTest::SetUp();
+        if (!skipReason.isEmpty())
+            GTEST_SKIP() << qPrintable(skipReason);
+    }
+
+    void TearDown() override
+    {
+        // A frozen file system would keep the children from ending.
+        scratch.thaw();
+        MonitorCycleTest::TearDown();
+        scratch.release();
+        qputenv("XDG_DATA_HOME", previousDataHome);
+    }
+
+    void prepareFolder() override
+    {
+        if (!outside.isValid()) {
+            skipReason = QStringLiteral("no temporary folder outside the scratch file system");
+            return;
+        }
+        if (!scratch.mount(kind, root(), kScratchMegabytes, &skipReason))
+            return;
+        // The test's relative paths (the parameter store) lead into it too.
+        ASSERT_TRUE(QDir::setCurrent(root()));
+        prepareDemoFolder();
+        if (logsElsewhere) {
+            // What the monitor logs (its notices among it) stays readable
+            // whatever happens to the working folder.
+            const QString logs = path(QString::fromLatin1(kLogFolder));
+            QDir(logs).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(logs).absolutePath()));
+            ASSERT_TRUE(QDir().mkpath(outside.filePath(QStringLiteral("LOG"))));
+            ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("LOG")), logs));
+        }
+        if (kind == ScratchFileSystem::Kind::Tmpfs)
+            ASSERT_TRUE(scratch.shrinkToUsed(kSpareMegabytes));
+    }
+
+    // The settings of the cycle tests, with an alarm that lasts long enough
+    // to be seen on the wire.
+    void writeStorageParams()
+    {
+        writeCycleParams([](SystemParam &p) { p.alarmDuration = kAlarmTenths; });
+    }
+
+    // The monitor started again on the same folder (and board): its
+    // counters as it loaded them are in the registers once it serves.
+    bool restartMonitor()
+    {
+        modbus.reset();
+        return stopMonitor() && startMonitor(scene.cameraEnvironment())
+               && waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs);
+    }
+
+    // Notices naming `text`, each once (a warning is in two of the log's
+    // files).
+    int noticesWith(const QString &text) const
+    {
+        const QStringList lines = logText().split(QLatin1Char('\n')).filter(QLatin1String(kNotice)).filter(text);
+        return QSet<QString>(lines.begin(), lines.end()).size();
+    }
+
+    // Good cycles while the disk fails: each one's release frame is on the
+    // wire; the alarm sounded for the fault.
+    void runCyclesDuringFault(int fromLine)
+    {
+        for (int i = 0; i < kCyclesDuringFault; ++i)
+            ASSERT_GE(runGoodCycle(), 0) << "cycle " << i << " during the fault released no mould";
+        EXPECT_GE(waitForOutputOn(kAlarm, fromLine), 0) << "the alarm sounds for the fault";
+    }
+
+    // The first cycle of a monitor just started: mould close is blocked
+    // from its start, so the good check's release is the first change.
+    int runFirstCycle()
+    {
+        const int edge = setInput(kMouldOpenInput, true);
+        const int released = edge < 0 ? -1 : waitForOutputOff(kMouldCloseBlocked, edge);
+        return released < 0 || dropInput(kMouldOpenInput) < 0 ? -1 : released;
+    }
+
+    ScratchFileSystem scratch;
+    QTemporaryDir outside;
+    QString skipReason;
+
+private:
+    const ScratchFileSystem::Kind kind;
+    const bool logsElsewhere;
+    QByteArray previousDataHome;
+};
+
+class FullDiskTest : public StorageFaultTest
+{
+protected:
+    FullDiskTest() : StorageFaultTest(ScratchFileSystem::Kind::Tmpfs, true) {}
+};
+
+class BrokenDiskTest : public StorageFaultTest
+{
+protected:
+    BrokenDiskTest() : StorageFaultTest(ScratchFileSystem::Kind::Ext4Loop, true) {}
+};
+
+class ReadOnlyStartTest : public StorageFaultTest
+{
+protected:
+    ReadOnlyStartTest() : StorageFaultTest(ScratchFileSystem::Kind::Tmpfs, false) {}
+};
+
+// A full working folder: the cycles go on, the operator is told at once, and
+// what count.txt and the result file could not take is written once there is
+// room again - without another cycle - and a restart goes on from there.
+TEST_F(FullDiskTest, CyclesOnAFullDiskAreToldAndEveryCountIsWrittenOnceThereIsRoom)
+{
+    writeStorageParams();
+    ASSERT_TRUE(startCycleMonitor());
+    const int from = sim.lines().size();
+    ASSERT_TRUE(scratch.fill());
+    runCyclesDuringFault(from);
+
+    EXPECT_TRUE(waitForLogLine(QString::fromUtf8(kCountFileNotice)));
+    EXPECT_EQ(noticesWith(QString::fromUtf8(kCountFileNotice)), 1) << "told once";
+    EXPECT_GE(noticesWith(storageFaultReason(StorageFault::DiskFull)), 1);
+    EXPECT_GE(noticesWith(QStringLiteral("ResStatistics.db")), 1) << "the result rows wait too";
+    // The plant sees the counted cycles; the file could not take them.
+    expectCounters(kCyclesDuringFault, 0, {});
+    EXPECT_EQ(countFile().total, 0);
+
+    scratch.unfill();
+    EXPECT_TRUE(waitForCountFile(kCyclesDuringFault, 0)) << "count.txt caught up";
+    EXPECT_TRUE(waitFor([&] { return resultRows().size() == kCyclesDuringFault * kCameras; }))
+        << "every result row of the period written, got " << resultRows().size();
+    EXPECT_TRUE(waitForLogLine(QString::fromUtf8(kCountFileBack)));
+
+    ASSERT_TRUE(restartMonitor());
+    expectCounters(kCyclesDuringFault, 0, {});
+    EXPECT_EQ(countFile().total, kCyclesDuringFault);
+}
+
+// The working folder breaks into read-only (a file-system error) while
+// cycles run: told; the counts carry over a restart on the broken folder and
+// over the repair, and count.txt never goes back.
+TEST_F(BrokenDiskTest, CountsSurviveAReadOnlyFolderARestartOnItAndItsRepair)
+{
+    writeStorageParams();
+    ASSERT_TRUE(startCycleMonitor());
+    const int from = sim.lines().size();
+    ASSERT_TRUE(scratch.breakIntoReadOnly());
+    runCyclesDuringFault(from);
+
+    EXPECT_TRUE(waitForLogLine(QString::fromUtf8(kCountFileNotice)));
+    EXPECT_GE(noticesWith(storageFaultReason(StorageFault::ReadOnly)), 1);
+    expectCounters(kCyclesDuringFault, 0, {});
+    EXPECT_EQ(countFile().total, 0);
+
+    // A restart on the broken folder goes on from the counts it could not
+    // store, and counts more.
+    ASSERT_TRUE(restartMonitor());
+    expectCounters(kCyclesDuringFault, 0, {});
+    ASSERT_GE(runFirstCycle(), 0);
+    expectCounters(kCyclesDuringFault + 1, 0, {});
+
+    // Repaired: unmounted, checked and mounted again, with nothing in it.
+    ASSERT_TRUE(stopMonitor());
+    sim.stop();
+    modbus.reset();
+    ASSERT_TRUE(QDir::setCurrent(outside.path()));
+    ASSERT_TRUE(scratch.repair());
+    ASSERT_TRUE(QDir::setCurrent(root()));
+    EXPECT_EQ(countFile().total, 0) << "the folder as the fault left it";
+
+    ASSERT_TRUE(startSim() && startMonitor(scene.cameraEnvironment())
+                && waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs));
+    expectCounters(kCyclesDuringFault + 1, 0, {});
+    EXPECT_TRUE(waitForCountFile(kCyclesDuringFault + 1, 0)) << "no counted cycle lost";
+}
+
+// A frozen working folder (writes wait until it is thawed): the cycle's
+// interlock frames go out as ever, the operator is told that the disk does
+// not answer, and count.txt catches up once it is thawed.
+TEST_F(BrokenDiskTest, AFrozenDiskDelaysNoInterlockFrameAndIsTold)
+{
+    writeStorageParams();
+    ASSERT_TRUE(startCycleMonitor());
+    const int from = sim.lines().size();
+    ASSERT_TRUE(scratch.freeze()) << "fsfreeze on the test's own loop mount";
+    runCyclesDuringFault(from);
+
+    EXPECT_TRUE(waitFor([&] { return noticesWith(QString::fromUtf8(kCountFileNotice)
+                                                  + QStringLiteral("：") + storageFaultReason(StorageFault::NotAnswering))
+                                      == 1; }));
+    expectCounters(kCyclesDuringFault, 0, {});
+    EXPECT_EQ(countFile().total, 0) << "nothing reaches a frozen disk";
+
+    ASSERT_TRUE(scratch.thaw());
+    EXPECT_TRUE(waitForCountFile(kCyclesDuringFault, 0)) << "count.txt caught up";
+    EXPECT_TRUE(waitForLogLine(QString::fromUtf8(kCountFileBack)));
+}
+
+// A monitor started on a read-only working folder can keep no log file: it
+// says so, on screen and on its error stream, and runs.
+TEST_F(ReadOnlyStartTest, AStartOnAReadOnlyFolderTellsThatLoggingIsOff)
+{
+    ASSERT_TRUE(scene.prepareFrames() && showScene(1, Scene::EmptyMould));
+    // The board's link is made in the folder while it still takes it.
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(scratch.remountReadOnly());
+    ASSERT_TRUE(startMonitor(scene.cameraEnvironment()));
+    QString said;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            said += QString::fromUtf8(monitor.readAll());
+            return said.contains(QStringLiteral("operator notice: 日志文件夹")) && said.contains(QStringLiteral("IO board link up"));
+        },
+        kStartTimeoutMs))
+        << said.right(3000).toStdString();
+    EXPECT_TRUE(said.contains(storageFaultReason(StorageFault::ReadOnly))) << said.right(3000).toStdString();
+}
+
+}  // namespace
