@@ -19,6 +19,8 @@ PACKAGES=(
   xvfb xauth fonts-wqy-zenhei
   # zbarimg: the network page's test reads its QR code back.
   zbar-tools
+  # The fuzz targets: clang with libFuzzer's runtime (tests/fuzz).
+  clang libclang-rt-dev
 )
 
 missing=()
