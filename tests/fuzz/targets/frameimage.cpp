@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-
 namespace {
 
 // One folder for the whole run: a file is written and read per input.
@@ -17,10 +15,6 @@ const QString &picturePath()
     static const QString path = QDir(folder.path()).filePath(QStringLiteral("frame.png"));
     return path;
 }
-
-// Pictures declaring more pixels than this are refused by OpenCV's readers
-// here, so that one input does not spend the run on a giant frame.
-constexpr char kMaxPicturePixels[] = "16777216";
 
 struct Sensor {
     int width;
@@ -41,8 +35,6 @@ const Sensor kSensors[] = {
 
 int fuzzFrameImage(const uint8_t *data, size_t size)
 {
-    static const bool bounded = ::setenv("OPENCV_IO_MAX_IMAGE_PIXELS", kMaxPicturePixels, 0) == 0;
-    FUZZ_CHECK(bounded);
     const QString &path = picturePath();
     {
         QFile file(path);
