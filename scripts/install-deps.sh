@@ -21,6 +21,8 @@ PACKAGES=(
   imagemagick
   # zbarimg: the network page's test reads its QR code back.
   zbar-tools
+  # The fuzz targets: clang with libFuzzer's runtime (tests/fuzz).
+  clang libclang-rt-dev
 )
 
 missing=()

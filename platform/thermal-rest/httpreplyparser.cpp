@@ -112,7 +112,8 @@ HttpReplyParser::State HttpReplyParser::parseChunks()
             return fail();
         if (size == 0)  // the last chunk; trailers are not used
             return current = Complete;
-        if (content.size() + size > maxBody)
+        // Compared so that no sum can overflow: a chunk may announce any size.
+        if (size > maxBody - content.size())
             return current = TooLarge;
         const qsizetype chunkEnd = lineEnd + kLineEnd.size() + size + kLineEnd.size();
         if (pending.size() < chunkEnd)

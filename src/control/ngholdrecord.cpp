@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace {
 
 constexpr char kPosition[] = "position";
@@ -23,7 +25,8 @@ bool validInt(const QJsonValue &value, int low, int high)
     if (!value.isDouble())
         return false;
     const double number = value.toDouble();
-    return number == static_cast<int>(number) && number >= low && number <= high;
+    // The range first: a number beyond int has no int to compare with.
+    return number >= low && number <= high && number == std::floor(number);
 }
 
 }  // namespace

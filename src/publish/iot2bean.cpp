@@ -239,15 +239,10 @@ DeviceSetMessage Iot2Bean::deviceSetMessage() const
     return message;
 }
 
-void Iot2Bean::storeWorkReport(const QJsonObject &report)
+void Iot2Bean::storeWorkReport(const QByteArray &answer)
 {
-    const QJsonValue time = report.value(QStringLiteral("time"));
-    if (!time.isString())
-        return;
     std::lock_guard<std::mutex> guard(lock);
-    info.lastSyncTime = time.toString();
-    JsonRead::integer(report, QStringLiteral("belong"), info.belongCompanyId);
-    JsonRead::integer(report, QStringLiteral("status"), info.workingStatus);
+    info.read(answer);
 }
 
 void Iot2Bean::reactorCreated()

@@ -69,9 +69,8 @@ public:
     std::shared_ptr<PublishReactor> currentReactor() const;
     bool isCurrentReactor(const PublishReactor *reactor) const;
     DeviceSetMessage deviceSetMessage() const;
-    // A heartbeat answer: taken only when it carries a "time" string, so
-    // that a pong echoing our own ping is never read as a report.
-    void storeWorkReport(const QJsonObject &report);
+    // A heartbeat answer, as the agent sent it (sIotWorkInfoResp::read).
+    void storeWorkReport(const QByteArray &answer);
     void reactorCreated();
     void reactorDestroyed();
 

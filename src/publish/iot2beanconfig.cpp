@@ -2,6 +2,9 @@
 
 #include "publish/jsonread.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
+
 namespace {
 
 constexpr int kHighestPort = 65535;
@@ -39,4 +42,20 @@ QString sIotWorkInfoResp::toString() const
         .arg(lastSyncTime)
         .arg(belongCompanyId)
         .arg(workingStatus);
+}
+
+bool sIotWorkInfoResp::read(const QByteArray &answer)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject report = document.object();
+    const QJsonValue time = report.value(QStringLiteral("time"));
+    if (!time.isString())
+        return false;
+    lastSyncTime = time.toString();
+    JsonRead::integer(report, QStringLiteral("belong"), belongCompanyId);
+    JsonRead::integer(report, QStringLiteral("status"), workingStatus);
+    return true;
 }

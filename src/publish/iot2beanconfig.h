@@ -2,6 +2,7 @@
 
 #include "publish/jsontext.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -29,4 +30,8 @@ struct sIotWorkInfoResp {
     int belongCompanyId = -1;  // negative: the device is not bound
     int workingStatus = -1;  // negative: the agent is not working
     QString toString() const;  // for the debug log
+    // A heartbeat answer read over this report: taken only when it is a
+    // JSON object with a "time" string, so that a pong echoing our own ping
+    // is never read as a report; false (and nothing changed) otherwise.
+    bool read(const QByteArray &answer);
 };

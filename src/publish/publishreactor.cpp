@@ -6,8 +6,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -328,10 +326,7 @@ void PublishReactor::heartbeat()
 void PublishReactor::onPong(quint64, const QByteArray &payload)
 {
     lastSeen = nowSeconds();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (error.error == QJsonParseError::NoError && document.isObject())
-        bean->storeWorkReport(document.object());
+    bean->storeWorkReport(payload);
 }
 
 void PublishReactor::onWebSocketConnected()

@@ -50,7 +50,9 @@ std::optional<qint64> StoredTimeReader::msSinceEpoch(QStringView text)
     const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
     const int ms = digits(text, 20, 3);
     const QDate date(year, month, day);
-    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
+    // A year that is no digits reads as -1, which QDate takes for 1 BC.
+    if (year < 0 || !date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
+        || second > 59 || ms < 0)
         return viaQDateTime(text);
 
     if (date != cachedDay) {

@@ -139,7 +139,15 @@ cv::Mat readSizedFile(const QString &path, const FrameFormat &format, int depth)
     // Qt's decoders take scanlines as 32-bit aligned (a BMP row is read with
     // its padding), so only such a buffer is decoded into.
     const bool alignedRows = (format.width * format.bytesPerPixel()) % kScanlineAlignment == 0;
-    if (alignedRows && reader.size() == QSize(format.width, format.height) && reader.imageFormat() == kind) {
+    // A header that declares another size is refused before anything is
+    // decoded: a damaged one may declare millions of rows.
+    const QSize declared = reader.size();
+    if (declared.isValid() && declared != QSize(format.width, format.height)) {
+        qInfo("%s: %dx%d does not fit the camera's %dx%d images; not used", qUtf8Printable(path), declared.width(),
+              declared.height(), format.width, format.height);
+        return cv::Mat();
+    }
+    if (alignedRows && declared == QSize(format.width, format.height) && reader.imageFormat() == kind) {
         pixels.create(format.height, format.width, format.cvType());
         image = QImage(pixels.data, pixels.cols, pixels.rows, static_cast<int>(pixels.step), kind);
     }

@@ -4,9 +4,12 @@
 
 #include "fakegvcamera.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QHostAddress>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <cstring>
 
@@ -15,6 +18,11 @@ namespace {
 const char kProgram[] = "arv-fake-gv-camera-0.8";
 constexpr int kLockWaitMs = 240000;
 constexpr int kStartWaitMs = 20000;
+// GigE Vision's control port, and a discovery command asking for an answer
+// (magic 0x42, flag "acknowledge", command 2, no payload, request 1).
+constexpr quint16 kGvcpPort = 3956;
+const char kDiscovery[] = {0x42, 0x11, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01};
+constexpr int kDiscoveryAnswerMs = 500;
 // Bootstrap registers of the fake camera: vendor and model names.
 constexpr guint64 kVendorNameAddress = 0x48;
 constexpr guint64 kModelNameAddress = 0x68;
@@ -40,7 +48,6 @@ FakeGvCamera::FakeGvCamera(const QString &serial)
       portLock(std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("mould-monitor-gvcp-loopback.lock"))))
 {
     portLock->setStaleLockTime(0);
-    portLock->tryLock(kLockWaitMs);
 }
 
 FakeGvCamera::~FakeGvCamera()
@@ -53,6 +60,28 @@ bool FakeGvCamera::isInstalled()
     return !QStandardPaths::findExecutable(QString::fromLatin1(kProgram)).isEmpty();
 }
 
+bool FakeGvCamera::claimLoopback()
+{
+    const QDeadlineTimer deadline(kLockWaitMs);
+    if (!portLock->isLocked() && !portLock->tryLock(kLockWaitMs))
+        return false;
+    while (answersOnLoopback()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(kDiscoveryAnswerMs);
+    }
+    return true;
+}
+
+bool FakeGvCamera::answersOnLoopback()
+{
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress(QString::fromLatin1(kAddress)), 0))
+        return false;
+    socket.writeDatagram(kDiscovery, sizeof kDiscovery, QHostAddress(QString::fromLatin1(kAddress)), kGvcpPort);
+    return socket.waitForReadyRead(kDiscoveryAnswerMs);
+}
+
 bool FakeGvCamera::start(const std::string &vendorName, const std::string &modelName)
 {
     if (!portLock->isLocked())
@@ -60,8 +89,14 @@ bool FakeGvCamera::start(const std::string &vendorName, const std::string &model
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardOutputFile(QProcess::nullDevice());
     // -i binds the loopback address only.
-    process.start(QString::fromLatin1(kProgram),
-                  {QStringLiteral("-i"), QString::fromLatin1(kAddress), QStringLiteral("-s"), serial});
+    QStringList arguments{QString::fromLatin1(kProgram), QStringLiteral("-i"), QString::fromLatin1(kAddress),
+                          QStringLiteral("-s"), serial};
+    // The camera dies with the test program: one left behind by a test that
+    // was killed would hold the port for every later one.
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (!setpriv.isEmpty())
+        arguments = QStringList{setpriv, QStringLiteral("--pdeathsig"), QStringLiteral("KILL")} + arguments;
+    process.start(arguments.takeFirst(), arguments);
     if (!process.waitForStarted())
         return false;
     return QTest::qWaitFor([&] { return isRunning() && brand(vendorName, modelName); }, kStartWaitMs);

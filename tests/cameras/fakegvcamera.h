@@ -21,6 +21,11 @@ public:
 
     static bool isInstalled();
 
+    // Waits until this object holds the loopback port's lock and no camera
+    // answers on the port any more (one another test program started, or
+    // left behind); false when it is still taken after a few minutes.
+    bool claimLoopback();
+
     // Starts the camera and waits until it answers; the camera then reports
     // this maker and model (written into its bootstrap registers) and waits
     // a minute for a missed heartbeat before it drops its controller.
@@ -30,6 +35,8 @@ public:
     bool isRunning() const;
 
 private:
+    // A GigE Vision discovery sent to the loopback port is answered.
+    static bool answersOnLoopback();
     bool brand(const std::string &vendorName, const std::string &modelName);
 
     QString serial;

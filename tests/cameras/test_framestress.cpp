@@ -25,6 +25,11 @@ constexpr int kFramesEach = 20;
 constexpr int kFramesEach = 45;
 #endif
 constexpr int kStressWaitMs = 180000;
+// Frames from this number on all read as it. A camera that runs ahead while
+// the test waits for the slowest (in a ThreadSanitizer build the makers
+// whose frames are copied rather than converted by the library fall far
+// behind) hands over frames beyond it, which are newer however alike.
+constexpr int kLastDistinctValue = 255;
 
 struct Rig {
     std::string serial;
@@ -83,7 +88,7 @@ TEST_F(FrameStress, EightColourCamerasHandOverWholeFramesNewestFirst)
         // Frame n is drawn as the value n in every byte, whatever the format.
         ASSERT_TRUE(TestControl::setFrameSource(rig.serial, [](uint8_t *dst, size_t bytes, int, int, uint32_t,
                                                                uint64_t number) {
-            std::memset(dst, int(std::min<uint64_t>(number, 255)), bytes);
+            std::memset(dst, int(std::min<uint64_t>(number, kLastDistinctValue)), bytes);
         }));
     }
     for (size_t i = 0; i < rigs.size(); ++i) {
@@ -107,7 +112,7 @@ TEST_F(FrameStress, EightColourCamerasHandOverWholeFramesNewestFirst)
                 const int value = wholeFrameValue(rig.frame);
                 if (value < 0)
                     ++rig.torn;
-                else if (value <= rig.lastValue)
+                else if (value < rig.lastValue || (value == rig.lastValue && value < kLastDistinctValue))
                     ++rig.older;
                 else
                     rig.lastValue = value;
@@ -133,7 +138,7 @@ TEST_F(FrameStress, EightColourCamerasHandOverWholeFramesNewestFirst)
         EXPECT_EQ(rig.older, 0) << rig.serial;
         EXPECT_GT(rig.copies, 0) << rig.serial;
         EXPECT_EQ(uint64_t(rig.counted), stats.delivered) << rig.serial << ": every delivered frame was written";
-        EXPECT_EQ(rig.lastValue, int(std::min<uint64_t>(stats.delivered, 255)))
+        EXPECT_EQ(rig.lastValue, int(std::min<uint64_t>(stats.delivered, kLastDistinctValue)))
             << rig.serial << ": the last frame written is the last one taken";
         // Frames drawn while the stream stops are dropped (nothing arrives
         // after stopGrab); only one being drawn at that moment may vanish.

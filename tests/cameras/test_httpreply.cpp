@@ -55,6 +55,8 @@ TEST(HttpReplyParser, RejectsWhatIsNotAWholeReply)
         {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n{\"w\"", HttpReplyParser::Failed},
         {"over the limit", "HTTP/1.1 200 OK\r\nContent-Length: 65\r\n\r\n", HttpReplyParser::TooLarge},
         {"chunk over the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n41\r\n", HttpReplyParser::TooLarge},
+        {"chunk of the largest size after another",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n[]\r\n7fffffffffffffff\r\n", HttpReplyParser::TooLarge},
     };
     for (const auto &c : cases) {
         HttpReplyParser parser(kLimit);

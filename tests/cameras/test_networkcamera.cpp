@@ -38,6 +38,9 @@ protected:
         if (!FakeGvCamera::isInstalled())
             GTEST_SKIP() << "arv-fake-gv-camera-0.8 (aravis-tools) is not installed";
         gvCamera = std::make_unique<FakeGvCamera>(QString::fromStdString(serial()));
+        if (!gvCamera->claimLoopback())
+            GTEST_SKIP() << "another program's GigE Vision camera holds " << FakeGvCamera::kAddress
+                         << " for minutes; this driver is not tested over the network beside it";
         ASSERT_TRUE(startCamera());
         CoreConfig config;
         config.addresses = {FakeGvCamera::kAddress};

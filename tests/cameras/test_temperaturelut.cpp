@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -75,6 +76,25 @@ TEST(TemperatureLut, PointsBeyondTheTableEndIt)
     ASSERT_TRUE(interpolateLutPoints(pointList({{100, 20.0}, {200, 30.0}, {70000, 99.0}}), &lut, nullptr));
     EXPECT_EQ(lut.last, 200);
     EXPECT_FLOAT_EQ(lut.celsius[65535], 30.0f);
+}
+
+// A temperature no float holds (or one that would make the steps between
+// two points overflow) ends the table like any unusable point: every value
+// the table gives stays a number.
+TEST(TemperatureLut, TemperaturesBeyondAnyCameraEndIt)
+{
+    for (const double degrees : {-1e300, 1e300, 3e38, -3e38}) {
+        TemperatureLut lut;
+        ASSERT_TRUE(interpolateLutPoints(pointList({{100, 20.0}, {200, 30.0}, {300, degrees}}), &lut, nullptr))
+            << degrees;
+        EXPECT_EQ(lut.last, 200) << degrees;
+        for (const int raw : {0, 150, 200, 250, 65535})
+            EXPECT_TRUE(std::isfinite(lut.at(uint16_t(raw)))) << degrees << " at " << raw;
+        TemperatureLut first;
+        QString problem;
+        EXPECT_FALSE(interpolateLutPoints(pointList({{100, degrees}, {200, 30.0}}), &first, &problem)) << degrees;
+        EXPECT_FALSE(problem.isEmpty()) << degrees;
+    }
 }
 
 TEST(TemperatureLut, ASinglePointIsItsTemperatureEverywhere)

@@ -117,6 +117,26 @@ TEST_F(FolderPlayerTest, UndecodableImageKeepsTheLastOneAndIsLoggedOnce)
     EXPECT_TRUE(capture.contains(QStringLiteral("cannot decode")));
 }
 
+// OpenCV refuses a picture that declares more pixels than it reads by
+// throwing; the player takes it for any undecodable one.
+TEST_F(FolderPlayerTest, PictureDeclaringTooManyPixelsKeepsTheLastOne)
+{
+    putImage(QStringLiteral("scene.png"), 40);
+    FolderPlayer player(folder());
+    EXPECT_EQ(nextFrame(player), uniform(40));
+
+    MessageCapture capture;
+    QFile giant(file(QStringLiteral(".giant")));
+    ASSERT_TRUE(giant.open(QIODevice::WriteOnly));
+    giant.write("P5\n70000 70000\n255\n\x01\x02");
+    giant.close();
+    QFile::remove(file(QStringLiteral("scene.png")));
+    ASSERT_TRUE(QFile::rename(giant.fileName(), file(QStringLiteral("scene.png"))));
+
+    EXPECT_EQ(nextFrame(player), uniform(40));
+    EXPECT_TRUE(capture.contains(QStringLiteral("cannot decode")));
+}
+
 TEST_F(FolderPlayerTest, EmptyFolderGivesBlackFramesAndOneLogLine)
 {
     MessageCapture capture;

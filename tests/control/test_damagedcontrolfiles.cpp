@@ -4,6 +4,7 @@
 #include "damagedfiles.h"
 #include "control/operationlog.h"
 #include "base/operatornotices.h"
+#include "control/ngholdrecord.h"
 #include "control/productioncounters.h"
 #include "workdir.h"
 
@@ -172,3 +173,24 @@ TEST_F(DamagedControlFileTest, AnEmptyOperationLogIsBegunAnewToldOnceAndLosesNoL
 }
 
 }  // namespace
+
+// A hold file whose numbers are no whole numbers of their range is damaged,
+// however far out they are: the cavity of every camera stays held.
+TEST_F(DamagedControlFileTest, AHoldFileWithNumbersOutOfRangeHoldsEveryCavity)
+{
+    const QString rest = QStringLiteral(",\"kind\":1,\"station\":0,\"ngCameras\":5}");
+    for (const QString &position : {QStringLiteral("1e300"), QStringLiteral("-1e300"), QStringLiteral("2.5"),
+                                    QStringLiteral("8"), QStringLiteral("-1"), QStringLiteral("\"3\"")}) {
+        {
+            QFile file(path(QString::fromLatin1(NgHoldRecord::kFile)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write((QStringLiteral("{\"position\":") + position + rest).toUtf8());
+        }
+        NgHoldRecord record;
+        EXPECT_EQ(NgHoldRecord::load(&record, path(QString::fromLatin1(NgHoldRecord::kFile))),
+                  NgHoldRecord::State::Damaged)
+            << qPrintable(position);
+        EXPECT_EQ(record.position, 1) << qPrintable(position);
+        EXPECT_EQ(record.ngCameras, 0xFFu) << qPrintable(position);
+    }
+}

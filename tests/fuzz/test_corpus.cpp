@@ -75,6 +75,28 @@ TEST(FuzzCorpus, StoredIoReplyInputsKeepTheScannerPromises)
     EXPECT_GE(replay(kIoCorpus, fuzzIoReplyScanner), 15);
 }
 
+// Every other parser's stored inputs, each folder with its entry point.
+TEST(FuzzCorpus, StoredInputsOfEveryParserKeepItsPromises)
+{
+    struct Stored {
+        const char *corpus;
+        Entry entry;
+    };
+    const Stored stored[] = {
+        {"thermalreply", fuzzThermalReply}, {"thermalstream", fuzzThermalStream},
+        {"resultjson", fuzzResultJson},     {"countfile", fuzzCountFile},
+        {"nghold", fuzzNgHold},             {"updateindex", fuzzUpdateIndex},
+        {"agentreport", fuzzAgentReport},   {"publishconfig", fuzzPublishConfig},
+        {"paramrows", fuzzParamRows},       {"roirows", fuzzRoiRows},
+        {"templateimage", fuzzTemplateImage}, {"frameimage", fuzzFrameImage},
+    };
+    const QString workFolder = QDir::currentPath();
+    for (const Stored &s : stored) {
+        EXPECT_GE(replay(QString::fromLatin1(s.corpus), s.entry), 3) << s.corpus;
+        QDir::setCurrent(workFolder);
+    }
+}
+
 TEST(FuzzCorpus, EveryCaseOfTheTestsKeepsThePromises)
 {
     for (const modbuscases::StreamCase &c : modbuscases::streamCases()) {

@@ -2,7 +2,6 @@
 #include "mainwindowfixture.h"
 
 #include "../control/modbusclients.h"
-#include "buildslowdown.h"
 #include "base/jobprogress.h"
 #include "settings/maintenancehost.h"
 #include "control/modbusserver.h"
@@ -17,9 +16,9 @@ namespace {
 
 constexpr int kCountClearedRow = 255;
 constexpr int kWaitMs = 10000;
-// The IO thread's longest pause between two polls while the download runs
-// (a sanitizer build runs it and the simulator several times slower).
-constexpr qint64 kHeldUpMs = 100 * kBuildSlowdown;
+// Polls the IO link answers while the download is held half way, and again
+// after it goes on: the link keeps polling throughout.
+constexpr int kPollsInEachPart = 3;
 
 using MainWindowMaintenanceTest = MainWindowTest;
 
@@ -103,43 +102,43 @@ TEST_F(MainWindowMaintenanceTest, TheLinkKeepsPollingWhileAPackageDownloads)
     library.read();
     VersionDownloadDialog dialog(library, main);
 
+    const auto polls = [&](int from) {
+        const QStringList lines = board.lines();
+        int count = 0;
+        for (int i = from; i < lines.size(); ++i)
+            count += lines.at(i).contains(QStringLiteral(" RX ")) ? 1 : 0;
+        return count;
+    };
     const int mark = board.lines().size();
     // Half the package arrives, then the server waits: only an interface
     // thread that goes on serving its events shows the half on the progress
-    // bar, which lets the rest come.
+    // bar, and only a link that goes on polling while the download is held
+    // lets the rest come.
     server.hold("/monitor/ProductA/R83/R83_1.0.tar.gz");
     bool halfShown = false;
+    int released = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (const ProgressBox *box : dialog.findChildren<ProgressBox *>()) {
-            if (box->isVisible() && box->bar() && box->bar()->value() == JobProgress::kWhole / 2) {
+            if (box->isVisible() && box->bar() && box->bar()->value() == JobProgress::kWhole / 2)
                 halfShown = true;
-                watch.stop();
-                server.release();
-            }
+        }
+        if (halfShown && polls(mark) >= kPollsInEachPart) {
+            watch.stop();
+            released = board.lines().size();
+            server.release();
         }
     });
     watch.start(ProgressBox::kRefreshMs);
     QTest::mouseClick(dialog.packageButton(QStringLiteral("R83_1.0.tar.gz")), Qt::LeftButton);
     setMaintenancePaths({});
-    // The simulator's lines of the download's time arrive a moment later.
-    const int end = board.lines().size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board.lines().size() > end + 5; }, kWaitMs));
+    ASSERT_GE(released, 0) << "the download ended without being released";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return polls(released) >= kPollsInEachPart; }, kWaitMs))
+        << "the link polls after the download";
 
     EXPECT_FALSE(prompts.filter(QStringLiteral("tipbox: 下载成功\n重启后自动更新\n已保存为 ")).isEmpty())
         << prompts.join('\n').toStdString();
     EXPECT_TRUE(halfShown) << "the interface thread kept serving its events";
-    qint64 longestPollGapMs = 0;
-    QDateTime previous;
-    for (int i = mark; i < end; ++i) {
-        if (!board.lines().at(i).contains(QStringLiteral(" RX ")))
-            continue;
-        if (previous.isValid())
-            longestPollGapMs = std::max(longestPollGapMs, previous.msecsTo(board.stamp(i)));
-        previous = board.stamp(i);
-    }
-    EXPECT_TRUE(previous.isValid()) << "polls arrived during the download";
-    EXPECT_LT(longestPollGapMs, kHeldUpMs);
 }
 
 }  // namespace

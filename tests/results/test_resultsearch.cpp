@@ -3,6 +3,7 @@
 #include "searchdone.h"
 #include "resultfixtures.h"
 #include "results/resultkeys.h"
+#include "results/storedtime.h"
 #include "results/resultstatistics.h"
 #include "results/resultwalk.h"
 #include "results/temperaturechartdata.h"
@@ -91,6 +92,18 @@ TEST(ResultKeys, NumbersAreReadBetweenTheSeparators)
     const std::optional<ResultKey> back = parseResultKey(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, key);
+}
+
+// A stored time is read by hand; text of its length and separators whose
+// digits are not all digits is no time, as QDateTime reads it.
+TEST(ResultKeys, AStoredTimeWithAFieldThatIsNoNumberIsNoTime)
+{
+    for (const char *text : {"20]6-03-01 08:15:30.125", "-026-03-01 08:15:30.125", "2026-0x-01 08:15:30.125",
+                             "2026-03-01 08:15:3x.125"}) {
+        StoredTimeReader reader;
+        EXPECT_FALSE(reader.msSinceEpoch(QString::fromLatin1(text))) << text;
+        EXPECT_FALSE(parseResultKey(QStringLiteral("T:%1_C:2_D:1_F:10").arg(QString::fromLatin1(text)))) << text;
+    }
 }
 
 class ResultSearch : public WorkDirTest

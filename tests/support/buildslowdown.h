@@ -12,3 +12,9 @@ constexpr int kBuildSlowdown = 2;
 #else
 constexpr int kBuildSlowdown = 1;
 #endif
+
+// How long a test waits for what a program will do on its own (start, bring
+// its IO link up, answer, find its cameras) before it calls that a hang:
+// long enough for a loaded machine whose camera discovery is slow, so that
+// it catches nothing but a hang. A test that passes never waits it out.
+constexpr int kHangWaitMs = 180000 * kBuildSlowdown;

@@ -60,7 +60,7 @@ constexpr int kSceneSettleMs = 1000 * kBuildSlowdown;
 // output allows for it.
 constexpr double kEarliestTimerFraction = 0.95;
 // The monitor's start with two emulated cameras, on a loaded machine.
-constexpr int kStartTimeoutMs = 60000 * kBuildSlowdown;
+constexpr int kStartTimeoutMs = kHangWaitMs;
 
 constexpr char kInputsTag[] = "INPUTS";
 constexpr char kOutputsTag[] = "OUTPUTS";

@@ -345,6 +345,11 @@ TEST_F(IoBoardSimTest, ChangeSignalFindsTheNewWordAlreadyStored)
     // Runs in the IO thread as it signals.
     startLink(
         sim.devicePath(), [&] { seenAtSignal = port->sharedWords().sharedInputWord(); }, Qt::DirectConnection);
+    // The first reply makes the inputs known and signals too; the word is
+    // changed only after it, so the change is a signal of its own.
+    ASSERT_TRUE(waitFor([&] { return inputChanges > 0; }));
+    ASSERT_EQ(seenAtSignal, 0u) << "the board starts with no input on";
+    inputChanges = 0;
     sim.command("inputs 0x201");
     ASSERT_TRUE(waitFor([&] { return inputChanges == 1; }));
     EXPECT_EQ(seenAtSignal, 0x201u);

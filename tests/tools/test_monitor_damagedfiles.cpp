@@ -30,7 +30,7 @@ constexpr quint16 kAlarm = 0x004;              // output 3
 // test's parameters.
 constexpr quint16 kIdleWord = 0x3FF;
 constexpr int kMouldOpenInput = 1;
-constexpr int kStartTimeoutMs = 60000 * kBuildSlowdown;
+constexpr int kStartTimeoutMs = kHangWaitMs;
 constexpr char kOutputsTag[] = "OUTPUTS";
 constexpr char kInputsTag[] = "INPUTS";
 const QString kAnyText;

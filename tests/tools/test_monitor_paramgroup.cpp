@@ -13,7 +13,7 @@ namespace {
 
 using MonitorParamGroup = EndToEndTest;
 
-constexpr int kRestartTimeoutMs = 60000;
+constexpr int kRestartTimeoutMs = kHangWaitMs;
 
 TEST_F(MonitorParamGroup, RestoreReplacesTheWorkingFilesHoldsTheMachineAndRestartsTheMonitorInPlace)
 {

@@ -5,8 +5,6 @@
 #include <QDebug>
 #include <QString>
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <condition_variable>
@@ -197,22 +195,10 @@ std::shared_ptr<const FolderPlayer::Rendered> FolderPlayer::render(const FileEnt
     bool decoded = false;
     bool renderedOk = false;
     DecodingThread::instance().run([&] {
-        cv::Mat image = cv::imread(file.path, cv::IMREAD_COLOR);
-        decoded = !image.empty();
-        if (!decoded)
-            return;
-        if (image.cols != width || image.rows != height) {
-            cv::Mat scaled;
-            cv::resize(image, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-            image = scaled;
-        }
-        if (mirrorX || mirrorY) {
-            cv::Mat flipped;
-            cv::flip(image, flipped, mirrorX && mirrorY ? -1 : mirrorX ? 1 : 0);
-            image = flipped;
-        }
-        rendered->pixels.resize(packedFrameBytes(width, height, format));
-        renderedOk = renderSensorImage(image, format, rendered->pixels.data(), rendered->pixels.size());
+        const PictureRender outcome =
+            renderPictureFile(file.path, width, height, format, mirrorX, mirrorY, rendered->pixels);
+        decoded = outcome != PictureRender::NotAPicture;
+        renderedOk = outcome == PictureRender::Rendered;
     });
     if (!decoded) {
         const std::string failure = file.path + "@" + std::to_string(file.modified);

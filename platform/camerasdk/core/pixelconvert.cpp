@@ -1,5 +1,6 @@
 #include "pixelconvert.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
@@ -201,6 +202,34 @@ bool renderSensorImage(const cv::Mat &bgr, uint32_t format, uint8_t *dst, size_t
         }
     }
     return true;
+}
+
+PictureRender renderPictureFile(const std::string &path, int width, int height, uint32_t format, bool mirrorX,
+                                bool mirrorY, std::vector<uint8_t> &pixels)
+{
+    cv::Mat image;
+    try {
+        image = cv::imread(path, cv::IMREAD_COLOR);
+    } catch (const cv::Exception &) {
+        // OpenCV's readers throw for a picture they refuse (one declaring
+        // more pixels than they read, for one); it is no picture either.
+        return PictureRender::NotAPicture;
+    }
+    if (image.empty())
+        return PictureRender::NotAPicture;
+    if (image.cols != width || image.rows != height) {
+        cv::Mat scaled;
+        cv::resize(image, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+        image = scaled;
+    }
+    if (mirrorX || mirrorY) {
+        cv::Mat flipped;
+        cv::flip(image, flipped, mirrorX && mirrorY ? -1 : mirrorX ? 1 : 0);
+        image = flipped;
+    }
+    pixels.resize(packedFrameBytes(width, height, format));
+    return renderSensorImage(image, format, pixels.data(), pixels.size()) ? PictureRender::Rendered
+                                                                          : PictureRender::NotRendered;
 }
 
 }  // namespace camcore

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace cv {
 class Mat;
@@ -58,5 +60,13 @@ bool convertFrame(const FrameView &source, uint32_t targetFormat, uint8_t *dst, 
 // `format` (Mono8, Mono16, RGB8, BGR8 or an 8-bit Bayer pattern), packed
 // into dst. false when the format is not one of those or dst is too small.
 bool renderSensorImage(const cv::Mat &bgr, uint32_t format, uint8_t *dst, size_t dstBytes);
+
+// A picture file as a sensor of width x height would deliver it in
+// `format`: read as OpenCV reads image files, scaled to the sensor's size,
+// mirrored, and rendered into `pixels` (resized to the packed frame). A file
+// OpenCV cannot or will not read is NotAPicture; nothing is thrown.
+enum class PictureRender { Rendered, NotAPicture, NotRendered };
+PictureRender renderPictureFile(const std::string &path, int width, int height, uint32_t format, bool mirrorX,
+                                bool mirrorY, std::vector<uint8_t> &pixels);
 
 }  // namespace camcore

@@ -37,6 +37,13 @@ std::string RestConnection::bodyText(const Json::Value &body)
     return writer.write(body);
 }
 
+bool RestConnection::parseBody(const char *begin, const char *end, Json::Value *value, std::string *errors)
+{
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    return reader->parse(begin, end, value, errors);
+}
+
 int RestConnection::get(const char *path, Json::Value *reply)
 {
     return send(restc_get, "GET", path, nullptr, reply);
@@ -85,11 +92,9 @@ bool RestConnection::readReply(int length, const char *method, const char *path,
             return false;
         }
     }
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(buffer.data(), buffer.data() + length, &parsed, &errors)) {
+    if (!parseBody(buffer.data(), buffer.data() + length, &parsed, &errors)) {
         qWarning("thermal camera %s %s: the reply is not JSON: %s", method, path, errors.c_str());
         return false;
     }

@@ -51,6 +51,9 @@ public:
     // The compact text a body is sent as (members in key order, a final
     // newline).
     static std::string bodyText(const Json::Value &body);
+    // A reply body read as JSON; false (and *errors says why) when it is
+    // not JSON.
+    static bool parseBody(const char *begin, const char *end, Json::Value *value, std::string *errors);
 
 private:
     using Request = int (*)(restc_connection *, const char *, const char *, char *, int, int *);

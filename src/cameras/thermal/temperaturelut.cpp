@@ -3,8 +3,13 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// Far beyond what any camera measures, and small enough that the table
+// between two points stays finite in float.
+constexpr double kMaxDegrees = 1.0e6;
 
 struct LutPoint {
     int raw = 0;
@@ -21,8 +26,11 @@ bool readPoint(const Json::Value &points, Json::ArrayIndex i, LutPoint *point)
     const Json::Int64 raw = entry["r"].asInt64();
     if (raw < 0 || raw >= TemperatureLut::kEntries)
         return false;
+    const double celsius = entry["t"].asDouble();
+    if (!(std::abs(celsius) <= kMaxDegrees))
+        return false;
     point->raw = int(raw);
-    point->celsius = entry["t"].asFloat();
+    point->celsius = float(celsius);
     return true;
 }
 

@@ -24,6 +24,7 @@ struct TemperatureLut {
 
 // Fills lut from the camera's point list [{"r": raw, "t": degrees}, ...].
 // The points must rise strictly in r; the table ends at the first point
-// that does not, or that is out of range or not a number (a line says so).
+// that does not, or that is out of range (a temperature beyond a million
+// degrees included) or not a number (a line says so).
 // false (and *problem) for an empty or unusable list: lut is then invalid.
 bool interpolateLutPoints(const Json::Value &points, TemperatureLut *lut, QString *problem);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000 * kBuildSlowdown;
+constexpr int kStartTimeoutMs = kHangWaitMs;
 constexpr int kWriteTimeoutMs = 5000;
 constexpr int kRequestHexChars = 17;  // "5F 02 00 00 61 F5"
 constexpr int kStampChars = 23;       // "2024-05-02 10:11:12.345"

@@ -83,7 +83,7 @@ protected:
     QString ioPort;
     quint16 modbusPort = 0;
 
-    static constexpr int kWaitMs = 20000 * kBuildSlowdown;
+    static constexpr int kWaitMs = kHangWaitMs;
     static constexpr char kLogFolder[] = "pelmora/workspace/LOG";
     static constexpr char kSimLink[] = "ioboard";
 
