@@ -20,6 +20,7 @@ constexpr int kCavityDelay = 10;
 // the check's moment; on a loaded machine the verdict may come much later,
 // but mould close must stay blocked all along.
 constexpr int kVerdictWaitMs = 30000 * kBuildSlowdown;
+constexpr int kFirstCheckAttempts = 5;
 
 class NetworkCameraLossTest : public MonitorCycleTest
 {
@@ -61,9 +62,23 @@ protected:
             || !waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
             || !waitForLogLine(QStringLiteral("\"mindcamera_IID\" found 1 devices"), kStartTimeoutMs))
             return false;
+        // A loaded machine may starve the fake camera's process for longer
+        // than a check waits: that check is NG, and the door re-checks it.
         const int edge = setInput(kMouldOpenInput, true);
-        const int released = edge < 0 ? -1 : waitForOutputOff(kMouldCloseBlocked, edge);
-        return released >= 0 && dropInput(kMouldOpenInput) >= 0;
+        if (edge < 0)
+            return false;
+        const int verdict = waitForOutputs(
+            [](quint16 w) { return (w & kMouldCloseBlocked) == 0 || (w & kAlarm) != 0; }, edge);
+        if (verdict < 0)
+            return false;
+        bool released = (logicalWord(verdict) & kMouldCloseBlocked) == 0;
+        for (int attempt = 0; !released && attempt < kFirstCheckAttempts; ++attempt) {
+            const int opened = setInput(kDoorInput, true);
+            if (opened < 0 || !monitorReadBoardSince(opened) || dropInput(kDoorInput) < 0)
+                return false;
+            released = waitForOutputOff(kMouldCloseBlocked, opened) >= 0;
+        }
+        return released && dropInput(kMouldOpenInput) >= 0;
     }
 
     // After the edge at line `edge`: the cavity is NG for the camera, the
