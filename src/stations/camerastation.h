@@ -194,7 +194,7 @@ public:
     // the camera's frame periods, never less than a small floor.
     qint64 freshFrameWaitUs() const;
     static constexpr int kFreshFramePeriods = 5;
-    static constexpr qint64 kFreshFrameFloorUs = 300000;
+    static constexpr qint64 kFreshFrameFloorUs = 500000;
     // Assumed while the camera's frame period is not known yet.
     static constexpr qint64 kAssumedFramePeriodUs = 100000;
     FrameFormat frameFormat() const;
