@@ -83,6 +83,11 @@ bool CameraDriverBase::copyFrame(void *dst)
     return frames.take(dst);
 }
 
+bool CameraDriverBase::copyFrameStamped(void *dst, qint64 *capturedUs)
+{
+    return frames.take(dst, capturedUs);
+}
+
 bool CameraDriverBase::frameDelta(int *framesOut)
 {
     const int delta = frames.takeFrameDelta();

@@ -21,6 +21,8 @@ public:
     QString serial() const override { return serialText; }
     void setColor(bool colour) override;
     bool copyFrame(void *dst) override;
+    bool copyFrameStamped(void *dst, qint64 *capturedUs) override;
+    qint64 framePeriodUs() const override { return frames.framePeriodUs(); }
     bool frameDelta(int *frames) override;
     qint64 lastFrameDeliveredMs() const override { return frames.lastWriteMs(); }
     void stopAndClose() override
@@ -75,6 +77,9 @@ protected:
     // a frame nobody takes costs no conversion. False (nothing handed over)
     // for colour staged for a grey slot.
     bool handOverStaged(StagedFormat format);
+    // Writer thread: when the next frame handed over began its exposure, at
+    // the latest (FrameBuffer::stampNextFrame).
+    void stampNextFrame(qint64 capturedUs) { frames.stampNextFrame(capturedUs); }
     // For drivers that supervise their link: written by the library's link
     // callback on its own thread, read by isConnected on the interface thread.
     void setLinkUp(bool up) { linkUp.store(up, std::memory_order_relaxed); }

@@ -92,6 +92,14 @@ public:
     // 1 grey) bytes) once: true when a new frame was copied; false leaves dst
     // untouched and the caller keeps its previous frame.
     virtual bool copyFrame(void *dst) = 0;
+    // copyFrame, telling also when the copied frame's exposure began, at
+    // the latest, in monotonicUs() (src/base/monotonicclock.h): a check
+    // judges only a frame begun after its trigger. *capturedUs is left
+    // alone when no new frame was copied.
+    virtual bool copyFrameStamped(void *dst, qint64 *capturedUs) = 0;
+    // The time between the camera's last two frames, in microseconds; 0
+    // while it is not known. How long a check waits for a frame follows it.
+    virtual qint64 framePeriodUs() const = 0;
     // Reloads the device's factory settings and reads exposure, gain,
     // sharpness, contrast and gamma back into params for the camera slot.
     virtual void loadDefaultsAndRead(SystemParam *params, int camera) = 0;

@@ -283,6 +283,7 @@ void Do3thinkCamera::Callbacks::write(Do3thinkCamera &camera, const dvpFrame &fr
     // would otherwise deliver the last frame's conversion again.
     if (frame.width != width || frame.height != height)
         return dropped("not the opened size");
+    camera.stampNextFrame(frame.hostCaptureUs);
     if (colour) {
         const bool rgb = frame.format == DVP_FORMAT_RGB24 && qsizetype(frame.bytes) >= pixels * 3;
         const bool grey = frame.format == DVP_FORMAT_MONO8 && qsizetype(frame.bytes) >= pixels;

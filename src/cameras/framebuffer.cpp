@@ -1,5 +1,7 @@
 #include "cameras/framebuffer.h"
 
+#include "base/monotonicclock.h"
+
 #include <QDebug>
 
 #include <chrono>
@@ -97,25 +99,35 @@ bool FrameBuffer::write(const void *frame, qsizetype frameBytes)
 
 qint64 FrameBuffer::clockMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return monotonicUs() / 1000;
 }
 
 void FrameBuffer::markWrittenLocked()
 {
+    const qint64 nowUs = monotonicUs();
     frames.fetch_add(1, std::memory_order_relaxed);
-    lastWrite.store(clockMs(), std::memory_order_relaxed);
+    lastWrite.store(nowUs / 1000, std::memory_order_relaxed);
+    if (lastWriteUs > 0)
+        period.store(nowUs - lastWriteUs, std::memory_order_relaxed);
+    lastWriteUs = nowUs;
+    // A frame cannot have begun after it arrived; one that does not say
+    // when it was taken counts as taken as it arrived.
+    capturedUs = nextCapturedUs > 0 ? qMin(nextCapturedUs, nowUs) : nowUs;
+    nextCapturedUs = 0;
     newFrame = true;
 }
 
-bool FrameBuffer::take(void *dst)
+bool FrameBuffer::take(void *dst, qint64 *capturedAtUs)
 {
     if (!dst)
         return false;
     std::lock_guard<std::mutex> guard(lock);
     const bool fresh = newFrame;
-    if (fresh)
+    if (fresh) {
         readLocked(dst);
+        if (capturedAtUs)
+            *capturedAtUs = capturedUs;
+    }
     newFrame = false;
     return fresh;
 }

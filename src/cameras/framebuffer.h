@@ -38,6 +38,12 @@ public:
     qsizetype size() const;
     bool isAllocated() const { return size() > 0; }
 
+    // Writer thread: the moment the exposure of the next frame written began,
+    // at the latest, in monotonicUs() (0: unknown, the frame counts as begun
+    // when it is written). A library that knows when its frame was taken
+    // says so before handing the frame over.
+    void stampNextFrame(qint64 capturedUs) { nextCapturedUs = capturedUs; }
+
     // Writer thread: replaces the frame. A frame whose length differs from
     // the buffer is dropped (false) and logged once per allocation, so a
     // driver that misreports its format never writes past the end.
@@ -68,8 +74,10 @@ public:
     void handOverStaged(Unpack unpack, int width, int height);
 
     // Reader: copies the frame into dst (room for size() bytes) when a new
-    // one arrived since the last take; false leaves dst untouched.
-    bool take(void *dst);
+    // one arrived since the last take; false leaves dst untouched. With
+    // capturedUs: the moment that frame's exposure began, at the latest
+    // (see stampNextFrame), told with the same frame under the same lock.
+    bool take(void *dst, qint64 *capturedUs = nullptr);
 
     // Reader: copies the buffer whatever the flag says and leaves the flag
     // alone; false when there is no buffer.
@@ -85,6 +93,9 @@ public:
     qint64 lastWriteMs() const { return lastWrite.load(std::memory_order_relaxed); }
     // The clock frame times are told on: a monotonic one, in milliseconds.
     static qint64 clockMs();
+    // Any thread: the time between the last two frames written, in
+    // microseconds (0 before the second); a new allocation keeps it.
+    qint64 framePeriodUs() const { return period.load(std::memory_order_relaxed); }
 
 private:
     void markWrittenLocked();
@@ -106,5 +117,9 @@ private:
     // Written under the lock, read by takeFrameDelta without it.
     std::atomic<quint32> frames{0};
     std::atomic<qint64> lastWrite{0};
+    std::atomic<qint64> period{0};
+    qint64 lastWriteUs = 0;    // under the lock
+    qint64 capturedUs = 0;     // of the newest frame, under the lock
+    qint64 nextCapturedUs = 0;  // the writer's alone
     quint32 framesAtLastDelta = 0;
 };

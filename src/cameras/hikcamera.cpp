@@ -383,5 +383,6 @@ void HikCamera::Callbacks::write(HikCamera &camera, const unsigned char *data, c
     } else {
         std::memcpy(staged, data, size_t(pixels));
     }
+    camera.stampNextFrame(info.hostCaptureUs);
     camera.handOverStaged(format);
 }

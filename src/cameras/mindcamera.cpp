@@ -370,6 +370,7 @@ void MindCamera::Callbacks::write(MindCamera &camera, CameraHandle handle, const
         return;
     }
     // Only the conversion into the reader's frame is left, done as it is taken.
+    camera.stampNextFrame(head.hostCaptureUs);
     const bool rgb = head.mediaType == CAMERA_MEDIA_TYPE_RGB8;
     if ((head.mediaType != CAMERA_MEDIA_TYPE_MONO8 && !rgb)
         || !camera.handOverStaged(rgb ? StagedFormat::Rgb24 : StagedFormat::Grey8))

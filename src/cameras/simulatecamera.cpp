@@ -53,6 +53,12 @@ bool SimulateCamera::copyFrame(void *dst)
     return false;
 }
 
+bool SimulateCamera::copyFrameStamped(void *dst, qint64 *)
+{
+    // Its pictures are files, not the mould: they have no moment.
+    return copyFrame(dst);
+}
+
 QString SimulateCamera::nextTemplatePath() const
 {
     return QStringLiteral("cammer%1/template%2.bmp")

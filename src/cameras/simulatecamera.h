@@ -28,6 +28,7 @@ public:
     // shows the last snapshot while the cycle never counts a simulated frame
     // as fresh.
     bool copyFrame(void *dst) override;
+    bool copyFrameStamped(void *dst, qint64 *capturedUs) override;
     // Reports frames always so the view never thinks the camera lost;
     // *frames is left as it is.
     bool frameDelta(int *frames) override { return true; }

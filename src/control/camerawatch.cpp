@@ -20,6 +20,8 @@ Uninspected whyUninspected(const CameraFacts &facts)
     // a picture from before this cycle.
     if (facts.framesContinuous && facts.msSinceNewFrame > facts.staleFrameMs)
         return Uninspected::StaleFrame;
+    if (facts.freshFramesMissing)
+        return Uninspected::NoFreshFrame;
     return Uninspected::None;
 }
 
@@ -36,6 +38,8 @@ const char *describe(Uninspected reason)
         return "delivers frames of another size than it was opened with";
     case Uninspected::StaleFrame:
         return "delivered no frame for longer than a camera ever pauses";
+    case Uninspected::NoFreshFrame:
+        return "delivered no frame begun after the check's trigger";
     }
     return "cannot be inspected";
 }

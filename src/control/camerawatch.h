@@ -17,6 +17,7 @@ enum class Uninspected {
     Lost,              // the camera's link is down
     FrameSizeChanged,  // the camera delivers frames of another size than its view holds
     StaleFrame,        // no new frame for longer than a camera ever pauses
+    NoFreshFrame,      // no frame begun after a check's trigger came in time
 };
 
 struct CameraFacts {
@@ -26,6 +27,9 @@ struct CameraFacts {
     // Frames flow on their own (not a simulated camera, no external
     // trigger), so their age tells whether the camera still delivers.
     bool framesContinuous = true;
+    // A check waited in vain for a frame begun after its trigger, and none
+    // came since.
+    bool freshFramesMissing = false;
     qint64 msSinceNewFrame = 0;
     qint64 staleFrameMs = 0;
 };

@@ -138,7 +138,17 @@ bool ControlPort::evalInput(int n)
     const bool edge = lastLevels[n] ? (!raw && inputPolarity(n)) : (raw && !inputPolarity(n));
     applySafetyDoorRule();
     lastLevels[n] = raw;
+    if (edge) {
+        // The bit the level came from (a stand-in input reads the spare one).
+        const int source = standIn > kStandInNone && standIn <= kStandInLast && n == standIn - 1 ? kSpareIo : n;
+        lastEdgeUs[n] = words.inputChangedUs(source);
+    }
     return edge;
+}
+
+qint64 ControlPort::edgeUs(int n) const
+{
+    return n >= 0 && n < kIoWordBits ? lastEdgeUs[size_t(n)] : 0;
 }
 
 // The levels the board first reports are where the inputs stand, not

@@ -53,6 +53,9 @@ public:
     // mould is open, a check is due). On a standard machine a safety door
     // that went inactive also switches the alarm (output 3) off here.
     bool evalInput(int n);
+    // When the IO thread read the latest edge evalInput reported for input
+    // n+1, in monotonicUs(); 0 when it reported none.
+    qint64 edgeUs(int n) const;
     // kind 0: active level of input n+1 as last evaluated; otherwise the
     // raw bit of output n+1.
     bool readIoBit(int kind, int n) const;
@@ -137,6 +140,7 @@ private:
     const SystemParam *const record;
     IoSharedWords words;
     std::array<bool, kIoWordBits> lastLevels{};
+    std::array<qint64, kIoWordBits> lastEdgeUs{};
     bool levelsKnown = false;
     // Written by the cycle's thread; the IO lamps of the screen read them.
     std::atomic<quint32> outWord{~0u};  // bits 10..31 stay set

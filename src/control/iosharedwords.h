@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <array>
+
 // The two words the interface thread and the IO thread hand each other.
 // Each access takes IoMutex for one copy and nothing else.
 class IoSharedWords
@@ -18,6 +20,10 @@ public:
     // from each poll reply, read by ControlPort::evalInput.
     void setSharedInputWord(quint32 word);
     quint32 sharedInputWord() const;
+    // When the IO thread stored the reply in which bit n of the input word
+    // last changed, in monotonicUs() (src/base/monotonicclock.h); 0 before
+    // the first reply. The moment a check triggered by that edge counts from.
+    qint64 inputChangedUs(int n) const;
     // False until the first poll reply stored the board's inputs: before
     // it, the word above says nothing about the machine.
     bool inputsKnown() const;
@@ -26,4 +32,6 @@ private:
     quint32 outputWord = 0;
     quint32 inputWord = 0;
     bool inputKnown = false;
+    static constexpr int kBits = 32;
+    std::array<qint64, kBits> changedUs{};
 };

@@ -10,13 +10,16 @@
 #include "params/parametermanager.h"
 #include "stations/recordloadreport.h"
 #include "params/systemparam.h"
+#include "base/monotonicclock.h"
 
 #include <QImage>
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 // At most this many spare frame buffers wait for the next frame: the one the
 // view lets go of when it takes the newest. Beside it the station's newest
@@ -160,10 +163,15 @@ bool CameraStation::GrabFrame()
             return false;
         {
             const CameraLock lock(cameraMutex);
-            fresh = camera->copyFrame(rawFrame.data);
+            qint64 capturedUs = 0;
+            fresh = camera->copyFrameStamped(rawFrame.data, &capturedUs);
+            if (fresh)
+                rawFrameCapturedUs = capturedUs;
         }
-        if (fresh)
+        if (fresh) {
             ++framesGrabbed;
+            framesMissing = false;
+        }
         // With an external trigger the picture changes only with a
         // detection; while teaching the panel chooses what is shown.
         if (systemRecord.externalTrigger == 0 && liveFramesShown()) {
@@ -193,6 +201,46 @@ qint64 CameraStation::msSinceNewFrame() const
     // taking frames does not hide one that stopped.
     const qint64 delivered = camera ? camera->lastFrameDeliveredMs() : 0;
     return FrameBuffer::clockMs() - qMax(madeAtMs, delivered);
+}
+
+qint64 CameraStation::freshFrameWaitUs() const
+{
+    qint64 period = camera ? camera->framePeriodUs() : 0;
+    if (period <= 0)
+        period = kAssumedFramePeriodUs;
+    return qMax(kFreshFrameFloorUs, kFreshFramePeriods * period);
+}
+
+bool CameraStation::awaitFrameSince(qint64 sinceUs)
+{
+    if (simulated)
+        return true;
+    constexpr auto kPoll = std::chrono::milliseconds(1);
+    const qint64 deadlineUs = qMax(monotonicUs(), sinceUs) + freshFrameWaitUs();
+    for (;;) {
+        {
+            const DataLock data = lockData();
+            if (rawFrameCapturedUs > sinceUs && !rawFrame.empty())
+                return true;
+        }
+        if (!cameraUsable() || !connected || monotonicUs() > deadlineUs)
+            break;
+        if (!GrabFrame())
+            std::this_thread::sleep_for(kPoll);
+    }
+    qint64 newestUs = 0;
+    {
+        const DataLock data = lockData();
+        newestUs = rawFrameCapturedUs;
+    }
+    if (!framesMissing.exchange(true)) {
+        qWarning("camera %d delivered no frame begun after the check's trigger within %lld ms (its newest began "
+                 "%lld ms before the trigger): it counts as lost",
+                 cameraIndex + 1, static_cast<long long>(freshFrameWaitUs() / 1000),
+                 static_cast<long long>((sinceUs - newestUs) / 1000));
+    }
+    notifyChanged();
+    return false;
 }
 
 void CameraStation::ShowDetectionFrame(bool inspectedFrame)

@@ -183,6 +183,20 @@ public:
     // Time since the camera last delivered a frame, taken or not (since
     // construction when none came since). Any thread.
     qint64 msSinceNewFrame() const;
+    // Takes the camera's frames as they come until rawFrame is one whose
+    // exposure began after `sinceUs` (monotonicUs()), for at most
+    // freshFrameWaitUs() from the later of now and `sinceUs`. False when
+    // none came: the camera then misses frames (framesMissing) until it
+    // delivers again. A simulated camera's pictures are files, always
+    // current. Called where no other thread takes this camera's frames.
+    bool awaitFrameSince(qint64 sinceUs);
+    // How long a check waits for a frame begun after its trigger: a few of
+    // the camera's frame periods, never less than a small floor.
+    qint64 freshFrameWaitUs() const;
+    static constexpr int kFreshFramePeriods = 5;
+    static constexpr qint64 kFreshFrameFloorUs = 500000;
+    // Assumed while the camera's frame period is not known yet.
+    static constexpr qint64 kAssumedFramePeriodUs = 100000;
     FrameFormat frameFormat() const;
 
     // --- the camera: link and settings (each skipped while it is not open) ---
@@ -218,8 +232,9 @@ public:
     // pushed again).
     void watchLink();
 
-    // The camera can be inspected now: its link is up and its frames fit.
-    bool inspectable() const { return connected && frameFitsView(); }
+    // The camera can be inspected now: its link is up, it delivers and its
+    // frames fit.
+    bool inspectable() const { return connected && !framesMissing && frameFitsView(); }
     // The camera's frames fit the buffers (true without a camera). A camera
     // that came back at another size never has its frames copied.
     bool frameFitsView() const;
@@ -320,6 +335,9 @@ public:
     std::atomic<bool> cameraOpen{false};
     std::atomic<bool> connected{true};
     std::atomic<bool> grabbing{false};
+    // A check found no frame begun after its trigger in time; the camera
+    // counts as lost until its next frame comes.
+    std::atomic<bool> framesMissing{false};
     std::atomic<int> framesPerSecond{0};
     int lossCount = 1;  // the number of the next loss, for its log line
     // Per position: the camera counts as passed (the operator skipped it or
@@ -372,6 +390,9 @@ private:
     std::unique_ptr<CammerSingleton> editRecord;
     std::unique_ptr<DetectEngine> detectEngine;
     std::atomic<int> framesGrabbed{0};
+    // When rawFrame's exposure began, at the latest, in monotonicUs(); 0
+    // before the first frame. Under the data lock.
+    qint64 rawFrameCapturedUs = 0;
     // On FrameBuffer::clockMs()'s clock.
     const qint64 madeAtMs;
     // rawFrame was published last (no other picture since).

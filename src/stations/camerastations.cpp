@@ -162,6 +162,7 @@ CameraWatch::Uninspected CameraStations::whyUninspected(int camera, qint64 stale
     facts.framesContinuous = !s->simulated && settings.externalTrigger == 0;
     facts.msSinceNewFrame = s->msSinceNewFrame();
     facts.staleFrameMs = staleFrameMs;
+    facts.freshFramesMissing = s->framesMissing;
     return CameraWatch::whyUninspected(facts);
 }
 
@@ -182,8 +183,13 @@ void CameraStations::startCheck(int camera, int detect)
     PendingCheck &check = pending[static_cast<size_t>(camera)];
     check.detect = detect;
     const bool showInspectedFrame = SimulationMode;
-    check.outcome = PoolResult<Outcome>::start(checks, [s, detect, showInspectedFrame] {
+    const qint64 sinceUs = framesFromUs;
+    check.outcome = PoolResult<Outcome>::start(checks, [s, detect, showInspectedFrame, sinceUs] {
         try {
+            // Side by side with the other cameras' waits: the slowest
+            // camera's next frame, not the sum of them.
+            if (!s->awaitFrameSince(sinceUs))
+                return Outcome();
             return s->inspect(detect, showInspectedFrame);
         } catch (...) {
             // The station catches what its engine throws; whatever else
@@ -306,7 +312,15 @@ bool CameraStations::sampleDue(int camera, int detect) const
 void CameraStations::takeSample(int camera, int detect)
 {
     waitForFrames();
-    station(camera)->takeSample(detect);
+    CameraStation *s = station(camera);
+    // A sample of the mould before its trigger would teach the wrong scene:
+    // without a frame begun after it the sample stays due.
+    if (!s->awaitFrameSince(framesFromUs)) {
+        qWarning("camera %d: no frame begun after the trigger, the template sample of position %d stays due",
+                 camera + 1, detect + 1);
+        return;
+    }
+    s->takeSample(detect);
 }
 
 void CameraStations::startSampling(int camera, quint32 enabled)

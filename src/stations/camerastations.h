@@ -81,6 +81,7 @@ public:
     void whiteBalance() override;
     CameraWatch::Uninspected whyUninspected(int camera, qint64 staleFrameMs) const override;
     int uninspectable() const override;
+    void checkFramesFrom(qint64 triggeredUs) override { framesFromUs = triggeredUs; }
     bool inspect(int camera, int detect) override;
     void checkAhead(quint32 cameras, int detect) override;
     void judgeUninspected(int camera, int detect) override;
@@ -129,4 +130,6 @@ private:
     CameraStationsHost *host = nullptr;
     SaveFialImageThread *imageWriter = nullptr;
     std::atomic<bool> saveRawFrames{false};
+    // Checks and samples judge frames begun after this (checkFramesFrom).
+    qint64 framesFromUs = 0;
 };

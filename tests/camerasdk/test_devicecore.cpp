@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -258,6 +260,46 @@ TEST_F(DeviceCoreTest, DrawnFramesReachTheHandlerWhole)
         EXPECT_TRUE(uniform[i]);
     }
     EXPECT_EQ(device->stats().delivered, seen.size());
+}
+
+// A frame says when its exposure began at the latest, on the host's
+// monotonic clock: never after it was drawn less the exposure time, so a
+// frame begun before a check's trigger never passes for one begun after.
+TEST_F(DeviceCoreTest, AFramesMomentIsNoLaterThanItsExposureBegan)
+{
+    constexpr double kExposureUs = 20000;
+    using Clock = std::chrono::steady_clock;
+    const auto nowUs = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    };
+    use({camera(Vendor::Hikrobot, "H1", false, true)});
+    std::mutex lock;
+    std::map<uint8_t, int64_t> drawnUs;
+    std::vector<std::pair<uint8_t, int64_t>> seen;
+    TestControl::setFrameSource("H1", [&](uint8_t *dst, size_t bytes, int, int, uint32_t, uint64_t number) {
+        std::fill(dst, dst + bytes, uint8_t(number));
+        std::lock_guard<std::mutex> guard(lock);
+        drawnUs[uint8_t(number)] = nowUs();
+    });
+    Device *device = open(Vendor::Hikrobot, "H1");
+    ASSERT_TRUE(device);
+    ASSERT_EQ(device->setNumber("ExposureTime", kExposureUs), Status::Ok);
+    device->setFrameHandler([&](const FrameView &frame) {
+        std::lock_guard<std::mutex> guard(lock);
+        seen.emplace_back(frame.data[0], frame.capturedUs);
+    });
+    ASSERT_EQ(device->startStream(), Status::Ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return seen.size() >= 3;
+    }, kWaitMs));
+    device->stopStream();
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto &[number, capturedUs] : seen) {
+        ASSERT_EQ(drawnUs.count(number), 1u);
+        EXPECT_GT(capturedUs, 0);
+        EXPECT_LE(capturedUs, drawnUs[number] - int64_t(kExposureUs)) << "frame " << int(number);
+    }
 }
 
 TEST_F(DeviceCoreTest, TriggeredCameraPlaysTheNextImageAtEachTrigger)

@@ -282,6 +282,9 @@ protected:
         registerCameraDriver(kHikCameraIid, [count] {
             TestCameraOptions options;
             options.iid = kHikCameraIid;
+            // Free-running cameras before the scene a test pushes: a check
+            // finds a frame taken after its trigger.
+            options.stillScene = true;
             auto *prototype = new TestCamera(options);
             QList<CameraInfo> devices;
             for (int i = 0; i < count; ++i)

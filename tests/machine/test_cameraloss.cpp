@@ -169,6 +169,36 @@ TEST_F(CameraLossTest, TheDoorsDetectionOfALostCameraIsNgAtOnce)
     EXPECT_TRUE(output(1));
 }
 
+// A camera that goes silent inside the cavity's delay, its link not known
+// lost yet: its newest frame shows the mould from before the delay ran out.
+// The check does not judge it: NG with its row, mould close never released,
+// the camera shown lost until it delivers again.
+TEST_F(CameraLossTest, ACameraSilentSinceBeforeTheChecksMomentIsNgAndMouldCloseStaysBlocked)
+{
+    gpSystemParam->trigInDelay[kCavity] = 1;
+    teachPart(0, {kCavity});
+    ASSERT_NE(start(), nullptr);
+    showEmptyMould(0);
+    pass();
+    camera(0)->stopGrab();  // silent; nothing tells the station
+
+    ASSERT_TRUE(press(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode == ScreenNgHold; }, kWaitMs))
+        << "the empty mould taken before the check's moment is not judged OK";
+    EXPECT_TRUE(output(1)) << "mould close blocked";
+    EXPECT_TRUE(output(3)) << "the alarm";
+    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0})) << "the camera's NG row";
+    pass();
+    EXPECT_TRUE(screen.noticeVisible);
+    EXPECT_EQ(screen.notice, textRow(kCameraUnavailableRow));
+
+    camera(0)->startGrab();
+    pass();  // takes its frame, which the next pass finds
+    pass();
+    EXPECT_FALSE(screen.noticeVisible) << "it delivers again";
+    EXPECT_TRUE(output(1)) << "the hold stays until a check says OK";
+}
+
 struct UninspectedCase {
     const char *name;
     std::function<void(CameraStation &, CycleEngine &, TestCamera &)> fault;

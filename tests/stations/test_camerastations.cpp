@@ -6,6 +6,7 @@
 #include "stations/camerastations.h"
 #include "control/savefialimagethread.h"
 #include "stations/templatefiles.h"
+#include "base/monotonicclock.h"
 
 #include <QDir>
 #include <QMutex>
@@ -156,6 +157,43 @@ TEST_F(CameraStationsTest, ChecksVerdictsAndTheirRoiOutputs)
     cams.markNg(0);
     EXPECT_FALSE(cams.verdict(0).ok);
     EXPECT_FALSE(cams.station(0)->snapshot().resultOk) << "shown NG again";
+}
+
+// A check judges only a frame whose exposure began after its trigger. The
+// frame taken before is never judged: a camera that delivers nothing newer
+// within its wait is lost for the check (and NG for the cycle) until its
+// next frame; a frame that comes while the check waits is the one judged.
+TEST_F(CameraStationsTest, ACheckJudgesOnlyAFrameBegunAfterItsTrigger)
+{
+    CameraStations &cams = open();
+    ASSERT_TRUE(camera(0).pushFrame(kEmptyMould));
+    cams.takeFrames();
+    cams.waitForFrames();
+
+    cams.checkFramesFrom(monotonicUs());
+    EXPECT_FALSE(cams.inspect(0, kCavity)) << "the empty mould from before the trigger is not judged";
+    EXPECT_TRUE(calls.isEmpty()) << "no outcome handed on";
+    EXPECT_EQ(cams.whyUninspected(0, kStaleMs), CameraWatch::Uninspected::NoFreshFrame);
+    EXPECT_EQ(cams.uninspectable(), 0b01) << "the camera counts as lost";
+
+    // The camera delivers again while the next check waits: the part left
+    // in the mould, taken after the trigger.
+    std::atomic<bool> delivered{false};
+    camera(0).setCopyHook([this, &delivered] {
+        if (!delivered.exchange(true))
+            camera(0).pushFrame(kPartLeft);
+    });
+    cams.checkFramesFrom(monotonicUs());
+    ASSERT_TRUE(cams.inspect(0, kCavity));
+    EXPECT_EQ(calls, QStringList{"outcome 0 1 0 row 0"}) << "the frame after the trigger judged: NG";
+    EXPECT_EQ(cams.whyUninspected(0, kStaleMs), CameraWatch::Uninspected::None);
+    EXPECT_EQ(cams.uninspectable(), 0) << "back once it delivers";
+
+    // A template sample, too, waits for its frame: without one it stays due.
+    cams.startSampling(0, 1u << kCavity);
+    cams.checkFramesFrom(monotonicUs());
+    cams.takeSample(0, kCavity);
+    EXPECT_TRUE(cams.sampleDue(0, kCavity));
 }
 
 TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)

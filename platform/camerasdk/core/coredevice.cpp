@@ -9,6 +9,7 @@
 
 #include <arv.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,23 @@ constexpr double kHundredths = 100.0;
 // Whole-number ends of a float range survive its rounding errors.
 constexpr double kRoundingSlack = 1e-9;
 const std::string kPixelFormat = "PixelFormat";
+const std::string kExposureTime = "ExposureTime";
+// How a frame's moment is told from when it reached the host (see
+// exposureBeganUs). A frame whose first packet is older than the longest
+// age, or has no host stamp, is taken as that much older than its arrival;
+// an exposure the device does not tell counts as the longest one.
+constexpr int64_t kLongestArrivalAgeUs = 1000000;
+constexpr int64_t kUnknownArrivalAgeUs = 100000;
+constexpr int64_t kUnknownExposureUs = 100000;
+// Between the end of the exposure and the frame's first packet on the host
+// (read-out start, the network, the stream thread's turn).
+constexpr int64_t kReadoutMarginUs = 5000;
+
+int64_t steadyUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -133,7 +151,13 @@ Status Device::setNumber(const std::string &name, double value)
         if (wanted < min || wanted > max)
             return Status::OutOfRange;
     }
-    return features->setNumber(name, value);
+    const Status status = features->setNumber(name, value);
+    if (name == kExposureTime) {
+        NumericValue now;
+        exposureUs.store(features->getNumber(name, &now) == Status::Ok ? int64_t(std::ceil(now.value)) : -1,
+                         std::memory_order_relaxed);
+    }
+    return status;
 }
 
 Status Device::getBool(const std::string &name, bool *value) const
@@ -323,6 +347,7 @@ Status Device::startStream()
 {
     if (!isLinkUp())
         return Status::Disconnected;
+    noteExposure();
     std::lock_guard<std::mutex> guard(control);
     if (stream)
         return Status::Ok;
@@ -393,6 +418,33 @@ void Device::stopStream()
     liveStream.store(nullptr, std::memory_order_release);
 }
 
+void Device::noteExposure()
+{
+    NumericValue current;
+    const bool known = getNumber(kExposureTime, &current) == Status::Ok && current.value >= 0;
+    exposureUs.store(known ? int64_t(std::ceil(current.value)) : -1, std::memory_order_relaxed);
+}
+
+// Aravis stamps a buffer with the host's wall clock when the frame's first
+// packet arrives, which a camera sends once the exposure has ended: the
+// exposure began no later than that moment less the exposure time and the
+// read-out. The age of the stamp moves it onto the monotonic clock, so a
+// change of the wall clock meanwhile cannot make an old frame look new
+// (an age that makes no sense counts as a long one).
+int64_t Device::exposureBeganUs(ArvBuffer *buffer) const
+{
+    const int64_t nowUs = steadyUs();
+    int64_t ageUs = kUnknownArrivalAgeUs;
+    const guint64 systemNs = arv_buffer_get_system_timestamp(buffer);
+    if (systemNs > 0) {
+        const int64_t age = int64_t(g_get_real_time()) - int64_t(systemNs / 1000);
+        if (age >= 0 && age <= kLongestArrivalAgeUs)
+            ageUs = age;
+    }
+    const int64_t exposure = exposureUs.load(std::memory_order_relaxed);
+    return nowUs - ageUs - (exposure >= 0 ? exposure : kUnknownExposureUs) - kReadoutMarginUs;
+}
+
 bool Device::isStreaming() const
 {
     return streaming.load(std::memory_order_acquire);
@@ -418,7 +470,11 @@ bool Device::pushFrame(const FrameView &frame)
 {
     if (!isStreaming() || !isLinkUp())
         return false;
-    deliver(frame);
+    // A pushed frame is taken as it is pushed, unless the test says when.
+    FrameView pushed = frame;
+    if (pushed.capturedUs == 0)
+        pushed.capturedUs = steadyUs();
+    deliver(pushed);
     return true;
 }
 
@@ -469,6 +525,7 @@ void Device::onBuffer(ArvBuffer *buffer)
             frame.bytes = 0;
         frame.frameId = arv_buffer_get_frame_id(buffer);
         frame.timestampNs = arv_buffer_get_timestamp(buffer);
+        frame.capturedUs = exposureBeganUs(buffer);
     }
     const bool ownFramesWanted = !emulated || emulated->setup().producesFrames;
     if (ownFramesWanted && isStreaming())

@@ -112,6 +112,11 @@ private:
     static void onControlLost(ArvDevice *device, void *self);
     void onBuffer(ArvBuffer *buffer);
     void deliver(const FrameView &frame);
+    // When the buffer's frame began its exposure, at the latest, on the
+    // host's monotonic clock (see FrameView::capturedUs).
+    int64_t exposureBeganUs(ArvBuffer *buffer) const;
+    // The exposure the device runs with, read back after it was set.
+    void noteExposure();
 
     DeviceCore &core;
     const DeviceIdentity ident;
@@ -136,6 +141,8 @@ private:
     std::atomic<bool> streaming{false};
     std::atomic<uint64_t> delivered{0};
     std::atomic<uint64_t> dropped{0};
+    // Microseconds; -1 while not known.
+    std::atomic<int64_t> exposureUs{-1};
 };
 
 }  // namespace camcore

@@ -42,6 +42,10 @@ struct FrameView {
     uint32_t pixelFormat = 0;
     uint64_t frameId = 0;
     uint64_t timestampNs = 0;
+    // The host's monotonic clock (std::chrono::steady_clock) in
+    // microseconds: the frame's exposure began no later than this. 0: not
+    // known.
+    int64_t capturedUs = 0;
 
     // A frame of packed rows.
     static FrameView packed(const uint8_t *data, size_t bytes, int width, int height, uint32_t pixelFormat);

@@ -138,6 +138,7 @@ void deliverFrame(DvpHandle *h, const FrameView &frame)
     info.height = frame.height;
     info.frameId = dvpUint32(frame.frameId);
     info.timestampNs = frame.timestampNs;
+    info.hostCaptureUs = frame.capturedUs;
     const void *pixels = frame.data;
     if (target == DVP_FORMAT_RAW) {
         info.format = DVP_FORMAT_RAW;

@@ -107,6 +107,9 @@ typedef struct {
     dvpInt32 height;
     dvpUint32 frameId;
     unsigned long long timestampNs;
+    // The host's monotonic clock (std::chrono::steady_clock), microseconds:
+    // the exposure began no later than this; 0 when not known.
+    long long hostCaptureUs;
 } dvpFrame;
 
 typedef dvpInt32 (*dvpStreamCallback)(dvpHandle handle, dvpInt32 event, void *context, dvpFrame *frame,

@@ -124,6 +124,7 @@ void deliverFrame(HikHandle *h, const FrameView &frame)
     info.frameNum = unsigned(frame.frameId);
     info.frameLen = unsigned(frame.bytes);
     info.timestampNs = frame.timestampNs;
+    info.hostCaptureUs = frame.capturedUs;
     callback(const_cast<unsigned char *>(frame.data), &info, user);
 }
 

@@ -94,6 +94,9 @@ typedef struct {
     unsigned int frameNum;
     unsigned int frameLen;  // bytes at the data pointer
     uint64_t timestampNs;
+    // The host's monotonic clock (std::chrono::steady_clock), microseconds:
+    // the exposure began no later than this; 0 when not known.
+    int64_t hostCaptureUs;
 } MV_FRAME_OUT_INFO;
 
 typedef struct {

@@ -160,6 +160,7 @@ void deliverFrame(MindHandle *h, const FrameView &frame)
     head.height = frame.height;
     head.frameId = unsigned(frame.frameId);
     head.timestampNs = frame.timestampNs;
+    head.hostCaptureUs = frame.capturedUs;
     snap(h->number, const_cast<unsigned char *>(frame.data), &head, context);
 }
 

@@ -92,6 +92,9 @@ typedef struct {
     int height;
     unsigned int frameId;
     unsigned long long timestampNs;
+    // The host's monotonic clock (std::chrono::steady_clock), microseconds:
+    // the exposure began no later than this; 0 when not known.
+    long long hostCaptureUs;
 } tSdkFrameHead;
 
 typedef void (*CAMERA_SNAP_PROC)(CameraHandle camera, unsigned char *rawBuffer, tSdkFrameHead *head,

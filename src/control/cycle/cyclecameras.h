@@ -52,6 +52,12 @@ public:
     // as a bit mask.
     virtual int uninspectable() const = 0;
 
+    // The checks and template samples asked from now on judge only frames
+    // whose exposure began after `triggeredUs` (monotonicUs(), the moment
+    // their trigger came); each waits a few of its camera's frame periods
+    // for one, and a camera that delivers none in that time is lost for
+    // the check (inspect() false, whyUninspected() NoFreshFrame).
+    virtual void checkFramesFrom(qint64 triggeredUs) = 0;
     // Checks position `detect` on a camera: its frame aligned, the target
     // located, every ROI inspected; the verdict and ROI results stay with
     // the camera, and what the check found goes on (log lines, registers,

@@ -200,7 +200,10 @@ private:
     void startCycle(int n);
     bool rearmsCavity(int n, int *newStation) const;
     void rearmCavity(int n);
-    bool runTriggers(int n);
+    bool runTriggers(int n, qint64 inputUs);
+    // The moment input n's trigger came: when the IO thread read its edge,
+    // or now for a soft trigger.
+    qint64 momentOfInput(int n, bool edge) const;
     void markCycleStart();
 
     // Detection positions and cameras (cyclepositions.cpp).
@@ -288,6 +291,9 @@ private:
 
     int whiteBalancePasses = 0;
     int delayAccumulator = 0;  // tenths of a second, the delay of the latest trigger
+    // Per trigger: the moment its check judges frames from (the edge plus
+    // the position's delay, or when a command asked), in monotonicUs().
+    qint64 triggerUs[kDetectPositions] = {};
     // A pass of the cycle step is running: a prompt inside it runs the event
     // loop, which must not start another pass.
     bool inStep = false;

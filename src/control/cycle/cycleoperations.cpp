@@ -10,6 +10,7 @@
 #include "control/cycle/cyclerules.h"
 #include "control/cycle/cyclescreen.h"
 #include "base/failimagestate.h"
+#include "base/monotonicclock.h"
 #include "control/modbusserver.h"
 #include "base/texttable.h"
 
@@ -189,6 +190,7 @@ void CycleEngine::recheckHeldPosition()
             failImageState[c][detect] = FailImageRecheck;
     }
     pendingCameras[kind] = mask;
+    cams.checkFramesFrom(monotonicUs());
     checkAhead(quint32(mask), detect);
     for (int c : qAsConst(rerun))
         RunAlgorithm(c, detect);

@@ -54,6 +54,7 @@ void CycleEngine::TimerUp(int value)
 
         pTimerDelay[k]->stop();
         registerValues.clear();
+        cams.checkFramesFrom(triggerUs[k]);
         checkAhead(allCameras(), currentDetect);
         for (int c = 0; c < cameraCount(); ++c)
             RunAlgorithm(c, currentDetect);

@@ -10,6 +10,7 @@
 #include "control/cycle/cyclerules.h"
 #include "control/cycle/cyclescreen.h"
 #include "base/failimagestate.h"
+#include "base/monotonicclock.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>
@@ -176,6 +177,7 @@ void CycleEngine::runPass()
         for (int n = 0; n < kEvaluatedInputs; ++n) {
             if (!inputLatched[n] && softTrigger != n)
                 continue;
+            const qint64 inputUs = momentOfInput(n, inputLatched[n]);
             inputLatched[n] = false;
             softTrigger = -1;
             if (startsCycle(n))
@@ -185,7 +187,7 @@ void CycleEngine::runPass()
                 station = newStation;
                 rearmCavity(n);
             }
-            if (pendingCameras[kCavityKind] != 0 && !runTriggers(n)) {
+            if (pendingCameras[kCavityKind] != 0 && !runTriggers(n, inputUs)) {
                 endPass();
                 return;
             }
@@ -249,6 +251,7 @@ void CycleEngine::runPendingRecheck()
     if (isSet(p.detectEnable[currentDetect])) {
         for (int c = 0; c < cameraCount(); ++c)
             pendingCameras[kind] |= 1 << c;
+        cams.checkFramesFrom(monotonicUs());
         checkAhead(allCameras(), currentDetect);
         for (int c = 0; c < cameraCount(); ++c)
             RunAlgorithm(c, currentDetect);
@@ -273,6 +276,7 @@ void CycleEngine::detectOnDoor()
         }
     }
     doorTriggered = 1;
+    triggerUs[1] = monotonicUs();
     TimerUp(1);
     doorTriggered = 0;
 }
@@ -320,6 +324,7 @@ bool CycleEngine::takeManualSnapshot()
     recheckLeft[kCavityKind] = 0;
     for (int c = 0; c < cameraCount(); ++c)
         failImageState[c][m] = FailImageDue;
+    triggerUs[m] = monotonicUs();
     TimerUp(m);
     if (screenMode != ScreenNgHold)
         return false;
@@ -419,7 +424,13 @@ void CycleEngine::rearmCavity(int)
     blockAtCavityRearm();
 }
 
-bool CycleEngine::runTriggers(int n)
+qint64 CycleEngine::momentOfInput(int n, bool edge) const
+{
+    const qint64 edgeUs = edge && port ? port->edgeUs(n) : 0;
+    return edgeUs > 0 ? edgeUs : monotonicUs();
+}
+
+bool CycleEngine::runTriggers(int n, qint64 inputUs)
 {
     const SystemParam &p = params();
     const bool bothStations = twoStations(p);
@@ -437,6 +448,7 @@ bool CycleEngine::runTriggers(int n)
                     match = true;
                     delayAccumulator = 0;
                     nextDetectRequest = -1;
+                    inputUs = monotonicUs();  // requested now, whatever the input
                 }
                 break;
             case MachineTwoColour:
@@ -457,6 +469,9 @@ bool CycleEngine::runTriggers(int n)
             delayAccumulator = p.trigInDelay[k];
         else
             delayAccumulator += p.trigInDelay[k];
+        // The check judges only frames begun once the delay after the
+        // input's edge has run.
+        triggerUs[k] = inputUs + qint64(delayAccumulator) * kMsPerTenth * 1000;
         if (delayAccumulator == 0) {
             delayLeft[k] = 0;
             TimerUp(k);

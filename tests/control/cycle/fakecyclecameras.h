@@ -20,6 +20,8 @@ public:
     // What the cycle asked of the checks, in order: "ahead <mask> at <position>",
     // "inspect <camera> at <position>", "judge <camera> at <position>".
     QStringList checkLog;
+    // The moments the checks were told to judge frames from, in order.
+    QVector<qint64> frameMoments;
 
     // The verdict the next checks of `camera` give.
     void setOk(int camera, bool ok) { verdicts[static_cast<size_t>(camera)].ok = verdicts[static_cast<size_t>(camera)].visualOk = ok; }
@@ -43,6 +45,7 @@ public:
         shown[static_cast<size_t>(camera)] = verdicts[static_cast<size_t>(camera)];
         return true;
     }
+    void checkFramesFrom(qint64 triggeredUs) override { frameMoments << triggeredUs; }
     void checkAhead(quint32 cameras, int detect) override
     {
         checkLog << QStringLiteral("ahead %1 at %2").arg(cameras).arg(detect);

@@ -141,15 +141,17 @@ void TestCamera::scriptDefaults(const Defaults &values)
 
 bool TestCamera::pushFrame(const QByteArray &frame)
 {
-    return frames.write(frame.constData(), frame.size());
+    if (!frames.write(frame.constData(), frame.size()))
+        return false;
+    std::lock_guard<std::mutex> guard(stateLock);
+    scene = frame;
+    return true;
 }
 
 bool TestCamera::pushFrame(uchar value)
 {
-    return frames.writeWith([value](uchar *dst, qsizetype bytes) {
-        std::fill(dst, dst + bytes, value);
-        return true;
-    });
+    const qsizetype bytes = frames.size();
+    return bytes > 0 && pushFrame(QByteArray(int(bytes), char(value)));
 }
 
 qsizetype TestCamera::frameBytes() const
@@ -378,6 +380,28 @@ QString TestCamera::serial() const
 
 bool TestCamera::copyFrame(void *dst)
 {
+    return copyFrameStamped(dst, nullptr);
+}
+
+bool TestCamera::copyFrameStamped(void *dst, qint64 *capturedUs)
+{
+    QByteArray still;
+    bool stillWanted = false;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        // A camera whose link is down sends nothing.
+        stillWanted = options.stillScene && grabbing && connectedDefault;
+        if (stillWanted)
+            still = scene;
+    }
+    // The camera runs on before its still scene (dark until a frame is
+    // pushed): a frame of it now.
+    const qsizetype bytes = frames.size();
+    if (stillWanted && bytes > 0) {
+        if (still.size() != bytes)
+            still = QByteArray(int(bytes), '\0');
+        frames.write(still.constData(), still.size());
+    }
     record(QStringLiteral("copyFrame"));
     std::function<void()> hook;
     {
@@ -388,7 +412,7 @@ bool TestCamera::copyFrame(void *dst)
     }
     if (hook)
         hook();
-    return frames.take(dst);
+    return frames.take(dst, capturedUs);
 }
 
 void TestCamera::loadDefaultsAndRead(SystemParam *params, int camera)

@@ -40,6 +40,11 @@ struct TestCameraOptions {
     int cameraType = CameraTypeVisible;
     bool startSucceeds = true;
     QByteArrayList failingSerials;  // openCamera fails for these devices
+    // A free-running camera before a still scene: every take while it grabs
+    // (and its link is up: setConnectedDefault) is a new frame of the last
+    // frame pushed, taken at that moment, dark before the first. Off:
+    // only the frames a test pushes come, each at most once.
+    bool stillScene = false;
 };
 
 class TestCamera : public CameraInterface
@@ -141,6 +146,8 @@ public:
     QString iid() const override;
     QString serial() const override;
     bool copyFrame(void *dst) override;
+    bool copyFrameStamped(void *dst, qint64 *capturedUs) override;
+    qint64 framePeriodUs() const override { return frames.framePeriodUs(); }
     void loadDefaultsAndRead(SystemParam *params, int camera) override;
     QList<CameraInfo> enumerate() override;
     CameraInterface *create(const CameraInfo &info) override;
@@ -173,4 +180,5 @@ private:
     std::function<void()> copyHook;
     QSize sensorSize;
     QSize openedSize;
+    QByteArray scene;  // the last frame pushed (still scene)
 };

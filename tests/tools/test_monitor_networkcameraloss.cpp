@@ -1,0 +1,133 @@
+// A network camera lost around a cycle, end to end: the real monitor with
+// one GigE Vision camera (Aravis's fake network camera on 127.0.0.1) against
+// the IO-board simulator. The camera dies inside the cavity's delay, or just
+// before the mould opens: its last frames show the mould from before the
+// check's moment, and the check must not pass on them. What the tests read
+// back is what the machine sees: the output words on the simulator's wire.
+#include "monitorcyclefixture.h"
+#include "../cameras/fakegvcamera.h"
+
+namespace {
+
+using namespace monitorcycle;
+
+constexpr char kSerial[] = "GV-CYCLE-LOSS";
+constexpr int kCamera = 0;
+// The cavity's delay after the mould opens, in tenths: the camera dies
+// inside it, or just before the edge that starts it.
+constexpr int kCavityDelay = 10;
+// The camera is lost for the check within a few of its frame periods of
+// the check's moment; on a loaded machine the verdict may come much later,
+// but mould close must stay blocked all along.
+constexpr int kVerdictWaitMs = 30000 * kBuildSlowdown;
+constexpr int kFirstCheckAttempts = 5;
+
+class NetworkCameraLossTest : public MonitorCycleTest
+{
+protected:
+    // A plain folder: the camera's positions have no ROIs, so a check of a
+    // camera that delivers passes.
+    void prepareFolder() override { prepareWorkFolder(); }
+
+    void SetUp() override
+    {
+        MonitorCycleTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        if (!FakeGvCamera::isInstalled())
+            GTEST_SKIP() << "arv-fake-gv-camera-0.8 (aravis-tools) is not installed";
+        gvCamera = std::make_unique<FakeGvCamera>(QString::fromLatin1(kSerial));
+        ASSERT_TRUE(gvCamera->start("MindVision", "Fake-GEV-Camera")) << "the fake network camera answers";
+    }
+
+    void TearDown() override
+    {
+        MonitorCycleTest::TearDown();
+        gvCamera.reset();
+    }
+
+    // The monitor with the network camera as its only camera, the cavity
+    // checked kCavityDelay after the mould opens, no re-check; its first
+    // cycle checked good, so mould close is free.
+    bool startWithNetworkCamera()
+    {
+        writeCycleParams([](SystemParam &p) {
+            p.detectEnable[kProductPosition] = 0;
+            p.detectEnable[kCavityPosition] = 1;
+            p.trigInDelay[kCavityPosition] = kCavityDelay;
+        });
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("MOULD_GENICAM_ADDRESSES"), QString::fromLatin1(FakeGvCamera::kAddress));
+        if (!startSim() || !startMonitor(environment)
+            || !waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
+            || !waitForLogLine(QStringLiteral("\"mindcamera_IID\" found 1 devices"), kStartTimeoutMs))
+            return false;
+        // A loaded machine may starve the fake camera's process for longer
+        // than a check waits: that check is NG, and the door re-checks it.
+        const int edge = setInput(kMouldOpenInput, true);
+        if (edge < 0)
+            return false;
+        const int verdict = waitForOutputs(
+            [](quint16 w) { return (w & kMouldCloseBlocked) == 0 || (w & kAlarm) != 0; }, edge);
+        if (verdict < 0)
+            return false;
+        bool released = (logicalWord(verdict) & kMouldCloseBlocked) == 0;
+        for (int attempt = 0; !released && attempt < kFirstCheckAttempts; ++attempt) {
+            const int opened = setInput(kDoorInput, true);
+            if (opened < 0 || !monitorReadBoardSince(opened) || dropInput(kDoorInput) < 0)
+                return false;
+            released = waitForOutputOff(kMouldCloseBlocked, opened) >= 0;
+        }
+        return released && dropInput(kMouldOpenInput) >= 0;
+    }
+
+    // After the edge at line `edge`: the cavity is NG for the camera, the
+    // machine held with the alarm, and no word on the wire ever released
+    // mould close. The log says why.
+    void expectHeldWithoutRelease(int edge)
+    {
+        const int alarm = waitForOutputs([](quint16 w) { return (w & kAlarm) != 0; }, edge, kVerdictWaitMs);
+        ASSERT_GE(alarm, 0) << "the cavity check of the lost camera ends in an NG hold with the alarm";
+        // The master sees the cavity held and the camera NG.
+        expectRegisters(ModbusRegisterMap::kNgHoldRegister, {2});
+        expectRegisters(ModbusRegisterMap::kCameraVerdictRegister + 3 * kCamera, {2});
+        const QList<quint16> words = outputsSince(edge);
+        ASSERT_FALSE(words.isEmpty());
+        for (quint16 word : words)
+            EXPECT_NE(word & kMouldCloseBlocked, 0) << "a word released mould close: 0x" << std::hex << word;
+        EXPECT_TRUE(waitForLogLine(QStringLiteral("camera 1 delivered no frame begun after the check's trigger")));
+    }
+
+    std::unique_ptr<FakeGvCamera> gvCamera;
+};
+
+}  // namespace
+
+// The camera dies while the cavity's delay runs: its newest frame is from
+// before the delay ended, and the check judges the camera lost.
+TEST_F(NetworkCameraLossTest, ACameraLostInsideThePositionsDelayIsNgAndMouldCloseStaysBlocked)
+{
+    ASSERT_TRUE(startWithNetworkCamera());
+
+    const int edge = setInput(kMouldOpenInput, true);
+    ASSERT_GE(edge, 0);
+    ASSERT_GE(waitForOutputOn(kMouldCloseBlocked, edge), 0) << "the cycle start blocks mould close";
+    gvCamera->kill();
+    const int killed = sim.lines().size() - 1;
+    ASSERT_LT(msBetween(edge, killed), kCavityDelay * 100) << "the camera died inside the delay";
+
+    expectHeldWithoutRelease(edge);
+}
+
+// The camera dies just before the mould opens: its frames show the mould
+// still closed.
+TEST_F(NetworkCameraLossTest, ACameraLostJustBeforeTheMouldOpensIsNgAndMouldCloseStaysBlocked)
+{
+    ASSERT_TRUE(startWithNetworkCamera());
+
+    gvCamera->kill();
+    const int edge = setInput(kMouldOpenInput, true);
+    ASSERT_GE(edge, 0);
+
+    expectHeldWithoutRelease(edge);
+}
