@@ -287,18 +287,6 @@
         <translation>Note: a temperature ROI has at most 10 corners!</translation>
     </message>
     <message>
-        <source>第 %1 点</source>
-        <translation>Point %1</translation>
-    </message>
-    <message>
-        <source>右下点</source>
-        <translation>Bottom right</translation>
-    </message>
-    <message>
-        <source>左上点</source>
-        <translation>Top left</translation>
-    </message>
-    <message>
         <source>区域太小，未添加，请画大一些！</source>
         <translation>The region is too small and was not added; please draw a larger one!</translation>
     </message>
@@ -372,9 +360,6 @@
         <source>NG报警保持中，不能停止检测：请先在示教面板上复检或放行</source>
         <translation>An NG is holding the press: detection cannot be stopped. Re-check or release the NG on the teaching panel first.</translation>
     </message>
-</context>
-<context>
-    <name>CycleEngine</name>
     <message>
         <source>上次运行未能写入 %1 的计数（总数 %2，NG %3）已从备份恢复</source>
         <translation>The counts the last run could not write to %1 (total %2, NG %3) were restored from their spare copy</translation>

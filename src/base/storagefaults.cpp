@@ -26,7 +26,12 @@ QString shownName(const QString &path)
 
 StorageFault classifyWriteFailure(const QString &path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // A folder that could not even be made (the log folder on a read-only
+    // disk) is judged by the nearest one that exists.
+    QString existing = QFileInfo(path).absolutePath();
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    const QByteArray folder = QFile::encodeName(existing);
     struct statvfs fs = {};
     if (statvfs(folder.constData(), &fs) != 0)
         return StorageFault::WriteFailed;

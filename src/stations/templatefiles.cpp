@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -100,7 +101,12 @@ QString cutBmpProblem(const QString &path)
     if (width <= 0 || bits <= 0)
         return QString();
     const qint64 rowBytes = (width * bits + 31) / 32 * 4;
-    const qint64 needed = littleEndianAt(header, kBmpPixelOffsetAt, 4) + rowBytes * height;
+    const qint64 pixelOffset = littleEndianAt(header, kBmpPixelOffsetAt, 4);
+    // A damaged header may promise more than any file holds (and more than
+    // a 64-bit count): such a file is cut short whatever its size.
+    if (height > 0 && rowBytes > (std::numeric_limits<qint64>::max() - pixelOffset) / height)
+        return QStringLiteral("%1 bytes, far fewer than its header promises").arg(file.size());
+    const qint64 needed = pixelOffset + rowBytes * height;
     if (file.size() >= needed)
         return QString();
     return QStringLiteral("%1 of the %2 bytes its header promises").arg(file.size()).arg(needed);

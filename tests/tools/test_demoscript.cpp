@@ -23,7 +23,10 @@ constexpr int kRounds = 10;
 constexpr int kStartMs = 120000 * kBuildSlowdown;
 constexpr int kStopMs = 120000 * kBuildSlowdown;
 
-const QRegularExpression kLinkOpen(QStringLiteral("link +IO board port \\S+ open"));
+// The link's progress line once the port is open: the opening itself, or the
+// board taking (or already holding) the first output word right after it.
+const QRegularExpression kLinkOpen(
+    QStringLiteral("link +IO board (port \\S+ open|on \\S+ (got its first|already holds) output word)"));
 const QRegularExpression kConfirmed(QStringLiteral("monitor: leaving: the IO board confirmed output word 0x[0-9a-f]+"));
 
 class DemoScriptTest : public WorkDirTest

@@ -37,6 +37,9 @@ protected:
         if (!FakeGvCamera::isInstalled())
             GTEST_SKIP() << "arv-fake-gv-camera-0.8 (aravis-tools) is not installed";
         gvCamera = std::make_unique<FakeGvCamera>(QString::fromLatin1(kSerial));
+        if (!gvCamera->claimLoopback())
+            GTEST_SKIP() << "another program's GigE Vision camera holds " << FakeGvCamera::kAddress
+                         << " for minutes; the camera's loss is not tested over the network beside it";
         ASSERT_TRUE(gvCamera->start("MindVision", "Fake-GEV-Camera")) << "the fake network camera answers";
     }
 
