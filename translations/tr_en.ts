@@ -364,6 +364,14 @@
         <source>上次运行未能写入 %1 的计数（总数 %2，NG %3）已从备份恢复</source>
         <translation>The counts the last run could not write to %1 (total %2, NG %3) were restored from their spare copy</translation>
     </message>
+    <message>
+        <source>NG报警保持中，不能重新采样模板：请先在示教面板上复检或放行</source>
+        <translation>An NG is holding the press: the templates cannot be sampled again. Re-check or release the NG on the teaching panel first.</translation>
+    </message>
+    <message>
+        <source>NG报警保持中，不能进入示教：请先在示教面板上复检或放行</source>
+        <translation>An NG is holding the press: teaching cannot be opened. Re-check or release the NG on the teaching panel first.</translation>
+    </message>
 </context>
 <context>
     <name>DrawROIWidget</name>

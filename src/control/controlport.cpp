@@ -1,20 +1,17 @@
 #include "control/controlport.h"
 
+#include "control/cycle/interlock.h"
 #include "control/iocodec/ioframe.h"
 #include "params/systemparam.h"
 
 #include <QtGlobal>
 
 ControlPort *gpControlPort = nullptr;
-bool SafetyDoorOpened = false;
 
 namespace {
 
 constexpr int kSpareIo = 3;           // input 4 and output 4 (index 3) can stand in
 constexpr int kMouldOpenInput = 0;    // input 1
-constexpr int kMouldCloseOutput = 0;  // output 1: on = mould close blocked
-constexpr int kSafetyDoorInput = 1;   // input 2
-constexpr int kAlarmOutput = 2;       // output 3
 constexpr int kStandInNone = 0;
 constexpr int kStandInLast = 3;       // stands in for input/output 1..3
 
@@ -58,12 +55,8 @@ ControlPort::ControlPort(const IoLinkSettings &linkSettings, const SystemParam *
     , record(record)
 {
     static_assert(kIoWordBits == 10, "ten inputs and ten outputs");
-    // Nothing has been inspected yet, and the board may still hold whatever
-    // the last run left (a hold, a part in the mould): the first word it
-    // hears keeps mould close blocked.
-    buildOutputWord();
-    setOutputBit(kMouldCloseOutput, true);
-    publishOutputs();
+    // No word leaves a link that the interlock did not make.
+    Interlock::blockAtLinkStart(*this);
 }
 
 ControlPort::~ControlPort()
@@ -116,7 +109,7 @@ void ControlPort::publishOutputs()
     publishedOutputWord = outWord;
     if (worker)
         worker->wake();
-    emit sigIOChange();
+    emit sigOutputsChanged();
 }
 
 bool ControlPort::evalInput(int n)
@@ -136,7 +129,6 @@ bool ControlPort::evalInput(int n)
         takeFirstLevels();
     const bool raw = bitOf(inWord, n);
     const bool edge = lastLevels[n] ? (!raw && inputPolarity(n)) : (raw && !inputPolarity(n));
-    applySafetyDoorRule();
     lastLevels[n] = raw;
     if (edge) {
         // The bit the level came from (a stand-in input reads the spare one).
@@ -161,21 +153,6 @@ void ControlPort::takeFirstLevels()
     for (int n = 0; n < kIoWordBits; ++n)
         lastLevels[n] = bitOf(inWord, n);
     lastLevels[kMouldOpenInput] = inputPolarity(kMouldOpenInput);
-}
-
-void ControlPort::applySafetyDoorRule()
-{
-    const int machine = params().machineType;
-    if (machine == MachineTwoColour || machine == MachineRotaryTable)
-        return;
-    const bool was = lastLevels[kSafetyDoorInput];
-    const bool now = bitOf(inWord, kSafetyDoorInput);
-    const bool wentInactive = inputPolarity(kSafetyDoorInput) ? (!was && now) : (was && !now);
-    if (!wentInactive)
-        return;
-    setOutputBit(kAlarmOutput, false);
-    publishOutputs();
-    SafetyDoorOpened = true;
 }
 
 bool ControlPort::readIoBit(int kind, int n) const
@@ -230,23 +207,14 @@ void ControlPort::refreshHeartbeat()
         worker->heartbeat.store(IOThread::heartbeatNow(), std::memory_order_relaxed);
 }
 
-bool ControlPort::holdForExit(int timeoutMs)
+bool ControlPort::sendsWords() const
 {
-    setOutputBit(kMouldCloseOutput, true);
-    publishOutputs();
-    if (!worker || !worker->isRunning()) {
-        qWarning("leaving: mould close blocked in the output word, but no IO thread runs to send it; the board keeps "
-                 "its last word");
-        return false;
-    }
-    const quint32 word = outWord & kIoWordMask;
-    if (worker->waitForEcho(word, timeoutMs)) {
-        qInfo("leaving: the IO board confirmed output word 0x%03x (mould close blocked)", word);
-        return true;
-    }
-    qWarning("leaving: the IO board did not confirm output word 0x%03x (mould close blocked) within %d ms", word,
-             timeoutMs);
-    return false;
+    return worker && worker->isRunning();
+}
+
+bool ControlPort::waitForEcho(quint32 word, int timeoutMs)
+{
+    return sendsWords() && worker->waitForEcho(word, timeoutMs);
 }
 
 void ControlPort::slotPortState(bool open)

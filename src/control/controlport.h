@@ -12,9 +12,10 @@
 
 struct SystemParam;
 
-// The IO-board link as the interface thread sees it. The cycle step sets
-// output bits and publishes them, asks for input edges and refreshes the
-// heartbeat; the IO thread (started by startIoThread) does the talking.
+// The IO-board link as the cycle sees it. It carries the output word the
+// interlock rules make (src/control/cycle/interlock.cpp, the only caller of
+// its word functions) to the IO thread and the inputs back, and decides no
+// output itself; the IO thread (started by startIoThread) does the talking.
 //
 // Line level and logical state: an input is active when its raw bit differs
 // from its inversion setting; an output's raw bit is its logical state XOR
@@ -24,8 +25,9 @@ class ControlPort : public QObject
 {
     Q_OBJECT
 public:
-    // The link starts with every output at its idle level but output 1, which
-    // keeps mould close blocked until the cycle releases it.
+    // The link starts with the word Interlock::blockAtLinkStart makes: every
+    // output at its idle level but output 1, which keeps mould close blocked
+    // until the cycle releases it.
     //
     // `record` is the parameter record the link follows (output idle levels,
     // input inversion, stand-ins, machine type), read as it changes; it must
@@ -43,15 +45,14 @@ public:
     // output n+1. Does not publish.
     void setOutputBit(int n, bool on);
     // Hands the output word to the IO thread, which sends a changed word at
-    // once; emits sigIOChange when the published word changed (the first
-    // publication always does).
+    // once; emits sigOutputsChanged when the published word changed (the
+    // first publication always does).
     void publishOutputs();
 
     // True on an active edge of input n+1 (n 0..9) since its last
     // evaluation. Nothing is evaluated before the board's first reply; the
     // levels it reports then are not edges, but an active input 1 is (the
-    // mould is open, a check is due). On a standard machine a safety door
-    // that went inactive also switches the alarm (output 3) off here.
+    // mould is open, a check is due).
     bool evalInput(int n);
     // When the IO thread read the latest edge evalInput reported for input
     // n+1, in monotonicUs(); 0 when it reported none.
@@ -82,16 +83,15 @@ public:
     // Marks the interface thread alive for the IO thread's watchdog.
     void refreshHeartbeat();
 
-    // The program is about to end: mould close is blocked (the other
-    // outputs, the alarm among them, stay as they stand), the word goes out
-    // at once and its echo from the board is awaited, at most timeoutMs.
-    // Whoever starts next finds the machine held. True when the board
-    // confirmed the word; the log says what happened either way.
-    bool holdForExit(int timeoutMs = kExitEchoTimeoutMs);
-    static constexpr int kExitEchoTimeoutMs = 500;
+    // An IO thread runs to send the published word.
+    bool sendsWords() const;
+    // The board's echo equals `word` (raw bits 0..9), awaited at most
+    // timeoutMs; false at once without a running IO thread.
+    bool waitForEcho(quint32 word, int timeoutMs);
 
     quint32 outputWord() const { return outWord; }
     quint32 inputWord() const { return inWord; }
+    // The raw level of input n+1 at its last evaluation.
     bool lastLevel(int n) const;
     // An evaluation has taken the board's first reply: levels from here on
     // are the machine's.
@@ -116,8 +116,9 @@ public:
     static constexpr int kInputKind = 0;
 
 signals:
-    // The published output word changed.
-    void sigIOChange();
+    // The published output word changed (the IO lamps follow it). Inputs
+    // that changed are IOThread::sigIOChange.
+    void sigOutputsChanged();
     // The link works (true: port open, board answering) or not (false: the
     // port is lost or the board went silent).
     void sigLinkState(bool open);
@@ -133,7 +134,6 @@ private:
     const SystemParam &params() const;
     bool outputPolarity(int n) const;
     bool inputPolarity(int n) const;
-    void applySafetyDoorRule();
     void takeFirstLevels();
 
     const IoLinkSettings settings;
@@ -156,6 +156,3 @@ private:
 
 // The link, created by the main window before any output is written.
 extern ControlPort *gpControlPort;
-
-// The safety door opened since the cycle started (cleared at cycle start).
-extern bool SafetyDoorOpened;

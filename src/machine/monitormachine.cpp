@@ -183,7 +183,7 @@ void MonitorMachine::start()
     // first pass follows at once.
     engine->start();
     // The link talks to the engine straight, in whatever thread both run.
-    connect(link.get(), &ControlPort::sigIOChange, engine.get(), &CycleEngine::ioChanged, Qt::QueuedConnection);
+    // Its changed outputs are the engine's own doing: they start no pass.
     connect(link.get(), &ControlPort::sigLinkState, engine.get(), &CycleEngine::linkState);
     // A link started before the engine may have come up already; its later
     // losses must find the engine knowing it was up.

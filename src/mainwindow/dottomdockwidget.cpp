@@ -91,7 +91,7 @@ DottomDockWidget::DottomDockWidget(ControlPort *link, QWidget *parent)
     applyDarkStyle(this, QString::fromLatin1(kBarStyle) + QString::fromLatin1(kLinkStyle));
 
     if (link) {
-        connect(link, &ControlPort::sigIOChange, pIOStatus, &IOStatusWidget_2::UpdateStatus, Qt::QueuedConnection);
+        connect(link, &ControlPort::sigOutputsChanged, pIOStatus, &IOStatusWidget_2::UpdateStatus, Qt::QueuedConnection);
         connect(link, &ControlPort::sigLinkState, this, &DottomDockWidget::setLinkOpen);
     }
     setLinkOpen(link && link->isLinkOpen());

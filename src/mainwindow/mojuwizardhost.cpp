@@ -230,14 +230,32 @@ void MoJuWizardHost::recheckHeldPosition()
     main.inCycle([&] { main.cycle().recheckHeldPosition(); });
 }
 
-void MoJuWizardHost::skipHeldPosition()
+QString MoJuWizardHost::skipHeldPosition()
 {
-    main.inCycle([&] { main.cycle().skipHeldPosition(); });
+    QString refusal;
+    main.inCycle([&] { refusal = main.cycle().skipHeldPosition(); });
+    return refusal;
 }
 
-void MoJuWizardHost::skipHeldCamera(int camera)
+QString MoJuWizardHost::skipHeldCamera(int camera)
 {
-    main.inCycle([&] { main.cycle().skipHeldCamera(camera); });
+    QString refusal;
+    main.inCycle([&] { refusal = main.cycle().skipHeldCamera(camera); });
+    return refusal;
+}
+
+QString MoJuWizardHost::skipRefusal() const
+{
+    QString refusal;
+    main.inCycle([&] { refusal = main.cycle().skipRefusal(); });
+    return refusal;
+}
+
+QString MoJuWizardHost::templateRefusal(bool livePicture) const
+{
+    QString refusal;
+    main.inCycle([&] { refusal = main.cycle().templateRefusal(livePicture); });
+    return refusal;
 }
 
 void MoJuWizardHost::silenceHoldAlarm()
@@ -335,11 +353,6 @@ bool MoJuWizardHost::anyCameraNg() const
             return true;
     }
     return false;
-}
-
-bool MoJuWizardHost::safetyDoorOpened() const
-{
-    return SafetyDoorOpened;
 }
 
 void MoJuWizardHost::browserSelectDetect(int detect)

@@ -50,8 +50,10 @@ public:
 
     // TeachingHost
     void recheckHeldPosition() override;
-    void skipHeldPosition() override;
-    void skipHeldCamera(int camera) override;
+    QString skipHeldPosition() override;
+    QString skipHeldCamera(int camera) override;
+    QString skipRefusal() const override;
+    QString templateRefusal(bool livePicture) const override;
     void silenceHoldAlarm() override;
     void finishLearningReview() override;
     void setScreenMode(int mode) override;
@@ -70,7 +72,6 @@ public:
     void hideKeyboard() override;
     void hideImageBrowser() override;
     bool anyCameraNg() const override;
-    bool safetyDoorOpened() const override;
     void browserSelectDetect(int detect) override;
     void repaintMain() override;
     void setFreeHand(bool freeHand) override;

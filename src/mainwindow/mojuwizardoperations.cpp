@@ -119,14 +119,29 @@ void MoJuWizard::SlotReTrain()
 {
     if (pDrawROIWidget->isVisible() || CheckUserLevel() == UserNotLoggedIn)
         return;
-    tipbox confirm(kTwoButtons);
-    confirm.setText(textRow(kConfirmResampleRow));
-    if (confirm.exec() != 1 || pDrawROIWidget->isVisible() || screenMode == ScreenNgHold)
+    QString refusal;
+    inCycle([&] { refusal = engine->learningRefusal(); });
+    if (refusal.isEmpty()) {
+        tipbox confirm(kTwoButtons);
+        confirm.setText(textRow(kConfirmResampleRow));
+        if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
+            return;
+        // The cycle ran on while the operator answered: asked again right
+        // before the samples go.
+        inCycle([&] { refusal = engine->learningRefusal(); });
+    }
+    if (!refusal.isEmpty()) {
+        Warnbox refused;
+        refused.setText(refusal);
+        refused.exec();
         return;
+    }
     if (runState == RunStopped)
         writeOutput(kStartLamp, 1);
     pDrawROIWidget->SlotTempDeleteAll();
-    inCycle([&] { engine->startLearning(); });
+    inCycle([&] { refusal = engine->startLearning(); });
+    if (!refusal.isEmpty())
+        qWarning("template learning refused after the samples were deleted: %s", qUtf8Printable(refusal));
     InsertRecord(textRow(kResampledRow));
     QStringList serials;
     for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c)
@@ -137,13 +152,24 @@ void MoJuWizard::SlotReTrain()
 
 void MoJuWizard::SlotAdjustArea()
 {
-    if (pDrawROIWidget->isVisible() || screenMode == ScreenNgHold
-        || CheckUserLevel() == UserNotLoggedIn)
+    if (pDrawROIWidget->isVisible())
         return;
+    QString refusal;
+    inCycle([&] { refusal = engine->editPageRefusal(); });
+    if (refusal.isEmpty()) {
+        if (CheckUserLevel() == UserNotLoggedIn)
+            return;
+        inCycle([&] { refusal = engine->setEditPage(true); });
+    }
+    if (!refusal.isEmpty()) {
+        Warnbox refused;
+        refused.setText(refusal);
+        refused.exec();
+        return;
+    }
     pImgForm->selectSource(SourceTemplate);
     pImgForm->selectCamera(shownCamera);
     pDrawROIWidget->InitTeaching(false);
-    inCycle([this] { engine->setEditPage(true); });
     ApplyScreenMode(ScreenEditPage);
 }
 

@@ -4,6 +4,7 @@
 #include "publish/communicatemanager.h"
 #include "control/controlport.h"
 #include "control/cycle/cycleengine.h"
+#include "control/cycle/interlock.h"
 #include "control/iolinksettings.h"
 #include "control/ngholdrecord.h"
 #include "program/instanceguard.h"
@@ -92,7 +93,7 @@ int runMonitor(int argc, char **argv)
         if (gpMainWidget)
             gpMainWidget->holdForExit();
         else if (gpControlPort)
-            gpControlPort->holdForExit();
+            Interlock::blockForExit(*gpControlPort);
         TemperatureChartData::GetInstance()->flushPendingRows();
         AgentProcess::endWithMonitor();
     });

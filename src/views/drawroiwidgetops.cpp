@@ -36,7 +36,6 @@ constexpr int kSkipRow = 106;
 constexpr int kSwitchToAlarmCameraRow = 107;
 constexpr int kConfirmAddSampleRow = 108;
 constexpr int kSampleAddedRow = 109;
-constexpr int kOpenDoorFirstRow = 195;
 constexpr int kOneSampleOnlyRow = 258;
 
 constexpr int kBreakSkip = 0;
@@ -219,10 +218,12 @@ void DrawROIWidget::SlotAddTemp()
             showWarning(textRow(kSwitchToAlarmCameraRow));
             return;
         }
-        if (!host->safetyDoorOpened() && set(p.doorClearsAlarm)) {
-            showWarning(textRow(kOpenDoorFirstRow));
-            return;
-        }
+    }
+    // The cycle says whether the picture may be taught now (in a hold the
+    // live picture waits for the safety door where the settings say so).
+    if (const QString refusal = host->templateRefusal(shownSource == SourceLive); !refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
     }
     if (TemplateCount <= 1) {
         showWarning(textRow(kOneSampleOnlyRow));
@@ -241,6 +242,11 @@ void DrawROIWidget::SlotAddTemp()
     const int d = fromLive ? state.currentDetect : state.teachDetect;
     if (!askConfirmation(textRow(kConfirmAddSampleRow)))
         return;
+    // The cycle ran on while the operator answered.
+    if (const QString refusal = host->templateRefusal(shownSource == SourceLive); !refusal.isEmpty()) {
+        showWarning(refusal);
+        return;
+    }
     state = currentViewState();
     const bool sourceFits = state.screenMode == CameraViewState::NgHold
         ? (shownSource == SourceLive || shownSource == SourceRecentNg)
@@ -458,8 +464,10 @@ void DrawROIWidget::SlotNoCheckCur()
     const SystemParam &settings = systemRecord;
     if (!loggedInFor(settings.pswSkipMould, settings))
         return;
-    if (!host->safetyDoorOpened() && set(settings.doorClearsAlarm)) {
-        showWarning(textRow(kOpenDoorFirstRow));
+    // Asked before the question; the cycle decides again when it is told.
+    const QString refusal = host->skipRefusal();
+    if (!refusal.isEmpty()) {
+        showWarning(refusal);
         return;
     }
     if (p < 0 || p >= kDetectPositions)
@@ -468,8 +476,11 @@ void DrawROIWidget::SlotNoCheckCur()
         if (!askConfirmation(textRow(kConfirmSkipAllRow)))
             return;
         SlotSaveData();
+        if (const QString refused = host->skipHeldPosition(); !refused.isEmpty()) {
+            showWarning(refused);
+            return;
+        }
         setShownSource(SourceNone);
-        host->skipHeldPosition();
         host->insertRecord(textRow(kSkipAllRow));
         host->alarmOperate(-1, p, kBreakSkip);
         return;
@@ -483,10 +494,13 @@ void DrawROIWidget::SlotNoCheckCur()
     }
     if (!askConfirmation(textRow(kConfirmSkipRow).arg(c + 1)))
         return;
+    SlotSaveData();
+    if (const QString refused = host->skipHeldCamera(c); !refused.isEmpty()) {
+        showWarning(refused);
+        return;
+    }
     host->insertRecord(textRow(kSkipRow).arg(c + 1));
     host->alarmOperate(c, p, kBreakSkip);
-    SlotSaveData();
-    host->skipHeldCamera(c);
     followRecheck(state);
 }
 

@@ -14,11 +14,18 @@ public:
     // The NG hold's answers, carried out by the cycle: the held position
     // checked again (cameras let go one by one left out), every camera let
     // go, one camera let go and the others checked again, the alarm
-    // silenced when the operator looks away from the live picture.
+    // silenced when the operator looks away from the live picture. The
+    // cycle may refuse to let go: the skips return its reason for the
+    // operator, empty when done.
     virtual void recheckHeldPosition() = 0;
-    virtual void skipHeldPosition() = 0;
-    virtual void skipHeldCamera(int camera) = 0;
+    virtual QString skipHeldPosition() = 0;
+    virtual QString skipHeldCamera(int camera) = 0;
     virtual void silenceHoldAlarm() = 0;
+    // Why the cycle would refuse now to let the held mould go, or to take
+    // the live picture (`livePicture`) or another one as a template; empty
+    // when it would not.
+    virtual QString skipRefusal() const = 0;
+    virtual QString templateRefusal(bool livePicture) const = 0;
     // The ROI page is left: when it was opened for the review of a template
     // learning, detection resumes on the new samples (nothing otherwise).
     virtual void finishLearningReview() = 0;
@@ -52,10 +59,8 @@ public:
     // The on-screen keyboard and the image browser hidden.
     virtual void hideKeyboard() = 0;
     virtual void hideImageBrowser() = 0;
-    // Some camera is NG in the current hold; the safety door was opened
-    // since the cycle started.
+    // Some camera is NG in the current hold.
     virtual bool anyCameraNg() const = 0;
-    virtual bool safetyDoorOpened() const = 0;
     // The browser follows the position the panel teaches.
     virtual void browserSelectDetect(int detect) = 0;
     virtual void repaintMain() = 0;

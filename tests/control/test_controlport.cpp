@@ -1,4 +1,5 @@
 #include "control/controlport.h"
+#include "control/cycle/interlock.h"
 #include "params/systemparam.h"
 
 #include <QSignalSpy>
@@ -20,14 +21,9 @@ protected:
     void SetUp() override
     {
         params = makeDefaultSystemParam();
-        SafetyDoorOpened = false;
     }
 
-    void TearDown() override
-    {
-        port.reset();
-        SafetyDoorOpened = false;
-    }
+    void TearDown() override { port.reset(); }
 
     ControlPort &link()
     {
@@ -101,7 +97,7 @@ TEST_F(ControlPortTest, IdleLevelsFollowTheOutputPolarity)
 
 TEST_F(ControlPortTest, PublishingEmitsOnlyWhenThePublishedWordChanges)
 {
-    QSignalSpy changes(&link(), &ControlPort::sigIOChange);
+    QSignalSpy changes(&link(), &ControlPort::sigOutputsChanged);
     const quint32 first = link().outputWord();
     link().publishOutputs();
     EXPECT_EQ(changes.count(), 0);
@@ -197,45 +193,28 @@ TEST_F(ControlPortTest, TheNewestBoardWordIsReadAtEachEvaluation)
     EXPECT_EQ(link().inputWord(), 0u);
 }
 
-struct DoorCase {
-    const char *name;
-    int machineType;
-    int alarmIdle;
-    bool alarmSwitchedOff;
-};
-
-TEST_F(ControlPortTest, SafetyDoorOpeningClearsTheAlarmOnAStandardMachine)
+// The link carries words and decides none: whatever the inputs do (the
+// safety door opening included, on every machine type), the word stays
+// the one last published.
+TEST_F(ControlPortTest, EvaluatingInputsChangesNoOutput)
 {
-    const DoorCase cases[] = {
-        {"standard machine, alarm idles high", MachineStandard, 1, true},
-        {"standard machine, alarm idles low", MachineStandard, 0, true},
-        {"two-colour machine", MachineTwoColour, 1, false},
-        {"rotary table", MachineRotaryTable, 1, false},
-    };
-    for (const DoorCase &c : cases) {
-        params.machineType = c.machineType;
-        params.outputInitState[2] = c.alarmIdle;
-        SafetyDoorOpened = false;
+    const int machineTypes[] = {MachineStandard, MachineTwoColour, MachineRotaryTable};
+    for (const int machineType : machineTypes) {
+        params.machineType = machineType;
         ControlPort local{IoLinkSettings{}, &params};
         local.sharedWords().setSharedInputWord(0x002);  // door shut
-        local.evalInput(0);
-        local.evalInput(1);
         local.setOutputBit(2, true);
         local.publishOutputs();
-        QSignalSpy published(&local, &ControlPort::sigIOChange);
-
-        local.sharedWords().setSharedInputWord(0x000);  // door opened
-        local.evalInput(0);  // the first evaluation of the step already acts
-
-        const bool alarmRaw = (local.sharedWords().sharedOutputWord() >> 2) & 1;
-        const bool alarmOn = alarmRaw != (c.alarmIdle != 0);
-        EXPECT_EQ(!alarmOn, c.alarmSwitchedOff) << c.name;
-        EXPECT_EQ(SafetyDoorOpened, c.alarmSwitchedOff) << c.name;
-        EXPECT_EQ(published.count(), c.alarmSwitchedOff ? 1 : 0) << c.name;
-
-        local.evalInput(1);
-        local.evalInput(0);
-        EXPECT_EQ(published.count(), c.alarmSwitchedOff ? 1 : 0) << c.name << ": acts once per opening";
+        const quint32 published = local.sharedWords().sharedOutputWord();
+        QSignalSpy changes(&local, &ControlPort::sigOutputsChanged);
+        const quint32 inputs[] = {0x002, 0x000, 0x3FF, 0x001, 0x000};  // the door opens on the second
+        for (const quint32 word : inputs) {
+            local.sharedWords().setSharedInputWord(word);
+            for (int n = 0; n < kIoWordBits; ++n)
+                local.evalInput(n);
+        }
+        EXPECT_EQ(local.sharedWords().sharedOutputWord(), published) << "machine type " << machineType;
+        EXPECT_EQ(changes.count(), 0) << "machine type " << machineType;
     }
 }
 
@@ -284,7 +263,7 @@ TEST_F(ControlPortTest, LeavingWithoutAnIoThreadBlocksMouldCloseButReportsNoConf
     link().buildOutputWord();
     link().setOutputBit(2, true);
     link().publishOutputs();
-    EXPECT_FALSE(link().holdForExit(0));
+    EXPECT_FALSE(Interlock::blockForExit(link(), 0));
     EXPECT_TRUE(link().readIoBit(1, 0) != (params.outputInitState[0] != 0)) << "mould close blocked";
     EXPECT_TRUE(link().readIoBit(1, 2) != (params.outputInitState[2] != 0)) << "the alarm as it stood";
     EXPECT_EQ(link().sharedWords().sharedOutputWord(), link().outputWord()) << "published";

@@ -43,7 +43,6 @@ protected:
     {
         WorkDirTest::SetUp();
         params = makeDefaultSystemParam();
-        SafetyDoorOpened = false;
         linkPath = path(QStringLiteral("ioboard"));
         // Stands in for the cycle step, which refreshes it on every pass.
         QObject::connect(&heartbeatTimer, &QTimer::timeout, [this] {
@@ -58,7 +57,6 @@ protected:
         heartbeatTimer.stop();
         port.reset();
         sim.stop();
-        SafetyDoorOpened = false;
         WorkDirTest::TearDown();
     }
 
@@ -92,11 +90,15 @@ protected:
         QObject::connect(port->ioThread(), &IOThread::sigIOChange, &stepContext, [this] { ++inputChanges; });
     }
 
-    // The stand-in cycle step: evaluates inputs 1..8 like the main window.
+    // The stand-in cycle step: evaluates inputs 1..8 like the cycle, and
+    // counts the safety door's openings (input 2 falling).
     void cycleStep()
     {
+        const bool doorWasShut = port->lastLevel(1);
         for (int n = 0; n < 8; ++n)
             port->evalInput(n);
+        if (doorWasShut && !port->lastLevel(1))
+            ++doorOpenings;
     }
 
     bool waitFor(const std::function<bool()> &condition, int timeoutMs = kWaitMs)
@@ -137,6 +139,7 @@ protected:
     std::unique_ptr<ControlPort> port;
     std::unique_ptr<QSignalSpy> linkStates;
     int inputChanges = 0;
+    int doorOpenings = 0;
 };
 
 TEST_F(IoBoardSimTest, PollFrameIsExactAndEach210RequestsHoldOneOfEachReadValue)
@@ -451,23 +454,6 @@ TEST_F(IoBoardSimTest, StaleHeartbeatStopsAllTrafficUntilRefreshed)
     EXPECT_EQ(warning, QStringLiteral("controlport_thread - main_thread > 10s will timeout exit"));
 }
 
-TEST_F(IoBoardSimTest, SafetyDoorFallingSwitchesTheAlarmOffAtOnce)
-{
-    params.machineType = MachineStandard;
-    ASSERT_TRUE(sim.start({QStringLiteral("--inputs"), QStringLiteral("0x002")}));  // door shut
-    startLink(sim.devicePath(), [this] { cycleStep(); });
-    ASSERT_TRUE(waitFor([&] { return port->lastLevel(1); }));
-    port->setOutputBit(2, true);
-    port->publishOutputs();
-    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("changed 3")); }));
-
-    sim.command("inputs 0x000");
-    ASSERT_TRUE(waitFor([&] { return inputChanges >= 2; }));
-    ASSERT_TRUE(waitFor([&] { return SafetyDoorOpened; }));
-    EXPECT_TRUE(port->readIoBit(1, 2)) << "output 3 is back at its idle level (1)";
-    EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("OUTPUTS"), QStringLiteral("0x3FE was 0x3FA")); }));
-}
-
 TEST_F(IoBoardSimTest, KilledSimulatorIsReportedAndTheLinkResumesWhenItReturns)
 {
     MessageCapture log;
@@ -543,7 +529,7 @@ TEST_F(IoBoardSimTest, MachineModelObeysTheInterlocks)
     port->setOutputBit(2, true);  // alarm: the machine is held
     port->publishOutputs();
     ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("opens the safety door")); }));
-    EXPECT_TRUE(waitFor([&] { return SafetyDoorOpened; })) << "the opened door reached the link";
+    EXPECT_TRUE(waitFor([&] { return doorOpenings > 0; })) << "the opened door reached the link";
     EXPECT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("MODEL"), QStringLiteral("closes the safety door")); }));
 
     port->setOutputBit(0, false);

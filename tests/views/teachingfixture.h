@@ -21,8 +21,22 @@ public:
     explicit FakeTeachingHost(FakeViewHost &viewHost) : views(viewHost) {}
 
     void recheckHeldPosition() override { requests << QStringLiteral("recheck"); }
-    void skipHeldPosition() override { requests << QStringLiteral("skip all"); }
-    void skipHeldCamera(int camera) override { requests << QStringLiteral("skip %1").arg(camera); }
+    QString skipHeldPosition() override
+    {
+        if (!refusal.isEmpty())
+            return refusal;
+        requests << QStringLiteral("skip all");
+        return QString();
+    }
+    QString skipHeldCamera(int camera) override
+    {
+        if (!refusal.isEmpty())
+            return refusal;
+        requests << QStringLiteral("skip %1").arg(camera);
+        return QString();
+    }
+    QString skipRefusal() const override { return refusal; }
+    QString templateRefusal(bool livePicture) const override { return livePicture ? refusal : QString(); }
     void silenceHoldAlarm() override { requests << QStringLiteral("silence alarm"); }
     void finishLearningReview() override { ++learningReviewsFinished; }
     void setScreenMode(int mode) override { views.state.screenMode = mode; }
@@ -48,7 +62,6 @@ public:
     void hideKeyboard() override {}
     void hideImageBrowser() override {}
     bool anyCameraNg() const override { return anyNg; }
-    bool safetyDoorOpened() const override { return doorOpened; }
     void browserSelectDetect(int) override {}
     void repaintMain() override {}
 
@@ -61,7 +74,8 @@ public:
     int loginLevel = 1;
     int disabledCamera = -1;
     bool anyNg = false;
-    bool doorOpened = true;
+    // The cycle's answer to a skip or a held frame's template (empty: allowed).
+    QString refusal;
 };
 
 // Views of test cameras, a teaching panel over them and a fake main window.

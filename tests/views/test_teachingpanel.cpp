@@ -91,6 +91,31 @@ TEST_F(TeachingPanelTest, LeavingTheLivePictureInAnNgHoldSwitchesTheAlarmOff)
     EXPECT_EQ(teaching.requests, (QStringList{"silence alarm"}));
 }
 
+// Whether a held mould may be let go is the cycle's to say: the panel shows
+// its reason, asks nothing and lets nothing go; once the cycle allows it,
+// the skip goes through.
+TEST_F(TeachingPanelTest, ASkipTheCycleRefusesShowsItsReasonAndLetsNothingGo)
+{
+    makeViews(2);
+    host.state.screenMode = CameraViewState::NgHold;
+    panel->InitTeaching();
+    const QString reason = QStringLiteral("open the door first");
+    teaching.refusal = reason;
+    for (const int shown : {0, 2}) {  // one camera, then all of them
+        host.state.shownCamera = shown;
+        prompts.clear();
+        panel->SlotNoCheckCur();
+        EXPECT_EQ(prompts.filter(reason).size(), 1) << "camera " << shown << ": " << qPrintable(prompts.join('|'));
+        EXPECT_EQ(prompts.size(), 1) << "no question before the refusal";
+        EXPECT_TRUE(teaching.requests.filter(QStringLiteral("skip")).isEmpty()) << "camera " << shown;
+        EXPECT_TRUE(teaching.operations.isEmpty()) << "camera " << shown;
+        EXPECT_TRUE(teaching.records.isEmpty()) << "camera " << shown;
+    }
+    teaching.refusal.clear();
+    panel->SlotNoCheckCur();
+    EXPECT_TRUE(teaching.requests.contains(QStringLiteral("skip all")));
+}
+
 TEST_F(TeachingPanelTest, ARefusedLoginInAnNgHoldKeepsThePreviousSourceAndCombo)
 {
     makeViews(1);

@@ -116,23 +116,36 @@ public:
     // The next pass takes a manual snapshot of `detect`.
     void manualTrigger(int detect);
     // Template learning from the next detections on: every enabled position
-    // samples once.
-    void startLearning();
+    // samples once. Refused during an NG hold, as a stop is; returns the
+    // reason of a refusal, empty when learning started.
+    QString startLearning();
+    QString learningRefusal() const;
     // The return from teaching: mould close released (outside pulse mode),
     // detection resumed, the models retrain when the result display ends.
     void BackTrain();
     // The ROI page opened after learning was left: verdicts count again.
     void finishLearningReview();
     // The screen's teaching page opened or closed (verdicts are shown, not
-    // held, while it is open).
-    void setEditPage(bool open);
+    // held, while it is open). The page does not open during an NG hold
+    // (the hold is answered on the teaching panel): returns the reason of a
+    // refusal, empty when the page is open or closed.
+    QString setEditPage(bool open);
+    QString editPageRefusal() const;
     // The hold's answers from the teaching panel: the held position checked
     // again (the cameras let go one by one left out), every camera let go,
     // one camera let go and the others checked again, the alarm silenced
     // once the operator looks away from the live picture.
+    // Letting a held mould go, or adding the held picture as a template,
+    // waits for the safety door to open where the settings say so
+    // (doorClearsAlarm): the skips and skipRefusal / templateRefusal
+    // return the reason of a refusal, empty when it is done or allowed.
+    // `livePicture`: the picture is the live one, in a hold the frame the
+    // hold was judged on.
     void recheckHeldPosition();
-    void skipHeldPosition();
-    void skipHeldCamera(int camera);
+    QString skipHeldPosition();
+    QString skipHeldCamera(int camera);
+    QString skipRefusal() const;
+    QString templateRefusal(bool livePicture) const;
     void silenceHoldAlarm();
     // Every counter 0, in the registers and in "count.txt".
     void clearCounters();
@@ -184,10 +197,12 @@ private:
     // The output word: only interlock.cpp writes it.
     void setOutput(int n, bool on);
     void publishOutputs();
+    void publishAtPassEnd();
 
     // The cycle step (cyclestep.cpp).
     void runPass();
     void endPass();
+    void followSafetyDoor();
     void stepFault(const char *where, const char *what);
     void runGuarded(const char *where, const std::function<void()> &work);
     bool delayRunning() const;
@@ -279,6 +294,7 @@ private:
     void outputsOfRestoredHold(int kind);
     void holdWithAlarm();
     void blockForLinkLoss();
+    void alarmOffAtDoorOpening();
 
     CycleCameras &cams;
     CycleScreen &screen;
@@ -323,4 +339,7 @@ private:
     // returns (or at once, when a verdict cannot release meanwhile).
     bool linkInterrupted = false;
     bool linkHoldNoticeShown = false;
+    // The safety door's raw level at the last pass, once the board told it.
+    bool doorLevelKnown = false;
+    bool doorLevel = false;
 };

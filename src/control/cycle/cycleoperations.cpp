@@ -21,6 +21,7 @@ using namespace CycleRules;
 namespace {
 
 constexpr int kNoInputRow = 335;  // "警告：长时间没有输入信号！"
+constexpr int kOpenDoorFirstRow = 195;  // "先开安全门才能解除警报"
 
 }  // namespace
 
@@ -85,8 +86,13 @@ void CycleEngine::manualTrigger(int detect)
     cams.triggerSimulated();
 }
 
-void CycleEngine::startLearning()
+QString CycleEngine::startLearning()
 {
+    const QString refusal = learningRefusal();
+    if (!refusal.isEmpty()) {
+        qInfo("template learning refused: an NG hold is in force");
+        return refusal;
+    }
     const SystemParam &p = params();
     screenMode = ScreenNormal;
     cams.resetResults(positions());
@@ -100,6 +106,14 @@ void CycleEngine::startLearning()
     }
     for (int c = 0; c < cameraCount(); ++c)
         cams.startSampling(c, enabled);
+    return QString();
+}
+
+QString CycleEngine::learningRefusal() const
+{
+    if (screenMode != ScreenNgHold)
+        return QString();
+    return tr("NG报警保持中，不能重新采样模板：请先在示教面板上复检或放行");
 }
 
 void CycleEngine::BackTrain()
@@ -145,12 +159,26 @@ void CycleEngine::TimerShow()
     }
 }
 
-void CycleEngine::setEditPage(bool open)
+QString CycleEngine::setEditPage(bool open)
 {
-    if (open)
+    if (open) {
+        const QString refusal = editPageRefusal();
+        if (!refusal.isEmpty()) {
+            qInfo("teaching page refused: an NG hold is in force");
+            return refusal;
+        }
         screenMode = ScreenEditPage;
-    else if (screenMode == ScreenEditPage)
+    } else if (screenMode == ScreenEditPage) {
         screenMode = ScreenNormal;
+    }
+    return QString();
+}
+
+QString CycleEngine::editPageRefusal() const
+{
+    if (screenMode != ScreenNgHold)
+        return QString();
+    return tr("NG报警保持中，不能进入示教：请先在示教面板上复检或放行");
 }
 
 // No input for inputTimeout seconds since the last cycle start.
@@ -197,9 +225,30 @@ void CycleEngine::recheckHeldPosition()
     CheckNG(true);
 }
 
-// The operator lets every camera go at the held position without a check.
-void CycleEngine::skipHeldPosition()
+QString CycleEngine::skipRefusal() const
 {
+    if (safetyDoorOpened || !isSet(params().doorClearsAlarm))
+        return QString();
+    return textRow(kOpenDoorFirstRow);
+}
+
+// Only the frame a hold was judged on waits for the door; a recent NG
+// picture, or any outside a hold, is the teaching's own.
+QString CycleEngine::templateRefusal(bool livePicture) const
+{
+    if (!livePicture || screenMode != ScreenNgHold)
+        return QString();
+    return skipRefusal();
+}
+
+// The operator lets every camera go at the held position without a check.
+QString CycleEngine::skipHeldPosition()
+{
+    const QString refusal = skipRefusal();
+    if (!refusal.isEmpty()) {
+        qInfo("letting the held mould go refused: the safety door has not opened");
+        return refusal;
+    }
     const int detect = currentDetect;
     ResetRun();
     if (detect >= 0 && detect < kDetectPositions) {
@@ -209,16 +258,23 @@ void CycleEngine::skipHeldPosition()
         }
     }
     CheckNG(true);
+    return QString();
 }
 
 // One camera let go at the held position; the others are checked again.
-void CycleEngine::skipHeldCamera(int camera)
+QString CycleEngine::skipHeldCamera(int camera)
 {
+    const QString refusal = skipRefusal();
+    if (!refusal.isEmpty()) {
+        qInfo("letting camera %d go refused: the safety door has not opened", camera + 1);
+        return refusal;
+    }
     const int detect = currentDetect;
     if (camera < 0 || camera >= cameraCount() || detect < 0 || detect >= kDetectPositions)
-        return;
+        return QString();
     cams.setPositionMark(camera, detect);
     if (failImageState[camera][detect] == FailImageHeld)
         failImageState[camera][detect] = FailImageDontDetect;
     recheckHeldPosition();
+    return QString();
 }

@@ -21,6 +21,9 @@ struct CycleState {
     int station = 0;                // two-station machines: 1 = positions 0/1, 0 = positions 2/3
     int nextDetectRequest = -1;     // a trigger the next pass starts whatever its input
     int doorTriggered = 0;          // a detection the safety door started runs
+    // The safety door opened since the cycle started (a standard machine's
+    // input 2 went inactive): a held mould may be let go or taught from then on.
+    bool safetyDoorOpened = false;
     int pendingCameras[kDetectPositions] = {};  // per position kind: cameras still to check
     int recheckLeft[kDetectPositions] = {};     // per position kind: automatic re-checks left
     int recheckPending = 0;

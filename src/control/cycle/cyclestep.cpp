@@ -82,10 +82,26 @@ void CycleEngine::stepFault(const char *where, const char *what)
 
 void CycleEngine::endPass()
 {
-    publishOutputs();
+    publishAtPassEnd();
     pTimerRun->start(kRunIntervalMs);
     if (port)
         port->refreshHeartbeat();
+}
+
+// The safety door's input against its level at the last pass: the door
+// opens when input 2 goes inactive (its raw bit falls, or rises when the
+// input is inverted). The levels the board first reports are no edge.
+void CycleEngine::followSafetyDoor()
+{
+    if (!port->inputLevelsKnown())
+        return;
+    const bool level = port->lastLevel(kDoorInput);
+    const bool was = doorLevelKnown ? doorLevel : level;
+    doorLevelKnown = true;
+    doorLevel = level;
+    const bool wentInactive = isSet(params().inputInvert[kDoorInput]) ? (!was && level) : (was && !level);
+    if (wentInactive)
+        alarmOffAtDoorOpening();
 }
 
 bool CycleEngine::delayRunning() const
@@ -121,6 +137,7 @@ void CycleEngine::runPass()
             else
                 pTimerCheckInput[n]->start(timerMs(p.debounceTime, kMsPerTenth));
         }
+        followSafetyDoor();
     }
 
     // The external-trigger frame mask is not kept: nothing would read it
@@ -369,7 +386,7 @@ void CycleEngine::startCycle(int n)
     }
 
     std::fill(pendingCameras, pendingCameras + positions(), 0);
-    SafetyDoorOpened = false;
+    safetyDoorOpened = false;
     std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
     recheckLeft[kProductKind] = 0;
     recheckLeft[kCavityKind] = isSet(p.okNgPulse) ? 0 : p.cavityRecheck;

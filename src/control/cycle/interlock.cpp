@@ -1,9 +1,11 @@
 // When the machine's outputs change, in one place. Output n+1 is bit n of
 // the word; "on" blocks for mould close (output 1) and the ejector
-// (output 2), raises the alarm (output 3). No other file of the cycle
-// writes an output.
+// (output 2), raises the alarm (output 3). No other file writes an output:
+// the IO link (ControlPort) only carries the word made here to its thread.
 //
 // Mould close is blocked
+//  - in the first word a link holds, before anything is loaded
+//    (Interlock::blockAtLinkStart);
 //  - from the monitor's first word on (start), until a cavity check says OK;
 //    in pulse mode only, the first word is the idle word;
 //  - at a cycle start (blockAtCycleStart), unless it is cut only a moment
@@ -19,10 +21,13 @@
 //    (blockForLearningReview), when detection stops and the settings keep it
 //    blocked (outputsWhenStopped), after a good cavity while the close
 //    pulse cuts it (blockUntilFirstCavity, OutTimerNotAllowClose), and when
-//    the program ends (holdForExit), and in the word a start sends before
-//    anything else is loaded (outputsBeforeLoad).
+//    the program ends (holdForExit, Interlock::blockForExit), and in the word
+//    a start sends before anything else is loaded (outputsBeforeLoad).
 // The alarm also sounds, for the alarm time, when a store begins to fail
-// (pulseStorageAlarm).
+// (pulseStorageAlarm). It goes off on a standard machine when the safety
+// door opens (alarmOffAtDoorOpening).
+// The word as it stands goes out again at the end of every pass
+// (publishAtPassEnd).
 // Mould close is released only
 //  - by a good cavity check while the IO link works and was not
 //    interrupted during the cycle (releaseAfterGoodCheck, and
@@ -33,9 +38,11 @@
 //    the settings keep it blocked (outputsWhenStopped),
 //  - in pulse mode by the end of the verdict's pulse (OutTimerNotAllowClose).
 #include "control/cycle/cycleengine.h"
+#include "control/cycle/interlock.h"
 
 #include "control/controlport.h"
 #include "control/cycle/cyclerules.h"
+#include "control/iocodec/ioframe.h"
 #include "control/modbusserver.h"
 #include "control/ngholdrecord.h"
 
@@ -73,6 +80,39 @@ void CycleEngine::publishOutputs()
 {
     if (port)
         port->publishOutputs();
+}
+
+void CycleEngine::publishAtPassEnd()
+{
+    publishOutputs();
+}
+
+// --- the link on its own ---
+
+void Interlock::blockAtLinkStart(ControlPort &port)
+{
+    port.buildOutputWord();
+    port.setOutputBit(CycleOutput::kMouldClose, true);
+    port.publishOutputs();
+}
+
+bool Interlock::blockForExit(ControlPort &port, int timeoutMs)
+{
+    port.setOutputBit(CycleOutput::kMouldClose, true);
+    port.publishOutputs();
+    if (!port.sendsWords()) {
+        qWarning("leaving: mould close blocked in the output word, but no IO thread runs to send it; the board keeps "
+                 "its last word");
+        return false;
+    }
+    const quint32 word = port.outputWord() & kIoWordMask;
+    if (port.waitForEcho(word, timeoutMs)) {
+        qInfo("leaving: the IO board confirmed output word 0x%03x (mould close blocked)", word);
+        return true;
+    }
+    qWarning("leaving: the IO board did not confirm output word 0x%03x (mould close blocked) within %d ms", word,
+             timeoutMs);
+    return false;
 }
 
 // --- the monitor's start and end ---
@@ -153,7 +193,7 @@ void CycleEngine::start()
 
 bool CycleEngine::holdForExit()
 {
-    return port && port->holdForExit();
+    return port && Interlock::blockForExit(*port);
 }
 
 // The operator's start: the idle word, with mould close kept blocked in it
@@ -550,6 +590,22 @@ void CycleEngine::silenceHoldAlarm()
         return;
     setOutput(CycleOutput::kAlarm, false);
     publishOutputs();
+}
+
+// --- the safety door ---
+
+// The door opened on a standard machine: the alarm has been heard. An
+// opened door also lets the operator let a held mould go or teach its
+// picture (safetyDoorOpened). Two-colour machines and rotary tables leave
+// both alone.
+void CycleEngine::alarmOffAtDoorOpening()
+{
+    const int machine = params().machineType;
+    if (machine == MachineTwoColour || machine == MachineRotaryTable)
+        return;
+    setOutput(CycleOutput::kAlarm, false);
+    publishOutputs();
+    safetyDoorOpened = true;
 }
 
 // --- the IO link ---

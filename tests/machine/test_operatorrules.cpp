@@ -1,0 +1,223 @@
+// The operator's commands the cycle refuses, and the safety door's rule,
+// with the cycle in its own thread as in the program: the test reaches the
+// engine only through MonitorMachine::inCycle and reads the words the
+// board simulator applied.
+#include "machinefixture.h"
+
+#include "base/texttable.h"
+#include "control/cycle/cycleengine.h"
+
+#include <functional>
+
+namespace {
+
+constexpr quint32 kOutputBits = 0x3FF;
+constexpr quint32 O1 = 0x001;  // mould close blocked
+constexpr quint32 O3 = 0x004;  // alarm
+constexpr int kDoorInput = 2;
+constexpr int kOpenDoorFirstRow = 195;  // "先开安全门才能解除警报"
+
+class OperatorRuleTest : public CycleTest
+{
+protected:
+    void SetUp() override
+    {
+        CycleTest::SetUp();
+        cycleInOwnThread = true;
+    }
+
+    // The machine held on a part left in its cavity, the safety door shut
+    // (input 2 active) from the board's first reply on: camera 0 is taught
+    // at `taught`, the inputs `triggers` go active in turn.
+    bool heldWithDoorShut(const QList<int> &taught = {1}, const QList<int> &triggers = {1})
+    {
+        if (!board.start({QStringLiteral("--link"), boardLink(), QStringLiteral("--inputs"), QStringLiteral("0x002")}))
+            return false;
+        teachPart(0, taught);
+        if (!start())
+            return false;
+        camera(0)->pushFrame(kPartLeftGrey);
+        for (const int n : triggers) {
+            board.command("in " + QByteArray::number(n) + " 1");
+            if (!levelSeen(n, true))
+                return false;
+        }
+        return QTest::qWaitFor([&] { return engineState().screenMode == ScreenNgHold; }, kWaitMs)
+               && settled();
+    }
+
+    // The engine's state, taken in its thread.
+    CycleState engineState()
+    {
+        CycleState state;
+        machine->inCycle([&] { state = cycle->state(); });
+        return state;
+    }
+
+    QString ask(const std::function<QString(CycleEngine &)> &command)
+    {
+        QString answer;
+        machine->inCycle([&] { answer = command(*cycle); });
+        return answer;
+    }
+
+    bool levelSeen(int n, bool on)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                bool level = !on;
+                machine->inCycle([&] { level = gpControlPort->lastLevel(n - 1); });
+                return level == on;
+            },
+            kWaitMs);
+    }
+
+    // Every output word the board applied, in order.
+    QVector<quint32> wire() const
+    {
+        QVector<quint32> words;
+        for (const QString &line : board.lines()) {
+            const int at = line.indexOf(QLatin1String(" OUTPUTS "));
+            if (at >= 0)
+                words << (line.mid(at + 9).section(QLatin1Char(' '), 0, 0).toUInt(nullptr, 16) & kOutputBits);
+        }
+        return words;
+    }
+
+    // What the cycle published, and what it queued meanwhile, has reached
+    // the board.
+    bool settled()
+    {
+        for (int round = 0; round < 2; ++round) {
+            machine->inCycle([] {});
+            QCoreApplication::processEvents();
+        }
+        quint32 word = 0;
+        machine->inCycle([&] { word = gpControlPort->outputWord() & kOutputBits; });
+        return QTest::qWaitFor([&] { return !wire().isEmpty() && wire().last() == word; }, kWaitMs);
+    }
+};
+
+struct HoldRefusal {
+    const char *name;
+    std::function<QString(CycleEngine &)> refusal;  // asked first
+    std::function<QString(CycleEngine &)> command;
+};
+
+// During an NG hold the engine refuses a stop, a new template learning and
+// the teaching page, with the reason the screen shows, and nothing moves:
+// the hold, detection and every output stay as they were.
+TEST_F(OperatorRuleTest, DuringAnNgHoldStopRetrainAndTeachAreRefusedWithAReasonAndTheWireUnchanged)
+{
+    ASSERT_TRUE(heldWithDoorShut());
+    const HoldRefusal cases[] = {
+        {"stop", [](CycleEngine &c) { return c.stopRefusal(); }, [](CycleEngine &c) { return c.stopDetection(); }},
+        {"retrain", [](CycleEngine &c) { return c.learningRefusal(); },
+         [](CycleEngine &c) { return c.startLearning(); }},
+        {"teach", [](CycleEngine &c) { return c.editPageRefusal(); },
+         [](CycleEngine &c) { return c.setEditPage(true); }},
+    };
+    const CycleState held = engineState();
+    for (const HoldRefusal &c : cases) {
+        const QVector<quint32> before = wire();
+        ASSERT_FALSE(before.isEmpty());
+        EXPECT_EQ(before.last() & (O1 | O3), O1 | O3) << c.name << ": held";
+        const QString asked = ask(c.refusal);
+        EXPECT_FALSE(asked.isEmpty()) << c.name << ": the screen is told before it asks the operator";
+        EXPECT_EQ(ask(c.command), asked) << c.name << ": refused, for the same reason";
+
+        ASSERT_TRUE(settled()) << c.name;
+        EXPECT_EQ(wire(), before) << c.name << ": no word went out";
+        const CycleState after = engineState();
+        EXPECT_EQ(after.screenMode, int(ScreenNgHold)) << c.name;
+        EXPECT_EQ(after.runState, held.runState) << c.name << ": the hold's run state";
+    }
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.templateRefusal(true); }), QString())
+        << "without the door setting the held frame may be taught";
+}
+
+// With the door setting on, a held mould is let go, and its live picture
+// taught, only after the safety door opened: before, each is refused with
+// "open the door first" and nothing moves; the opening itself switches the
+// alarm off and lets mould close stay blocked; then the skip ends the hold.
+TEST_F(OperatorRuleTest, WithTheDoorSettingASkipOrTheHeldFrameWaitsForTheDoorToOpen)
+{
+    gpSystemParam->doorClearsAlarm = 1;
+    ASSERT_TRUE(heldWithDoorShut());
+    const QString openDoorFirst = textRow(kOpenDoorFirstRow);
+    ASSERT_FALSE(openDoorFirst.isEmpty());
+
+    const QVector<quint32> before = wire();
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.skipRefusal(); }), openDoorFirst);
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.templateRefusal(true); }), openDoorFirst) << "the live picture";
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.templateRefusal(false); }), QString()) << "a recent NG picture";
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.skipHeldCamera(0); }), openDoorFirst);
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.skipHeldPosition(); }), openDoorFirst);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(wire(), before) << "a refused skip sends nothing";
+    EXPECT_EQ(engineState().screenMode, int(ScreenNgHold));
+    EXPECT_FALSE(machine->cycleHere().safetyDoorOpened);
+
+    board.command("in 2 0");
+    ASSERT_TRUE(levelSeen(kDoorInput, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (wire().last() & (O1 | O3)) == O1; }, kWaitMs))
+        << "the opened door switches the alarm off, mould close stays blocked";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return machine->cycleHere().safetyDoorOpened; }, kWaitMs))
+        << "the screen sees the door in the state the cycle publishes";
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.skipRefusal(); }), QString());
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.templateRefusal(true); }), QString());
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.skipHeldPosition(); }), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return engineState().screenMode != ScreenNgHold; }, kWaitMs))
+        << "the skip ends the hold";
+}
+
+struct DoorCase {
+    const char *name;
+    int machineType;
+    int moldSide;
+    QList<int> taught;
+    QList<int> triggers;
+    bool alarmOff;
+};
+
+void PrintTo(const DoorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DoorRuleTest : public OperatorRuleTest, public ::testing::WithParamInterface<DoorCase>
+{
+};
+
+// The safety door opening switches the alarm off on a standard machine,
+// in the first pass that sees it, and leaves mould close blocked; on a
+// two-colour machine or a rotary table nothing changes on the wire.
+TEST_P(DoorRuleTest, TheDoorOpeningSwitchesTheAlarmOffOnAStandardMachineOnly)
+{
+    const DoorCase &c = GetParam();
+    gpSystemParam->machineType = c.machineType;
+    gpSystemParam->moldSide = c.moldSide;
+    ASSERT_TRUE(heldWithDoorShut(c.taught, c.triggers));
+    ASSERT_EQ(wire().last() & (O1 | O3), O1 | O3) << "held with the alarm on";
+    const QVector<quint32> before = wire();
+
+    board.command("in 2 0");
+    ASSERT_TRUE(levelSeen(kDoorInput, false));
+    if (c.alarmOff) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (wire().last() & (O1 | O3)) == O1; }, kWaitMs))
+            << "the alarm goes off, mould close stays blocked";
+    } else {
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(wire(), before) << "nothing changes";
+    }
+    EXPECT_EQ(engineState().safetyDoorOpened, c.alarmOff);
+    EXPECT_EQ(engineState().screenMode, int(ScreenNgHold)) << "opening the door releases no hold";
+}
+
+INSTANTIATE_TEST_SUITE_P(MachineTypes, DoorRuleTest,
+                         ::testing::Values(DoorCase{"standard", MachineStandard, 0, {1}, {1}, true},
+                                           DoorCase{"twoColour", MachineTwoColour, 2, {3}, {1, 4}, false},
+                                           DoorCase{"rotaryTable", MachineRotaryTable, 1, {3}, {1, 4}, false}),
+                         [](const ::testing::TestParamInfo<DoorCase> &info) { return info.param.name; });
+
+}  // namespace
