@@ -196,6 +196,9 @@ private:
     void detectOnDoor();
     void followStationWhileStopped();
     bool takeManualSnapshot();
+    // A manual snapshot asked while detection is stopped: checked and shown,
+    // and nothing else (cyclesnapshot.cpp).
+    void showSnapshotWhileStopped();
     bool startsCycle(int n) const;
     void startCycle(int n);
     bool rearmsCavity(int n, int *newStation) const;
@@ -323,4 +326,7 @@ private:
     // returns (or at once, when a verdict cannot release meanwhile).
     bool linkInterrupted = false;
     bool linkHoldNoticeShown = false;
+    // The result shown is a snapshot taken while stopped: its display ends
+    // without the verdict lamps or a move to the next position.
+    bool snapshotOnlyShown = false;
 };

@@ -160,6 +160,8 @@ void CycleEngine::runPass()
 
     if (runState == RunStopped || learningPromptPending) {
         followStationWhileStopped();
+        if (!learningPromptPending)
+            showSnapshotWhileStopped();
         pTimerInCheck->stop();
         endPass();
         return;
