@@ -247,6 +247,13 @@ void CameraStations::judgeUninspected(int camera, int detect)
 void CameraStations::showCheck(int detect, quint32 checked, quint32 uninspected)
 {
     waitForFrames();
+    quint32 present = 0;
+    for (int c = 0; c < int(stations.size()); ++c) {
+        if (station(c))
+            present |= 1u << c;
+    }
+    checked &= present;
+    uninspected &= present;
     for (int c = 0; c < int(stations.size()); ++c) {
         if ((checked & (1u << c)) == 0)
             continue;
