@@ -342,6 +342,14 @@
         <source>%1号相机 位置%2：忽略点文件 %3 无法读取，该位置判为NG，请重新设置忽略点</source>
         <translation>Camera %1 position %2: the ignored-points file %3 cannot be read; the position is judged NG until its ignored points are set again</translation>
     </message>
+    <message>
+        <source>%1: 未找到目标 %2（下限 %3）</source>
+        <translation>%1: target not found %2 (min %3)</translation>
+    </message>
+    <message>
+        <source>%1: 定位 %2（下限 %3）</source>
+        <translation>%1: located %2 (min %3)</translation>
+    </message>
 </context>
 <context>
     <name>CommunicateManager</name>

@@ -318,6 +318,7 @@ void CameraStation::publish(int pictures)
         shown.visualOk = visualOk;
         shown.temperatureOk = temperatureOk;
         shown.verdictDetect = verdictDetect;
+        shown.located = located;
         std::memcpy(shown.roiOk, roiOk, sizeof roiOk);
         std::memcpy(shown.roiValue, roiValue, sizeof roiValue);
         for (int d = 0; d < kDetectPositions; ++d) {

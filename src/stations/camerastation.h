@@ -89,6 +89,8 @@ struct StationSnapshot {
     int roiValue[kDetectPositions][kMaxRois] = {};
     NgBoxCell spot[kDetectPositions][kMaxRois] = {};  // cell 0 of each ROI's NG boxes
     StationPicture defectMap;
+    // Where location found the target, per position, in the latest check.
+    std::array<LocateResult, kDetectPositions> located{};
     bool previewActive = false;
     std::array<StationPicture, kDetectPositions> ignoreMask;
     int recentNgCount[kDetectPositions] = {};

@@ -55,6 +55,7 @@ void CameraStation::pass(int detect)
         temperatureOk = true;
         std::fill(std::begin(roiOk[detect]), std::end(roiOk[detect]), true);
         std::fill(std::begin(roiValue[detect]), std::end(roiValue[detect]), 0);
+        located[static_cast<size_t>(detect)] = LocateResult();
         verdictDetect = detect;
     }
     publish(ResultsAlone);
@@ -70,6 +71,7 @@ void CameraStation::resetResults(int positions)
         for (int d = 0; d < positions; ++d) {
             std::fill(std::begin(roiOk[d]), std::end(roiOk[d]), true);
             std::fill(std::begin(roiValue[d]), std::end(roiValue[d]), 0);
+            located[static_cast<size_t>(d)] = LocateResult();
         }
     }
     publish(ResultsAlone);

@@ -244,6 +244,39 @@ void CameraStations::judgeUninspected(int camera, int detect)
         host->detected(outcome);
 }
 
+void CameraStations::showCheck(int detect, quint32 checked, quint32 uninspected)
+{
+    waitForFrames();
+    quint32 present = 0;
+    for (int c = 0; c < int(stations.size()); ++c) {
+        if (station(c))
+            present |= 1u << c;
+    }
+    checked &= present;
+    uninspected &= present;
+    for (int c = 0; c < int(stations.size()); ++c) {
+        if ((checked & (1u << c)) == 0)
+            continue;
+        settle(c);
+        startCheck(c, detect);
+    }
+    // The outcomes stay with their stations, which show them: the host hears
+    // of none.
+    for (int c = 0; c < int(stations.size()); ++c) {
+        PendingCheck &check = pending[static_cast<size_t>(c)];
+        if ((checked & (1u << c)) != 0) {
+            const bool inspected = check.outcome.get().has_value();
+            check = PendingCheck();
+            if (inspected)
+                continue;
+        } else if ((uninspected & (1u << c)) == 0) {
+            continue;
+        }
+        settle(c);
+        station(c)->judgeUninspected(detect);
+    }
+}
+
 void CameraStations::pass(int camera, int detect)
 {
     station(camera)->pass(detect);

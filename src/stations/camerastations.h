@@ -86,6 +86,7 @@ public:
     void checkAhead(quint32 cameras, int detect) override;
     void judgeUninspected(int camera, int detect) override;
     void pass(int camera, int detect) override;
+    void showCheck(int detect, quint32 checked, quint32 uninspected) override;
     Verdict verdict(int camera) const override;
     void resetResults(int positions) override;
     void markNg(int camera) override;

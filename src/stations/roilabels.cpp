@@ -1,5 +1,6 @@
 #include "stations/roilabels.h"
 
+#include "detection/align/targetlocate.h"
 #include "detection/tools/detecttool.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,23 @@ QString holdNgLabel(const RoiLabelInput &roi, bool showAlgoDetail, int alarmArea
     return QCoreApplication::translate("CammerWidget", "NG %1 %2：%3")
         .arg(QString::number(roi.number), detectToolName(roi.tool),
              valueWithLimits(roi.value, roiLimits(roi, showAlgoDetail, alarmArea)));
+}
+
+int locationLowerLimitPercent()
+{
+    return qRound(LocateModel::kMinScore * 100.0f);
+}
+
+QString locationLabel(int number, const LocateResult &result)
+{
+    const QString score = QString::number(result.scorePercent);
+    const QString limit = QString::number(locationLowerLimitPercent());
+    if (!result.found)
+        return QCoreApplication::translate("CammerWidget", "%1: 未找到目标 %2（下限 %3）").arg(QString::number(number), score, limit);
+    QString text = QCoreApplication::translate("CammerWidget", "%1: 定位 %2（下限 %3）").arg(QString::number(number), score, limit);
+    if (result.angle != 0.0)
+        text += QStringLiteral(" %1°").arg(result.angle, 0, 'f', 1);
+    return text;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detection/align/locateresult.h"
+
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -48,6 +50,14 @@ QString valueWithLimits(int value, const RoiLimits &limits);
 // In an NG hold, the label of an NG ROI says which ROI failed, with its tool,
 // its value and its limits: "NG 2 斑点检测：值 300（10..20）".
 QString holdNgLabel(const RoiLabelInput &roi, bool showAlgoDetail, int alarmArea);
+
+// The label of the target-location ROI after a check: "n: 定位 85（下限 10）"
+// with the turn when location searched for one ("... 2.5°"), or "n: 未找到目标
+// 6（下限 10）", in the interface language. The value is the agreement of the
+// best place with the taught target in percent; the limit the least that
+// counts as found.
+QString locationLabel(int number, const LocateResult &result);
+int locationLowerLimitPercent();
 
 // Top of a label whose anchor is at y: above the anchor, unless that would
 // leave the picture.

@@ -271,7 +271,14 @@ private:
     QVector<OverlayLabel> overlayLabels(const CammerSingleton &record, int detect, int source, int screenMode,
                                         const QFontMetrics &metrics) const;
     // Whether the overlay draws ROI `roi`, and draws it as NG.
-    bool roiDrawn(const CammerSingleton &record, int detect, int roi, int source) const;
+    bool roiDrawn(const CammerSingleton &record, int detect, int roi, int source, int screenMode) const;
+    // Where location found the target is shown: a check's result is shown
+    // on a camera picture and location searched in it.
+    bool locationShown(int detect, int source, int screenMode) const;
+    // The taught target's outline and centre where location found it (where
+    // it was taught on a picture location already moved back), yellow when
+    // it was not found.
+    void drawLocationMark(QPainter &painter, int detect);
     bool roiShownNg(int detect, int roi, int tool) const;
     void drawTemplateLegend(QPainter &painter);
     void drawShapeInProgress(QPainter &painter);

@@ -1,5 +1,6 @@
 // What a camera view paints over its frame: defect and ignore pixels, ROI
-// outlines with their labels, hot spots and the size references of teaching.
+// outlines with their labels, where location found the target, hot spots and
+// the size references of teaching.
 #include "views/cammerwidget.h"
 
 #include "views/shownverdict.h"
@@ -34,6 +35,12 @@ constexpr int kFilterSizeRow = 22;  // "过滤尺寸"
 constexpr int kAlarmAreaRow = 24;   // "报警面积"
 const QColor kAlarmAreaColour(QStringLiteral("#E9967A"));
 const QColor kLabelBackdrop(0, 0, 0, 150);
+// Where location found the target: green, or yellow when it found none (no
+// NG: the frame is then inspected unmoved).
+const QColor kLocationFoundColour(Qt::green);
+const QColor kLocationMissedColour(Qt::yellow);
+constexpr int kLocationPenWidth = 2;
+constexpr int kLocationCrossHalfPx = 10;
 // 0x00RRGGBB as blue, green, red, (opaque) in a frame's bytes.
 const cv::Scalar kDefectPixel(0, 0, 255, 255);
 const cv::Scalar kMaskPixel(255, 255, 0, 255);
@@ -137,16 +144,48 @@ QFont CammerWidget::overlayLabelFont()
     return font;
 }
 
-bool CammerWidget::roiDrawn(const CammerSingleton &record, int detect, int roi, int source) const
+bool CammerWidget::roiDrawn(const CammerSingleton &record, int detect, int roi, int source, int screenMode) const
 {
     const int count = drawableRois(record, detect);
     const bool teaching = source == SourceTemplate;
     // While teaching, a selected ROI is drawn alone (all of them while they
     // move together).
     const bool selected = teaching && selectedRoi >= 0 && selectedRoi < count;
-    if (record.toolType[detect][roi] == ToolTargetLocation && !teaching)
+    // The location ROI is no check of its own: outside teaching it is shown
+    // only with what location found.
+    if (record.toolType[detect][roi] == ToolTargetLocation && !teaching
+        && !locationShown(detect, source, screenMode))
         return false;
     return !(selected && panelMoveMode != 2 && roi != selectedRoi);
+}
+
+bool CammerWidget::locationShown(int detect, int source, int screenMode) const
+{
+    if (detect < 0 || detect >= kDetectPositions || source == SourceTemplate)
+        return false;
+    const bool resultShown = screenMode == CameraViewState::ShowResult || screenMode == CameraViewState::NgHold;
+    return resultShown && shown.located[static_cast<size_t>(detect)].searched;
+}
+
+void CammerWidget::drawLocationMark(QPainter &painter, int detect)
+{
+    const LocateResult &located = shown.located[static_cast<size_t>(detect)];
+    // A picture location moved back (a simulated camera shows the frame as
+    // inspected) has the target on its taught centre.
+    const cv::Point centre = shown.frameIsRaw ? located.foundCentre : located.taughtCentre;
+    const QPointF at(centre.x * viewScaleX, centre.y * viewScaleY);
+    const QSizeF size(located.size.width * viewScaleX, located.size.height * viewScaleY);
+    painter.save();
+    painter.setPen(QPen(located.found ? kLocationFoundColour : kLocationMissedColour, kLocationPenWidth,
+                        located.found ? Qt::SolidLine : Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.translate(at);
+    if (located.found && shown.frameIsRaw)
+        painter.rotate(located.angle);
+    painter.drawRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size));
+    painter.drawLine(QPointF(0, -kLocationCrossHalfPx), QPointF(0, kLocationCrossHalfPx));
+    painter.drawLine(QPointF(-kLocationCrossHalfPx, 0), QPointF(kLocationCrossHalfPx, 0));
+    painter.restore();
 }
 
 bool CammerWidget::roiShownNg(int detect, int roi, int tool) const
@@ -166,7 +205,7 @@ QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record,
     QVector<QRect> rois;  // each label's own ROI, on the view
     for (int k = 0; k < count; ++k) {
         // A selected ROI's label alone is shown, beside its ROI as any other.
-        if (!roiDrawn(record, detect, k, source) || (selected && k != selectedRoi))
+        if (!roiDrawn(record, detect, k, source, screenMode) || (selected && k != selectedRoi))
             continue;
         const int tool = record.toolType[detect][k];
         const RoiLabelInput input{k + 1, tool, record.lowerLimit[detect][k], record.upperLimit[detect][k],
@@ -174,9 +213,15 @@ QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record,
         OverlayLabel label;
         label.roi = k;
         label.ng = roiShownNg(detect, k, tool);
-        label.text = screenMode == CameraViewState::NgHold && label.ng
-            ? holdNgLabel(input, settings.showAlgoDetail != 0, settings.alarmArea)
-            : overlayLabel(input, count, settings.showAlgoDetail != 0, settings.alarmArea);
+        if (tool == ToolTargetLocation && locationShown(detect, source, screenMode)) {
+            const LocateResult &located = shown.located[static_cast<size_t>(detect)];
+            label.ng = !located.found;
+            label.text = locationLabel(k + 1, located);
+        } else {
+            label.text = screenMode == CameraViewState::NgHold && label.ng
+                ? holdNgLabel(input, settings.showAlgoDetail != 0, settings.alarmArea)
+                : overlayLabel(input, count, settings.showAlgoDetail != 0, settings.alarmArea);
+        }
         // What the painter needs for the text, with a little room around it
         // for the backdrop; a text longer than the view is wide (a long
         // translation, a narrow view of the grid) is broken into lines
@@ -224,11 +269,15 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
     const auto pen = [&](bool ng) {
         return screenMode == CameraViewState::Normal ? QColor(Qt::darkBlue) : QColor(ng ? Qt::red : Qt::green);
     };
+    const bool locationOn = locationShown(detect, source, screenMode);
+    const bool locationFound = locationOn && shown.located[static_cast<size_t>(detect)].found;
     for (int k = 0; k < count; ++k) {
-        if (!roiDrawn(record, detect, k, source))
+        if (!roiDrawn(record, detect, k, source, screenMode))
             continue;
         const int tool = record.toolType[detect][k];
-        painter.setPen(pen(roiShownNg(detect, k, tool)));
+        const bool location = tool == ToolTargetLocation && locationOn;
+        painter.setPen(location ? (locationFound ? kLocationFoundColour : kLocationMissedColour)
+                                : pen(roiShownNg(detect, k, tool)));
         record.roiShapes[detect][k]->drawScaled(&painter, viewScaleX, viewScaleY);
 
         const bool resultShown = screenMode == CameraViewState::ShowResult || screenMode == CameraViewState::NgHold;
@@ -244,14 +293,18 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
         if (teaching && tool == ToolDefect && (!selected || k == selectedRoi))
             drawDefectSizes(painter, record, detect, k);
     }
+    if (locationOn)
+        drawLocationMark(painter, detect);
     // The labels after every outline, so that no outline crosses a label
     // placed away from its own ROI.
     // An NG label of the hold on a dark backdrop: red on the red marks of
     // the defects it may lie on would not be read.
     for (const OverlayLabel &label : overlayLabels(record, detect, source, screenMode, painter.fontMetrics())) {
-        if (screenMode == CameraViewState::NgHold && label.ng)
+        const bool location = locationOn && record.toolType[detect][label.roi] == ToolTargetLocation;
+        // The location's label lies on the outline of the target it found.
+        if ((screenMode == CameraViewState::NgHold && label.ng) || location)
             painter.fillRect(label.rect, kLabelBackdrop);
-        painter.setPen(pen(label.ng));
+        painter.setPen(location ? (locationFound ? kLocationFoundColour : kLocationMissedColour) : pen(label.ng));
         painter.drawText(label.rect.adjusted(kLabelPaddingPx, 0, -kLabelPaddingPx, 0), label.flags, label.text);
     }
 }

@@ -262,6 +262,9 @@ protected:
             addRoi(camera, position, ToolWhiteSpotArea, kWhiteThreshold, kWhiteAreaLimit, outputIndex);
     }
 
+    // A target-location ROI at `position`, on the same place as the others.
+    void teachLocation(int camera, int position) { addRoi(camera, position, ToolTargetLocation, 10, 10, 0); }
+
     // A temperature ROI at `position`; the test camera answers a good
     // temperature for it.
     void teachTemperature(int camera, int position)

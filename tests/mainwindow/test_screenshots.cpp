@@ -2,6 +2,9 @@
 
 #include "views/cammerwidget.h"
 #include "views/drawroiwidget.h"
+#include "detection/roi/cammersingleton.h"
+#include "detection/roi/roiinterface.h"
+#include "detection/tools/detecttool.h"
 #include "mainwindow/dottomdockwidget.h"
 #include "mainwindow/iostatuswidget.h"
 #include "mainwindow/menubtnwidget.h"
@@ -243,6 +246,65 @@ TEST_P(MainWindowScreens, teachingPageWithRoisOverOneCavity)
 // The main screen and the teaching page with a ROI's parameter panel,
 // built in Chinese and then in English with the shipped translation file:
 // no English text is left in Chinese, none is lost.
+// A snapshot taken while detection is stopped on camera 1, taught to locate
+// its second cavity: the view shows where location found it, with the
+// location ROI's label, and the stop holds.
+TEST_P(MainWindowScreens, aSnapshotWhileStoppedShowsWhereLocationFoundTheCavity)
+{
+    const int language = GetParam();
+    gpSystemParam->motionCorrection = 0;  // location on
+    gpSystemParam->rotationCorrection = 0;
+    gpSystemParam->maxOffset = 60;
+    writeMouldPictures([this](const QString &name) { return path(name); });
+    {
+        CammerSingleton record(0);
+        for (int t = 0; t < kDetectPositions; ++t)
+            record.roiShapes.append(RoiShapeList());
+        ROIInterface *shape = createRoiShape(RoiShapeRect);
+        shape->bounds = QRect(660, 280, 280, 520);  // around the second cavity
+        const int k = record.roiCount[1]++;
+        record.toolType[1][k] = ToolTargetLocation;
+        record.shapeType[1][k] = RoiShapeRect;
+        record.roiShapes[1].append(shape);
+        ASSERT_TRUE(record.saveToDb(ParameterManager::GetInstance()->paramQuery()));
+    }
+    ASSERT_NE(buildOnBoard(), nullptr);
+    MoJuWizard &main = *window;
+    main.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    main.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return main.pWgtDottomDock->lamps()->inputLamps().at(0)->isKnown(); }, kWaitMs));
+    main.SlotStartStop();  // the stop is confirmed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.runState == RunStopped; }, kWaitMs));
+
+    main.SlotManualTrig(1);
+    CammerWidget *view = main.cameras[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->station().snapshot().located[1].searched; }, kWaitMs));
+    const LocateResult located = view->station().snapshot().located[1];
+    EXPECT_TRUE(located.found);
+    EXPECT_EQ(located.foundCentre, cv::Point(800, 540));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const OverlayLabel &label : view->overlayLabels()) {
+                if (label.roi == 0)
+                    return true;
+            }
+            return false;
+        },
+        kWaitMs))
+        << "the location ROI's label is shown";
+    EXPECT_EQ(main.runState, int(RunStopped));
+    EXPECT_NE(main.screenMode, int(ScreenNgHold));
+
+    const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
+        EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("stopped-snapshot-%1.png").arg(suffix))));
+    }
+}
+
 TEST_F(MainWindowTest, theMainScreensSpeakEnglishFromTheShippedTranslation)
 {
     gpSystemParam->showAlgoDetail = 1;

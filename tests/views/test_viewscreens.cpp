@@ -8,6 +8,7 @@
 #include "detection/roi/clustomrect.h"
 #include "detection/tools/detecttool.h"
 #include "views/imagepickform.h"
+#include "stations/roilabels.h"
 #include "screentexts.h"
 
 #include <QCoreApplication>
@@ -450,6 +451,98 @@ TEST_P(ViewScreens, AHoldReleasedByARecheckShowsItsVerdictEverywhere)
     // The left edge of the ROI over the second cavity.
     const QPoint corner = view->mapTo(&box, QPoint(int(330 * view->viewScaleX), int(200 * view->viewScaleY)));
     EXPECT_EQ(shot.pixelColor(corner), QColor(Qt::green)) << "the ROI that held the machine";
+}
+
+// A pixel of `colour` at `point` of the shot or right beside it (a line two
+// pixels wide lies on either side of a scaled coordinate).
+bool colourNear(const QImage &shot, QPoint point, const QColor &colour)
+{
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (shot.pixelColor(point + QPoint(dx, dy)) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A snapshot's result with the target located: the location ROI is shown
+// with what location found, and the taught target's outline and centre
+// where location found it; without a result shown neither is; a target
+// not found is marked yellow where it was taught.
+TEST_P(ViewScreens, ASnapshotShowsWhereLocationFoundTheTarget)
+{
+    CameraWgtBox &box = build(1);
+    giveResult(0, true);
+    CammerWidget *view = box.cammerWidget(0);
+    CammerSingleton &record = *view->params;
+    auto *shape = new ClustomRect;
+    shape->bounds = QRect(380, 70, 200, 60);  // the plate's upper edge
+    record.roiShapes[kDetect].append(shape);
+    const int location = record.roiCount[kDetect]++;
+    record.toolType[kDetect][location] = ToolTargetLocation;
+    view->roiOk[kDetect][location] = true;  // a location ROI is never judged
+    LocateResult found;
+    found.searched = true;
+    found.found = true;
+    found.taughtCentre = cv::Point(480, 100);
+    found.foundCentre = cv::Point(492, 106);
+    found.size = cv::Size(200, 60);
+    found.angle = 1.5;
+    found.scorePercent = 87;
+    view->station().located[kDetect] = found;
+    view->station().publishResults();
+    host.state.screenMode = CameraViewState::ShowResult;
+    host.state.runState = CameraViewState::Stopped;
+    host.state.stepPhase = CameraViewState::Detected;
+    box.dataWidget(0)->changeTitleMode(CameraViewState::ShowResult);
+
+    const auto labelOf = [&]() -> std::optional<OverlayLabel> {
+        for (const OverlayLabel &label : view->overlayLabels()) {
+            if (label.roi == location)
+                return label;
+        }
+        return std::nullopt;
+    };
+    const auto at = [&](cv::Point p) {
+        return view->mapTo(&box, QPoint(int(p.x * view->viewScaleX), int(p.y * view->viewScaleY)));
+    };
+    const int crossArm = 8;  // frame pixels above the centre, on the cross's upright
+    const cv::Point above(0, -int(crossArm / view->viewScaleY));
+
+    const QImage shot = shoot(QStringLiteral("snapshot-location"));
+    const std::optional<OverlayLabel> label = labelOf();
+    ASSERT_TRUE(label.has_value()) << "the location ROI's label is shown with the result";
+    EXPECT_EQ(label->text, locationLabel(location + 1, found));
+    EXPECT_FALSE(label->ng);
+    EXPECT_TRUE(label->text.contains(QStringLiteral("87"))) << qPrintable(label->text);
+    EXPECT_TRUE(colourNear(shot, at(found.foundCentre + above), QColor(Qt::green))) << "the found centre is marked";
+    EXPECT_FALSE(colourNear(shot, at(found.taughtCentre + above), QColor(Qt::green)))
+        << "not the taught one: the live picture has the target where it was found";
+    if (Language == LangEnglish)
+        EXPECT_TRUE(label->text.startsWith(QStringLiteral("5: located 87"))) << qPrintable(label->text);
+
+    host.state.screenMode = CameraViewState::Normal;
+    box.dataWidget(0)->changeTitleMode(CameraViewState::Normal);
+    const QImage normal = shoot(QStringLiteral("snapshot-location-over"));
+    EXPECT_FALSE(labelOf().has_value()) << "no result shown, no location";
+    EXPECT_FALSE(colourNear(normal, at(found.foundCentre + above), QColor(Qt::green)));
+
+    LocateResult missed = found;
+    missed.found = false;
+    missed.foundCentre = missed.taughtCentre;
+    missed.angle = 0.0;
+    missed.scorePercent = 4;
+    view->station().located[kDetect] = missed;
+    view->station().publishResults();
+    host.state.screenMode = CameraViewState::ShowResult;
+    box.dataWidget(0)->changeTitleMode(CameraViewState::ShowResult);
+    const QImage notFound = shoot(QStringLiteral("snapshot-location-missed"));
+    const std::optional<OverlayLabel> missedLabel = labelOf();
+    ASSERT_TRUE(missedLabel.has_value());
+    EXPECT_EQ(missedLabel->text, locationLabel(location + 1, missed));
+    EXPECT_TRUE(missedLabel->ng);
+    EXPECT_TRUE(colourNear(notFound, at(missed.taughtCentre + above), QColor(Qt::yellow)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ViewScreens, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),

@@ -77,6 +77,12 @@ public:
     // A camera not asked at `detect` (its moment has not come) counts as
     // passed there, without a row.
     virtual void pass(int camera, int detect) = 0;
+    // Position `detect` checked for the operator to look at, and for nothing
+    // else: the cameras of `checked` (a bit each) are inspected side by side
+    // and those of `uninspected` judged NG without a check, their results
+    // (verdict, ROIs, location) shown as inspect() shows them; nothing goes
+    // on (no log line, register, publishing entry or result row).
+    virtual void showCheck(int detect, quint32 checked, quint32 uninspected) = 0;
     virtual Verdict verdict(int camera) const = 0;
     // Every camera OK, every ROI of the first `positions` positions OK with
     // value 0.

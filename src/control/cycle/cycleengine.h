@@ -211,6 +211,9 @@ private:
     void detectOnDoor();
     void followStationWhileStopped();
     bool takeManualSnapshot();
+    // A manual snapshot asked while detection is stopped: checked and shown,
+    // and nothing else (cyclesnapshot.cpp).
+    void showSnapshotWhileStopped();
     bool startsCycle(int n) const;
     void startCycle(int n);
     bool rearmsCavity(int n, int *newStation) const;
@@ -342,4 +345,7 @@ private:
     // The safety door's raw level at the last pass, once the board told it.
     bool doorLevelKnown = false;
     bool doorLevel = false;
+    // The result shown is a snapshot taken while stopped: its display ends
+    // without the verdict lamps or a move to the next position.
+    bool snapshotOnlyShown = false;
 };

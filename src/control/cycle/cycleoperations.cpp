@@ -16,6 +16,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 using namespace CycleRules;
 
 namespace {
@@ -129,7 +131,10 @@ void CycleEngine::TimerShow()
 {
     pTimerShow->stop();
     const SystemParam &p = params();
-    if (screenMode != ScreenNgHold) {
+    // A snapshot shown while stopped set no lamp and left the cycle where
+    // it was (unless detection started meanwhile).
+    const bool snapshotOnly = std::exchange(snapshotOnlyShown, false) && runState == RunStopped;
+    if (screenMode != ScreenNgHold && !snapshotOnly) {
         screen.setVerdictLamps(1, 1);
         if (!recheckPending && resultDetect == currentDetect && positions() > 0) {
             currentDetect = (currentDetect + 1) % positions();

@@ -202,6 +202,8 @@ void CycleEngine::cameraLostPass(int uninspectable)
             detectOnDoor();
         if (runState == RunDetecting && !learningPromptPending && screenMode != ScreenNgHold)
             takeManualSnapshot();
+        else if (runState == RunStopped && !learningPromptPending)
+            showSnapshotWhileStopped();
     }
 
     pTimerRun->start(kCameraLostRunMs);

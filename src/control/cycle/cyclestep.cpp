@@ -177,6 +177,8 @@ void CycleEngine::runPass()
 
     if (runState == RunStopped || learningPromptPending) {
         followStationWhileStopped();
+        if (!learningPromptPending)
+            showSnapshotWhileStopped();
         pTimerInCheck->stop();
         endPass();
         return;

@@ -121,11 +121,13 @@ void EdgeShapeModel::build(const cv::Mat &image, const cv::Mat &mask)
 }
 
 bool EdgeShapeModel::search(const cv::Mat &image, const MatchSearchParams &params, bool rotate,
-                            float *x, float *y, float *angle) const
+                            float *x, float *y, float *angle, float *score) const
 {
     const ShapeMatch found = rotate ? searchRotated(image, params) : searchFixed(image);
     // A model that was never built finds nothing, whatever the minimum.
     const bool ok = !levels.empty() && !(params.minScore > found.score);
+    if (score)
+        *score = levels.empty() ? 0.0f : found.score;
     if (x)
         *x = ok ? found.x : 0.0f;
     if (y)

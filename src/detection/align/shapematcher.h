@@ -64,9 +64,10 @@ public:
     void build(const cv::Mat &image, const cv::Mat &mask);
 
     // Searches the model in an 8-bit image. false (and a zero match) when no
-    // candidate reaches params.minScore; an empty model never does.
+    // candidate reaches params.minScore; an empty model never does. `score`
+    // gets the best candidate's score either way (0 for an empty model).
     bool search(const cv::Mat &image, const MatchSearchParams &params, bool rotate,
-                float *x, float *y, float *angle) const;
+                float *x, float *y, float *angle, float *score = nullptr) const;
 
     // The best candidate whatever its score, for callers that judge it.
     ShapeMatch searchFixed(const cv::Mat &image) const;

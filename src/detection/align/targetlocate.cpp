@@ -16,7 +16,7 @@ bool LocateModel::train(const cv::Mat &image, int range, int x, int y, const cv:
     return true;
 }
 
-bool LocateModel::find(const cv::Mat &searchImage, int *x, int *y, double *angle) const
+bool LocateModel::find(const cv::Mat &searchImage, int *x, int *y, double *angle, float *score) const
 {
     MatchSearchParams params;
     params.minScore = kMinScore;
@@ -31,12 +31,14 @@ bool LocateModel::find(const cv::Mat &searchImage, int *x, int *y, double *angle
         rotate = true;
         break;
     default:
+        if (score)
+            *score = 0.0f;
         return false;
     }
     float px = 0.0f;
     float py = 0.0f;
     float found = 0.0f;
-    const bool ok = edgeModel.search(searchImage, params, rotate, &px, &py, &found);
+    const bool ok = edgeModel.search(searchImage, params, rotate, &px, &py, &found, score);
     if (x)
         *x = static_cast<int>(static_cast<float>(centreX) - px);
     if (y)

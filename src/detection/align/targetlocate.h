@@ -23,8 +23,9 @@ public:
 
     // Searches the model in an 8-bit image. On success x, y are the taught
     // centre minus the found centre in search-image coordinates and angle
-    // the found turn in degrees (0 without rotation search).
-    bool find(const cv::Mat &searchImage, int *x, int *y, double *angle) const;
+    // the found turn in degrees (0 without rotation search). `score` gets
+    // the best place's agreement with the model (0..1), found or not.
+    bool find(const cv::Mat &searchImage, int *x, int *y, double *angle, float *score = nullptr) const;
 
     bool isTrained() const { return trained; }
     int mode() const { return searchMode; }

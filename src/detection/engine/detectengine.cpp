@@ -147,6 +147,7 @@ bool DetectEngine::alignAngle(int t)
         return true;
     // The aligned frame is written anew: a move from the last one is over.
     view->detectMove.drop();
+    located[t] = LocateResult();
     frameUnusable[t] = !fitsFrame(view->rawFrame);
     if (frameUnusable[t]) {
         // Never inspect the previous frame in place of a broken one.
@@ -168,6 +169,7 @@ void DetectEngine::locateTarget(int t)
 {
     if (!validPosition(t, "target location"))
         return;
+    located[t] = LocateResult();
     if (!fitsFrame(view->alignedFrame))
         frameUnusable[t] = true;
     if (!guarded(t, "target location", [&] { locateFrame(t); }))
@@ -185,6 +187,8 @@ DetectOutcome DetectEngine::runDetect(int t)
         const int cam = view->cameraIndex;
         outcome = uninspectedOutcome(*params, cam, t);
         outcome.logLines.prepend(QString::fromLatin1(kRunErrorRecord).arg(cam).arg(t).arg(RoiToolFailed));
+    } else {
+        outcome.location = located[t];
     }
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detection/align/anglecorrect.h"
+#include "detection/align/locateresult.h"
 #include "detection/roi/cammersingleton.h"
 #include "detection/tools/defectmodel.h"
 #include "detection/roi/detectionview.h"
@@ -95,6 +96,7 @@ public:
     std::array<LocateModel, kDetectPositions> locateModels;
     cv::Point taughtCentre[kDetectPositions];
     cv::Rect searchRect[kDetectPositions];  // zero until the position's location is trained
+    cv::Size locateSize[kDetectPositions];  // of the taught target region
 
     // "80x60, 8-bit, 1 channel": what an image is, for log lines.
     static QString describeImage(const cv::Mat &image);
@@ -138,4 +140,7 @@ private:
     // The frame of the running detection of a position could not be
     // inspected; set by the first two steps, taken by runDetect.
     bool frameUnusable[kDetectPositions] = {};
+    // What location found in the running detection of a position; set by
+    // locateTarget, handed on in runDetect's outcome.
+    std::array<LocateResult, kDetectPositions> located;
 };

@@ -37,6 +37,7 @@ void applyOutcome(const DetectOutcome &outcome, DetectionView &view)
     view.resultOk = outcome.ok;
     view.visualOk = outcome.visualOk;
     view.temperatureOk = outcome.temperatureOk;
+    view.located[t] = outcome.location;
     const int count = std::min(static_cast<int>(outcome.rois.size()), kMaxRois);
     for (int i = 0; i < count; ++i)
         applyRoiOutcome(outcome.rois[static_cast<size_t>(i)], view, t, i);

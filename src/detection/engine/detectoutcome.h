@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/align/locateresult.h"
 #include "detection/roi/detectionview.h"
 #include "detection/tools/detecttool.h"
 
@@ -63,6 +64,9 @@ struct DetectOutcome {
     std::vector<RoiOutcome> rois;
     // Frame size, 255 = pixel counted by its ROI; empty: no defect shown.
     cv::Mat defectMap;
+    // Where location found the target (not searched: location off or not
+    // run on this frame).
+    LocateResult location;
 
     QStringList logLines;       // operation log, in this order
     QList<int> registerValues;  // one per temperature ROI read (0 without a reading), in ROI order

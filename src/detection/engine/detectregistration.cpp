@@ -119,6 +119,7 @@ void DetectEngine::buildLocateModel(int t)
         regionMask = cv::Mat(region.size(), CV_8UC1, cv::Scalar(255));
     }
     taughtCentre[t] = cv::Point(region.x + region.width / 2, region.y + region.height / 2);
+    locateSize[t] = region.size();
 
     const cv::Mat templateImage = firstTemplate(t, "target location");
     const cv::Mat modelImage = templateImage.empty() ? cv::Mat() : templateImage(region);
@@ -166,7 +167,15 @@ void DetectEngine::locateFrame(int t)
     int x = 0;
     int y = 0;
     double angle = 0.0;
-    if (window.empty() || !locateModels[t].find(aligned(window), &x, &y, &angle)) {
+    float score = 0.0f;
+    LocateResult &result = located[t];
+    result.searched = true;
+    result.taughtCentre = taughtCentre[t];
+    result.foundCentre = taughtCentre[t];
+    result.size = locateSize[t];
+    const bool found = !window.empty() && locateModels[t].find(aligned(window), &x, &y, &angle, &score);
+    result.scorePercent = qBound(0, qRound(score * 100.0f), 100);
+    if (!found) {
         writeFrame(aligned, view->detectFrame);
         return;
     }
@@ -174,6 +183,9 @@ void DetectEngine::locateFrame(int t)
     // frame by it puts the target back where it was taught.
     const int dx = x - window.x;
     const int dy = y - window.y;
+    result.found = true;
+    result.foundCentre = taughtCentre[t] - cv::Point(dx, dy);
+    result.angle = angle;
     // A detect buffer of its own is moved into piecewise: runDetect moves
     // the areas it reads, a reader of the whole frame the rest. A detect
     // buffer that is the aligned one gets the moved frame copied in, as any

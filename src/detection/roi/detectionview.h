@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/align/locateresult.h"
 #include "detection/roi/cammersingleton.h"
 #include "detection/image/deferredmove.h"
 #include "detection/image/packedframe.h"
@@ -84,5 +85,7 @@ struct DetectionView {
     int roiValue[kDetectPositions][kMaxRois] = {};
     NgBoxCells ngBoxes[kDetectPositions][kMaxRois] = {};
     cv::Mat defectMap;  // frame size, 255 = pixel counted by its ROI
+    // Per position: where location found the target in the latest check.
+    std::array<LocateResult, kDetectPositions> located{};
     bool previewActive = false;
 };

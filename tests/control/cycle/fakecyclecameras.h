@@ -56,6 +56,10 @@ public:
         shown[static_cast<size_t>(camera)] = {false, false, true};
     }
     void pass(int camera, int) override { shown[static_cast<size_t>(camera)] = {}; }
+    void showCheck(int detect, quint32 checked, quint32 uninspected) override
+    {
+        checkLog << QStringLiteral("show %1 and %2 at %3").arg(checked).arg(uninspected).arg(detect);
+    }
     Verdict verdict(int camera) const override { return shown[static_cast<size_t>(camera)]; }
     void resetResults(int) override { shown.fill({}); }
     void markNg(int camera) override { shown[static_cast<size_t>(camera)] = {false, false, true}; }

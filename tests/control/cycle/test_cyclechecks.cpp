@@ -68,3 +68,40 @@ TEST_F(CycleChecksTest, LearningAsksNoCheckAhead)
 }
 
 }  // namespace
+
+namespace {
+
+// A snapshot asked while stopped checks every camera for the operator to see
+// (a lost one shown NG without a check) and nothing else: no check whose
+// outcome goes on, no verdict, no screen but the views.
+TEST(StoppedSnapshotChecks, ShowTheCamerasAndActOnNone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    SystemParam settings = makeDefaultSystemParam();
+    settings.detectEnable[kCavity] = 1;
+    FakeCycleCameras cameras{3};
+    RecordingCycleScreen screen;
+    {
+        CycleEngine engine(cameras, screen, screen, CycleEngine::Startup{}, &settings);
+        engine.runState = RunStopped;
+        cameras.setUninspected(1, CameraWatch::Uninspected::Lost);
+        engine.manualTrigger(kCavity);
+        screen.calls.clear();
+
+        engine.Run();
+
+        EXPECT_EQ(cameras.checkLog, (QStringList{"show 5 and 2 at 1"}));
+        EXPECT_EQ(engine.manualTrigDetect, DetectCount);
+        EXPECT_EQ(engine.runState, int(RunStopped));
+        EXPECT_EQ(engine.screenMode, int(ScreenShowResult));
+        EXPECT_FALSE(engine.manualSnapshot);
+        for (const QString &call : qAsConst(screen.calls))
+            EXPECT_TRUE(call == QLatin1String("viewsChanged")) << qPrintable(call);
+    }
+    QDir::setCurrent(previous);
+}
+
+}  // namespace
