@@ -65,7 +65,7 @@ TEST(ThreadSchedule, ThreadsARaisedThreadStartsBeginOrdinary)
     if (!raised.realTime && raised.nice == 0)
         GTEST_SKIP() << "neither real-time scheduling nor a lower nice value granted: " << qPrintable(raised.refusal);
     EXPECT_FALSE(started.realTime) << qPrintable(started.describe());
-    EXPECT_EQ(started.policy, QStringLiteral("SCHED_OTHER"));
+    EXPECT_EQ(started.policy.toStdString(), "SCHED_OTHER");
     EXPECT_EQ(started.nice, 0);
 }
 
