@@ -17,12 +17,19 @@
 //   after_interlock_{median,p99,max}_us  interlock frame -> verdict frame
 //                                    (the delay and the check)
 //   stall_{median,p99,max}_us        the longest stall of each check
-// The time column is the mean. About three minutes per program.
+// The time column is the mean. About three minutes per program and
+// condition. Conditions:
+//   cameras       the machine otherwise idle
+//   cameras-busy  every core spinning at ordinary priority beside it
+//                 (threads of this program, stopped afterwards; --with-load)
 //
-//   build/bench/bench_check [--reference=/path/to/mould-monitor]
+//   build/bench/bench_check [--with-load] [--reference=/path/to/mould-monitor]...
 //
 // With a reference (or MOULD_BENCH_REFERENCE) the same runs against it in
-// the next row, named .../reference.
+// the next row, named .../reference; a second --reference is measured in
+// rows named .../reference2, and so on. To measure the programs side by
+// side as the load of a shared machine changes, add
+// --benchmark_enable_random_interleaving=true.
 #include "boardbench.h"
 #include "monitorrig.h"
 
@@ -34,19 +41,22 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using boardbench::BusyCores;
 using boardbench::microsBetween;
 using namespace monitorbench;
 
 constexpr int kChecks = 200;
+constexpr char kWithLoadFlag[] = "--with-load";
 // The probe writes a stall once it has ended: the last check's is in when
 // the event loop has ticked again after the rest.
 constexpr std::chrono::milliseconds kLastStallSettle{1000};
 
-void edgeToVerdict(benchmark::State &state, const Program &program)
+void edgeToVerdict(benchmark::State &state, const Program &program, bool busy)
 {
     BoardThread board;
     MonitorRig monitor(program, colourCameras(), true);
@@ -57,6 +67,7 @@ void edgeToVerdict(benchmark::State &state, const Program &program)
         return;
     }
 
+    BusyCores load(busy);
     std::mt19937 random(1);
     std::vector<CycleStamps> checks;
     CycleStamps stamps;
@@ -92,18 +103,26 @@ void edgeToVerdict(benchmark::State &state, const Program &program)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bool withLoad = takeFlag(&argc, argv, kWithLoadFlag);
     std::vector<Program> programs;
     std::string error;
     if (!programsToMeasure(&argc, argv, &programs, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    for (const Program &program : programs) {
-        benchmark::RegisterBenchmark(rowName("BM_EdgeToVerdict", "cameras", program).c_str(),
-                                     [program](benchmark::State &state) { edgeToVerdict(state, program); })
-            ->Iterations(kChecks)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    std::vector<std::pair<std::string, bool>> conditions{{"cameras", false}};
+    if (withLoad)
+        conditions.emplace_back("cameras-busy", true);
+    for (const auto &[condition, busy] : conditions) {
+        for (const Program &program : programs) {
+            benchmark::RegisterBenchmark(rowName("BM_EdgeToVerdict", condition, program).c_str(),
+                                         [program, busy = busy](benchmark::State &state) {
+                                             edgeToVerdict(state, program, busy);
+                                         })
+                ->Iterations(kChecks)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -84,24 +86,29 @@ bool programsToMeasure(int *argc, char **argv, std::vector<Program> *programs, s
     const QString bin = thisBuildsBin();
     programs->push_back(programIn(bin, std::string(), QDir(bin).filePath(QStringLiteral("mould-monitor"))));
 
-    QString reference = qEnvironmentVariable(kReferenceVariable);
+    QStringList references;
+    const QString fromEnvironment = qEnvironmentVariable(kReferenceVariable);
+    if (!fromEnvironment.isEmpty())
+        references << fromEnvironment;
     const size_t prefix = std::strlen(kReferenceOption);
     char **end = std::remove_if(argv + 1, argv + *argc, [&](const char *arg) {
         if (std::strncmp(arg, kReferenceOption, prefix) != 0)
             return false;
-        reference = QString::fromLocal8Bit(arg + prefix);
+        references << QString::fromLocal8Bit(arg + prefix);
         return true;
     });
     *argc = static_cast<int>(end - argv);
-    if (reference.isEmpty())
-        return true;
-    const QFileInfo monitor(reference);
-    const Program other = programIn(monitor.absolutePath(), "reference", monitor.absoluteFilePath());
-    if (!monitor.isExecutable())
-        return fail(error, "the reference " + reference.toStdString() + " is no program");
-    if (!QFileInfo(other.setup).isExecutable())
-        return fail(error, "no " + other.setup.toStdString() + " beside the reference");
-    programs->push_back(other);
+    // The first is "reference", any further one "reference2", "reference3"...
+    for (int i = 0; i < references.size(); ++i) {
+        const QFileInfo monitor(references.at(i));
+        const std::string label = i == 0 ? std::string("reference") : "reference" + std::to_string(i + 1);
+        const Program other = programIn(monitor.absolutePath(), label, monitor.absoluteFilePath());
+        if (!monitor.isExecutable())
+            return fail(error, "the reference " + references.at(i).toStdString() + " is no program");
+        if (!QFileInfo(other.setup).isExecutable())
+            return fail(error, "no " + other.setup.toStdString() + " beside the reference");
+        programs->push_back(other);
+    }
     return true;
 }
 

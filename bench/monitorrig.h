@@ -42,9 +42,11 @@ struct Program {
     QString setup;
 };
 
-// This build's program and, when the option or the variable names one, the
-// reference. The option is taken out of the arguments; false (with the
-// reason) when the reference or its setup tool is not there.
+// This build's program and, when the variable or the option names one, the
+// reference; the option may be given more than once, each further program
+// labelled "reference2", "reference3"... The options are taken out of the
+// arguments; false (with the reason) when a reference or its setup tool is
+// not there.
 bool programsToMeasure(int *argc, char **argv, std::vector<Program> *programs, std::string *error);
 
 // "<base>/<condition>", then "/<label>" for the reference.

@@ -1,6 +1,7 @@
 #include "base/answerwatch.h"
 
 #include "base/storagefaults.h"
+#include "base/threadidentity.h"
 
 #include <utility>
 
@@ -8,7 +9,10 @@ AnswerWatch::AnswerWatch(std::chrono::milliseconds answerBound, std::function<vo
     : bound(answerBound)
     , late(std::move(whenLate))
 {
-    watcher = std::thread([this] { run(); });
+    watcher = std::thread([this] {
+        nameCallingThread("answer watch");
+        run();
+    });
 }
 
 AnswerWatch::~AnswerWatch()

@@ -1,15 +1,19 @@
 #include "base/workerpool.h"
 
+#include "base/threadidentity.h"
+
 #include <algorithm>
 #include <utility>
 
-WorkerPool::WorkerPool(int threadCount)
+WorkerPool::WorkerPool(int threadCount, const std::string &name, int nice)
 {
     sem_init(&workCame, 0, 0);
     const int count = std::max(1, threadCount);
     threads.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        threads.emplace_back([this] { run(); });
+    for (int i = 0; i < count; ++i) {
+        const std::string threadName = count == 1 ? name : name + " " + std::to_string(i + 1);
+        threads.emplace_back([this, threadName, nice] { run(threadName, nice); });
+    }
 }
 
 WorkerPool::~WorkerPool()
@@ -40,8 +44,10 @@ void WorkerPool::waitForDone()
     allDone.wait(locker, [this] { return queued.empty() && running == 0; });
 }
 
-void WorkerPool::run()
+void WorkerPool::run(const std::string &threadName, int nice)
 {
+    nameCallingThread(threadName);
+    makeCallingThreadOrdinary(nice);
     for (;;) {
         while (sem_wait(&workCame) != 0) {
             // Interrupted by a signal: wait on.

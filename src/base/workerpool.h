@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <semaphore.h>
 #include <thread>
 #include <vector>
@@ -21,11 +22,19 @@
 // cycle hands work over from a real-time thread, and glibc's signal of a
 // condition variable may wait until threads it woke before have run, which
 // on a busy panel are ordinary threads waiting for a core.
+//
+// Each thread is named after the pool ("<name> <n>") and runs on ordinary
+// scheduling at the pool's nice value, whatever the thread that made the
+// pool runs at: a pool first made from the real-time cycle thread does not
+// stand beside it.
 class WorkerPool
 {
 public:
-    // threads: at least one.
-    explicit WorkerPool(int threads);
+    // threads: at least one. name: what the threads do, a few letters (the
+    // system shows 15 bytes of a thread's name). nice: below 0 for work the
+    // machine waits on, above ordinary processes (needs the privilege the
+    // real-time threads need; without it the threads run at 0).
+    WorkerPool(int threads, const std::string &name, int nice = 0);
     // Runs what is still queued, then joins the threads.
     ~WorkerPool();
     WorkerPool(const WorkerPool &) = delete;
@@ -39,7 +48,7 @@ public:
     int threadCount() const { return static_cast<int>(threads.size()); }
 
 private:
-    void run();
+    void run(const std::string &threadName, int nice);
 
     sem_t workCame;   // one count per piece of work queued and per thread to end
     std::mutex lock;  // guards everything below but `threads`

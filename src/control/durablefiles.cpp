@@ -3,6 +3,7 @@
 #include "base/answerwatch.h"
 #include "base/atomicfile.h"
 #include "base/storagefaults.h"
+#include "base/threadidentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +103,10 @@ DurableFiles::DurableFiles(const Timing &timing, WriteFunction write)
 {
     state->timing = timing;
     state->write = write ? std::move(write) : WriteFunction(writeOrRemove);
-    writer = std::thread([shared = state] { run(shared); });
+    writer = std::thread([shared = state] {
+        nameCallingThread("durable files");
+        run(shared);
+    });
 }
 
 DurableFiles::~DurableFiles()

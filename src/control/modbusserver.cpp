@@ -2,6 +2,7 @@
 
 #include "machineenv.h"
 #include "control/modbusconnection.h"
+#include "base/threadidentity.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -73,6 +74,7 @@ void ModbusServer::start(const QHostAddress &address, quint16 port, Serving serv
     QSemaphore started;
     socketThreadPool->start(QRunnable::create([this, address, port, serving, &started] {
         const ThreadEnd::Scope end(listenEnd);
+        nameCallingThread("modbus");
         listen(address, port, serving, &started);
     }));
     started.acquire();

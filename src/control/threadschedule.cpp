@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -33,12 +32,21 @@ QString policyName(int policy)
     }
 }
 
-bool setFifo(int priority, int *error)
+// Threads the raised thread starts (a pool, a library's worker) begin on
+// ordinary scheduling at nice 0 rather than inherit its place: with
+// SCHED_RESET_ON_FORK the system resets them on creation.
+bool setPolicy(int policy, int priority, int *error)
 {
     sched_param param{};
     param.sched_priority = priority;
-    *error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    // 0: the calling thread alone (not the process) on Linux.
+    *error = sched_setscheduler(0, policy | SCHED_RESET_ON_FORK, &param) == 0 ? 0 : errno;
     return *error == 0;
+}
+
+bool setFifo(int priority, int *error)
+{
+    return setPolicy(SCHED_FIFO, priority, error);
 }
 
 // The nice value of the calling thread alone (Linux keeps one per thread).
@@ -60,9 +68,12 @@ QString ThreadSchedule::describe() const
 ThreadSchedule callingThreadSchedule()
 {
     ThreadSchedule schedule;
-    int policy = SCHED_OTHER;
+    // Asked of the system each time: glibc's pthread_getschedparam keeps
+    // what it read first and misses a change made with sched_setscheduler.
+    const int reported = sched_getscheduler(0);
+    const int policy = reported & ~SCHED_RESET_ON_FORK;
     sched_param param{};
-    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0) {
+    if (reported >= 0 && sched_getparam(0, &param) == 0) {
         schedule.policy = policyName(policy);
         schedule.realTime = policy == SCHED_FIFO || policy == SCHED_RR;
         schedule.priority = schedule.realTime ? param.sched_priority : 0;
@@ -89,6 +100,10 @@ ThreadSchedule raiseCallingThread(int priority, int fallbackNice)
     QString refusal;
     if (!granted) {
         refusal = QString::fromLocal8Bit(std::strerror(error));
+        // The threads it starts still begin at nice 0, not at its own.
+        int ignored = 0;
+        if (!callingThreadSchedule().realTime)
+            setPolicy(SCHED_OTHER, 0, &ignored);
         // Only ever raises: a nice value already better stays.
         const ThreadSchedule now = callingThreadSchedule();
         if (fallbackNice < now.nice)

@@ -19,8 +19,9 @@ struct ThreadSchedule {
 // the highest priority the process's RLIMIT_RTPRIO allows when that is
 // lower. Where the process may not have real-time scheduling at all (no
 // privilege, no real-time budget in its control group), the thread is made
-// less nice instead, when allowed, and otherwise stays as it was. Returns
-// what the thread then has.
+// less nice instead, when allowed, and otherwise stays as it was. Threads it
+// starts afterwards begin on ordinary scheduling at nice 0, not at its
+// place. Returns what the thread then has.
 ThreadSchedule raiseCallingThread(int priority, int fallbackNice);
 
 // The calling thread's schedule as the system reports it.

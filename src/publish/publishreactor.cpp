@@ -56,6 +56,7 @@ PublishReactor::PublishReactor(const Iot2BeanConfig &config, Iot2Bean *bean)
     ++liveReactors;
     if (bean)
         bean->reactorCreated();
+    worker->setObjectName(QStringLiteral("publish"));
     moveToThread(worker);
     connect(worker, &QThread::finished, this, &QObject::deleteLater);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

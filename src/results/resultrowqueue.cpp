@@ -5,6 +5,7 @@
 #include "results/resultschema.h"
 
 #include "base/storagefaults.h"
+#include "base/threadidentity.h"
 
 #include <QtGlobal>
 
@@ -27,7 +28,10 @@ ResultRowQueue::ResultRowQueue(const ResultFiles &resultFiles, std::function<boo
     , prepare(std::move(prepareFile))
     , watch(kAnswerBoundMs)
 {
-    writer = std::thread([this] { run(); });
+    writer = std::thread([this] {
+        nameCallingThread("result rows");
+        run();
+    });
 }
 
 ResultRowQueue::~ResultRowQueue()

@@ -85,6 +85,7 @@ TemperatureChartData::TemperatureChartData(const ResultFiles &files, ResultClock
     , clock(clock ? std::move(clock) : systemResultClock())
 {
     searchWorker = new dataThread(this, this);
+    searchWorker->setObjectName(QStringLiteral("chart search"));
     exportRun = new ExportRun(this);
     connect(exportRun, &ExportRun::finished, this, [this](const ExportSummary &summary) {
         // A tool that does not say where wrote the file named in the README.

@@ -15,6 +15,7 @@ void runInWorker(const std::function<void()> &job)
         const ThreadEnd::Scope end(jobEnd);
         job();
     }));
+    worker->setObjectName(QStringLiteral("settings job"));
     QEventLoop loop;
     // Connected before the start: a job that ends at once still ends the loop.
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);

@@ -22,7 +22,7 @@ constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 
 CameraStations::CameraStations(const SystemParam &activeSettings, CameraStationsHost *stationsHost)
     : settings(activeSettings)
-    , checks(QThread::idealThreadCount())
+    , checks(QThread::idealThreadCount(), "check", kCheckNice)
     , host(stationsHost)
 {
 }

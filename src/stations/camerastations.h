@@ -109,6 +109,11 @@ public:
 
     // Threads the checks run on.
     int checkThreads() const { return checks.threadCount(); }
+    // The checks' threads are less nice than ordinary processes, so a busy
+    // panel does not hold the verdict back, yet below the real-time cycle
+    // and IO threads and below the nice value those fall back to without
+    // the privilege (-10).
+    static constexpr int kCheckNice = -5;
 
 private:
     using Outcome = std::optional<DetectOutcome>;

@@ -23,7 +23,7 @@ bool positionInUse(int detect)
 // hold the compression's buffers.
 WorkerPool &compressionThread()
 {
-    static WorkerPool thread(1);
+    static WorkerPool thread(1, "ng compress");
     return thread;
 }
 

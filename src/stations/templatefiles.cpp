@@ -297,7 +297,7 @@ TemplateSampleSet loadTemplateSamples(int camera, int detect, int slotCount, con
     // to TBB's workers ThreadSanitizer cannot follow; a failure comes back
     // through its task's future.
     {
-        WorkerPool readers(std::min(count, std::max(1, QThread::idealThreadCount())));
+        WorkerPool readers(std::min(count, std::max(1, QThread::idealThreadCount())), "template read");
         std::vector<std::future<void>> read;
         for (int i = 0; i < count; ++i) {
             auto task = std::make_shared<std::packaged_task<void()>>([&set, &format, camera, detect, i] {

@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -18,7 +25,7 @@ namespace {
 TEST(WorkerPoolTest, WorkRunsSideBySideOffTheCallersThread)
 {
     constexpr int kThreads = 3;
-    WorkerPool pool(kThreads);
+    WorkerPool pool(kThreads, "test pool");
     ASSERT_EQ(pool.threadCount(), kThreads);
     std::mutex lock;
     std::condition_variable allStarted;
@@ -46,7 +53,7 @@ TEST(WorkerPoolTest, EveryPieceRunsBeforeTheWaitOrTheEndReturns)
     constexpr int kPieces = 200;
     std::vector<int> done(kPieces, 0);  // each written by one piece alone
     {
-        WorkerPool pool(2);
+        WorkerPool pool(2, "test pool");
         for (int i = 0; i < kPieces / 2; ++i)
             pool.start([&done, i] { done[size_t(i)] = 1; });
         pool.waitForDone();
@@ -62,7 +69,7 @@ TEST(WorkerPoolTest, EveryPieceRunsBeforeTheWaitOrTheEndReturns)
 // A pool asked for no threads still runs its work.
 TEST(WorkerPoolTest, APoolAskedForNoThreadsGetsOne)
 {
-    WorkerPool pool(0);
+    WorkerPool pool(0, "test pool");
     EXPECT_EQ(pool.threadCount(), 1);
     std::atomic<bool> ran{false};
     pool.start([&] { ran = true; });
@@ -75,7 +82,7 @@ TEST(WorkerPoolTest, APoolAskedForNoThreadsGetsOne)
 // many results taken one after the other each get their own.
 TEST(WorkerPoolTest, AResultCarriesTheValueOrWhatTheWorkThrew)
 {
-    WorkerPool pool(2);
+    WorkerPool pool(2, "test pool");
     std::mutex lock;
     std::condition_variable opened;
     bool open = false;
@@ -116,6 +123,73 @@ TEST(WorkerPoolTest, AResultCarriesTheValueOrWhatTheWorkThrew)
         }
         ASSERT_EQ(results[size_t(i)].get(), i * 3);
     }
+}
+
+// How the thread that runs a piece of work is named and scheduled.
+struct RunningAs {
+    std::string name;
+    int policy = -1;
+    int nice = 0;
+};
+
+RunningAs runningAs()
+{
+    RunningAs seen;
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    seen.name = name;
+    seen.policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+    seen.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    return seen;
+}
+
+// A pool made from a real-time thread (the cycle's) runs its work on
+// ordinary scheduling, at the nice value it was given, on threads named
+// after it; a one-thread pool's thread carries the name alone.
+TEST(WorkerPoolTest, APoolMadeFromARealTimeThreadRunsOrdinaryNamedThreads)
+{
+    constexpr int kNice = -5;
+    std::vector<RunningAs> seen;
+    RunningAs single;
+    std::string skip;
+    std::thread realTime([&] {
+        sched_param fifo{};
+        fifo.sched_priority = 10;
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) != 0) {
+            skip = "real-time scheduling not granted to this test (no privilege)";
+            return;
+        }
+        WorkerPool pool(2, "check", kNice);
+        std::mutex lock;
+        std::condition_variable bothIn;
+        for (int i = 0; i < 2; ++i) {
+            pool.start([&] {
+                std::unique_lock<std::mutex> locker(lock);
+                seen.push_back(runningAs());
+                bothIn.notify_all();
+                // Both threads take a piece: each waits for the other.
+                bothIn.wait(locker, [&] { return seen.size() == 2; });
+            });
+        }
+        pool.waitForDone();
+        WorkerPool one(1, "ng compress");
+        one.start([&] { single = runningAs(); });
+        one.waitForDone();
+    });
+    realTime.join();
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    ASSERT_EQ(seen.size(), 2u);
+    std::set<std::string> names;
+    for (const RunningAs &thread : seen) {
+        names.insert(thread.name);
+        EXPECT_EQ(thread.policy, SCHED_OTHER) << thread.name;
+        EXPECT_EQ(thread.nice, kNice) << thread.name;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"check 1", "check 2"}));
+    EXPECT_EQ(single.name, "ng compress");
+    EXPECT_EQ(single.policy, SCHED_OTHER);
+    EXPECT_EQ(single.nice, 0);
 }
 
 }  // namespace

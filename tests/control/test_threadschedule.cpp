@@ -50,6 +50,25 @@ TEST(ThreadSchedule, RaisingOneThreadLeavesTheOthersAlone)
     EXPECT_EQ(after.nice, before.nice);
 }
 
+// A thread started by a raised one (a library's worker, a pool first used
+// from the cycle) begins on ordinary scheduling at nice 0, not beside it.
+TEST(ThreadSchedule, ThreadsARaisedThreadStartsBeginOrdinary)
+{
+    ThreadSchedule raised;
+    ThreadSchedule started;
+    std::thread worker([&] {
+        raised = raiseCallingThread(IOThread::kRealTimePriority, IOThread::kFallbackNice);
+        std::thread child([&] { started = callingThreadSchedule(); });
+        child.join();
+    });
+    worker.join();
+    if (!raised.realTime && raised.nice == 0)
+        GTEST_SKIP() << "neither real-time scheduling nor a lower nice value granted: " << qPrintable(raised.refusal);
+    EXPECT_FALSE(started.realTime) << qPrintable(started.describe());
+    EXPECT_EQ(started.policy.toStdString(), "SCHED_OTHER");
+    EXPECT_EQ(started.nice, 0);
+}
+
 TEST(ThreadSchedule, IoThreadLogsOnceWhichScheduleItGot)
 {
     MessageCapture log;

@@ -109,6 +109,7 @@ private:
     bool formatAllowed(const std::string &name, int64_t value) const;
 
     static void onStreamEvent(void *self, int type, ArvBuffer *buffer);
+    static void raiseStreamThread();
     static void onControlLost(ArvDevice *device, void *self);
     void onBuffer(ArvBuffer *buffer);
     void deliver(const FrameView &frame);
