@@ -195,7 +195,6 @@ public:
 
     // Operator operations that return a value.
     int CheckUserLevel();
-    bool IsAdvancedUser();
 
     // View control.
     void SetZoomSliderVisible(bool visible);
@@ -204,9 +203,6 @@ public:
     void RestartCameras();
     void CloseCameras();
     void PanImage(int x, int y);
-
-    // Makes "RECORD.db" with its table and first row.
-    void CreateRecordDB();
 
     // Modbus registers: the production counters, and the temperatures of
     // the current detection position (collected by AppendRegisterValue).
@@ -256,14 +252,6 @@ public slots:
     void OutTimerNotAllowThimble();
     void TimerLogout();
     void TimerLCD();
-    void TimerCheckInput0() { inCycle([this] { engine->checkInput(0); }); }
-    void TimerCheckInput1() { inCycle([this] { engine->checkInput(1); }); }
-    void TimerCheckInput2() { inCycle([this] { engine->checkInput(2); }); }
-    void TimerCheckInput3() { inCycle([this] { engine->checkInput(3); }); }
-    void TimerCheckInput4() { inCycle([this] { engine->checkInput(4); }); }
-    void TimerCheckInput5() { inCycle([this] { engine->checkInput(5); }); }
-    void TimerCheckInput6() { inCycle([this] { engine->checkInput(6); }); }
-    void TimerCheckInput7() { inCycle([this] { engine->checkInput(7); }); }
     void InsertRecord(QString s);
     void ClearRecord();
     void SlotReTrain();
@@ -279,7 +267,6 @@ public slots:
     void CountWrite();
     void BackTrain();
     void SlotShowStatisticsWidget();
-    void SlotModbusDataChange(const ModbusWrittenRegisters &written);
 
     void SlotIOChange();
     void TimerPublishState();

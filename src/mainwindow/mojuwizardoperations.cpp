@@ -226,15 +226,6 @@ int MoJuWizard::CheckUserLevel()
     return userLevel;
 }
 
-bool MoJuWizard::IsAdvancedUser()
-{
-    if (userLevel == UserAdvanced)
-        return true;
-    inputbox login(kLoginEditFlags);
-    login.exec();
-    return userLevel == UserAdvanced;
-}
-
 void MoJuWizard::TimerLogout()
 {
     pTimerLogout->stop();
