@@ -167,16 +167,6 @@ public:
     QVector<int> &registerValues = shownCycle.registerValues;
     QDateTime &resultRowStart = shownCycle.resultRowStart;
 
-    QTimer *&pTimerRun = engine->pTimerRun;
-    QTimer *(&pTimerCheckInput)[kDetectPositions] = engine->pTimerCheckInput;
-    QTimer *(&pTimerDelay)[kDetectPositions] = engine->pTimerDelay;
-    QTimer *&pTimerInCheck = engine->pTimerInCheck;
-    QTimer *&pTimerShow = engine->pTimerShow;
-    QTimer *&pTimerOutNG = engine->pTimerOutNG;
-    QTimer *&pTimerNotAllowClose = engine->pTimerNotAllowClose;
-    QTimer *&pTimerNotAllowThimble = engine->pTimerNotAllowThimble;
-    QTimer *&pTimerAlarmPulse = engine->pTimerAlarmPulse;
-    QTimer *(&pTimerOutput5)[kDetectPositions] = engine->pTimerOutput5;
     QTimer *pTimerLogout = nullptr;
     QTimer *pTimerLCD = nullptr;
     QTimer *pTimerCheckDate = nullptr;

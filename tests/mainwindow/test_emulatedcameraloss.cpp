@@ -113,7 +113,7 @@ TEST_F(EmulatedCameraLoss, UnpluggedDuringTheCavityDelayTheCavityIsNgAtOnceWithI
     MoJuWizard *main = startWithFrame();
     ASSERT_NE(main, nullptr);
     board.command("in 1 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->pTimerDelay[kCavity]->isActive(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (main->runningDelaysHere() & (1u << kCavity)) != 0; }, kWaitMs));
 
     ASSERT_TRUE(TestControl::unplug(kSerial));
     ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode == ScreenNgHold; }, kWaitMs));
