@@ -47,8 +47,8 @@ class ControlPort;
 // the camera grid on its stations, the menu column and the status bar; the
 // window shows the cycle's state and sends it the operator's commands. The
 // rest of the program reaches it through gpMainWidget. The cycle's state is
-// the engine's: the members named as before refer to it, or (the engine in
-// its own thread) to the copy the engine last sent.
+// the engine's: the window reads the copy the engine last published
+// (cycleHere) and changes it only through the engine's commands (inCycle).
 class MoJuWizard : public QWidget
 {
     Q_OBJECT
@@ -138,34 +138,9 @@ public:
     int screenHeight = 1080;
     Edit *currentEdit = nullptr;
 
-    // The cycle's state, by the names its callers know.
-    int &currentDetect = shownCycle.currentDetect;
-    int &resultDetect = shownCycle.resultDetect;
-    int &runState = shownCycle.runState;
-    int &screenMode = shownCycle.screenMode;
-    int &stepPhase = shownCycle.stepPhase;
+    // The station the machine works at (two-colour and rotary-table
+    // machines), as the window shows it.
     int &station = shownCycle.station;
-    int &nextDetectRequest = shownCycle.nextDetectRequest;
-    int &doorTriggered = shownCycle.doorTriggered;
-    int (&pendingCameras)[kDetectPositions] = shownCycle.pendingCameras;
-    int (&recheckLeft)[kDetectPositions] = shownCycle.recheckLeft;
-    int &recheckPending = shownCycle.recheckPending;
-    int &manualTrigDetect = shownCycle.manualTrigDetect;
-    int &softTrigger = shownCycle.softTrigger;
-    bool (&inputLatched)[kDetectPositions] = shownCycle.inputLatched;
-    float (&delayLeft)[kDetectPositions] = shownCycle.delayLeft;
-    bool (&roiAlarmRaised)[CycleState::kMachineOutputCount] = shownCycle.roiAlarmRaised;
-    int (&failImageState)[kCameraSlots][kDetectPositions] = shownCycle.failImageState;
-    bool (&cycleNg)[kCameraSlots] = shownCycle.cycleNg;
-    int &cycleTime = shownCycle.cycleTime;
-    qint64 &cycleStamp = shownCycle.cycleStamp;
-    bool &manualSnapshot = shownCycle.manualSnapshot;
-    bool &lastVerdictNg = shownCycle.lastVerdictNg;
-    bool &inCheckWarned = shownCycle.inCheckWarned;
-    bool &camerasOk = shownCycle.camerasOk;
-    qint64 &staleFrameMs = shownCycle.staleFrameMs;
-    QVector<int> &registerValues = shownCycle.registerValues;
-    QDateTime &resultRowStart = shownCycle.resultRowStart;
 
     QTimer *pTimerLogout = nullptr;
     QTimer *pTimerLCD = nullptr;
@@ -194,9 +169,6 @@ public:
     void CloseCameras();
     void PanImage(int x, int y);
 
-    // Modbus registers: the production counters, and the temperatures of
-    // the current detection position (collected by AppendRegisterValue).
-    void WriteCountRegisters();
     // Every counter 0 on screen, in the registers and in "count.txt", with
     // its operation-log line; the Modbus master and the settings share it.
     void ClearCounters();
@@ -210,8 +182,6 @@ public:
     // the Modbus port and the cameras closed, so a new instance can open
     // them.
     void freeForNextInstance();
-    void WriteListRegisters();
-    void AppendRegisterValue(int value);
 
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).
@@ -223,23 +193,9 @@ public:
 
 public slots:
     void MScaleSetToMin();
-    void Run();
     void ChangeCammer();
-    void ResetRun();
-    void StartDetect();
-    void StopDetect();
-    void SetStopDetect();
-    void RunAlgorithm(int camera, int detect);
-    void InCheck();
     void SlotCheckDate();
-    void TimerUp(int value);
-    void CheckNG(bool isClearNG);
-    void CheckNG();
-    void TimerShow();
     void SlotDrawHint();
-    void OutTimerOutNG();
-    void OutTimerNotAllowClose();
-    void OutTimerNotAllowThimble();
     void TimerLogout();
     void TimerLCD();
     void InsertRecord(QString s);
@@ -253,19 +209,11 @@ public slots:
     void SlotReturn();
     void SlotFPS();
     void FLushAll();
-    void CountRead();
-    void CountWrite();
-    void BackTrain();
     void SlotShowStatisticsWidget();
 
-    void SlotIOChange();
     void TimerPublishState();
     void onZoomChanged(float z);
     void onRecentNgImg(QString imgInfo);
-    void OutTimerAlarmPulse();
-    void OutTimerOutput5(int index);
-    // The IO board's port opened (true) or was lost (false).
-    void SlotLinkState(bool open);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,6 @@
-// The main window's side of the cycle: the names its callers know, handed
-// to the cycle engine, and what the screen does when the cycle holds the
-// machine, ends template learning or shows a verdict.
+// The main window's side of the cycle: commands handed to the cycle
+// engine, and what the screen does when the cycle holds the machine, ends
+// template learning or shows a verdict.
 #include "mainwindow/mojuwizard.h"
 
 #include "cameras/cameradiscovery.h"
@@ -14,126 +14,6 @@
 #include "mainwindow/menubtnwidget.h"
 
 #include <QThread>
-
-void MoJuWizard::Run()
-{
-    inCycle([&] { engine->Run(); });
-}
-
-void MoJuWizard::TimerUp(int value)
-{
-    inCycle([&] { engine->TimerUp(value); });
-}
-
-void MoJuWizard::CheckNG()
-{
-    inCycle([&] { engine->CheckNG(false); });
-}
-
-void MoJuWizard::CheckNG(bool isClearNG)
-{
-    inCycle([&] { engine->CheckNG(isClearNG); });
-}
-
-void MoJuWizard::RunAlgorithm(int camera, int detect)
-{
-    inCycle([&] { engine->RunAlgorithm(camera, detect); });
-}
-
-void MoJuWizard::ResetRun()
-{
-    inCycle([&] { engine->ResetRun(); });
-}
-
-void MoJuWizard::StartDetect()
-{
-    inCycle([&] { engine->StartDetect(); });
-}
-
-void MoJuWizard::StopDetect()
-{
-    inCycle([&] { engine->StopDetect(); });
-}
-
-void MoJuWizard::SetStopDetect()
-{
-    inCycle([&] { engine->SetStopDetect(); });
-}
-
-void MoJuWizard::InCheck()
-{
-    inCycle([&] { engine->InCheck(); });
-}
-
-void MoJuWizard::TimerShow()
-{
-    inCycle([&] { engine->TimerShow(); });
-}
-
-void MoJuWizard::BackTrain()
-{
-    inCycle([&] { engine->BackTrain(); });
-}
-
-void MoJuWizard::OutTimerOutNG()
-{
-    inCycle([&] { engine->OutTimerOutNG(); });
-}
-
-void MoJuWizard::OutTimerNotAllowClose()
-{
-    inCycle([&] { engine->OutTimerNotAllowClose(); });
-}
-
-void MoJuWizard::OutTimerNotAllowThimble()
-{
-    inCycle([&] { engine->OutTimerNotAllowThimble(); });
-}
-
-void MoJuWizard::OutTimerAlarmPulse()
-{
-    inCycle([&] { engine->OutTimerAlarmPulse(); });
-}
-
-void MoJuWizard::OutTimerOutput5(int index)
-{
-    inCycle([&] { engine->OutTimerOutput5(index); });
-}
-
-void MoJuWizard::SlotIOChange()
-{
-    inCycle([&] { engine->ioChanged(); });
-}
-
-void MoJuWizard::SlotLinkState(bool open)
-{
-    inCycle([&] { engine->linkState(open); });
-}
-
-void MoJuWizard::CountRead()
-{
-    inCycle([&] { engine->CountRead(); });
-}
-
-void MoJuWizard::CountWrite()
-{
-    inCycle([&] { engine->CountWrite(); });
-}
-
-void MoJuWizard::WriteCountRegisters()
-{
-    inCycle([&] { engine->WriteCountRegisters(); });
-}
-
-void MoJuWizard::WriteListRegisters()
-{
-    inCycle([&] { engine->WriteListRegisters(); });
-}
-
-void MoJuWizard::AppendRegisterValue(int value)
-{
-    inCycle([&] { engine->AppendRegisterValue(value); });
-}
 
 void MoJuWizard::ClearCounters()
 {

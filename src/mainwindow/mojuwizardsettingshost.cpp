@@ -223,7 +223,7 @@ void MoJuWizardSettingsHost::clearCounters()
 
 void MoJuWizardSettingsHost::flushAll()
 {
-    main.CountWrite();
+    main.inCycle([this] { main.cycle().CountWrite(); });
     main.FLushAll();
 }
 
