@@ -191,6 +191,6 @@ void CycleEngine::clearCounters()
     // Counts still on their way to the disk are never shown after the clear.
     countsOnTheirWay.clear();
     WriteCountRegisters();
-    screen.record(textRow(kCountClearedRow));
+    records.record(textRow(kCountClearedRow));
     storeCounts();
 }
