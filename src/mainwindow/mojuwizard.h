@@ -64,14 +64,6 @@ public:
     ~MoJuWizard() override;
 
     static constexpr int kOutcomes = MonitorMachine::kOutcomes;
-    static constexpr int kRunIntervalMs = CycleEngine::kRunIntervalMs;
-    static constexpr int kFirstRunMs = CycleEngine::kFirstRunMs;
-    static constexpr int kIoChangeRunMs = CycleEngine::kIoChangeRunMs;
-    static constexpr int kDelayTickMs = CycleEngine::kDelayTickMs;
-    static constexpr int kShowResultMs = CycleEngine::kShowResultMs;
-    static constexpr int kWhiteBalancePass = CycleEngine::kWhiteBalancePass;
-    static constexpr int kCameraLostRunMs = CycleEngine::kCameraLostRunMs;
-    static constexpr qint64 kStaleFrameMs = 3000;
 
     // The active parameter record, as published when the window was made
     // (the defaults when none was).
@@ -82,7 +74,6 @@ public:
     // interface thread (tests that drive the cycle step by step).
     static void setCycleInThread(bool on);
     bool cycleInOwnThread() const { return machine->cycleInOwnThread(); }
-    MonitorMachine &monitorMachine() { return *machine; }
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
     void startIoLink();
@@ -151,7 +142,6 @@ public:
 
     // The cameras opened at start-up, in slot order; owned by the window.
     const QList<CameraInterface *> &openedCameras() const { return machine->openedCameras(); }
-    const IoLinkWatch &ioLinkWatch() const { return engine->ioLinkWatch(); }
     CycleEngine &cycle() { return *engine; }
     // The writer of the result pictures the verdict hands over.
     const SaveFialImageThread &alarmImageWriter() const { return machine->alarmImageWriter(); }
@@ -169,9 +159,6 @@ public:
     void CloseCameras();
     void PanImage(int x, int y);
 
-    // Every counter 0 on screen, in the registers and in "count.txt", with
-    // its operation-log line; the Modbus master and the settings share it.
-    void ClearCounters();
     // Restarts the program on parameter group `index`; false (nothing
     // changed) when the group cannot be put in place.
     bool SwitchParamGroup(int index);

@@ -15,11 +15,6 @@
 
 #include <QThread>
 
-void MoJuWizard::ClearCounters()
-{
-    inCycle([&] { engine->clearCounters(); });
-}
-
 void MoJuWizard::showNgHold()
 {
     shownCamera = OpenCameraCount == 1 ? 0 : OpenCameraCount;

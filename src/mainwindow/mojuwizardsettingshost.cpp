@@ -218,7 +218,7 @@ CommunicateManager *MoJuWizardSettingsHost::publishing()
 
 void MoJuWizardSettingsHost::clearCounters()
 {
-    main.ClearCounters();
+    main.inCycle([this] { main.cycle().clearCounters(); });
 }
 
 void MoJuWizardSettingsHost::flushAll()
