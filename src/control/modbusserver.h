@@ -33,9 +33,9 @@ struct ModbusServerLimits {
 // The Modbus TCP server for unit 1: read holding registers (3) and write
 // multiple registers (16) on the register map. The listener and its
 // connections run in a one-thread pool with an event loop of their own;
-// the tables are shared with the interface thread through the map's lock,
-// and registers a master wrote reach the interface thread only through
-// sigWriteChange, emitted there.
+// the tables are shared through the map's lock with the threads that fill
+// them (the cycle's among them), and registers a master wrote reach the
+// thread this object lives in only through sigWriteChange, emitted there.
 class ModbusServer : public QObject
 {
     Q_OBJECT
@@ -60,7 +60,7 @@ public:
     // The port listened on (0 when not listening).
     quint16 serverPort() const { return boundPort.load(); }
 
-    // Readable table, interface thread.
+    // Readable table, any thread.
     void setReadData(int address, quint16 value) { map.setReadData(address, value); }
     void setReadDataRange(int start, const QVector<quint16> &values) { map.setReadDataRange(start, values); }
     // Written table: out unchanged for an address outside it.

@@ -61,64 +61,12 @@ void MachineCycleGlue::resultsReset()
     machine.onOwnerThread([this] { screen.resultsReset(); });
 }
 
-// --- the screen ---
+// --- the operation log, the publishing link and the result store ---
 
 void MachineCycleGlue::record(const QString &line)
 {
     machine.record(line);
 }
-
-void MachineCycleGlue::showNotice(const QString &text)
-{
-    screen.showNotice(text);
-}
-
-void MachineCycleGlue::hideNotice()
-{
-    screen.hideNotice();
-}
-
-void MachineCycleGlue::holdEntered()
-{
-    screen.holdEntered();
-}
-
-void MachineCycleGlue::holdLeft()
-{
-    screen.holdLeft();
-}
-
-void MachineCycleGlue::recheckHold()
-{
-    screen.recheckHold();
-}
-
-void MachineCycleGlue::learningEnded()
-{
-    screen.learningEnded();
-}
-
-void MachineCycleGlue::verdictShown(quint32 ngCameras)
-{
-    screen.verdictShown(ngCameras);
-}
-
-void MachineCycleGlue::viewsChanged()
-{
-    screen.viewsChanged();
-}
-
-void MachineCycleGlue::setVerdictLamps(int ok, int ng)
-{
-    screen.setVerdictLamps(ok, ng);
-}
-
-void MachineCycleGlue::wake()
-{
-    screen.wake();
-}
-
-// --- the publishing link and the result store ---
 
 void MachineCycleGlue::cycleBegan(qint64 startSecs)
 {

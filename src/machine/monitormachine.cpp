@@ -83,8 +83,8 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
     , screen(shown)
     , glue(std::make_unique<MachineCycleGlue>(*this, shown))
     , stations(std::make_unique<CameraStations>(params(), glue.get()))
-    , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(*glue, *glue, *this, mirroredCycle) : nullptr)
-    , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : *glue,
+    , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(shown, *glue, *this, mirroredCycle) : nullptr)
+    , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : shown,
                                            queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *glue,
                                            cycleStartup(params()), record))
     , shownCycle(cycleInThread ? mirroredCycle : engine->state())

@@ -50,7 +50,7 @@ void DottomDock_Describe_part1::paintEvent(QPaintEvent *)
     painter.setFont(QFont(QStringLiteral("SimHei"), kTextPointSize));
     painter.drawText(QRect(0, 0, kClockWidth, height()), Qt::AlignCenter,
                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    const int cycleTenths = gpMainWidget ? gpMainWidget->cycleTime : 0;
+    const int cycleTenths = gpMainWidget ? gpMainWidget->cycleHere().cycleTime : 0;
     painter.drawText(QRect(kCycleLeft, 0, kCycleWidth, height()), Qt::AlignCenter, cycleText(cycleTenths));
 }
 

@@ -141,7 +141,7 @@ Main_MenuBtnWidget::Main_MenuBtnWidget(MoJuWizard *mainWindow, QWidget *parent)
 
 void Main_MenuBtnWidget::refreshStartStop()
 {
-    const bool running = detectionShownRunning(main->runState, main->screenMode);
+    const bool running = detectionShownRunning(main->cycleHere().runState, main->cycleHere().screenMode);
     if (shownRunning == int(running))
         return;
     shownRunning = int(running);

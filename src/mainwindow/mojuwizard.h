@@ -47,8 +47,8 @@ class ControlPort;
 // the camera grid on its stations, the menu column and the status bar; the
 // window shows the cycle's state and sends it the operator's commands. The
 // rest of the program reaches it through gpMainWidget. The cycle's state is
-// the engine's: the members named as before refer to it, or (the engine in
-// its own thread) to the copy the engine last sent.
+// the engine's: the window reads the copy the engine last published
+// (cycleHere) and changes it only through the engine's commands (inCycle).
 class MoJuWizard : public QWidget
 {
     Q_OBJECT
@@ -64,14 +64,6 @@ public:
     ~MoJuWizard() override;
 
     static constexpr int kOutcomes = MonitorMachine::kOutcomes;
-    static constexpr int kRunIntervalMs = CycleEngine::kRunIntervalMs;
-    static constexpr int kFirstRunMs = CycleEngine::kFirstRunMs;
-    static constexpr int kIoChangeRunMs = CycleEngine::kIoChangeRunMs;
-    static constexpr int kDelayTickMs = CycleEngine::kDelayTickMs;
-    static constexpr int kShowResultMs = CycleEngine::kShowResultMs;
-    static constexpr int kWhiteBalancePass = CycleEngine::kWhiteBalancePass;
-    static constexpr int kCameraLostRunMs = CycleEngine::kCameraLostRunMs;
-    static constexpr qint64 kStaleFrameMs = 3000;
 
     // The active parameter record, as published when the window was made
     // (the defaults when none was).
@@ -82,7 +74,6 @@ public:
     // interface thread (tests that drive the cycle step by step).
     static void setCycleInThread(bool on);
     bool cycleInOwnThread() const { return machine->cycleInOwnThread(); }
-    MonitorMachine &monitorMachine() { return *machine; }
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
     void startIoLink();
@@ -138,45 +129,10 @@ public:
     int screenHeight = 1080;
     Edit *currentEdit = nullptr;
 
-    // The cycle's state, by the names its callers know.
-    int &currentDetect = shownCycle.currentDetect;
-    int &resultDetect = shownCycle.resultDetect;
-    int &runState = shownCycle.runState;
-    int &screenMode = shownCycle.screenMode;
-    int &stepPhase = shownCycle.stepPhase;
+    // The station the machine works at (two-colour and rotary-table
+    // machines), as the window shows it.
     int &station = shownCycle.station;
-    int &nextDetectRequest = shownCycle.nextDetectRequest;
-    int &doorTriggered = shownCycle.doorTriggered;
-    int (&pendingCameras)[kDetectPositions] = shownCycle.pendingCameras;
-    int (&recheckLeft)[kDetectPositions] = shownCycle.recheckLeft;
-    int &recheckPending = shownCycle.recheckPending;
-    int &manualTrigDetect = shownCycle.manualTrigDetect;
-    int &softTrigger = shownCycle.softTrigger;
-    bool (&inputLatched)[kDetectPositions] = shownCycle.inputLatched;
-    float (&delayLeft)[kDetectPositions] = shownCycle.delayLeft;
-    bool (&roiAlarmRaised)[CycleState::kMachineOutputCount] = shownCycle.roiAlarmRaised;
-    int (&failImageState)[kCameraSlots][kDetectPositions] = shownCycle.failImageState;
-    bool (&cycleNg)[kCameraSlots] = shownCycle.cycleNg;
-    int &cycleTime = shownCycle.cycleTime;
-    qint64 &cycleStamp = shownCycle.cycleStamp;
-    bool &manualSnapshot = shownCycle.manualSnapshot;
-    bool &lastVerdictNg = shownCycle.lastVerdictNg;
-    bool &inCheckWarned = shownCycle.inCheckWarned;
-    bool &camerasOk = shownCycle.camerasOk;
-    qint64 &staleFrameMs = shownCycle.staleFrameMs;
-    QVector<int> &registerValues = shownCycle.registerValues;
-    QDateTime &resultRowStart = shownCycle.resultRowStart;
 
-    QTimer *&pTimerRun = engine->pTimerRun;
-    QTimer *(&pTimerCheckInput)[kDetectPositions] = engine->pTimerCheckInput;
-    QTimer *(&pTimerDelay)[kDetectPositions] = engine->pTimerDelay;
-    QTimer *&pTimerInCheck = engine->pTimerInCheck;
-    QTimer *&pTimerShow = engine->pTimerShow;
-    QTimer *&pTimerOutNG = engine->pTimerOutNG;
-    QTimer *&pTimerNotAllowClose = engine->pTimerNotAllowClose;
-    QTimer *&pTimerNotAllowThimble = engine->pTimerNotAllowThimble;
-    QTimer *&pTimerAlarmPulse = engine->pTimerAlarmPulse;
-    QTimer *(&pTimerOutput5)[kDetectPositions] = engine->pTimerOutput5;
     QTimer *pTimerLogout = nullptr;
     QTimer *pTimerLCD = nullptr;
     QTimer *pTimerCheckDate = nullptr;
@@ -186,7 +142,6 @@ public:
 
     // The cameras opened at start-up, in slot order; owned by the window.
     const QList<CameraInterface *> &openedCameras() const { return machine->openedCameras(); }
-    const IoLinkWatch &ioLinkWatch() const { return engine->ioLinkWatch(); }
     CycleEngine &cycle() { return *engine; }
     // The writer of the result pictures the verdict hands over.
     const SaveFialImageThread &alarmImageWriter() const { return machine->alarmImageWriter(); }
@@ -195,7 +150,6 @@ public:
 
     // Operator operations that return a value.
     int CheckUserLevel();
-    bool IsAdvancedUser();
 
     // View control.
     void SetZoomSliderVisible(bool visible);
@@ -205,15 +159,6 @@ public:
     void CloseCameras();
     void PanImage(int x, int y);
 
-    // Makes "RECORD.db" with its table and first row.
-    void CreateRecordDB();
-
-    // Modbus registers: the production counters, and the temperatures of
-    // the current detection position (collected by AppendRegisterValue).
-    void WriteCountRegisters();
-    // Every counter 0 on screen, in the registers and in "count.txt", with
-    // its operation-log line; the Modbus master and the settings share it.
-    void ClearCounters();
     // Restarts the program on parameter group `index`; false (nothing
     // changed) when the group cannot be put in place.
     bool SwitchParamGroup(int index);
@@ -224,8 +169,6 @@ public:
     // the Modbus port and the cameras closed, so a new instance can open
     // them.
     void freeForNextInstance();
-    void WriteListRegisters();
-    void AppendRegisterValue(int value);
 
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).
@@ -237,33 +180,11 @@ public:
 
 public slots:
     void MScaleSetToMin();
-    void Run();
     void ChangeCammer();
-    void ResetRun();
-    void StartDetect();
-    void StopDetect();
-    void SetStopDetect();
-    void RunAlgorithm(int camera, int detect);
-    void InCheck();
     void SlotCheckDate();
-    void TimerUp(int value);
-    void CheckNG(bool isClearNG);
-    void CheckNG();
-    void TimerShow();
     void SlotDrawHint();
-    void OutTimerOutNG();
-    void OutTimerNotAllowClose();
-    void OutTimerNotAllowThimble();
     void TimerLogout();
     void TimerLCD();
-    void TimerCheckInput0() { inCycle([this] { engine->checkInput(0); }); }
-    void TimerCheckInput1() { inCycle([this] { engine->checkInput(1); }); }
-    void TimerCheckInput2() { inCycle([this] { engine->checkInput(2); }); }
-    void TimerCheckInput3() { inCycle([this] { engine->checkInput(3); }); }
-    void TimerCheckInput4() { inCycle([this] { engine->checkInput(4); }); }
-    void TimerCheckInput5() { inCycle([this] { engine->checkInput(5); }); }
-    void TimerCheckInput6() { inCycle([this] { engine->checkInput(6); }); }
-    void TimerCheckInput7() { inCycle([this] { engine->checkInput(7); }); }
     void InsertRecord(QString s);
     void ClearRecord();
     void SlotReTrain();
@@ -275,20 +196,11 @@ public slots:
     void SlotReturn();
     void SlotFPS();
     void FLushAll();
-    void CountRead();
-    void CountWrite();
-    void BackTrain();
     void SlotShowStatisticsWidget();
-    void SlotModbusDataChange(const ModbusWrittenRegisters &written);
 
-    void SlotIOChange();
     void TimerPublishState();
     void onZoomChanged(float z);
     void onRecentNgImg(QString imgInfo);
-    void OutTimerAlarmPulse();
-    void OutTimerOutput5(int index);
-    // The IO board's port opened (true) or was lost (false).
-    void SlotLinkState(bool open);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -13,11 +13,6 @@
 
 #include <QSqlDatabase>
 
-void MoJuWizard::SlotModbusDataChange(const ModbusWrittenRegisters &written)
-{
-    machine->modbusWritten(written);
-}
-
 // The program restarts on the new group; when the switch cannot be made,
 // the monitor goes on with the group it has.
 bool MoJuWizard::SwitchParamGroup(int index)

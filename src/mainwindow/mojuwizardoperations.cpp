@@ -59,10 +59,10 @@ void MoJuWizard::SlotStartStop()
     // The teaching page owns the screen; an NG hold is answered on the
     // teaching panel too, but a stop asked for in it is the engine's to
     // refuse, with its reason.
-    if (pDrawROIWidget->isVisible() && screenMode != ScreenNgHold)
+    if (pDrawROIWidget->isVisible() && cycleHere().screenMode != ScreenNgHold)
         return;
     const SystemParam &p = params();
-    if (!detectionShownRunning(runState, screenMode)) {
+    if (!detectionShownRunning(cycleHere().runState, cycleHere().screenMode)) {
         inCycle([&] { engine->startDetection(); });
         InsertRecord(textRow(kStartedRow));
         writeOutput(kStartLamp, 1);
@@ -82,7 +82,7 @@ void MoJuWizard::SlotStartStop()
         }
         tipbox confirm(kTwoButtons);
         confirm.setText(textRow(kConfirmStopRow));
-        if (confirm.exec() != 1 || (pDrawROIWidget->isVisible() && screenMode == ScreenEditPage))
+        if (confirm.exec() != 1 || (pDrawROIWidget->isVisible() && cycleHere().screenMode == ScreenEditPage))
             return;
         // The cycle ran on while the operator answered: the engine decides
         // on the state it has now.
@@ -136,7 +136,7 @@ void MoJuWizard::SlotReTrain()
         refused.exec();
         return;
     }
-    if (runState == RunStopped)
+    if (cycleHere().runState == RunStopped)
         writeOutput(kStartLamp, 1);
     pDrawROIWidget->SlotTempDeleteAll();
     inCycle([&] { refusal = engine->startLearning(); });
@@ -181,7 +181,7 @@ void MoJuWizard::SlotSystemPara()
     // carry over into it.
     if (userLevel == UserAdvanced)
         userLevel = isSet(params().isPswUsed) ? UserPrimary : UserNotLoggedIn;
-    if (CheckUserLevel() == UserNotLoggedIn || screenMode == ScreenNgHold)
+    if (CheckUserLevel() == UserNotLoggedIn || cycleHere().screenMode == ScreenNgHold)
         return;
     // Every opening starts from the active settings with fresh pages.
     *gpSystemParamEdit = *gpSystemParam;
@@ -250,15 +250,6 @@ int MoJuWizard::CheckUserLevel()
         login.exec();
     }
     return userLevel;
-}
-
-bool MoJuWizard::IsAdvancedUser()
-{
-    if (userLevel == UserAdvanced)
-        return true;
-    inputbox login(kLoginEditFlags);
-    login.exec();
-    return userLevel == UserAdvanced;
 }
 
 void MoJuWizard::TimerLogout()

@@ -16,11 +16,6 @@ void MoJuWizard::InsertRecord(QString s)
     machine->record(s);
 }
 
-void MoJuWizard::CreateRecordDB()
-{
-    OperationLog::createDatabase();
-}
-
 void MoJuWizard::SlotCheckDate()
 {
     machine->checkRecordDate();

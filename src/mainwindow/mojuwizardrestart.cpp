@@ -14,7 +14,7 @@ void MoJuWizard::freeForNextInstance()
 
 void MoJuWizard::restartMonitor()
 {
-    CountWrite();
+    inCycle([this] { engine->CountWrite(); });
     FLushAll();
     freeForNextInstance();
     SystemCommand::restartProgram();

@@ -218,12 +218,12 @@ CommunicateManager *MoJuWizardSettingsHost::publishing()
 
 void MoJuWizardSettingsHost::clearCounters()
 {
-    main.ClearCounters();
+    main.inCycle([this] { main.cycle().clearCounters(); });
 }
 
 void MoJuWizardSettingsHost::flushAll()
 {
-    main.CountWrite();
+    main.inCycle([this] { main.cycle().CountWrite(); });
     main.FLushAll();
 }
 

@@ -161,7 +161,7 @@ void MoJuWizard::TimerLCD()
 
 void MoJuWizard::SlotFPS()
 {
-    writeOutput(StatusLampBlink::kRunLamp, runLamp.nextLevel(runState == RunStopped));
+    writeOutput(StatusLampBlink::kRunLamp, runLamp.nextLevel(cycleHere().runState == RunStopped));
 }
 
 void MoJuWizard::SlotDrawHint()

@@ -153,22 +153,3 @@ void visitRoiResult(QStringView text, const ResultVisitor &visit)
         visit(i, entries.at(i).toInt());
 }
 
-QList<RoiDetailRow> roiDetailFromJson(QStringView text)
-{
-    QList<RoiDetailRow> rows;
-    visitRoiDetail(text, [&](int, const int *values, int count) {
-        RoiDetailRow row;
-        row.reserve(count);
-        for (int k = 0; k < count; ++k)
-            row.append(values[k]);
-        rows.append(row);
-    });
-    return rows;
-}
-
-QList<int> roiResultFromJson(QStringView text)
-{
-    QList<int> results;
-    visitRoiResult(text, [&](int, int ok) { results.append(ok); });
-    return results;
-}

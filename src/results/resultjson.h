@@ -25,6 +25,3 @@ using DetailVisitor = std::function<void(int index, const int *values, int count
 using ResultVisitor = std::function<void(int index, int ok)>;
 void visitRoiDetail(QStringView text, const DetailVisitor &visit);
 void visitRoiResult(QStringView text, const ResultVisitor &visit);
-
-QList<RoiDetailRow> roiDetailFromJson(QStringView text);
-QList<int> roiResultFromJson(QStringView text);

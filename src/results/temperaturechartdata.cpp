@@ -276,16 +276,6 @@ QString TemperatureChartData::roiResultToJson(const QList<int> &results)
     return ::roiResultToJson(results);
 }
 
-QString TemperatureChartData::seriesKey(const ResultQuery &q)
-{
-    return seriesKeyText(q.camera, q.detect, q.region);
-}
-
-QString TemperatureChartData::resultKey(const ResultQuery &q)
-{
-    return QStringLiteral("T:%1_C:%2_D:%3_F:%4").arg(q.timeText).arg(q.camera).arg(q.detect).arg(q.region);
-}
-
 SeriesMap TemperatureChartData::todaySeries() const
 {
     std::lock_guard<std::mutex> lock(todayLock);
@@ -449,13 +439,6 @@ void TemperatureChartData::publishStatistics(const BucketSet &set, const CycleSt
     std::lock_guard<std::mutex> lock(searchLock);
     bucketSet = set;
     statistics = stats;
-}
-
-void TemperatureChartData::buildBuckets()
-{
-    const BucketSet set = bucketsForRange(query.start, query.end);
-    std::lock_guard<std::mutex> lock(searchLock);
-    bucketSet = set;
 }
 
 void TemperatureChartData::buildTodayBuckets()

@@ -84,9 +84,6 @@ public:
 
     static QString roiDetailToJson(const QList<RoiDetailRow> &details);
     static QString roiResultToJson(const QList<int> &results);
-    // Keys from a query's camera, detect, region and (result key) time text.
-    static QString seriesKey(const ResultQuery &query);
-    static QString resultKey(const ResultQuery &query);
 
     // Today's data, as copies.
     SeriesMap todaySeries() const;
@@ -116,8 +113,7 @@ public:
     SeriesMap currentSeries() const;
     SeriesMap searchSeries() const;
 
-    // Buckets of the current query's range, or of today.
-    void buildBuckets();
+    // Buckets of today.
     void buildTodayBuckets();
     // Counts today's cycles for the current query (statistics mode 0). In
     // search mode the counts are those of the last search, which made them

@@ -46,11 +46,6 @@ void CameraStations::close()
     stations.clear();
 }
 
-void CameraStations::setHost(CameraStationsHost *stationsHost)
-{
-    host = stationsHost;
-}
-
 CameraStation *CameraStations::station(int camera) const
 {
     return camera >= 0 && camera < int(stations.size()) ? stations[static_cast<size_t>(camera)].get() : nullptr;

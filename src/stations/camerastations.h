@@ -57,7 +57,6 @@ public:
     void open(const QList<CameraInterface *> &cameras);
     // The stations go (before their cameras do).
     void close();
-    void setHost(CameraStationsHost *host);
     // Where handed-over result pictures go (null: nowhere). Set while the
     // cycle does not run.
     void setImageWriter(SaveFialImageThread *writer) { imageWriter = writer; }
@@ -133,7 +132,7 @@ private:
     mutable std::vector<PoolResult<bool>> framesComing;
     // After the stations: it goes first, waiting for the checks it runs.
     WorkerPool checks;
-    CameraStationsHost *host = nullptr;
+    CameraStationsHost *const host;
     SaveFialImageThread *imageWriter = nullptr;
     std::atomic<bool> saveRawFrames{false};
     // Checks and samples judge frames begun after this (checkFramesFrom).

@@ -159,6 +159,14 @@ protected:
 
     CameraStation &station(int c) const { return *machine->cameraStations().station(c); }
 
+    // The engine's timers, as it reports them.
+    using StepTimer = CycleEngine::StepTimer;
+    // Position k's detection delay counts down.
+    bool delayRunning(int k) const { return (cycle->runningDelays() & (1u << k)) != 0; }
+    // Input n's level waits for its confirmation; the inputs' watchdog runs.
+    bool confirming(int n) const { return cycle->runningPeriod(StepTimer::InputConfirm, n).has_value(); }
+    bool watchingInputs() const { return cycle->runningPeriod(StepTimer::InputWatchdog).has_value(); }
+
     void stopMachine()
     {
         cycle = nullptr;

@@ -84,7 +84,7 @@ TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNon
     ASSERT_NE(start(), nullptr);
     if (c.heldKind >= 0) {
         ASSERT_TRUE(press(1));
-        ASSERT_TRUE(cycle->pTimerDelay[c.heldKind]->isActive()) << "the position is owed";
+        ASSERT_TRUE(delayRunning(c.heldKind)) << "the position is owed";
     }
 
     loseCamera(1);
@@ -99,7 +99,7 @@ TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNon
         return;
     }
     EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "not when the delay runs out, nor when the camera returns";
-    EXPECT_FALSE(cycle->pTimerDelay[c.heldKind]->isActive());
+    EXPECT_FALSE(delayRunning(c.heldKind));
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), c.heldKind + 1);
     EXPECT_TRUE(output(3)) << "the alarm";
     if (c.heldKind == kProduct) {

@@ -21,7 +21,7 @@ TEST_F(CycleStepTest, AGoodCycleBlocksTheMouldFromTheEdgeToTheCavityVerdictAndAS
 
     ASSERT_TRUE(press(1));
     EXPECT_TRUE(output(1)) << "mould close blocked at the cycle start";
-    EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
+    EXPECT_TRUE(delayRunning(1));
 
     ASSERT_TRUE(release(1));
     markRoundStart();
@@ -43,9 +43,9 @@ TEST_F(CycleStepTest, WithoutDebounceTheEdgeItselfStartsTheCycle)
     gpSystemParam->trigInDelay[1] = 10;  // the cycle stays visible after the pass
     ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(press(1));
-    EXPECT_FALSE(cycle->pTimerCheckInput[0]->isActive());
+    EXPECT_FALSE(confirming(0));
     EXPECT_TRUE(output(1));
-    EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
+    EXPECT_TRUE(delayRunning(1));
 }
 
 // A camera whose frame is slow to copy (a loaded panel, a stalling driver)
@@ -79,7 +79,7 @@ TEST_F(CycleStepTest, AnEdgeBlocksTheMouldOnTheBoardWhileTheFrameOfItsPassIsStil
     EXPECT_TRUE(blockedMeanwhile) << "mould close blocked at the cycle start, before the frame was in";
     EXPECT_TRUE(echoedMeanwhile) << "and on the board";
     EXPECT_TRUE(output(1));
-    EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
+    EXPECT_TRUE(delayRunning(1));
 }
 
 TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInputIsStillActive)
@@ -90,12 +90,12 @@ TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInpu
 
     // A pulse that ends within the debounce time starts nothing.
     ASSERT_TRUE(press(1));
-    EXPECT_TRUE(cycle->pTimerCheckInput[0]->isActive());
+    EXPECT_TRUE(confirming(0));
     ASSERT_TRUE(release(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cycle->pTimerCheckInput[0]->isActive(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !confirming(0); }, kWaitMs));
     EXPECT_FALSE(cycle->inputLatched[0]);
     EXPECT_FALSE(output(1));
-    EXPECT_FALSE(cycle->pTimerDelay[1]->isActive());
+    EXPECT_FALSE(delayRunning(1));
 
     // A held input starts the cycle once the debounce time is up.
     QElapsedTimer held;
@@ -105,7 +105,7 @@ TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInpu
     EXPECT_FALSE(output(1)) << "not latched by the edge";
     ASSERT_TRUE(QTest::qWaitFor([] { return output(1); }, kWaitMs));
     EXPECT_GE(held.elapsed(), elapsedAtLeast(0.5));
-    EXPECT_TRUE(cycle->pTimerDelay[1]->isActive());
+    EXPECT_TRUE(delayRunning(1));
 }
 
 TEST_F(CycleStepTest, ProductAndCavityTriggeredByOneEdgeDetectAfterTheProductDelayAndAfterBothDelays)
@@ -152,16 +152,16 @@ TEST_F(CycleStepTest, AReleasedProductHoldStartsTheCavityDetectionWithOnlyItsOwn
     EXPECT_EQ(cycle->currentDetect, 0);
     EXPECT_TRUE(output(2));
     EXPECT_TRUE(output(3));
-    EXPECT_FALSE(cycle->pTimerDelay[1]->isActive()) << "the hold stops the cavity's delay";
+    EXPECT_FALSE(delayRunning(1)) << "the hold stops the cavity's delay";
 
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(output(2));
     EXPECT_FALSE(output(3));
-    if (!cycle->pTimerDelay[1]->isActive())
+    if (!delayRunning(1))
         pass();
-    ASSERT_TRUE(cycle->pTimerDelay[1]->isActive()) << "the next pass starts the cavity delay";
+    ASSERT_TRUE(delayRunning(1)) << "the next pass starts the cavity delay";
     EXPECT_LE(cycle->delayLeft[1], 3.0f) << "its own 3.0 s, not the 4.0 s of product and cavity together";
     EXPECT_EQ(cycle->nextDetectRequest, -1);
 
@@ -224,7 +224,7 @@ TEST_F(CycleStepTest, ContinuousCaptureStartsACycleOnEveryPassWhileNoDelayRuns)
 
     gpSystemParam->trigInDelay[1] = 10;
     pass();
-    ASSERT_TRUE(cycle->pTimerDelay[1]->isActive());
+    ASSERT_TRUE(delayRunning(1));
     markRoundStart();
     pass();
     EXPECT_FALSE(cycleStartedSinceMark()) << "not while the cavity delay runs";

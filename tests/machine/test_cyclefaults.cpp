@@ -79,7 +79,7 @@ TEST_F(CycleFaultTest, AnExceptionInAPassLeavesTheMouldBlockedAndTheAlarmOnAndTh
     pass();
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(3));
-    EXPECT_TRUE(cycle->pTimerRun->isActive()) << "the step is re-armed";
+    EXPECT_TRUE(cycle->runningPeriod(StepTimer::NextPass).has_value()) << "the step is re-armed";
 
     const int frames = station(0).newFrames();
     showEmptyMould(0);

@@ -92,13 +92,13 @@ TEST_F(CycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
     gpControlPort->sharedWords().setSharedInputWord(0x000);  // the board's first reply: all inactive
     cycle->softTrigger = 0;                     // input 1: a cycle starts in the next pass
     cycle->Run();
-    EXPECT_TRUE(cycle->pTimerInCheck->isActive());
-    EXPECT_EQ(cycle->pTimerInCheck->interval(), std::numeric_limits<int>::max());
+    EXPECT_TRUE(watchingInputs());
+    EXPECT_EQ(cycle->runningPeriod(StepTimer::InputWatchdog), std::numeric_limits<int>::max());
 
     gpControlPort->sharedWords().setSharedInputWord(0x004);  // input 3 rises
     cycle->Run();
-    EXPECT_TRUE(cycle->pTimerCheckInput[2]->isActive()) << "a negative time confirms at once";
-    EXPECT_EQ(cycle->pTimerCheckInput[2]->interval(), 0);
+    EXPECT_TRUE(confirming(2)) << "a negative time confirms at once";
+    EXPECT_EQ(cycle->runningPeriod(StepTimer::InputConfirm, 2), 0);
 }
 
 }  // namespace
@@ -175,9 +175,13 @@ namespace {
 
 TEST_F(CycleSafetyTest, AManualSnapshotDuringItsPositionsDelayLeavesTheDelayAndItsCountAlone)
 {
+    gpSystemParam->productDetect = 0;
+    gpSystemParam->trigInDelay[kCavity] = 20;  // tenths
     build();
-    cycle->delayLeft[kCavity] = 2.0f;
-    cycle->pTimerDelay[kCavity]->start(CycleEngine::kDelayTickMs);
+    cycle->softTrigger = 0;  // input 1: a cycle starts, and the cavity's delay with it
+    cycle->Run();
+    ASSERT_TRUE(delayRunning(kCavity));
+    ASSERT_FLOAT_EQ(cycle->delayLeft[kCavity], 2.0f);
     cycle->manualTrigDetect = kCavity;
 
     cycle->Run();
@@ -185,7 +189,7 @@ TEST_F(CycleSafetyTest, AManualSnapshotDuringItsPositionsDelayLeavesTheDelayAndI
     EXPECT_EQ(cycle->manualTrigDetect, DetectCount) << "the request is taken";
     EXPECT_FALSE(cycle->manualSnapshot) << "left set, the delay's own detection would go uncounted";
     EXPECT_FLOAT_EQ(cycle->delayLeft[kCavity], 2.0f);
-    EXPECT_TRUE(cycle->pTimerDelay[kCavity]->isActive());
+    EXPECT_TRUE(delayRunning(kCavity));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The detection positions: the delay tick, the pre-cut of mould close,
 // template samples while learning, the station of two-colour machines and
-// the automatic template update. The tests tick the delays themselves.
+// the automatic template update. The tests tick the delays themselves: no
+// event loop runs between their ticks, so the delay's own timer adds none
+// (a tick of its own would show in the delay left).
 #include "machinefixture.h"
 
 #include <QFile>
@@ -19,9 +21,8 @@ TEST_F(DetectionPositionTest, AOneSecondDelayCountsDownNineTicksAndDetectsAtTheT
     gpSystemParam->trigInDelay[1] = 10;
     ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(press(1));
-    ASSERT_TRUE(cycle->pTimerDelay[1]->isActive());
+    ASSERT_TRUE(delayRunning(1));
     EXPECT_FLOAT_EQ(cycle->delayLeft[1], 1.0f);
-    cycle->pTimerDelay[1]->stop();  // the test ticks
 
     for (int tick = 1; tick <= 9; ++tick) {
         cycle->TimerUp(1);
@@ -43,8 +44,7 @@ TEST_F(DetectionPositionTest, PreCutBlocksTheMouldFromTheTickThatFindsHalfASecon
     ASSERT_NE(startReleased(), nullptr);
     ASSERT_TRUE(press(1));
     EXPECT_FALSE(output(1)) << "with a pre-cut the cycle start leaves mould close alone";
-    ASSERT_TRUE(cycle->pTimerDelay[1]->isActive());
-    cycle->pTimerDelay[1]->stop();
+    ASSERT_TRUE(delayRunning(1));
 
     for (int tick = 1; tick <= 15; ++tick) {
         cycle->TimerUp(1);

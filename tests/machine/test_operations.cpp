@@ -68,18 +68,18 @@ TEST_F(OperationTest, TheNoInputWarningIsHiddenByTheNextCycleStartAndTheWatchdog
     EXPECT_EQ(screen.notice, textRow(kNoInputRow));
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(textRow(kNoInputRow)); }, kWaitMs));
     pass();
-    EXPECT_FALSE(cycle->pTimerInCheck->isActive()) << "the warning restarts nothing by itself";
+    EXPECT_FALSE(watchingInputs()) << "the warning restarts nothing by itself";
     EXPECT_TRUE(screen.noticeVisible);
 
     ASSERT_TRUE(press(1));
     EXPECT_FALSE(screen.noticeVisible);
     EXPECT_FALSE(cycle->inCheckWarned);
-    EXPECT_FALSE(cycle->pTimerInCheck->isActive()) << "this cycle start only hides the warning";
+    EXPECT_FALSE(watchingInputs()) << "this cycle start only hides the warning";
 
     ASSERT_TRUE(release(1));
     ASSERT_TRUE(press(1));
-    EXPECT_TRUE(cycle->pTimerInCheck->isActive());
-    EXPECT_EQ(cycle->pTimerInCheck->interval(), kInputTimeoutS * 1000);
+    EXPECT_TRUE(watchingInputs());
+    EXPECT_EQ(cycle->runningPeriod(StepTimer::InputWatchdog), kInputTimeoutS * 1000);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ protected:
             camera(roi.camera)->scriptMeasure(roi.position, roi.roi, {{QStringLiteral("value"), kGoodTemperature}});
         // The test cameras deliver only the frames a test pushes, not a
         // stream: a picture pushed before a long delay is still the one to judge.
-        main->staleFrameMs = std::numeric_limits<qint64>::max();
+        main->cycle().staleFrameMs = std::numeric_limits<qint64>::max();
         return main;
     }
 
@@ -146,11 +146,11 @@ protected:
         qputenv("MOULD_IO_PORT", boardLink().toUtf8());
         main = &build();
         qunsetenv("MOULD_IO_PORT");
-        gpControlPort->startIoThread(main, &MoJuWizard::Run);
+        main->startIoLink();
         if (!QTest::qWaitFor([] { return gpControlPort->isLinkOpen() && gpControlPort->inputLevelsKnown(); },
                              kWaitMs))
             return nullptr;
-        main->staleFrameMs = std::numeric_limits<qint64>::max();
+        main->cycle().staleFrameMs = std::numeric_limits<qint64>::max();
         return main;
     }
 
@@ -162,7 +162,7 @@ protected:
     {
         if (!start())
             return nullptr;
-        main->StartDetect();
+        main->inCycle([&] { main->cycle().StartDetect(); });
         // On the board too, before the test goes on.
         if (!gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
             return nullptr;
@@ -177,7 +177,7 @@ protected:
         if (!start())
             return nullptr;
         showPartLeft(0);
-        if (!press(1) || main->screenMode != ScreenNgHold)
+        if (!press(1) || main->cycleHere().screenMode != ScreenNgHold)
             return nullptr;
         return main;
     }
@@ -208,7 +208,7 @@ protected:
             [bit, on] { return ((gpControlPort->sharedWords().sharedInputWord() & bit) != 0) == on; });
     }
     // One pass of the cycle step, run by the test.
-    void pass() { main->Run(); }
+    void pass() { main->inCycle([&] { main->cycle().Run(); }); }
     // An active edge of input n, seen by a pass of the test's.
     bool press(int n)
     {
@@ -241,8 +241,8 @@ protected:
     quint16 reg(int address) const { return main->pModbusServer->registers().readData(address); }
     // A cycle start stamps the start of the result rows; a test marks it to
     // see whether a cycle started since.
-    void markRoundStart() { main->resultRowStart = kNoCycleStart; }
-    bool cycleStartedSinceMark() const { return main->resultRowStart != kNoCycleStart; }
+    void markRoundStart() { main->cycle().resultRowStart = kNoCycleStart; }
+    bool cycleStartedSinceMark() const { return main->cycleHere().resultRowStart != kNoCycleStart; }
     static int elapsedAtLeast(double seconds) { return int(seconds * 1000 * kEarliestTimerFraction); }
 
     MoJuWizard *main = nullptr;

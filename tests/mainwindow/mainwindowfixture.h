@@ -89,7 +89,7 @@ protected:
         qputenv("MOULD_IO_PORT", boardLink().toUtf8());
         MoJuWizard &main = build();
         qunsetenv("MOULD_IO_PORT");
-        gpControlPort->startIoThread(&main, &MoJuWizard::Run);
+        main.startIoLink();
         return &main;
     }
 

@@ -61,7 +61,7 @@ TEST_P(ReleasedHold, LeavesNoNgRowBesideAGreenBadge)
         camera(0)->scriptMeasure(kCavity, 0, {{QStringLiteral("value"), kTemperatureHigh + 36}});
         showEmptyMould(0);
         ASSERT_TRUE(press(1));
-        ASSERT_EQ(main->screenMode, int(ScreenNgHold));
+        ASSERT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
     } else {
         ASSERT_NE(startHeldOnCavity(), nullptr);
     }
@@ -73,7 +73,7 @@ TEST_P(ReleasedHold, LeavesNoNgRowBesideAGreenBadge)
         showEmptyMould(0);
         ASSERT_TRUE(press(2));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->cycleHere().screenMode != ScreenNgHold; }, kWaitMs));
     refresh(0);
 
     EXPECT_EQ(badge(0), "OK");

@@ -30,9 +30,9 @@ TEST_F(MainWindowTest, WithoutACameraTwoSimulatedCamerasStandInAfterThePrompt)
     EXPECT_EQ(main.cameras[2], nullptr);
     EXPECT_EQ(gpMainWidget, &main);
     EXPECT_EQ(main.shownCamera, 2) << "the grid of all cameras";
-    EXPECT_EQ(main.runState, int(RunDetecting));
-    EXPECT_EQ(main.screenMode, int(ScreenNormal));
-    EXPECT_EQ(main.stepPhase, int(PhaseShown));
+    EXPECT_EQ(main.cycleHere().runState, int(RunDetecting));
+    EXPECT_EQ(main.cycleHere().screenMode, int(ScreenNormal));
+    EXPECT_EQ(main.cycleHere().stepPhase, int(PhaseShown));
     EXPECT_FALSE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("reboot")));
 }
 
@@ -140,10 +140,10 @@ TEST_F(MainWindowTest, CycleStampIsTenthsOfSecondsSinceTheEpochWithoutOverflow)
     const qint64 before = QDateTime::currentMSecsSinceEpoch() / 100;
     MoJuWizard &main = build();
     const qint64 after = QDateTime::currentMSecsSinceEpoch() / 100;
-    EXPECT_GT(main.cycleStamp, qint64(std::numeric_limits<int>::max()));
-    EXPECT_GE(main.cycleStamp, before);
-    EXPECT_LE(main.cycleStamp, after);
-    EXPECT_EQ(main.cycleTime, 0);
+    EXPECT_GT(main.cycleHere().cycleStamp, qint64(std::numeric_limits<int>::max()));
+    EXPECT_GE(main.cycleHere().cycleStamp, before);
+    EXPECT_LE(main.cycleHere().cycleStamp, after);
+    EXPECT_EQ(main.cycleHere().cycleTime, 0);
 }
 
 TEST_F(MainWindowTest, EveryGlobalIsClearedWhenTheWindowGoes)

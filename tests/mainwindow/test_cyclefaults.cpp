@@ -15,7 +15,7 @@ TEST_F(CycleFaultTest, TheLoginAfterLearningRunsOutsideThePassAndNoCycleStartsWh
     ASSERT_NE(start(), nullptr);
     main->userLevel = UserAdvanced;
     main->SlotReTrain();
-    ASSERT_EQ(main->runState, int(RunLearning));
+    ASSERT_EQ(main->cycleHere().runState, int(RunLearning));
     main->userLevel = UserNotLoggedIn;  // logged out since
 
     struct {
@@ -46,7 +46,7 @@ TEST_F(CycleFaultTest, TheLoginAfterLearningRunsOutsideThePassAndNoCycleStartsWh
     EXPECT_TRUE(seen.passRanInFull);
     EXPECT_FALSE(seen.cycleStarted);
     EXPECT_FALSE(main->cycle().learningReview);
-    EXPECT_EQ(main->runState, int(RunDetecting));
+    EXPECT_EQ(main->cycleHere().runState, int(RunDetecting));
     EXPECT_TRUE(main->cycle().retrainAll) << "the models learn the new samples";
     EXPECT_FALSE(output(1));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("cammer12/template0.bmp"))));

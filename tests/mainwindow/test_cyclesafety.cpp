@@ -31,12 +31,12 @@ protected:
     // The window held on an NG of the cavity position of camera 1.
     static void holdOnCavityNg(MoJuWizard &main)
     {
-        main.currentDetect = kCavity;
+        main.cycle().currentDetect = kCavity;
         main.cameras[0]->station().resultOk = false;
-        main.CheckNG(false);
+        main.inCycle([&] { main.cycle().CheckNG(false); });
         setOutput(kMouldClose, true);
         setOutput(kAlarm, true);
-        ASSERT_EQ(main.screenMode, int(ScreenNgHold));
+        ASSERT_EQ(main.cycleHere().screenMode, int(ScreenNgHold));
     }
 
     QPushButton *panelButton(MoJuWizard &main, const char *name) const
@@ -49,14 +49,14 @@ TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsF
 {
     MoJuWizard &main = build();
     gpSystemParam->isPswUsed = 0;  // the page opens for everybody
-    main.runState = RunLearning;
+    main.cycle().runState = RunLearning;
     for (int c = 0; c < OpenCameraCount; ++c) {
         std::fill(std::begin(main.cameras[c]->station().sampleDue), std::end(main.cameras[c]->station().sampleDue), false);
         main.cameras[c]->station().sampleDue[kCavity] = true;
     }
     for (int c = 0; c < OpenCameraCount; ++c)
-        main.RunAlgorithm(c, kCavity);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.screenMode == ScreenEditPage; }, kWaitMs));
+        main.inCycle([&] { main.cycle().RunAlgorithm(c, kCavity); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.cycleHere().screenMode == ScreenEditPage; }, kWaitMs));
     ASSERT_TRUE(main.cycle().learningReview) << "verdicts wait for the operator";
 
     QPushButton *finish = panelButton(main, "pCButtonReturn");
@@ -65,7 +65,7 @@ TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsF
     finish->click();
 
     EXPECT_FALSE(main.cycle().learningReview);
-    EXPECT_EQ(main.runState, int(RunDetecting));
+    EXPECT_EQ(main.cycleHere().runState, int(RunDetecting));
     EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0) << "the menu is back";
     EXPECT_FALSE(main.pWgtDottomDock->isHidden());
 }
@@ -84,7 +84,7 @@ TEST_F(MainWindowCycleSafetyTest, AnNgHoldOffersTheRecheckAndNotTheFinishButton)
     for (int c = 0; c < OpenCameraCount; ++c)
         main.cameras[c]->station().positionMark[kCavity] = true;  // passed by the operator: the re-check keeps them OK
     recheck->click();
-    EXPECT_EQ(main.screenMode, int(ScreenShowResult)) << "the hold ended";
+    EXPECT_EQ(main.cycleHere().screenMode, int(ScreenShowResult)) << "the hold ended";
     EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0);
 }
 

@@ -45,12 +45,12 @@ protected:
         for (int i = 0; i < kMaxSnapshots; ++i) {
             const int shownBefore = main.cameras[0]->newFrames();
             main.SlotManualTrig(kCavityPosition);
-            if (!QTest::qWaitFor([&] { return main.manualTrigDetect == DetectCount; }, kWaitMs))
+            if (!QTest::qWaitFor([&] { return main.cycleHere().manualTrigDetect == DetectCount; }, kWaitMs))
                 return false;
             if (QTest::qWaitFor(reached, 0))
                 return true;
             // The display ends before the next snapshot, so each is judged alone.
-            if (!QTest::qWaitFor([&] { return main.screenMode == ScreenNormal; }, kWaitMs))
+            if (!QTest::qWaitFor([&] { return main.cycleHere().screenMode == ScreenNormal; }, kWaitMs))
                 return false;
             EXPECT_GT(main.cameras[0]->newFrames(), shownBefore);
         }
@@ -87,14 +87,17 @@ TEST_P(CycleScreens, anOkCavityShowsItsResultAndALeftPartHoldsTheMachineOnTheTea
     main.showFullScreen();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 
-    ASSERT_TRUE(snapshotUntil(main, [&] { return main.screenMode == ScreenShowResult && !main.lastVerdictNg; }));
+    ASSERT_TRUE(snapshotUntil(main, [&] {
+        const CycleState &shown = main.cycleHere();
+        return shown.screenMode == ScreenShowResult && !shown.lastVerdictNg;
+    }));
     EXPECT_TRUE(main.cameras[0]->station().resultOk);
     EXPECT_FALSE(main.pDrawROIWidget->isVisible());
     save(main, QStringLiteral("cycle-ok"));
 
-    ASSERT_TRUE(snapshotUntil(main, [&] { return main.screenMode == ScreenNgHold; }));
-    EXPECT_TRUE(main.lastVerdictNg);
-    EXPECT_EQ(main.runState, RunStopped);
+    ASSERT_TRUE(snapshotUntil(main, [&] { return main.cycleHere().screenMode == ScreenNgHold; }));
+    EXPECT_TRUE(main.cycleHere().lastVerdictNg);
+    EXPECT_EQ(main.cycleHere().runState, RunStopped);
     EXPECT_FALSE(main.cameras[0]->station().resultOk) << "the part is left in camera 1's mould";
     EXPECT_TRUE(main.pDrawROIWidget->isVisible()) << "the hold is answered on the teaching panel";
     EXPECT_FALSE(main.pWgtDottomDock->isVisible());
@@ -110,8 +113,11 @@ TEST_F(CycleScreenTest, theNgHoldScreensSpeakEnglishFromTheShippedTranslation)
     for (const int language : {LangSimplifiedChinese, LangEnglish}) {
         ASSERT_NE(showAgainIn(language), nullptr);
         MoJuWizard &main = *window;
-        ASSERT_TRUE(snapshotUntil(main, [&] { return main.screenMode == ScreenShowResult && !main.lastVerdictNg; }));
-        ASSERT_TRUE(snapshotUntil(main, [&] { return main.screenMode == ScreenNgHold; }));
+        ASSERT_TRUE(snapshotUntil(main, [&] {
+            const CycleState &shown = main.cycleHere();
+            return shown.screenMode == ScreenShowResult && !shown.lastVerdictNg;
+        }));
+        ASSERT_TRUE(snapshotUntil(main, [&] { return main.cycleHere().screenMode == ScreenNgHold; }));
         collectTexts(&texts[language], QStringLiteral("ng hold"), &main);
         window.reset();
     }

@@ -76,7 +76,7 @@ protected:
         if (!main || SimulationMode || !main->cameras[0]
             || QSize(main->cameras[0]->frameWidth, main->cameras[0]->frameHeight) != kOpenedSize)
             return nullptr;
-        main->staleFrameMs = std::numeric_limits<qint64>::max();  // frames come only when pushed
+        main->cycle().staleFrameMs = std::numeric_limits<qint64>::max();  // frames come only when pushed
         TemperatureChartData::GetInstance()->clearTodayRoiResults();
         CammerWidget *view = main->cameras[0];
         if (!QTest::qWaitFor([&] { return pushFrame(kOpenedSize, kEmptyMould); }, kWaitMs)
@@ -113,10 +113,10 @@ TEST_F(EmulatedCameraLoss, UnpluggedDuringTheCavityDelayTheCavityIsNgAtOnceWithI
     MoJuWizard *main = startWithFrame();
     ASSERT_NE(main, nullptr);
     board.command("in 1 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->pTimerDelay[kCavity]->isActive(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (main->runningDelaysHere() & (1u << kCavity)) != 0; }, kWaitMs));
 
     ASSERT_TRUE(TestControl::unplug(kSerial));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode == ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->cycleHere().screenMode == ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(main->cameras[0]->station().connected);
     EXPECT_TRUE(output(1)) << "mould close blocked";
     EXPECT_TRUE(output(3)) << "the alarm";
@@ -142,8 +142,8 @@ TEST_P(CameraFrameSize, IsNeverCopiedIntoTheViewAndTheCameraIsNgWithItsRowAndSay
     useCamera(returned);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->station().connected.load(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pushFrame(returned, kPartLeft); }, kWaitMs));
-    main->Run();
-    main->Run();
+    main->inCycle([&] { main->cycle().Run(); });
+    main->inCycle([&] { main->cycle().Run(); });
 
     EXPECT_EQ(cv::countNonZero(view->station().rawFrame != kEmptyMould), 0) << "not a byte of the other frame copied";
     EXPECT_EQ(QSize(view->frameWidth, view->frameHeight), kOpenedSize);
@@ -155,8 +155,8 @@ TEST_P(CameraFrameSize, IsNeverCopiedIntoTheViewAndTheCameraIsNgWithItsRowAndSay
 
     // A check of the cavity now is NG, with its row.
     main->SlotManualTrig(kCavity);
-    main->Run();
-    EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+    main->inCycle([&] { main->cycle().Run(); });
+    EXPECT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
     EXPECT_FALSE(view->station().resultOk);
     EXPECT_EQ(todayResults(kCavity), QList<int>({0}));
 }

@@ -50,7 +50,7 @@ TEST_P(StoppingDetection, AsksForTheLoginTheSwitchesDemandAndThenForConfirmation
     });
     main->SlotStartStop();
     EXPECT_EQ(boxes, c.boxes);
-    EXPECT_EQ(main->runState, c.stopped ? int(RunStopped) : int(RunDetecting));
+    EXPECT_EQ(main->cycleHere().runState, c.stopped ? int(RunStopped) : int(RunDetecting));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,15 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OperationTest, AManualProductSnapshotWithProductDetectionOffOnlyWarns)
 {
     ASSERT_NE(start(), nullptr);
-    const int idle = main->manualTrigDetect;
+    const int idle = main->cycleHere().manualTrigDetect;
     main->SlotManualTrig(0);
     EXPECT_EQ(prompts, QStringList{QStringLiteral("Warnbox: ") + textRow(kProductOffRow)});
-    EXPECT_EQ(main->manualTrigDetect, idle);
+    EXPECT_EQ(main->cycleHere().manualTrigDetect, idle);
 
     prompts.clear();
     main->SlotManualTrig(1);
     EXPECT_TRUE(prompts.isEmpty());
-    EXPECT_EQ(main->manualTrigDetect, 1) << "the cavity snapshot is taken by the next pass";
+    EXPECT_EQ(main->cycleHere().manualTrigDetect, 1) << "the cavity snapshot is taken by the next pass";
 }
 
 // The operator confirms "stop" just as an NG hold begins: the engine refuses
@@ -100,7 +100,8 @@ TEST_F(OperationTest, AStopConfirmedJustAsAHoldBeginsIsRefusedAndTheButtonKeepsS
         if (kind == QLatin1String("tipbox")) {
             // While the question is up, the cycle finds a part left in the
             // mould and holds the press.
-            heldWhileAsked = camera(0)->pushFrame(kPartLeftGrey) && press(1) && main->screenMode == ScreenNgHold;
+            heldWhileAsked = camera(0)->pushFrame(kPartLeftGrey) && press(1)
+                             && main->cycleHere().screenMode == ScreenNgHold;
         } else if (kind == QLatin1String("Warnbox")) {
             told = text;
         }
@@ -110,7 +111,7 @@ TEST_F(OperationTest, AStopConfirmedJustAsAHoldBeginsIsRefusedAndTheButtonKeepsS
     ASSERT_TRUE(heldWhileAsked);
     EXPECT_EQ(boxes, (QStringList{QStringLiteral("tipbox"), QStringLiteral("Warnbox")}));
     EXPECT_FALSE(told.isEmpty()) << "the refusal is told with its reason";
-    EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
     EXPECT_EQ(button->text(), textRow(kStopRow)) << "the engine holds: detection is not stopped";
     EXPECT_EQ(reg(kRunStateRegister), 1);
     EXPECT_FALSE(recorded(textRow(kStoppedRow)));
@@ -120,13 +121,13 @@ TEST_F(OperationTest, AStopConfirmedJustAsAHoldBeginsIsRefusedAndTheButtonKeepsS
     ModalHook::install([](const QString &, const QString &) -> std::optional<int> { return ModalHook::kAnswerOk; });
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->screenMode != ScreenNgHold; }, kWaitMs));
-    EXPECT_EQ(main->runState, int(RunDetecting));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->cycleHere().screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(main->cycleHere().runState, int(RunDetecting));
     EXPECT_EQ(button->text(), textRow(kStopRow));
 
     // A stop now is taken, and the button follows.
     button->click();
-    EXPECT_EQ(main->runState, int(RunStopped));
+    EXPECT_EQ(main->cycleHere().runState, int(RunStopped));
     EXPECT_EQ(button->text(), textRow(kStartRow));
     EXPECT_EQ(reg(kRunStateRegister), 0);
 }
@@ -142,7 +143,7 @@ TEST_F(OperationTest, InAHoldOnlyTheNgCamerasHeaderSaysItHoldsThePress)
     showPartLeft(0);
     showEmptyMould(1);
     ASSERT_TRUE(press(1));
-    ASSERT_EQ(main->screenMode, int(ScreenNgHold));
+    ASSERT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
     QString headers[2];
     for (int c = 0; c < 2; ++c) {
         CameraWgt_DataWidget_Title *title = main->pCameraBox->dataWidget(c)->currentTitle();

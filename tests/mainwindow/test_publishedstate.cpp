@@ -76,7 +76,7 @@ TEST_F(PublishedAlarmOperationTest, ASkippedCameraAndARecheckArePublishedWithThe
     showPartLeft(0);
     showPartLeft(1);
     ASSERT_TRUE(press(1));
-    ASSERT_EQ(main->screenMode, int(ScreenNgHold));
+    ASSERT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
 
     main->pDrawROIWidget->findChild<ComboBox *>(QStringLiteral("pComboChangeCamera"))->setCurrentIndex(0);
     QTest::mouseClick(panelButton("pCButtonNoCheckCur"), Qt::LeftButton);
@@ -90,7 +90,7 @@ TEST_F(PublishedAlarmOperationTest, ASkippedCameraAndARecheckArePublishedWithThe
     showEmptyMould(1);
     pass();  // takes the frame
     QTest::mouseClick(panelButton("pCButtonReCheck"), Qt::LeftButton);
-    ASSERT_NE(main->screenMode, int(ScreenNgHold));
+    ASSERT_NE(main->cycleHere().screenMode, int(ScreenNgHold));
     ASSERT_TRUE(alarmOperationsReach(2));
     const QJsonObject recheck = alarmOperations().at(1);
     EXPECT_EQ(recheck.value(QStringLiteral("break_method")).toInt(), kRecheck);

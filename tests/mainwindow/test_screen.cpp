@@ -61,18 +61,18 @@ TEST_F(MainWindowTest, StartStopButtonFollowsTheRunState)
 
     answer = ModalHook::kAnswerCancel;
     button->click();
-    EXPECT_EQ(main.runState, int(RunDetecting)) << "a declined stop changes nothing";
+    EXPECT_EQ(main.cycleHere().runState, int(RunDetecting)) << "a declined stop changes nothing";
     EXPECT_EQ(button->text(), textRow(127));
 
     answer = ModalHook::kAnswerOk;
     button->click();
-    EXPECT_EQ(main.runState, int(RunStopped));
+    EXPECT_EQ(main.cycleHere().runState, int(RunStopped));
     EXPECT_EQ(button->text(), textRow(136));
     EXPECT_FALSE(button->property("is_running").toBool());
     EXPECT_TRUE(recorded(textRow(141)));
 
     button->click();
-    EXPECT_EQ(main.runState, int(RunDetecting));
+    EXPECT_EQ(main.cycleHere().runState, int(RunDetecting));
     EXPECT_EQ(button->text(), textRow(127));
     EXPECT_TRUE(recorded(textRow(142)));
 }
@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, RunLampBlinksWhileDetectingAndStaysLitWhenStopped)
     QFile::remove(path(QStringLiteral("gpio-trace.log")));
     main.SlotFPS();
     main.SlotFPS();
-    main.runState = RunStopped;
+    main.cycle().runState = RunStopped;
     main.SlotFPS();
     EXPECT_EQ(readFile(QStringLiteral("gpio-trace.log")),
               QStringLiteral("GPIO_Write 2 0 -> 1\nGPIO_Write 2 1 -> 1\nGPIO_Write 2 1 -> 1\n"));
@@ -203,8 +203,8 @@ TEST_F(MainWindowTest, StateReportCarriesTheCounters)
     MoJuWizard &main = build();
     Counters.total = 40;
     Counters.ng = 3;
-    main.runState = RunStopped;
-    main.screenMode = ScreenNgHold;
+    main.cycle().runState = RunStopped;
+    main.cycle().screenMode = ScreenNgHold;
     main.TimerPublishState();
     const BeanStats stats = CommunicateManager::GetInstance()->stats();
     EXPECT_EQ(stats.status, 2);
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, StoppingDetectionEndsThePublishingSession)
     iot->setEnabled(true);
     CommunicateManager::GetInstance()->beginSession(CycleSession());
     ASSERT_TRUE(iot->session());
-    main.StopDetect();
+    main.inCycle([&] { main.cycle().StopDetect(); });
     EXPECT_FALSE(iot->session());
     iot->setEnabled(false);
 }
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, ManualSnapshotAsksTheSimulatedCamerasForTheirNextFrame)
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("cammer15"))));
     ASSERT_TRUE(frame.save(path(QStringLiteral("cammer15/template0.bmp"))));
     main.SlotManualTrig(1);
-    EXPECT_EQ(main.manualTrigDetect, 1);
+    EXPECT_EQ(main.cycleHere().manualTrigDetect, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return main.cameras[0]->frameImage().pixelColor(10, 10) == QColor(0x80, 0x80, 0x80); }))
         << "the next cycle step shows the snapshot";
 }

@@ -75,7 +75,7 @@ TEST_F(TeachingCycleTest, LeavingTheLivePictureInAnNgHoldSwitchesTheAlarmOffOnTh
     EXPECT_TRUE(boardShows(kAlarmBit, false));
     EXPECT_FALSE(output(3));
     EXPECT_TRUE(output(1)) << "the mould stays blocked";
-    EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
 }
 
 TEST_F(TeachingCycleTest, SkippingOneCameraRechecksTheOthersAndShowsTheNextNgCamera)
@@ -87,16 +87,16 @@ TEST_F(TeachingCycleTest, SkippingOneCameraRechecksTheOthersAndShowsTheNextNgCam
     showPartLeft(0);
     showPartLeft(1);
     ASSERT_TRUE(press(1));
-    ASSERT_EQ(main->screenMode, int(ScreenNgHold));
+    ASSERT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
     ASSERT_TRUE(boardShows(kAlarmBit | 1u, true));
 
     combo("pComboChangeCamera")->setCurrentIndex(0);
     ASSERT_EQ(main->shownCamera, 0);
     QTest::mouseClick(button("pCButtonNoCheckCur"), Qt::LeftButton);
     EXPECT_TRUE(recorded(QStringLiteral("1号相机不检测本模")));
-    EXPECT_NE(main->failImageState[0][1], int(FailImageHeld));
+    EXPECT_NE(main->cycleHere().failImageState[0][1], int(FailImageHeld));
     EXPECT_TRUE(view(0)->station().positionMark[1]);
-    EXPECT_EQ(main->screenMode, int(ScreenNgHold)) << "camera 2 still sees the part";
+    EXPECT_EQ(main->cycleHere().screenMode, int(ScreenNgHold)) << "camera 2 still sees the part";
     EXPECT_EQ(main->shownCamera, 1) << "the next NG camera is shown";
     EXPECT_EQ(combo("pComboChangeCamera")->currentIndex(), 1);
     EXPECT_TRUE(output(1));
@@ -105,7 +105,7 @@ TEST_F(TeachingCycleTest, SkippingOneCameraRechecksTheOthersAndShowsTheNextNgCam
     showEmptyMould(1);
     pass();  // takes the frame
     QTest::mouseClick(button("pCButtonReCheck"), Qt::LeftButton);
-    EXPECT_NE(main->screenMode, int(ScreenNgHold));
+    EXPECT_NE(main->cycleHere().screenMode, int(ScreenNgHold));
     EXPECT_EQ(panel().imageSource(), SourceNone);
     EXPECT_TRUE(boardShows(kAlarmBit | 1u, false)) << "the re-check released the mould and the alarm";
 }
@@ -129,7 +129,7 @@ TEST_F(TeachingCycleTest, ChangingTheSensitivityOfAProductRoiIsLoggedWhenSaved)
     record.upperLimit[0][0] = 100;
     record.toolParam[0][0] = 3;
     record.shapeType[0][0] = RoiShapeRect;
-    main->currentDetect = 0;
+    main->cycle().currentDetect = 0;
 
     main->SlotAdjustArea();
     ASSERT_TRUE(panel().isVisible());
@@ -159,7 +159,7 @@ TEST_F(TeachingCycleTest, ANewlyTaughtRoiCatchesThePartOfTheNextCycle)
     showEmptyMould(0);
     ASSERT_TRUE(press(1));
     ASSERT_TRUE(release(1));
-    ASSERT_NE(main->screenMode, int(ScreenNgHold)) << "nothing taught yet";
+    ASSERT_NE(main->cycleHere().screenMode, int(ScreenNgHold)) << "nothing taught yet";
 
     main->SlotAdjustArea();
     ASSERT_TRUE(panel().isVisible());
@@ -175,7 +175,7 @@ TEST_F(TeachingCycleTest, ANewlyTaughtRoiCatchesThePartOfTheNextCycle)
     sliders(0).at(2)->setValue(kWhiteAreaLimit);
     QTest::mouseClick(button("pCButtonReturn"), Qt::LeftButton);
     EXPECT_FALSE(panel().isVisible());
-    EXPECT_EQ(main->screenMode, int(ScreenNormal));
+    EXPECT_EQ(main->cycleHere().screenMode, int(ScreenNormal));
     const QString added = QStringLiteral("1号相机模腔检测增加了矩形区域1，功能是白斑面积，最小灰度为%1，报警面积为%2")
                               .arg(kWhiteThreshold)
                               .arg(kWhiteAreaLimit);
@@ -186,7 +186,7 @@ TEST_F(TeachingCycleTest, ANewlyTaughtRoiCatchesThePartOfTheNextCycle)
 
     showPartLeft(0);
     ASSERT_TRUE(press(1));
-    EXPECT_EQ(main->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(3));
 }

@@ -71,6 +71,25 @@ int CycleEngine::cameraCount() const
     return qBound(0, cams.count(), int(kCameraSlots));
 }
 
+std::optional<int> CycleEngine::runningPeriod(StepTimer timer, int n) const
+{
+    const QTimer *running = nullptr;
+    switch (timer) {
+    case StepTimer::NextPass:
+        running = pTimerRun;
+        break;
+    case StepTimer::InputConfirm:
+        running = n >= 0 && n < kDetectPositions ? pTimerCheckInput[n] : nullptr;
+        break;
+    case StepTimer::InputWatchdog:
+        running = pTimerInCheck;
+        break;
+    }
+    if (!running || !running->isActive())
+        return std::nullopt;
+    return running->interval();
+}
+
 void CycleEngine::createTimers()
 {
     // Every timer here switches an output or leads to a verdict, and so
@@ -172,6 +191,6 @@ void CycleEngine::clearCounters()
     // Counts still on their way to the disk are never shown after the clear.
     countsOnTheirWay.clear();
     WriteCountRegisters();
-    screen.record(textRow(kCountClearedRow));
+    records.record(textRow(kCountClearedRow));
     storeCounts();
 }

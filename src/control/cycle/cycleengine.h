@@ -29,8 +29,8 @@ class QTimer;
 // It alone writes the output word, and interlock.cpp alone in it: that
 // file says when mould close is blocked and when it is released. No widget: the main window sends commands and shows its state.
 //
-// The member functions named as the main window's (Run, TimerUp, CheckNG,
-// StartDetect, ...) keep those names for the callers that know them.
+// The step, its timers' ends and the operator's commands keep the monitor's
+// names (Run, TimerUp, CheckNG, StartDetect, ...).
 class CycleEngine : public QObject, public CycleState
 {
     Q_OBJECT
@@ -179,7 +179,18 @@ public:
     int positionKind(int detect) const;
     int positionOfTrigger(int k) const;
 
-    // The timers, for the screen's countdown and the callers that look.
+    // The timers of the step a caller may look at: the next pass, the
+    // confirmation of input n's level, the watchdog of the inputs.
+    enum class StepTimer { NextPass, InputConfirm, InputWatchdog };
+    // The period of such a timer (of input `n`) while it runs; nothing while
+    // it is stopped.
+    std::optional<int> runningPeriod(StepTimer timer, int n = 0) const;
+
+private:
+    void createTimers();
+
+    // The timers; each fires in the engine's thread and is started and
+    // stopped only there.
     QTimer *pTimerRun = nullptr;
     QTimer *pTimerCheckInput[kDetectPositions] = {};
     QTimer *pTimerDelay[kDetectPositions] = {};
@@ -190,9 +201,6 @@ public:
     QTimer *pTimerNotAllowThimble = nullptr;
     QTimer *pTimerAlarmPulse = nullptr;
     QTimer *pTimerOutput5[kDetectPositions] = {};
-
-private:
-    void createTimers();
 
     // The output word: only interlock.cpp writes it.
     void setOutput(int n, bool on);

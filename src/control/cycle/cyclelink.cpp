@@ -7,6 +7,7 @@
 #include "control/controlport.h"
 #include "control/cycle/cyclerules.h"
 #include "control/mainwindowtexts.h"
+#include "control/cycle/cyclerecords.h"
 #include "control/cycle/cyclescreen.h"
 
 using namespace CycleRules;
@@ -64,7 +65,7 @@ void CycleEngine::linkState(bool open)
                  "mould close is blocked from the link's return on",
                  faultName(fault));
         blockForLinkLoss();
-        screen.record(mainWindowText(lossText(fault)));
+        records.record(mainWindowText(lossText(fault)));
         // Whatever the cycle was doing, nothing it saw meanwhile is sure: a
         // running monitor holds the machine until a re-check.
         if (runState != RunStopped && screenMode != ScreenNgHold)
@@ -73,7 +74,7 @@ void CycleEngine::linkState(bool open)
     }
     case IoLinkWatch::Change::Restored:
         qInfo("IO board link restored");
-        screen.record(mainWindowText(MainWindowText::LinkRestored));
+        records.record(mainWindowText(MainWindowText::LinkRestored));
         if (linkInterrupted)
             holdForInterruptedLink();
         break;
@@ -94,7 +95,7 @@ void CycleEngine::holdForInterruptedLink()
     qWarning("the IO link was interrupted during the cycle: the machine is held with the alarm until a re-check "
              "releases it");
     holdWithAlarm();
-    screen.record(mainWindowText(MainWindowText::LinkInterruptedHold));
+    records.record(mainWindowText(MainWindowText::LinkInterruptedHold));
     showLinkHoldReason();
     enterNgHold(kCavityKind);
 }

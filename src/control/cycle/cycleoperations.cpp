@@ -191,7 +191,7 @@ void CycleEngine::InCheck()
 {
     blockForNoInput();
     pTimerInCheck->stop();
-    screen.record(textRow(kNoInputRow));
+    records.record(textRow(kNoInputRow));
     screen.showNotice(textRow(kNoInputRow));
     inCheckWarned = true;
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
-// Where the cycle's events go besides the machine: the publishing link
-// (a cycle begins, ends, is counted) and the result store (the day
-// changes, an hour's result).
+// Where the cycle's events go besides the screen: the operation log, the
+// publishing link (a cycle begins, ends, is counted) and the result store
+// (the day changes, an hour's result).
 class CycleRecords
 {
 public:
     virtual ~CycleRecords() = default;
+
+    // A line of the operation log (also published).
+    virtual void record(const QString &line) = 0;
 
     // A business cycle begins (its start in seconds since the epoch) or
     // detection stops.

@@ -9,8 +9,6 @@ class CycleScreen
 public:
     virtual ~CycleScreen() = default;
 
-    // A line of the operation log (also published).
-    virtual void record(const QString &line) = 0;
     // The notice line (a lost camera, no input for too long, a hold of the
     // IO link), and its end.
     virtual void showNotice(const QString &text) = 0;

@@ -189,7 +189,7 @@ void CycleEngine::enterNgHold(int kind)
         return;
     line.chop(1);
     line += textRow(kNgAlarmRow);
-    screen.record(line);
+    records.record(line);
 }
 
 void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)

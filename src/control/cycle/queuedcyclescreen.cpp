@@ -61,7 +61,7 @@ void QueuedCycleScreen::syncState()
 
 void QueuedCycleScreen::record(const QString &line)
 {
-    post([this, line] { screen.record(line); });
+    post([this, line] { records.record(line); });
 }
 
 void QueuedCycleScreen::showNotice(const QString &text)

@@ -55,7 +55,6 @@ public:
     quint32 runningDelays() const { return shownDelays; }
 
     // CycleScreen
-    void record(const QString &line) override;
     void showNotice(const QString &text) override;
     void hideNotice() override;
     void holdEntered() override;
@@ -68,6 +67,7 @@ public:
     void wake() override;
 
     // CycleRecords
+    void record(const QString &line) override;
     void cycleBegan(qint64 startSecs) override;
     void cycleEnded() override;
     void cycleCounted() override;

@@ -74,11 +74,6 @@ void DetectEngine::trainPosition(int t)
     trainRoiModels(t);
 }
 
-void DetectEngine::grayRange(const cv::Mat &source, cv::Mat &destination, int lo, int hi)
-{
-    greyRangeMask(source, destination, lo, hi);
-}
-
 cv::Rect DetectEngine::defaultRegion(int frameWidth, int frameHeight)
 {
     return cv::Rect(frameWidth / 4, frameHeight / 4, 3 * frameWidth / 4, 3 * frameHeight / 4);

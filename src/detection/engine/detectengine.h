@@ -72,9 +72,6 @@ public:
     // repaint.
     bool previewRoi(int t, int roi);
 
-    // destination := 255 where lo <= source <= hi, else 0.
-    static void grayRange(const cv::Mat &source, cv::Mat &destination, int lo, int hi);
-
     // Default region of angle correction and target location when no ROI
     // names one: from (W/4, H/4) to the right and bottom edges.
     static cv::Rect defaultRegion(int frameWidth, int frameHeight);

@@ -28,7 +28,6 @@ public:
     // each other or what was moved before, once. The move stays pending for
     // the rest.
     void moveAreas(const std::vector<cv::Rect> &areas);
-    void moveArea(cv::Rect area) { moveAreas({area}); }
     // The whole target, moved; nothing is pending afterwards.
     void complete();
     void drop();

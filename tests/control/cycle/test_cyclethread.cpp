@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -96,7 +97,19 @@ TEST(CycleThreadTest, ScreenCallsArriveInOrderWithTheStateTheySpeakOf)
 // interface thread commands it and reads only the mirrored state.
 TEST(CycleThreadTest, TheEngineStepsInItsThreadAndIsCommandedFromTheInterface)
 {
-    FakeCycleCameras cameras(2);
+    // Every pass of the step takes the cameras' frames: the cameras note
+    // how many passes ran and in which thread.
+    struct PassNotingCameras : FakeCycleCameras {
+        using FakeCycleCameras::FakeCycleCameras;
+        void takeFrames() override
+        {
+            passThread.store(QThread::currentThread());
+            ++passes;
+        }
+        std::atomic<QThread *> passThread{nullptr};
+        std::atomic<int> passes{0};
+    };
+    PassNotingCameras cameras(2);
     RecordingCycleScreen target;
     QObject context;
     CycleState mirror;
@@ -109,18 +122,11 @@ TEST(CycleThreadTest, TheEngineStepsInItsThreadAndIsCommandedFromTheInterface)
     cycle.adopt(*engine);
     cycle.start(false);
 
-    QThread *passThread = nullptr;
     cycle.call([&] { engine->start(); });
-    cycle.call([&] {
-        QObject::connect(engine->pTimerRun, &QTimer::timeout, engine.get(),
-                         [&] { passThread = QThread::currentThread(); });
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QThread *seen = nullptr;
-        cycle.call([&] { seen = passThread; });
-        return seen != nullptr;
-    }, kWaitMs));
-    cycle.call([&] { EXPECT_EQ(passThread, cycle.thread()); });
+    // Passes after the start: nothing but the engine's own timer runs them.
+    const int started = cameras.passes.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cameras.passes.load() > started + 1; }, kWaitMs));
+    EXPECT_EQ(cameras.passThread.load(), cycle.thread());
 
     cycle.call([&] { engine->StopDetect(); queued.syncState(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.runState == RunStopped; }, kWaitMs));

@@ -28,6 +28,26 @@ QList<int> intsOf(const QJsonArray &array)
     return values;
 }
 
+// The columns as lists, gathered through the visitors.
+QList<RoiDetailRow> roiDetailFromJson(QStringView text)
+{
+    QList<RoiDetailRow> rows;
+    visitRoiDetail(text, [&](int, const int *values, int count) {
+        RoiDetailRow row;
+        for (int k = 0; k < count; ++k)
+            row.append(values[k]);
+        rows.append(row);
+    });
+    return rows;
+}
+
+QList<int> roiResultFromJson(QStringView text)
+{
+    QList<int> results;
+    visitRoiResult(text, [&](int, int ok) { results.append(ok); });
+    return results;
+}
+
 void checkColumns(const QString &text)
 {
     const QList<RoiDetailRow> details = roiDetailFromJson(text);
