@@ -41,7 +41,7 @@ constexpr int kPublishStateMs = 500;
 constexpr int kLinkWatchMs = 1000;
 // A camera's library reports a lost link well within a second; the loss
 // is shown this soon after.
-constexpr int kLinkLossWatchMs = 100;
+constexpr int kLinkLossWatchMs = 50;
 constexpr int kRecordRetryMs = 1000;
 constexpr int kResultFileErrorRow = 544;  // "结果统计文件错误，请还原\n参数组或联系供应商！"
 constexpr char kOriginalImageRoot[] = "./originalimage";

@@ -68,9 +68,16 @@ protected:
             p.detectEnable[kCavityPosition] = 1;
             p.trigInDelay[kCavityPosition] = kCavityDelay;
         });
+        return startSim() && startMonitorOnCamera();
+    }
+
+    // The monitor (again) on the running simulator and camera, its first
+    // cycle checked good.
+    bool startMonitorOnCamera()
+    {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("MOULD_GENICAM_ADDRESSES"), QString::fromLatin1(FakeGvCamera::kAddress));
-        return startSim() && startMonitor(environment)
+        return startMonitor(environment)
                && waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
                && waitForLogLine(QStringLiteral("\"mindcamera_IID\" found 1 devices"), kStartTimeoutMs)
                && releaseByGoodCheck();
@@ -173,12 +180,19 @@ TEST_F(NetworkCameraLossTest, ACameraKilledBetweenCyclesIsShownLostWhenItsContro
 
 // Not a check: how long from a kill of the camera between cycles to mould
 // close blocked on the board's wire, over several kills, printed. Run with
-// --gtest_also_run_disabled_tests.
+// --gtest_also_run_disabled_tests. Each kill has a monitor of its own: a
+// monitor that reconnects every second would take the camera back before
+// the test has branded it again.
 TEST_F(NetworkCameraLossTest, DISABLED_MeasuresKillToShownLoss)
 {
     ASSERT_TRUE(startWithNetworkCamera());
     std::vector<qint64> delays;
     for (int kill = 0; kill < kMeasuredKills; ++kill) {
+        if (kill > 0) {
+            ASSERT_TRUE(stopMonitor());
+            ASSERT_TRUE(gvCamera->start("MindVision", "Fake-GEV-Camera"));
+            ASSERT_TRUE(startMonitorOnCamera());
+        }
         const int killed = sim.lines().size() - 1;
         gvCamera->kill();
         const int blocked = waitForOutputOn(kMouldCloseBlocked, killed);
@@ -186,8 +200,7 @@ TEST_F(NetworkCameraLossTest, DISABLED_MeasuresKillToShownLoss)
         delays.push_back(msBetween(killed, blocked));
         std::printf("kill %d: mould close blocked %lld ms after the kill\n", kill + 1,
                     static_cast<long long>(delays.back()));
-        ASSERT_TRUE(gvCamera->start("MindVision", "Fake-GEV-Camera"));
-        ASSERT_TRUE(releaseByGoodCheck()) << "the monitor took the camera back";
+        std::fflush(stdout);
     }
     std::sort(delays.begin(), delays.end());
     std::printf("kill to shown loss over %d kills: median %lld ms, from %lld to %lld ms\n", kMeasuredKills,

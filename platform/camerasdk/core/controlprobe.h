@@ -31,7 +31,7 @@ public:
     struct Timing {
         // A read request goes out this often, whether or not the last one
         // was answered.
-        int periodMs = 150;
+        int periodMs = 125;
         // The camera is lost when nothing came back for this long and at
         // least `unansweredProbes` requests in a row went unanswered: a
         // starved camera process or a lost datagram is not a lost camera.
