@@ -25,6 +25,7 @@ public:
     qint64 framePeriodUs() const override { return frames.framePeriodUs(); }
     bool frameDelta(int *frames) override;
     qint64 lastFrameDeliveredMs() const override { return frames.lastWriteMs(); }
+    bool linkReportedLost() const override { return !isLinkUp(); }
     void stopAndClose() override
     {
         stopGrab();

@@ -111,4 +111,8 @@ public:
     virtual int cameraType() const = 0;
     // false when the link is known to be lost.
     virtual bool isConnected() = 0;
+    // The maker's library has reported the link lost: cheap (no call into
+    // the library), from any thread, so a watch may ask it often. False for
+    // a driver whose library reports no loss (isConnected then tells).
+    virtual bool linkReportedLost() const { return false; }
 };

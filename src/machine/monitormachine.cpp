@@ -39,6 +39,9 @@ constexpr int kCavityPosition = 1;
 constexpr int kMsPerTenth = 100;
 constexpr int kPublishStateMs = 500;
 constexpr int kLinkWatchMs = 1000;
+// A camera's library reports a lost link well within a second; the loss
+// is shown this soon after.
+constexpr int kLinkLossWatchMs = 50;
 constexpr int kRecordRetryMs = 1000;
 constexpr int kResultFileErrorRow = 544;  // "结果统计文件错误，请还原\n参数组或联系供应商！"
 constexpr char kOriginalImageRoot[] = "./originalimage";
@@ -113,6 +116,8 @@ MonitorMachine::~MonitorMachine()
     stopCycleThread();
     if (linkWatch)
         linkWatch->stop();
+    if (linkLossWatch)
+        linkLossWatch->stop();
     // The NG pictures still waiting are written before the machine goes.
     stations->setImageWriter(nullptr);
     imageWriter.reset();
@@ -212,6 +217,9 @@ void MonitorMachine::start()
     linkWatch = new QTimer(this);
     connect(linkWatch, &QTimer::timeout, this, [this] { stations->watchLinks(); });
     linkWatch->start(kLinkWatchMs);
+    linkLossWatch = new QTimer(this);
+    connect(linkLossWatch, &QTimer::timeout, this, [this] { stations->noticeLostLinks(); });
+    linkLossWatch->start(kLinkLossWatchMs);
     // Operation-log rows the disk did not take go in once it does.
     recordRetry = new QTimer(this);
     connect(recordRetry, &QTimer::timeout, this, [this] {

@@ -162,6 +162,8 @@ private:
     // Drives the cameras' link watch, in this object's thread. Made by
     // start(); child of this object.
     QTimer *linkWatch = nullptr;
+    // Shows a loss the cameras' libraries reported between link watches.
+    QTimer *linkLossWatch = nullptr;
     // Retries the operation-log rows that wait for the disk; child of this object.
     QTimer *recordRetry = nullptr;
     std::unique_ptr<SaveFialImageThread> imageWriter;

@@ -233,6 +233,10 @@ public:
     // a lost camera closed (logged) or reconnected (logged, every setting
     // pushed again).
     void watchLink();
+    // Often, in the same thread as watchLink: a camera whose library has
+    // reported its link lost is closed and shown lost at once, not at the
+    // next link watch.
+    void noticeLostLink();
 
     // The camera can be inspected now: its link is up, it delivers and its
     // frames fit.
@@ -361,6 +365,8 @@ private:
 
     void allocateBuffers();
     void loadTemplates();
+    // Camera lock held: the lost camera closed, its loss recorded.
+    void closeLostCamera();
     // Logs and records a change of whether the camera's frames fit; returns
     // `fits`.
     bool noteFrameFit(bool fits);

@@ -39,16 +39,9 @@ void CameraStation::watchLink()
         int rate = 0;
         const bool framesCame = camera->frameDelta(&rate);
         framesPerSecond = rate;
-        if (!framesCame && grabbing && connected) {
-            connected = camera->isConnected();
-            if (!connected) {
-                camera->stopAndClose();
-                changed = true;
-                insertRecord(textRow(kCameraLostRow)
-                                 .arg(QString::number(cameraIndex + 1), QString::number(lossCount),
-                                      QString::fromLatin1(serial)));
-                ++lossCount;
-            }
+        if (!framesCame && grabbing && connected && !camera->isConnected()) {
+            closeLostCamera();
+            changed = true;
         }
         if (!connected) {
             connected = camera->reconnect();
@@ -61,6 +54,29 @@ void CameraStation::watchLink()
     }
     if (changed)
         notifyChanged();
+}
+
+void CameraStation::noticeLostLink()
+{
+    // Atomics first: the camera lock is taken only for a camera just lost.
+    if (!connected || !grabbing || !camera || !camera->linkReportedLost())
+        return;
+    {
+        const CameraLock lock(cameraMutex);
+        if (!cameraUsable() || !connected || !grabbing)
+            return;
+        closeLostCamera();
+    }
+    notifyChanged();
+}
+
+void CameraStation::closeLostCamera()
+{
+    connected = false;
+    camera->stopAndClose();
+    insertRecord(textRow(kCameraLostRow)
+                     .arg(QString::number(cameraIndex + 1), QString::number(lossCount), QString::fromLatin1(serial)));
+    ++lossCount;
 }
 
 void CameraStation::CloseCamera()

@@ -57,6 +57,12 @@ void CameraStations::watchLinks()
         s->watchLink();
 }
 
+void CameraStations::noticeLostLinks()
+{
+    for (const auto &s : stations)
+        s->noticeLostLink();
+}
+
 QList<CameraStation *> CameraStations::all() const
 {
     QList<CameraStation *> list;

@@ -69,6 +69,8 @@ public:
     // Every station's link watch (CameraStation::watchLink): once a second,
     // in the machine's thread.
     void watchLinks();
+    // Every station's CameraStation::noticeLostLink, in the same thread.
+    void noticeLostLinks();
     QList<CameraStation *> all() const;
 
     // CycleCameras

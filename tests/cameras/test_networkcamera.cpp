@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <gmock/gmock.h>
+
 #include <functional>
 #include <memory>
 
@@ -121,6 +123,23 @@ TEST_P(NetworkCamera, KilledCameraIsReportedLostAndReconnectsWhenItReturns)
     ASSERT_TRUE(QTest::qWaitFor([&] { return camera->reconnect(); }, kWaitMs));
     EXPECT_TRUE(camera->isConnected());
     EXPECT_TRUE(frameArrives(camera));
+}
+
+// Not grabbing, as between cycles: the camera dies, and the probe of its
+// control channel, which heard it before, reports it lost (Aravis's own
+// heartbeat would have said "its heartbeat went unanswered").
+TEST_P(NetworkCamera, KilledIdleCameraIsReportedLostByTheControlChannelProbe)
+{
+    CameraInterface *camera = openGrey();
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TestControl::controlProbeAnswers(serial()) > 0; }, kWaitMs))
+        << "the probe hears the living camera";
+    EXPECT_FALSE(camera->linkReportedLost());
+
+    gvCamera->kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->linkReportedLost(); }, kLinkLossWaitMs));
+    EXPECT_FALSE(camera->isConnected());
+    EXPECT_THAT(TestControl::linkLossCause(serial()), ::testing::HasSubstr("control channel answered none"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

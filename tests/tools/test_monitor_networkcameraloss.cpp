@@ -7,6 +7,10 @@
 #include "monitorcyclefixture.h"
 #include "../cameras/fakegvcamera.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 namespace {
 
 using namespace monitorcycle;
@@ -21,6 +25,11 @@ constexpr int kCavityDelay = 10;
 // but mould close must stay blocked all along.
 constexpr int kVerdictWaitMs = 30000 * kBuildSlowdown;
 constexpr int kFirstCheckAttempts = 5;
+// What the monitor logs when the probe of the camera's control channel,
+// not Aravis's heartbeat, noticed the loss.
+constexpr char kProbeLossLine[] = "link lost: its control channel answered none";
+// Kills the measurement takes the median of.
+constexpr int kMeasuredKills = 10;
 
 class NetworkCameraLossTest : public MonitorCycleTest
 {
@@ -59,12 +68,25 @@ protected:
             p.detectEnable[kCavityPosition] = 1;
             p.trigInDelay[kCavityPosition] = kCavityDelay;
         });
+        return startSim() && startMonitorOnCamera();
+    }
+
+    // The monitor (again) on the running simulator and camera, its first
+    // cycle checked good.
+    bool startMonitorOnCamera()
+    {
         QProcessEnvironment environment;
         environment.insert(QStringLiteral("MOULD_GENICAM_ADDRESSES"), QString::fromLatin1(FakeGvCamera::kAddress));
-        if (!startSim() || !startMonitor(environment)
-            || !waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
-            || !waitForLogLine(QStringLiteral("\"mindcamera_IID\" found 1 devices"), kStartTimeoutMs))
-            return false;
+        return startMonitor(environment)
+               && waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
+               && waitForLogLine(QStringLiteral("\"mindcamera_IID\" found 1 devices"), kStartTimeoutMs)
+               && releaseByGoodCheck();
+    }
+
+    // One cycle's cavity checked good, retried through the door while the
+    // camera is not back or its check NG; mould close is then free.
+    bool releaseByGoodCheck()
+    {
         // A loaded machine may starve the fake camera's process for longer
         // than a check waits: that check is NG, and the door re-checks it.
         const int edge = setInput(kMouldOpenInput, true);
@@ -86,7 +108,9 @@ protected:
 
     // After the edge at line `edge`: the cavity is NG for the camera, the
     // machine held with the alarm, and no word on the wire ever released
-    // mould close. The log says why.
+    // mould close. The log says why: the check found no frame begun after
+    // its trigger, or the camera was known lost before the check (its
+    // control channel fell silent within the delay).
     void expectHeldWithoutRelease(int edge)
     {
         const int alarm = waitForOutputs([](quint16 w) { return (w & kAlarm) != 0; }, edge, kVerdictWaitMs);
@@ -98,7 +122,11 @@ protected:
         ASSERT_FALSE(words.isEmpty());
         for (quint16 word : words)
             EXPECT_NE(word & kMouldCloseBlocked, 0) << "a word released mould close: 0x" << std::hex << word;
-        EXPECT_TRUE(waitForLogLine(QStringLiteral("camera 1 delivered no frame begun after the check's trigger")));
+        EXPECT_TRUE(waitFor([this] {
+            const QString log = logText();
+            return log.contains(QStringLiteral("camera 1 delivered no frame begun after the check's trigger"))
+                   || log.contains(QStringLiteral("camera 1 is not connected: NG at position 2"));
+        }));
     }
 
     std::unique_ptr<FakeGvCamera> gvCamera;
@@ -133,4 +161,49 @@ TEST_F(NetworkCameraLossTest, ACameraLostJustBeforeTheMouldOpensIsNgAndMouldClos
     ASSERT_GE(edge, 0);
 
     expectHeldWithoutRelease(edge);
+}
+
+// Between cycles, nothing checked: the camera dies, and the monitor shows it
+// lost (mould close blocked, as the engine's lost-camera notice does) as
+// soon as the probe of its control channel reports it, not seconds later
+// when Aravis's heartbeat gives up.
+TEST_F(NetworkCameraLossTest, ACameraKilledBetweenCyclesIsShownLostWhenItsControlChannelFallsSilent)
+{
+    ASSERT_TRUE(startWithNetworkCamera());
+
+    const int killed = sim.lines().size() - 1;
+    gvCamera->kill();
+    ASSERT_GE(waitForOutputOn(kMouldCloseBlocked, killed), 0) << "the lost camera blocks mould close";
+    EXPECT_TRUE(waitForLogLine(QString::fromLatin1(kProbeLossLine))) << "the probe reported the loss";
+    EXPECT_FALSE(logText().contains(QStringLiteral("its heartbeat went unanswered")));
+}
+
+// Not a check: how long from a kill of the camera between cycles to mould
+// close blocked on the board's wire, over several kills, printed. Run with
+// --gtest_also_run_disabled_tests. Each kill has a monitor of its own: a
+// monitor that reconnects every second would take the camera back before
+// the test has branded it again.
+TEST_F(NetworkCameraLossTest, DISABLED_MeasuresKillToShownLoss)
+{
+    ASSERT_TRUE(startWithNetworkCamera());
+    std::vector<qint64> delays;
+    for (int kill = 0; kill < kMeasuredKills; ++kill) {
+        if (kill > 0) {
+            ASSERT_TRUE(stopMonitor());
+            ASSERT_TRUE(gvCamera->start("MindVision", "Fake-GEV-Camera"));
+            ASSERT_TRUE(startMonitorOnCamera());
+        }
+        const int killed = sim.lines().size() - 1;
+        gvCamera->kill();
+        const int blocked = waitForOutputOn(kMouldCloseBlocked, killed);
+        ASSERT_GE(blocked, 0);
+        delays.push_back(msBetween(killed, blocked));
+        std::printf("kill %d: mould close blocked %lld ms after the kill\n", kill + 1,
+                    static_cast<long long>(delays.back()));
+        std::fflush(stdout);
+    }
+    std::sort(delays.begin(), delays.end());
+    std::printf("kill to shown loss over %d kills: median %lld ms, from %lld to %lld ms\n", kMeasuredKills,
+                static_cast<long long>(delays[delays.size() / 2]), static_cast<long long>(delays.front()),
+                static_cast<long long>(delays.back()));
 }

@@ -1,5 +1,6 @@
 #include "coredevice.h"
 
+#include "controlprobe.h"
 #include "devicecore.h"
 #include "emulateddevice.h"
 #include "genicamfeatures.h"
@@ -30,6 +31,12 @@ constexpr double kHundredths = 100.0;
 constexpr double kRoundingSlack = 1e-9;
 const std::string kPixelFormat = "PixelFormat";
 const std::string kExposureTime = "ExposureTime";
+const std::string kExposureAuto = "ExposureAuto";
+const std::string kExposureAutoOff = "Off";
+// Under automatic exposure the frame moments follow the exposure read this
+// long ago at most: a read is one control round trip, too dear for every
+// frame.
+constexpr int64_t kAutoExposureReadUs = 200000;
 // How a frame's moment is told from when it reached the host (see
 // exposureBeganUs). A frame whose first packet is older than the longest
 // age, or has no host stamp, is taken as that much older than its arrival;
@@ -77,11 +84,17 @@ bool Device::attach()
         controlLostHandler = g_signal_connect(arv_camera_get_device(camera), "control-lost",
                                               G_CALLBACK(&Device::onControlLost), this);
     }
+    // Emulated cameras are in-process Aravis fakes, not network devices:
+    // they get no probe.
+    probe = ControlProbe::start(arv_camera_get_device(camera), ident.serial,
+                                [this](const char *why) { changeLinkState(false, why); });
     return true;
 }
 
 Device::~Device()
 {
+    // The probe's thread ends first: it may be reporting a loss right now.
+    probe.reset();
     if (camera) {
         stopStream();
         if (controlLostHandler)
@@ -197,8 +210,13 @@ Status Device::setEnumValue(const std::string &name, int64_t value)
         return Status::Disconnected;
     if (!formatAllowed(name, value))
         return Status::NotSupported;
-    std::lock_guard<std::mutex> guard(control);
-    return featuresFor(name)->setEnumValue(name, value);
+    Status status = Status::Ok;
+    {
+        std::lock_guard<std::mutex> guard(control);
+        status = featuresFor(name)->setEnumValue(name, value);
+    }
+    noteSetting(name);
+    return status;
 }
 
 Status Device::setEnumEntry(const std::string &name, const std::string &entry)
@@ -245,8 +263,13 @@ Status Device::setFromString(const std::string &name, const std::string &value)
 {
     if (!isLinkUp())
         return Status::Disconnected;
-    std::lock_guard<std::mutex> guard(control);
-    return featuresFor(name)->setFromString(name, value);
+    Status status = Status::Ok;
+    {
+        std::lock_guard<std::mutex> guard(control);
+        status = featuresFor(name)->setFromString(name, value);
+    }
+    noteSetting(name);
+    return status;
 }
 
 Status Device::getWholeUnits(const std::string &name, int *value, int *min, int *max) const
@@ -427,9 +450,39 @@ void Device::stopStream()
 
 void Device::noteExposure()
 {
+    std::string mode;
+    // A camera that does not tell keeps its exposure where it was set.
+    const bool following = has(kExposureAuto) && getEnum(kExposureAuto, nullptr, &mode) == Status::Ok
+                           && !mode.empty() && mode != kExposureAutoOff;
+    autoExposure.store(following, std::memory_order_relaxed);
     NumericValue current;
     const bool known = getNumber(kExposureTime, &current) == Status::Ok && current.value >= 0;
     exposureUs.store(known ? int64_t(std::ceil(current.value)) : -1, std::memory_order_relaxed);
+}
+
+void Device::noteSetting(const std::string &name)
+{
+    // Switched off, the exposure stays where the automatic left it.
+    if (name == kExposureAuto)
+        noteExposure();
+}
+
+void Device::refreshAutoExposure()
+{
+    if (!autoExposure.load(std::memory_order_relaxed))
+        return;
+    const int64_t nowUs = steadyUs();
+    if (nowUs - exposureReadUs < kAutoExposureReadUs)
+        return;
+    // A parameter write holds the device: the next frame reads it instead,
+    // and meanwhile the frames go by the exposure read last.
+    std::unique_lock<std::mutex> guard(control, std::try_to_lock);
+    if (!guard.owns_lock() || !isLinkUp())
+        return;
+    exposureReadUs = nowUs;
+    NumericValue current;
+    if (featuresFor(kExposureTime)->getNumber(kExposureTime, &current) == Status::Ok && current.value >= 0)
+        exposureUs.store(int64_t(std::ceil(current.value)), std::memory_order_relaxed);
 }
 
 // Aravis stamps a buffer with the host's wall clock when the frame's first
@@ -487,22 +540,48 @@ bool Device::pushFrame(const FrameView &frame)
 
 void Device::setLinkState(bool up)
 {
+    changeLinkState(up, up ? std::string() : "unplugged");
+}
+
+void Device::changeLinkState(bool up, const std::string &why)
+{
     LinkHandler handler;
     {
         std::lock_guard<std::mutex> guard(dispatch);
         if (linkUp.exchange(up, std::memory_order_acq_rel) == up)
             return;
-        qInfo().noquote() << "camera" << QString::fromStdString(ident.serial)
-                          << (up ? "link restored" : "link lost");
+        if (up) {
+            qInfo().noquote() << "camera" << QString::fromStdString(ident.serial) << "link restored";
+        } else {
+            lossCause = why;
+            qInfo().noquote() << "camera" << QString::fromStdString(ident.serial) << "link lost:" << QString::fromStdString(why);
+        }
         handler = linkHandler;
     }
     if (handler)
         handler(up);
 }
 
+std::string Device::linkLossCause() const
+{
+    std::lock_guard<std::mutex> guard(dispatch);
+    return lossCause;
+}
+
+uint64_t Device::controlProbeAnswers() const
+{
+    return probe ? probe->answers() : 0;
+}
+
+Status Device::changeOnCamera(const std::string &name, double value)
+{
+    std::lock_guard<std::mutex> guard(control);
+    return featuresFor(name)->setNumber(name, value);
+}
+
 void Device::onControlLost(ArvDevice *, void *self)
 {
-    static_cast<Device *>(self)->setLinkState(false);
+    static_cast<Device *>(self)->changeLinkState(false, "its heartbeat went unanswered");
 }
 
 void Device::onStreamEvent(void *self, int type, ArvBuffer *buffer)
@@ -549,6 +628,7 @@ void Device::onBuffer(ArvBuffer *buffer)
             frame.bytes = 0;
         frame.frameId = arv_buffer_get_frame_id(buffer);
         frame.timestampNs = arv_buffer_get_timestamp(buffer);
+        refreshAutoExposure();
         frame.capturedUs = exposureBeganUs(buffer);
     }
     const bool ownFramesWanted = !emulated || emulated->setup().producesFrames;

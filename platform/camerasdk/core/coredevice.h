@@ -20,6 +20,7 @@ typedef struct _ArvDevice ArvDevice;
 
 namespace camcore {
 
+class ControlProbe;
 class DeviceCore;
 class EmulatedDevice;
 class GenicamFeatures;
@@ -37,7 +38,9 @@ struct StreamStats {
 // closing is destroying it. Features go to the device by their GenICam
 // names; frames arrive on the stream's own thread and are handed to the
 // frame handler there, one at a time; a lost link is reported once through
-// the link handler, on whichever thread noticed it.
+// the link handler, on whichever thread noticed it: Aravis's heartbeat, or
+// for a network camera the probe of its control channel, which notices a
+// dead camera well before the heartbeat does.
 //
 // Feature calls, startStream and stopStream come from one thread at a time
 // (the vendor libraries' callers); after stopStream returns no frame handler
@@ -96,6 +99,14 @@ public:
     bool pushFrame(const FrameView &frame);
     // The core: the link went down or came back; the handler hears of a change.
     void setLinkState(bool up);
+    // What noticed the last loss of the link, as logged ("" while none).
+    std::string linkLossCause() const;
+    // Answers the probe of a network camera's control channel has had (0
+    // for other cameras).
+    uint64_t controlProbeAnswers() const;
+    // Tests: a numeric feature set as the camera itself would change it,
+    // past what the device notes of its own writes.
+    Status changeOnCamera(const std::string &name, double value);
 
 private:
     friend class DeviceCore;
@@ -111,13 +122,21 @@ private:
     static void onStreamEvent(void *self, int type, ArvBuffer *buffer);
     static void raiseStreamThread();
     static void onControlLost(ArvDevice *device, void *self);
+    // `why` is logged with the change.
+    void changeLinkState(bool up, const std::string &why);
     void onBuffer(ArvBuffer *buffer);
     void deliver(const FrameView &frame);
     // When the buffer's frame began its exposure, at the latest, on the
     // host's monotonic clock (see FrameView::capturedUs).
     int64_t exposureBeganUs(ArvBuffer *buffer) const;
-    // The exposure the device runs with, read back after it was set.
+    // The exposure the device runs with, and whether it follows the light,
+    // read back after either was set.
     void noteExposure();
+    // Stream thread: under automatic exposure, reads the exposure again now
+    // and then, unless a feature call holds the device.
+    void refreshAutoExposure();
+    // After a feature was set: the automatic exposure switched on or off.
+    void noteSetting(const std::string &name);
 
     DeviceCore &core;
     const DeviceIdentity ident;
@@ -125,12 +144,13 @@ private:
     std::shared_ptr<EmulatedDevice> emulated;
     std::unique_ptr<GenicamFeatures> genicam;
     unsigned long controlLostHandler = 0;
+    std::unique_ptr<ControlProbe> probe;
 
     mutable std::mutex control;  // feature calls, stream start and stop
     ArvStream *stream = nullptr;
     size_t bufferBytes = 0;
 
-    std::mutex dispatch;  // one frame handler call at a time; guards the handlers
+    mutable std::mutex dispatch;  // one frame handler call at a time; guards the handlers
     FrameHandler frameHandler;
     LinkHandler linkHandler;
     std::vector<uint8_t> packed;  // rows of padded frames, made contiguous
@@ -144,6 +164,9 @@ private:
     std::atomic<uint64_t> dropped{0};
     // Microseconds; -1 while not known.
     std::atomic<int64_t> exposureUs{-1};
+    std::atomic<bool> autoExposure{false};
+    int64_t exposureReadUs = 0;  // stream thread: when it last read the exposure
+    std::string lossCause;       // under dispatch
 };
 
 }  // namespace camcore

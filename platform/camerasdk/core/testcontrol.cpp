@@ -128,6 +128,24 @@ Status TestControl::readBool(const std::string &serial, const std::string &featu
     return device ? device->getBool(feature, value) : Status::BadState;
 }
 
+Status TestControl::changeOnCamera(const std::string &serial, const std::string &feature, double value)
+{
+    Device *device = core().openDevice(serial);
+    return device ? device->changeOnCamera(feature, value) : Status::BadState;
+}
+
+std::string TestControl::linkLossCause(const std::string &serial)
+{
+    Device *device = core().openDevice(serial);
+    return device ? device->linkLossCause() : std::string();
+}
+
+uint64_t TestControl::controlProbeAnswers(const std::string &serial)
+{
+    Device *device = core().openDevice(serial);
+    return device ? device->controlProbeAnswers() : 0;
+}
+
 bool TestControl::isOpen(const std::string &serial)
 {
     return core().openDevice(serial) != nullptr;

@@ -58,6 +58,13 @@ public:
     static Status readEnum(const std::string &serial, const std::string &feature, int64_t *value);
     static Status readBool(const std::string &serial, const std::string &feature, bool *value);
     static bool isOpen(const std::string &serial);
+    // A numeric feature changed by the camera itself (its automatic
+    // exposure, say), unknown to the library above it.
+    static Status changeOnCamera(const std::string &serial, const std::string &feature, double value);
+    // What noticed the open device's lost link ("" while none did), and how
+    // often the probe of its control channel has been answered.
+    static std::string linkLossCause(const std::string &serial);
+    static uint64_t controlProbeAnswers(const std::string &serial);
     static StreamStats streamStats(const std::string &serial);
     static uint64_t framesProduced(const std::string &serial);
 };
