@@ -55,7 +55,7 @@ ControlPort::ControlPort(const SystemParam *record, QObject *parent)
 ControlPort::ControlPort(const IoLinkSettings &linkSettings, const SystemParam *record, QObject *parent)
     : QObject(parent)
     , settings(linkSettings)
-    , record(record)
+    , record(std::make_unique<SystemParam>(record != nullptr ? *record : defaultParams()))
 {
     static_assert(kIoWordBits == 10, "ten inputs and ten outputs");
     // Nothing has been inspected yet, and the board may still hold whatever
@@ -76,7 +76,12 @@ ControlPort::~ControlPort()
 
 const SystemParam &ControlPort::params() const
 {
-    return record != nullptr ? *record : defaultParams();
+    return *record;
+}
+
+void ControlPort::applyParams(const SystemParam &applied)
+{
+    *record = applied;
 }
 
 bool ControlPort::outputPolarity(int n) const

@@ -89,7 +89,11 @@ protected:
         qputenv("MOULD_IO_PORT", boardLink().toUtf8());
         MoJuWizard &main = build();
         qunsetenv("MOULD_IO_PORT");
-        gpControlPort->startIoThread(&main, &MoJuWizard::Run);
+        // As the program starts it when the cycle has a thread of its own.
+        if (main.cycleInOwnThread())
+            main.startIoLink();
+        else
+            gpControlPort->startIoThread(&main, &MoJuWizard::Run);
         return &main;
     }
 
