@@ -52,7 +52,7 @@ ControlPort::ControlPort(const SystemParam *record, QObject *parent)
 ControlPort::ControlPort(const IoLinkSettings &linkSettings, const SystemParam *record, QObject *parent)
     : QObject(parent)
     , settings(linkSettings)
-    , record(record)
+    , record(std::make_unique<SystemParam>(record != nullptr ? *record : defaultParams()))
 {
     static_assert(kIoWordBits == 10, "ten inputs and ten outputs");
     // No word leaves a link that the interlock did not make.
@@ -69,7 +69,12 @@ ControlPort::~ControlPort()
 
 const SystemParam &ControlPort::params() const
 {
-    return record != nullptr ? *record : defaultParams();
+    return *record;
+}
+
+void ControlPort::applyParams(const SystemParam &applied)
+{
+    *record = applied;
 }
 
 bool ControlPort::outputPolarity(int n) const

@@ -30,13 +30,17 @@ public:
     // until the cycle releases it.
     //
     // `record` is the parameter record the link follows (output idle levels,
-    // input inversion, stand-ins, machine type), read as it changes; it must
-    // outlive the link. Null runs on the defaults. The first form takes the
+    // input inversion, stand-ins, machine type), copied; applyParams()
+    // replaces the copy, in the link's thread. Null runs on the defaults. The first form takes the
     // board's port from the record's port index (SystemParam::comPort).
     explicit ControlPort(const SystemParam *record, QObject *parent = nullptr);
     ControlPort(const IoLinkSettings &settings, const SystemParam *record, QObject *parent = nullptr);
     // Stops the IO thread (flag, wake, wait).
     ~ControlPort() override;
+
+    // Settings applied: the idle levels, inversions and stand-ins of
+    // `applied` from the next word and evaluation on (the cycle's thread).
+    void applyParams(const SystemParam &applied);
 
     // Bits 0..9 of the output word := the idle levels; output 4 idles like
     // the output it copies. Does not publish.
@@ -137,7 +141,8 @@ private:
     void takeFirstLevels();
 
     const IoLinkSettings settings;
-    const SystemParam *const record;
+    // The link's own copy of the parameters, in the cycle's thread.
+    std::unique_ptr<SystemParam> record;
     IoSharedWords words;
     std::array<bool, kIoWordBits> lastLevels{};
     std::array<qint64, kIoWordBits> lastEdgeUs{};

@@ -13,7 +13,6 @@
 
 #include <limits>
 
-ProductionCounters Counters = {};
 
 namespace {
 

@@ -33,9 +33,6 @@ struct ProductionCounters {
 // wrapping to a negative one.
 void countUp(int32_t &count);
 
-// The process-wide counters; the verdict counts, the main window stores.
-extern ProductionCounters Counters;
-
 constexpr char kCountFile[] = "count.txt";
 
 // All 0 when the file cannot be read.

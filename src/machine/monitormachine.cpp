@@ -52,6 +52,7 @@ constexpr char kRecordType[] = "operator";
 CycleEngine::Startup cycleStartup(const SystemParam &record)
 {
     CycleEngine::Startup startup;
+    startup.detectCount = DetectCount;
     startup.ngImageKeep = record.ngImageKeep;
     startup.okImageKeep = record.okImageKeep;
     startup.resultStatistics = record.resultStatistics;
@@ -157,7 +158,7 @@ void MonitorMachine::openCameras()
     enumerateCameras(savedSerials());
     TemplateCount = params().templateCount;
     cameraList = ::openCameras(params());
-    stations->open(cameraList);
+    stations->open(cameraList, SimulationMode);
 }
 
 void MonitorMachine::start()
@@ -324,12 +325,21 @@ const CycleState &MonitorMachine::cycleHere() const
 
 const ProductionCounters &MonitorMachine::countersHere() const
 {
-    return !queuedScreen || cycleThread.isCurrent() ? Counters : queuedScreen->counters();
+    return !queuedScreen || cycleThread.isCurrent() ? engine->counters() : queuedScreen->counters();
 }
 
 quint32 MonitorMachine::runningDelaysHere() const
 {
     return !queuedScreen || cycleThread.isCurrent() ? engine->runningDelays() : queuedScreen->runningDelays();
+}
+
+void MonitorMachine::applyParams(const SystemParam &record, int station)
+{
+    // A copy the cycle's thread takes over: the caller's record goes on
+    // being edited in this thread.
+    const SystemParam applied = record;
+    stations->applySettings(applied);
+    inCycle([this, &applied, station] { engine->applyParams(applied, station); });
 }
 
 bool MonitorMachine::holdForExit()

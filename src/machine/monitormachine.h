@@ -84,6 +84,13 @@ public:
     // Runs a command of the cycle engine in the engine's thread and waits
     // for it; the shown state follows it.
     void inCycle(const std::function<void()> &command);
+    // Settings applied, a parameter group switched or stored (in this
+    // thread): the camera stations take a copy of `record` between their
+    // checks, the cycle and its link one through the command queue, each
+    // followed from the next check or pass on; a two-station machine runs at
+    // `station` (kStationUnchanged keeps its station). Returns once the
+    // cycle took it.
+    void applyParams(const SystemParam &record, int station = kStationUnchanged);
     // Mould close blocked on the board before the program ends.
     bool holdForExit();
     // Every station's camera grabs anew, or stops and closes.

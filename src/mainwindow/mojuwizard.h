@@ -74,6 +74,7 @@ public:
     // interface thread (tests that drive the cycle step by step).
     static void setCycleInThread(bool on);
     bool cycleInOwnThread() const { return machine->cycleInOwnThread(); }
+    MonitorMachine &monitorMachine() { return *machine; }
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
     void startIoLink();

@@ -33,7 +33,11 @@ bool MoJuWizard::SwitchParamGroup(int index)
     steps.record = [this](const QString &line) { InsertRecord(line); };
     // The new instance opens the same cameras, serial port and Modbus port:
     // each is free before it starts.
-    steps.beforeRestart = [this] { freeForNextInstance(); };
+    steps.beforeRestart = [this] {
+        // The cycle holds its own copy of the record, whose group changed.
+        machine->applyParams(*gpSystemParam);
+        freeForNextInstance();
+    };
     steps.quit = [] { exitProgram(0); };
     return ParamGroupSwitch::switchTo(index, *gpSystemParam, settings, steps) == ParamGroupSwitch::Result::Switched;
 }

@@ -143,9 +143,9 @@ int MoJuWizardSettingsHost::station() const
     return main.station;
 }
 
-void MoJuWizardSettingsHost::setStation(int station)
+void MoJuWizardSettingsHost::applyParams(const SystemParam &record, int station)
 {
-    main.station = station;
+    main.monitorMachine().applyParams(record, station);
 }
 
 void MoJuWizardSettingsHost::insertRecord(const QString &text)

@@ -24,7 +24,7 @@ public:
     void updateCameraLayout() override;
     void repaintCameraViews() override;
     int station() const override;
-    void setStation(int station) override;
+    void applyParams(const SystemParam &record, int station) override;
     void insertRecord(const QString &text) override;
     void savePublishing() override;
     QWidget *mainWindow() override;

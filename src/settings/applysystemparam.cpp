@@ -222,13 +222,15 @@ void ApplySystemParam(QWidget *parent)
 
     const QString log = paramChangeLog(*active, *edit);
     const int station = deriveAppliedFields(edit);
-    if (host && station != kStationUnchanged)
-        host->setStation(station);
     if (host)
         host->insertRecord(log);
 
     const SystemParam before = *active;
     *active = *edit;
+    // The cycle runs in its own thread on a copy of its own: the new record,
+    // and the station that comes with it, reach it through its commands.
+    if (host)
+        host->applyParams(*active, station);
     if (!SystemParam::SaveToDb(active, ParameterManager::GetInstance()->paramQuery()))
         qWarning("ApplySystemParam: the settings are active but could not be stored in PARAM.db");
 

@@ -87,6 +87,8 @@ int backup(QWidget *page, SystemParamDialog *dialog, const QString &name, const 
         gpSystemParam->paramGroup = index;
         if (gpSystemParamEdit)
             gpSystemParamEdit->paramGroup = index;
+        if (SettingsHost *host = settingsHost())
+            host->applyParams(*gpSystemParam, kStationUnchanged);
         if (!SystemParam::SaveGroupIndex(gpSystemParam))
             qWarning("the parameter group index could not be saved");
     }

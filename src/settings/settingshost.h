@@ -3,6 +3,7 @@
 #include <QString>
 
 class CommunicateManager;
+struct SystemParam;
 class QWidget;
 
 // A camera setting the settings can push to a camera view.
@@ -46,9 +47,12 @@ public:
     virtual void updateCameraLayout() = 0;
     virtual void repaintCameraViews() = 0;
     // The station of the two-colour and rotary machines (1 positions 0 and
-    // 1, 0 positions 2 and 3).
+    // 1, 0 positions 2 and 3), as last shown.
     virtual int station() const = 0;
-    virtual void setStation(int station) = 0;
+    // The active record changed (settings applied, a group stored): the
+    // cycle gets a copy of it through its command queue, and a two-station
+    // machine's cycle runs at `station` (kStationUnchanged keeps it).
+    virtual void applyParams(const SystemParam &record, int station) = 0;
     // An operation-log line.
     virtual void insertRecord(const QString &text) = 0;
     // Writes the publishing configuration file.

@@ -53,6 +53,8 @@ const cv::Mat &pixelsOf(const StationPicture &picture)
 CameraStation::CameraStation(int index, CameraInterface *cameraObject, const SystemParam &settings)
     : camera(cameraObject)
     , systemRecord(settings)
+    , positionCount(qBound(0, DetectCount, int(kDetectPositions)))
+    , templateSlots(qMax(1, TemplateCount > 0 ? TemplateCount : settings.templateCount))
     , picturePool(std::make_shared<PicturePool>())
     , madeAtMs(FrameBuffer::clockMs())
 {
@@ -93,8 +95,8 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject, const Sys
     const RecordLoadReport report =
         params->loadFromDb(ParameterManager::GetInstance()->paramQuery(), QSize(frameWidth, frameHeight), &roiMasks);
     reportRecordLoad(cameraIndex, *params, report, ParameterManager::GetInstance()->loaded().detectionSettingsTrusted());
-    reportTemplateFiles(cameraIndex, *params, templateSamples, DetectCount, systemRecord);
-    reportIgnoreMasks(cameraIndex, *params, ignoreMaskUnusable, DetectCount, systemRecord);
+    reportTemplateFiles(cameraIndex, *params, templateSamples, positionCount, systemRecord);
+    reportIgnoreMasks(cameraIndex, *params, ignoreMaskUnusable, positionCount, systemRecord);
     detectEngine = std::make_unique<DetectEngine>(params, this, &systemRecord, this);
     engine = detectEngine.get();
 

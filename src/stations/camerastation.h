@@ -384,6 +384,11 @@ private:
     const SystemParam &settingsFor(bool fromEditCopy) const;
 
     const SystemParam &systemRecord;
+    // Taken when the station is made, before the cycle asks anything of it
+    // (both change only with a restart): detection positions per camera and
+    // template sample slots per position.
+    const int positionCount;
+    const int templateSlots;
     mutable std::recursive_mutex dataMutex;
     mutable std::recursive_mutex cameraMutex;
     mutable std::mutex shownMutex;

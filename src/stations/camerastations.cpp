@@ -22,6 +22,7 @@ constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 
 CameraStations::CameraStations(const SystemParam &activeSettings, CameraStationsHost *stationsHost)
     : settings(activeSettings)
+    , externalTrigger(activeSettings.externalTrigger != 0)
     , checks(QThread::idealThreadCount(), "check", kCheckNice)
     , host(stationsHost)
 {
@@ -29,8 +30,21 @@ CameraStations::CameraStations(const SystemParam &activeSettings, CameraStations
 
 CameraStations::~CameraStations() = default;
 
-void CameraStations::open(const QList<CameraInterface *> &cameras)
+void CameraStations::applySettings(const SystemParam &applied)
 {
+    std::vector<CameraStation::DataLock> locked;
+    locked.reserve(stations.size());
+    for (const std::unique_ptr<CameraStation> &s : stations) {
+        if (s)
+            locked.push_back(s->lockData());
+    }
+    settings = applied;
+    externalTrigger = applied.externalTrigger != 0;
+}
+
+void CameraStations::open(const QList<CameraInterface *> &cameras, bool simulation)
+{
+    simulationMode = simulation;
     for (int i = 0; i < qMin(int(kCameraSlots), cameras.size()); ++i)
         stations.push_back(std::make_unique<CameraStation>(i, cameras.at(i), settings));
     pending.resize(stations.size());
@@ -73,7 +87,7 @@ QList<CameraStation *> CameraStations::all() const
 
 int CameraStations::count() const
 {
-    return qBound(0, OpenCameraCount, int(kCameraSlots));
+    return qBound(0, int(stations.size()), int(kCameraSlots));
 }
 
 bool CameraStations::exists(int camera) const
@@ -160,7 +174,7 @@ CameraWatch::Uninspected CameraStations::whyUninspected(int camera, qint64 stale
     facts.hasEngine = s->engine != nullptr;
     facts.connected = s->connected;
     facts.frameSizeFits = s->frameFitsView();
-    facts.framesContinuous = !s->simulated && settings.externalTrigger == 0;
+    facts.framesContinuous = !s->simulated && !externalTrigger;
     facts.msSinceNewFrame = s->msSinceNewFrame();
     facts.staleFrameMs = staleFrameMs;
     facts.freshFramesMissing = s->framesMissing;
@@ -183,7 +197,7 @@ void CameraStations::startCheck(int camera, int detect)
     CameraStation *s = station(camera);
     PendingCheck &check = pending[static_cast<size_t>(camera)];
     check.detect = detect;
-    const bool showInspectedFrame = SimulationMode;
+    const bool showInspectedFrame = simulationMode;
     const qint64 sinceUs = framesFromUs;
     check.outcome = PoolResult<Outcome>::start(checks, [s, detect, showInspectedFrame, sinceUs] {
         try {

@@ -4,16 +4,17 @@
 #include "control/cycle/cyclecameras.h"
 #include "base/poolresult.h"
 #include "base/workerpool.h"
+#include "params/systemparam.h"
 
 #include <QList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class CameraInterface;
 class SaveFialImageThread;
-struct SystemParam;
 
 // What the stations ask of the side that shows them: where a check's
 // outcome goes beyond its station (log lines, registers, the publishing
@@ -47,14 +48,21 @@ public:
 class CameraStations : public CycleCameras
 {
 public:
-    // `settings`: the active parameter record, for the stations and the
-    // camera questions; it outlives the stations.
+    // `settings`: the active parameter record, copied for the stations and
+    // the camera questions; applySettings() replaces the copy.
     explicit CameraStations(const SystemParam &settings, CameraStationsHost *host = nullptr);
     ~CameraStations() override;
 
+    // Settings applied (the interface thread): the stations follow
+    // `applied`. A check reads the record on the pool under its station's
+    // data lock, so the copy changes with every station's lock held.
+    void applySettings(const SystemParam &applied);
+
     // A station for each camera, in slot order (a null camera makes an
     // empty station). Called once, before the views are made on them.
-    void open(const QList<CameraInterface *> &cameras);
+    // `simulation`: the cameras are the simulation's (discovery found no
+    // real one), whose checked frame is shown.
+    void open(const QList<CameraInterface *> &cameras, bool simulation);
     // The stations go (before their cameras do).
     void close();
     // Where handed-over result pictures go (null: nowhere). Set while the
@@ -127,7 +135,10 @@ private:
     // A camera's pending check ended and its outcome dropped.
     void settle(int camera);
 
-    const SystemParam &settings;
+    // The stations' record: changed by applySettings() alone.
+    SystemParam settings;
+    // Its external trigger, as the cycle's thread asks without a lock.
+    std::atomic<bool> externalTrigger;
     std::vector<std::unique_ptr<CameraStation>> stations;
     std::vector<PendingCheck> pending;
     // The frames takeFrames() started taking, one slot per camera.
@@ -137,6 +148,7 @@ private:
     CameraStationsHost *const host;
     SaveFialImageThread *imageWriter = nullptr;
     std::atomic<bool> saveRawFrames{false};
+    bool simulationMode = false;  // fixed by open()
     // Checks and samples judge frames begun after this (checkFramesFrom).
     qint64 framesFromUs = 0;
 };

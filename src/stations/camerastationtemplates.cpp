@@ -13,11 +13,6 @@
 
 namespace {
 
-bool positionInUse(int detect)
-{
-    return detect >= 0 && detect < qMin(DetectCount, int(kDetectPositions));
-}
-
 // One thread compresses the recent NG frames of every camera, in turn: a
 // thread of their own for each frame would leave each its own heap to
 // hold the compression's buffers.
@@ -38,16 +33,15 @@ void makeFolderFor(int camera, int detect)
 
 void CameraStation::loadTemplates()
 {
-    const int slotCount = qMax(1, TemplateCount > 0 ? TemplateCount : systemRecord.templateCount);
-    for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d)
-        templateSamples[static_cast<size_t>(d)] = loadTemplateSamples(cameraIndex, d, slotCount, frameFormat());
+    for (int d = 0; d < positionCount; ++d)
+        templateSamples[static_cast<size_t>(d)] = loadTemplateSamples(cameraIndex, d, templateSlots, frameFormat());
 }
 
 void CameraStation::SaveReTrainImage(int detect)
 {
     {
         const DataLock data = lockData();
-        if (!positionInUse(detect) || rawFrame.empty())
+        if (detect < 0 || detect >= positionCount || rawFrame.empty())
             return;
         detectMove.drop();
         rawFrame.copyTo(detectFrame);
@@ -74,7 +68,7 @@ void CameraStation::LoadIgnoreMasks()
 {
     {
         const DataLock data = lockData();
-        for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
+        for (int d = 0; d < positionCount; ++d) {
             // No file: no buffer either (an empty mask ignores nothing); the
             // teaching makes one when it marks the first pixel.
             const QString file = ignoreMaskPath(cameraIndex, d);
@@ -91,7 +85,7 @@ void CameraStation::LoadIgnoreMasks()
 
 void CameraStation::SaveIgnoreMask(int detect)
 {
-    if (!positionInUse(detect))
+    if (detect < 0 || detect >= positionCount)
         return;
     {
         const DataLock data = lockData();

@@ -68,7 +68,7 @@ TEST_F(ControlPortTest, TheFirstWordIsTheIdleWordWithMouldCloseBlocked)
 }
 
 // The link follows the record it is given, as the settings change it.
-TEST_F(ControlPortTest, TheRecordGivenIsFollowedAndWithoutOneTheDefaults)
+TEST_F(ControlPortTest, TheRecordGivenIsFollowedUntilAnotherIsAppliedAndWithoutOneTheDefaults)
 {
     params.comPort = 2;
     params.outputInitState[0] = 0;
@@ -79,7 +79,10 @@ TEST_F(ControlPortTest, TheRecordGivenIsFollowedAndWithoutOneTheDefaults)
     EXPECT_EQ(fromRecord.outputWord() & 1u, 0u) << "idle";
     params.outputInitState[0] = 1;
     fromRecord.buildOutputWord();
-    EXPECT_EQ(fromRecord.outputWord() & 1u, 1u);
+    EXPECT_EQ(fromRecord.outputWord() & 1u, 0u) << "the link follows its own copy, not the caller's record";
+    fromRecord.applyParams(params);
+    fromRecord.buildOutputWord();
+    EXPECT_EQ(fromRecord.outputWord() & 1u, 1u) << "the applied record";
 
     ControlPort withoutRecord(nullptr);
     EXPECT_EQ(withoutRecord.linkSettings().portName, IoLinkSettings::forComPort(0).portName);

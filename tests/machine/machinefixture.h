@@ -40,6 +40,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -158,6 +159,15 @@ protected:
     }
 
     CameraStation &station(int c) const { return *machine->cameraStations().station(c); }
+    // Changes the active settings as the settings' apply does: the machine's
+    // stations, cycle and link follow the changed record.
+    void applySettings(const std::function<void(SystemParam &)> &change)
+    {
+        change(*gpSystemParam);
+        machine->applyParams(*gpSystemParam);
+    }
+    // The production counters as this thread may read them.
+    const ProductionCounters &counters() const { return machine->countersHere(); }
 
     // The engine's timers, as it reports them.
     using StepTimer = CycleEngine::StepTimer;

@@ -109,8 +109,8 @@ TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNon
     EXPECT_TRUE(todayResults(0, c.heldKind).isEmpty()) << "the other camera was not asked before its time";
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("2号相机 报警")); }, kWaitMs));
     if (c.heldKind == kCavity) {
-        EXPECT_EQ(Counters.cameraNg[1], 1);
-        EXPECT_EQ(Counters.cameraNg[0], 0);
+        EXPECT_EQ(counters().cameraNg[1], 1);
+        EXPECT_EQ(counters().cameraNg[0], 0);
     }
 }
 
@@ -220,7 +220,7 @@ TEST_P(JudgedWithoutInspection, WritesItsNgRowSoTheStatisticsCountTheCycleNgLike
     cycle->TimerUp(kCavity);  // the delay tick that ends the cavity delay
 
     EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
-    EXPECT_EQ(Counters.cameraNg[0], 1);
+    EXPECT_EQ(counters().cameraNg[0], 1);
     EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
     EXPECT_FALSE(station(0).roiOk[kCavity][0]) << "its ROI is NG on screen too";
 }

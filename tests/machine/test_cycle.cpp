@@ -29,8 +29,8 @@ TEST_F(CycleStepTest, AGoodCycleBlocksTheMouldFromTheEdgeToTheCavityVerdictAndAS
     EXPECT_FALSE(cycleStartedSinceMark()) << "an edge during the delay is dropped";
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs)) << "the cavity verdict releases the mould";
-    EXPECT_EQ(Counters.total, 1);
-    EXPECT_EQ(Counters.ng, 0);
+    EXPECT_EQ(counters().total, 1);
+    EXPECT_EQ(counters().ng, 0);
     // The counters' own writer stores them; the cycle did not wait for it.
     EXPECT_TRUE(QTest::qWaitFor([] { return readCountFile().total == 1; }, kWaitMs));
     for (int r = ModbusRegisterMap::kVerdictRegister; r < ModbusRegisterMap::kCameraVerdictRegister + 3; ++r)
@@ -133,7 +133,7 @@ TEST_F(CycleStepTest, ProductAndCavityTriggeredByOneEdgeDetectAfterTheProductDel
     EXPECT_FALSE(output(2));
     EXPECT_GE(first, elapsedAtLeast(1.5));
     EXPECT_GE(cavity, elapsedAtLeast(3.5));
-    EXPECT_EQ(Counters.total, 1);
+    EXPECT_EQ(counters().total, 1);
 }
 
 // The product NG holds the machine; the door releases it, the re-check is
@@ -166,8 +166,8 @@ TEST_F(CycleStepTest, AReleasedProductHoldStartsTheCavityDetectionWithOnlyItsOwn
     EXPECT_EQ(cycle->nextDetectRequest, -1);
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs));
-    EXPECT_EQ(Counters.total, 1) << "the cycle is counted at the cavity";
-    EXPECT_EQ(Counters.ng, 1) << "as an NG cycle: its product was NG";
+    EXPECT_EQ(counters().total, 1) << "the cycle is counted at the cavity";
+    EXPECT_EQ(counters().ng, 1) << "as an NG cycle: its product was NG";
 }
 
 struct StationCase {
@@ -214,15 +214,15 @@ TEST_F(CycleStepTest, ContinuousCaptureStartsACycleOnEveryPassWhileNoDelayRuns)
     gpSystemParam->continuousCapture = 1;
     ASSERT_NE(start(), nullptr);
 
-    const int before = Counters.total;  // the passes of the start-up ran cycles already
+    const int before = counters().total;  // the passes of the start-up ran cycles already
     for (int i = 1; i <= 3; ++i) {
         markRoundStart();
         pass();
         EXPECT_TRUE(cycleStartedSinceMark()) << "pass " << i;
-        EXPECT_EQ(Counters.total, before + i) << "no input edge needed";
+        EXPECT_EQ(counters().total, before + i) << "no input edge needed";
     }
 
-    gpSystemParam->trigInDelay[1] = 10;
+    applySettings([](SystemParam &p) { p.trigInDelay[1] = 10; });
     pass();
     ASSERT_TRUE(delayRunning(1));
     markRoundStart();
@@ -246,7 +246,7 @@ TEST_F(CycleStepTest, ALostCameraBlocksTheMouldAndStartsNoCycleUntilItReturns)
     ASSERT_TRUE(press(1));
     pass();
     EXPECT_FALSE(cycleStartedSinceMark());
-    EXPECT_EQ(Counters.total, 0);
+    EXPECT_EQ(counters().total, 0);
     EXPECT_TRUE(output(1));
 
     station(0).connected = true;

@@ -50,7 +50,7 @@ TEST_F(CycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEndsInAVerdict
     cycle->recheckLeft[kCavity] = 1;
     cycle->recheckPending = 1;
     station(0).resultOk = false;
-    gpSystemParam->detectEnable[kCavity] = 0;
+    applySettings([](SystemParam &p) { p.detectEnable[kCavity] = 0; });
 
     cycle->Run();
 
@@ -86,9 +86,11 @@ TEST_F(CycleSafetyTest, TheEndOfATemperatureAlarmPulseLeavesTheAlarmOfAnNgHoldOn
 TEST_F(CycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
 {
     build();
-    std::fill(std::begin(gpSystemParam->detectEnable), std::end(gpSystemParam->detectEnable), 0);  // no detection
-    gpSystemParam->inputTimeout = 100000000;  // seconds, the largest the load accepts
-    gpSystemParam->debounceTime = -5;         // stored unchecked
+    applySettings([](SystemParam &p) {
+        std::fill(std::begin(p.detectEnable), std::end(p.detectEnable), 0);  // no detection
+        p.inputTimeout = 100000000;  // seconds, the largest the load accepts
+        p.debounceTime = -5;         // stored unchecked
+    });
     gpControlPort->sharedWords().setSharedInputWord(0x000);  // the board's first reply: all inactive
     cycle->softTrigger = 0;                     // input 1: a cycle starts in the next pass
     cycle->Run();
@@ -161,7 +163,7 @@ TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
 TEST_F(CycleSafetyTest, ASemiAutomaticReleaseByInput3IsConsumedByItsRecheck)
 {
     build();
-    gpSystemParam->semiAutomatic = 1;
+    applySettings([](SystemParam &p) { p.semiAutomatic = 1; });
     holdOnCavityNg();
     cycle->inputLatched[2] = true;  // input 3
 

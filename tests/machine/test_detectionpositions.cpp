@@ -26,13 +26,13 @@ TEST_F(DetectionPositionTest, AOneSecondDelayCountsDownNineTicksAndDetectsAtTheT
 
     for (int tick = 1; tick <= 9; ++tick) {
         cycle->TimerUp(1);
-        EXPECT_EQ(Counters.total, 0) << "tick " << tick;
+        EXPECT_EQ(counters().total, 0) << "tick " << tick;
     }
     EXPECT_NEAR(cycle->delayLeft[1], 0.1f, 0.001f);
     EXPECT_TRUE(output(1));
 
     cycle->TimerUp(1);
-    EXPECT_EQ(Counters.total, 1) << "the tenth tick, 1.0 s after the trigger, detects";
+    EXPECT_EQ(counters().total, 1) << "the tenth tick, 1.0 s after the trigger, detects";
     EXPECT_EQ(cycle->stepPhase, int(PhaseDetected));
     EXPECT_FALSE(output(1));
 }
@@ -55,7 +55,7 @@ TEST_F(DetectionPositionTest, PreCutBlocksTheMouldFromTheTickThatFindsHalfASecon
         EXPECT_TRUE(output(1)) << "tick " << tick << ": 0.5 s or less left";
     }
     cycle->TimerUp(1);
-    EXPECT_EQ(Counters.total, 1);
+    EXPECT_EQ(counters().total, 1);
     EXPECT_FALSE(output(1)) << "the good cavity frees it again";
 }
 

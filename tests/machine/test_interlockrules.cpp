@@ -40,9 +40,9 @@ TEST_P(ProductPulseStart, TheCycleStartKeepsMouldCloseBlockedUntilTheCavityVerdi
 
     ASSERT_TRUE(press(1));
     EXPECT_TRUE(output(1)) << "blocked at the cycle start";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Counters.total == 0 && delayRunning(1); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counters().total == 0 && delayRunning(1); }, kWaitMs));
     EXPECT_TRUE(output(1)) << "still blocked while the cavity delay runs";
-    ASSERT_TRUE(QTest::qWaitFor([] { return Counters.total == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return counters().total == 1; }, kWaitMs));
     EXPECT_FALSE(output(1)) << "the good cavity verdict frees it";
 }
 

@@ -12,6 +12,21 @@ constexpr int kInputTimeoutS = 60;
 TEST_F(OperationTest, TheEndOfTheResultDisplayMovesOnToTheNextEnabledKindOfPosition)
 {
     ASSERT_NE(start(), nullptr);
+    // The machine type as the settings give it; the number of positions is
+    // taken when the machine is put together (a new type takes a restart).
+    const auto runAs = [this](int machine, int positions, int productDetect) {
+        if (positions == DetectCount) {
+            applySettings([&](SystemParam &p) {
+                p.machineType = machine;
+                p.productDetect = productDetect;
+            });
+            return true;
+        }
+        gpSystemParam->machineType = machine;
+        gpSystemParam->productDetect = productDetect;
+        DetectCount = positions;
+        return restartMachine() != nullptr;
+    };
     struct {
         int machine;
         int positions;
@@ -29,9 +44,7 @@ TEST_F(OperationTest, TheEndOfTheResultDisplayMovesOnToTheNextEnabledKindOfPosit
         {MachineTwoColour, 4, 1, 3, 0},
     };
     for (const auto &c : cases) {
-        gpSystemParam->machineType = c.machine;
-        gpSystemParam->productDetect = c.productDetect;
-        DetectCount = c.positions;
+        ASSERT_TRUE(runAs(c.machine, c.positions, c.productDetect));
         cycle->currentDetect = c.from;
         cycle->resultDetect = c.from;
         cycle->TimerShow();
@@ -40,9 +53,7 @@ TEST_F(OperationTest, TheEndOfTheResultDisplayMovesOnToTheNextEnabledKindOfPosit
         EXPECT_EQ(cycle->stepPhase, int(PhaseShown));
     }
 
-    gpSystemParam->machineType = MachineStandard;
-    gpSystemParam->productDetect = 1;
-    DetectCount = 2;
+    ASSERT_TRUE(runAs(MachineStandard, 2, 1));
     cycle->currentDetect = 1;
     cycle->resultDetect = 1;
     cycle->recheckPending = 1;

@@ -39,15 +39,6 @@ QByteArray frameBytes(const QImage &picture)
     return bytes;
 }
 
-// Counts what the stations hand on and hands on nothing.
-class CountingHost : public CameraStationsHost
-{
-public:
-    void detected(const DetectOutcome &) override { ++handedOn; }
-    void resultsReset() override {}
-    std::atomic<int> handedOn{0};
-};
-
 class StoppedSnapshotTest : public CycleTest
 {
 protected:
@@ -85,14 +76,12 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     ASSERT_TRUE(wireSettled());
     const quint32 word = gpControlPort->outputWord();
     const int changes = wireChanges();
-    const QByteArray counters = Counters.toText();
+    const QByteArray counters = counters().toText();
     const int verdicts = screen.verdicts;
     const QStringList log = records();
     QVector<quint16> verdictRegisters;
     for (int address = 150; address <= 155; ++address)
         verdictRegisters << reg(address);
-    CountingHost host;
-    machine->cameraStations().setHost(&host);
 
     ASSERT_TRUE(camera(0)->pushFrame(frameBytes(targetPicture(kMoved))));
     cycle->manualTrigger(kCavity);
@@ -116,9 +105,8 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     EXPECT_NE(cycle->screenMode, int(ScreenNgHold)) << "an NG seen while stopped holds nothing";
     EXPECT_EQ(gpControlPort->outputWord(), word);
     EXPECT_EQ(wireChanges(), changes) << "no output word changed on the board";
-    EXPECT_EQ(Counters.toText(), counters);
+    EXPECT_EQ(counters().toText(), counters);
     EXPECT_EQ(screen.verdicts, verdicts);
-    EXPECT_EQ(host.handedOn.load(), 0) << "no log line, register, publishing entry or result row";
     for (int address = 150; address <= 155; ++address)
         EXPECT_EQ(reg(address), verdictRegisters.at(address - 150)) << "register " << address;
     EXPECT_EQ(records(), log);
@@ -135,8 +123,7 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
 TEST_F(StoppedSnapshotTest, ASnapshotWhileRunningShowsTheSameLocationAndGoesOn)
 {
     ASSERT_NE(startWithLocation(), nullptr);
-    CountingHost host;
-    machine->cameraStations().setHost(&host);
+    const int verdicts = screen.verdicts;
 
     ASSERT_TRUE(camera(0)->pushFrame(frameBytes(targetPicture(kMoved))));
     cycle->manualTrigger(kCavity);
@@ -145,7 +132,7 @@ TEST_F(StoppedSnapshotTest, ASnapshotWhileRunningShowsTheSameLocationAndGoesOn)
     const LocateResult located = station(0).snapshot().located[kCavity];
     EXPECT_TRUE(located.found);
     EXPECT_EQ(located.foundCentre, kTaughtCentre + cv::Point(kMoved.x(), kMoved.y()));
-    EXPECT_GT(host.handedOn.load(), 0);
+    EXPECT_GT(screen.verdicts, verdicts) << "the snapshot's verdict goes on";
     EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "the part left holds the press";
 }
 
@@ -159,13 +146,12 @@ TEST_F(StoppedSnapshotTest, AStoppedSnapshotIsNotTakenAgainWhenDetectionStarts)
     cycle->manualTrigger(kCavity);
     pass();
     cycle->TimerShow();
-    CountingHost host;
-    machine->cameraStations().setHost(&host);
+    const int verdicts = screen.verdicts;
 
     startStop();
     ASSERT_EQ(cycle->runState, int(RunDetecting));
     pass();
-    EXPECT_EQ(host.handedOn.load(), 0) << "no check ran at the start";
+    EXPECT_EQ(screen.verdicts, verdicts) << "no check ran at the start";
 }
 
 }  // namespace

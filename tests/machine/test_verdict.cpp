@@ -30,9 +30,9 @@ TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 2);
     EXPECT_EQ(reg(ModbusRegisterMap::kVerdictRegister), 2);
     EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister), 2);
-    EXPECT_EQ(Counters.total, 1);
-    EXPECT_EQ(Counters.ng, 1);
-    EXPECT_EQ(Counters.cameraNg[0], 1);
+    EXPECT_EQ(counters().total, 1);
+    EXPECT_EQ(counters().ng, 1);
+    EXPECT_EQ(counters().cameraNg[0], 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("1号相机 报警")); }, kWaitMs));
 
     markRoundStart();
@@ -47,7 +47,7 @@ TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood
     EXPECT_FALSE(output(3));
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 0);
     EXPECT_EQ(cycle->runState, int(RunDetecting));
-    EXPECT_EQ(Counters.total, 1) << "the releasing re-check is not counted";
+    EXPECT_EQ(counters().total, 1) << "the releasing re-check is not counted";
 }
 
 // The NG picture waits through the hold; the re-check that releases it
@@ -105,7 +105,7 @@ TEST_P(CavityRecheck, TwoRechecksRunBeforeAHoldAndAGoodOneCountsTheCycleAsGood)
     EXPECT_EQ(cycle->recheckPending, 1);
     EXPECT_EQ(cycle->recheckLeft[1], 1);
     EXPECT_FALSE(output(3));
-    EXPECT_EQ(Counters.total, 0) << "a verdict with a re-check left is not counted";
+    EXPECT_EQ(counters().total, 0) << "a verdict with a re-check left is not counted";
 
     if (GetParam().thirdLooksGood)
         showEmptyMould(0);
@@ -114,15 +114,15 @@ TEST_P(CavityRecheck, TwoRechecksRunBeforeAHoldAndAGoodOneCountsTheCycleAsGood)
         EXPECT_FALSE(output(1));
         EXPECT_FALSE(output(3));
         EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
-        EXPECT_EQ(Counters.total, 1);
-        EXPECT_EQ(Counters.ng, 0);
-        EXPECT_EQ(Counters.cameraNg[0], 0);
+        EXPECT_EQ(counters().total, 1);
+        EXPECT_EQ(counters().ng, 0);
+        EXPECT_EQ(counters().cameraNg[0], 0);
     } else {
         EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
         EXPECT_TRUE(output(1));
         EXPECT_TRUE(output(3));
-        EXPECT_EQ(Counters.total, 1);
-        EXPECT_EQ(Counters.ng, 1);
+        EXPECT_EQ(counters().total, 1);
+        EXPECT_EQ(counters().ng, 1);
     }
 }
 
@@ -196,7 +196,7 @@ TEST_P(PulseMode, AVerdictPulsesItsOutputsForTheClosePulseAndNeverHolds)
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1) && !output(2) && !output(3); }, kWaitMs));
     EXPECT_GE(sincePulse.elapsed(), elapsedAtLeast(0.5));
-    EXPECT_EQ(Counters.total, 1);
+    EXPECT_EQ(counters().total, 1);
     EXPECT_TRUE(QTest::qWaitFor([] { return readCountFile().total == 1; }, kWaitMs))
         << "pulse mode stores the counters whatever the verdict";
 }
@@ -217,10 +217,10 @@ TEST_F(VerdictTest, TheAlarmLineNamesEveryNgCamera)
     ASSERT_TRUE(press(1));
     ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("2号相机、5号相机 报警")); }, kWaitMs));
-    EXPECT_EQ(Counters.cameraNg[1], 1);
-    EXPECT_EQ(Counters.cameraNg[4], 1);
-    EXPECT_EQ(Counters.cameraNg[0], 0);
-    EXPECT_EQ(Counters.cameraTotal[0], 1);
+    EXPECT_EQ(counters().cameraNg[1], 1);
+    EXPECT_EQ(counters().cameraNg[4], 1);
+    EXPECT_EQ(counters().cameraNg[0], 0);
+    EXPECT_EQ(counters().cameraTotal[0], 1);
     EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister + 3 * 1), 2);
     EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister + 3 * 2), 1);
 }
@@ -235,12 +235,12 @@ TEST_F(VerdictTest, AVerdictThatClearsTheHoldIsNeverCounted)
         cycle->StartDetect();
         station(0).resultOk = ok;
         cycle->CheckNG(true);
-        EXPECT_EQ(Counters.total, 0) << (ok ? "OK" : "NG");
+        EXPECT_EQ(counters().total, 0) << (ok ? "OK" : "NG");
     }
     cycle->StartDetect();
     station(0).resultOk = true;
     cycle->CheckNG(false);
-    EXPECT_EQ(Counters.total, 1) << "the same verdict from a detection counts";
+    EXPECT_EQ(counters().total, 1) << "the same verdict from a detection counts";
 }
 
 struct ImageKeepCase {

@@ -74,10 +74,14 @@ protected:
     {
         main = nullptr;
         MainWindowTest::TearDown();
+        MoJuWizard::setCycleInThread(false);
     }
 
     // --- before start() ---
     void useCameras(int count) { cameraCount = count; }
+    // The cycle and the IO link run in a thread of their own, as in the
+    // program; the test then reaches them only through the window's commands.
+    void runCycleInOwnThread() { MoJuWizard::setCycleInThread(true); }
     // Camera n's serial is the prefix and n (start-up keeps a stored order
     // only for serials of at least 9 characters).
     void useSerialPrefix(const QByteArray &prefix) { serialPrefix = prefix; }
@@ -124,15 +128,13 @@ protected:
         main = buildOnBoard();
         // Up, and a pass has taken the board's first inputs: what a test
         // sets from here on is a change.
-        if (!main || OpenCameraCount != count
-            || !QTest::qWaitFor([] { return gpControlPort->isLinkOpen() && gpControlPort->inputLevelsKnown(); },
-                                kWaitMs))
+        if (!main || OpenCameraCount != count || !QTest::qWaitFor([this] { return linkReady(); }, kWaitMs))
             return nullptr;
         for (const TemperatureRoi &roi : qAsConst(temperatureRois))
             camera(roi.camera)->scriptMeasure(roi.position, roi.roi, {{QStringLiteral("value"), kGoodTemperature}});
         // The test cameras deliver only the frames a test pushes, not a
         // stream: a picture pushed before a long delay is still the one to judge.
-        main->cycle().staleFrameMs = std::numeric_limits<qint64>::max();
+        main->inCycle([this] { main->cycle().staleFrameMs = std::numeric_limits<qint64>::max(); });
         return main;
     }
 
@@ -180,6 +182,16 @@ protected:
         if (!press(1) || main->cycleHere().screenMode != ScreenNgHold)
             return nullptr;
         return main;
+    }
+
+    // The link is up and a pass has taken the board's first inputs, asked
+    // in the link's thread.
+    bool linkReady() const
+    {
+        bool ready = false;
+        main->monitorMachine().inCycle(
+            [&ready] { ready = gpControlPort->isLinkOpen() && gpControlPort->inputLevelsKnown(); });
+        return ready;
     }
 
     // --- cameras ---

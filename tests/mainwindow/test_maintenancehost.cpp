@@ -42,14 +42,16 @@ TEST_F(MainWindowMaintenanceTest, TheCounterResetZeroesFileRegistersAndLogsTheMo
     EXPECT_EQ(client.read(50, 6), std::vector<uint16_t>(6, 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return readFile("count.txt") == QStringLiteral("0 ").repeated(18); }, kWaitMs))
         << readFile("count.txt").toStdString();
-    EXPECT_EQ(Counters.total, 0);
+    EXPECT_EQ(main.countersHere().total, 0);
     EXPECT_TRUE(recorded(textRow(kCountClearedRow)));
 }
 
 TEST_F(MainWindowMaintenanceTest, FlushWritesTheCountersAndClosesTheLog)
 {
+    writeFile("count.txt", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 7 0 ");
     build();
-    Counters.total = 7;
+    // What the flush writes is what the cycle counted, not the file's copy.
+    ASSERT_TRUE(QFile::remove(QStringLiteral("count.txt")));
     maintenanceHost()->flushAll();
     EXPECT_EQ(readCountFile().total, 7);
 }

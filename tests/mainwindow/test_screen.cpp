@@ -200,9 +200,8 @@ TEST_F(MainWindowTest, RunLampBlinksWhileDetectingAndStaysLitWhenStopped)
 
 TEST_F(MainWindowTest, StateReportCarriesTheCounters)
 {
+    writeFile(QStringLiteral("count.txt"), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 40 3 ");
     MoJuWizard &main = build();
-    Counters.total = 40;
-    Counters.ng = 3;
     main.cycle().runState = RunStopped;
     main.cycle().screenMode = ScreenNgHold;
     main.TimerPublishState();
@@ -210,7 +209,6 @@ TEST_F(MainWindowTest, StateReportCarriesTheCounters)
     EXPECT_EQ(stats.status, 2);
     EXPECT_EQ(stats.total, 40);
     EXPECT_EQ(stats.ng, 3);
-    Counters = {};
 }
 
 TEST_F(MainWindowTest, StoppingDetectionEndsThePublishingSession)
@@ -229,10 +227,9 @@ TEST_F(MainWindowTest, StoppingDetectionEndsThePublishingSession)
 TEST_F(MainWindowTest, CountersAreReadAtStart)
 {
     writeFile(QStringLiteral("count.txt"), "5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 5 1 ");
-    build();
-    EXPECT_EQ(Counters.cameraTotal[0], 5);
-    EXPECT_EQ(Counters.ng, 1);
-    Counters = {};
+    const MoJuWizard &main = build();
+    EXPECT_EQ(main.countersHere().cameraTotal[0], 5);
+    EXPECT_EQ(main.countersHere().ng, 1);
 }
 
 TEST_F(MainWindowTest, ManualSnapshotAsksTheSimulatedCamerasForTheirNextFrame)

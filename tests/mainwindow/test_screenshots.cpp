@@ -276,7 +276,7 @@ TEST_P(MainWindowScreens, aSnapshotWhileStoppedShowsWhereLocationFoundTheCavity)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return main.pWgtDottomDock->lamps()->inputLamps().at(0)->isKnown(); }, kWaitMs));
     main.SlotStartStop();  // the stop is confirmed
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.runState == RunStopped; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.cycleHere().runState == RunStopped; }, kWaitMs));
 
     main.SlotManualTrig(1);
     CammerWidget *view = main.cameras[0];
@@ -294,8 +294,8 @@ TEST_P(MainWindowScreens, aSnapshotWhileStoppedShowsWhereLocationFoundTheCavity)
         },
         kWaitMs))
         << "the location ROI's label is shown";
-    EXPECT_EQ(main.runState, int(RunStopped));
-    EXPECT_NE(main.screenMode, int(ScreenNgHold));
+    EXPECT_EQ(main.cycleHere().runState, int(RunStopped));
+    EXPECT_NE(main.cycleHere().screenMode, int(ScreenNgHold));
 
     const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {

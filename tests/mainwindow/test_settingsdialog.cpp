@@ -156,7 +156,7 @@ TEST_F(SettingsDialogTest, ADelayChangedInTheDialogIsTheDelayTheNextCycleWaits)
         << "the cavity verdict releases it";
     const int released = wireLineWithOutput1(blocked, 0);
     EXPECT_GE(board.stamp(blocked).msecsTo(board.stamp(released)), elapsedAtLeast(1.5));
-    EXPECT_EQ(Counters.total, 1);
+    EXPECT_EQ(main->countersHere().total, 1);
 }
 
 TEST_F(SettingsDialogTest, ADeclinedApplyGivesTheCamerasBackExactlyTheValuesThatDiffer)

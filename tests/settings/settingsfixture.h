@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <optional>
 
 // Presses the step button of a number box with this caption ("+ 0.5").
 inline void clickStep(EditBox *box, const QString &caption)
@@ -49,8 +50,11 @@ public:
     void updateCameraLayout() override { events << QStringLiteral("layout"); }
     void repaintCameraViews() override { events << QStringLiteral("repaint"); }
     int station() const override { return stationValue; }
-    void setStation(int station) override
+    void applyParams(const SystemParam &record, int station) override
     {
+        applied = record;
+        if (station == kStationUnchanged)
+            return;
         stationValue = station;
         events << QStringLiteral("station %1").arg(station);
     }
@@ -125,6 +129,8 @@ public:
 
     int cameras = 2;
     int stationValue = 0;
+    // The record the cycle was last given; empty until settings were applied.
+    std::optional<SystemParam> applied;
     int shown = 0;
     QList<int> shownCameras;  // every camera the camera area was asked to show
     QList<int> thermal;  // cameras that are thermal

@@ -51,7 +51,7 @@ protected:
         camera(1).setColor(true);
         OpenCameraCount = list.size();
         set = std::make_unique<CameraStations>(*gpSystemParam, this);
-        set->open(list);
+        set->open(list, false);
         return *set;
     }
 

@@ -81,7 +81,7 @@ protected:
             return nullptr;
         OpenCameraCount = 1;
         stations = std::make_unique<CameraStations>(*gpSystemParam);
-        stations->open({camera.get()});
+        stations->open({camera.get()}, false);
         return stations.get();
     }
 

@@ -50,7 +50,7 @@ protected:
         }
         OpenCameraCount = list.size();
         set = std::make_unique<CameraStations>(*gpSystemParam, this);
-        set->open(list);
+        set->open(list, false);
         for (int c = 0; c < kCameras; ++c)
             EXPECT_TRUE(camera(c).pushFrame(kPartLeft));
         set->takeFrames();

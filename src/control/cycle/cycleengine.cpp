@@ -30,9 +30,9 @@ CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleR
     , screen(cycleScreen)
     , records(cycleRecords)
     , startup(startupCopies)
-    , record(activeRecord)
+    , settings(activeRecord ? *activeRecord : makeDefaultSystemParam())
 {
-    manualTrigDetect = DetectCount;
+    manualTrigDetect = positions();
     createTimers();
     createStore();
 }
@@ -52,8 +52,21 @@ void CycleEngine::attach(ControlPort *link, ModbusServer *server)
 
 const SystemParam &CycleEngine::params() const
 {
-    static const SystemParam defaults = makeDefaultSystemParam();
-    return record ? *record : defaults;
+    return settings;
+}
+
+void CycleEngine::applyParams(const SystemParam &applied, int newStation)
+{
+    settings = applied;
+    if (port)
+        port->applyParams(applied);
+    if (newStation != kStationUnchanged)
+        station = newStation;
+}
+
+int CycleEngine::positions() const
+{
+    return qBound(0, startup.detectCount, int(kDetectPositions));
 }
 
 quint32 CycleEngine::runningDelays() const
@@ -148,7 +161,7 @@ int CycleEngine::positionOfTrigger(int k) const
 
 void CycleEngine::CountRead()
 {
-    Counters = takeCountFile();
+    cycleCounters = takeCountFile();
     // The last run counted cycles it could not write into "count.txt" (a
     // read-only or full working folder): they were kept beside it and count
     // on here, and go into the file as soon as it takes them.
@@ -164,13 +177,13 @@ void CycleEngine::CountRead()
                   qUtf8Printable(problem));
         return;
     }
-    Counters = ProductionCounters::fromText(*missed);
-    qWarning("%s missed the last run's counts (total %d, NG %d); taken from %s", kCountFile, Counters.total,
-             Counters.ng, qUtf8Printable(spare));
+    cycleCounters = ProductionCounters::fromText(*missed);
+    qWarning("%s missed the last run's counts (total %d, NG %d); taken from %s", kCountFile, cycleCounters.total,
+             cycleCounters.ng, qUtf8Printable(spare));
     OperatorNotices::post(QCoreApplication::translate("CycleEngine", "上次运行未能写入 %1 的计数（总数 %2，NG %3）已从备份恢复")
                               .arg(QLatin1String(kCountFile))
-                              .arg(Counters.total)
-                              .arg(Counters.ng));
+                              .arg(cycleCounters.total)
+                              .arg(cycleCounters.ng));
     storeCounts();
 }
 
@@ -187,7 +200,7 @@ void CycleEngine::WriteListRegisters()
 
 void CycleEngine::clearCounters()
 {
-    Counters = ProductionCounters{};
+    cycleCounters = ProductionCounters{};
     // Counts still on their way to the disk are never shown after the clear.
     countsOnTheirWay.clear();
     WriteCountRegisters();

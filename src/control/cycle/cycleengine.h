@@ -38,13 +38,17 @@ public:
     // What is taken once when the monitor starts; later changes of the
     // parameters take effect at the next start.
     struct Startup {
+        // Detection positions per camera (2 standard, 4 two-station), as
+        // the parameters were loaded.
+        int detectCount = 2;
         int ngImageKeep = 0;
         int okImageKeep = 0;
         int resultStatistics = 0;
     };
 
-    // `record` is the active parameter record, read as the settings change
-    // it; it must outlive the engine. Null runs on the defaults.
+    // `record` is the active parameter record when the engine is made (null:
+    // the defaults). The engine follows a copy of its own, which only
+    // applyParams() replaces: no other thread reads or writes it.
     CycleEngine(CycleCameras &cameras, CycleScreen &screen, CycleRecords &records, const Startup &startup,
                 const SystemParam *record, QObject *parent = nullptr);
     ~CycleEngine() override;
@@ -151,6 +155,10 @@ public:
     void clearCounters();
     // The IO link works (true) or not.
     void linkState(bool open);
+    // Settings applied, a parameter group switched or stored: the cycle and
+    // its link follow `applied` from the next pass on, and a two-station
+    // machine runs at `newStation` (kStationUnchanged keeps its station).
+    void applyParams(const SystemParam &applied, int newStation);
 
     // --- the counters ---
     // The counters from "count.txt", or from its spare copy when the last
@@ -168,6 +176,10 @@ public:
     void settleStore();
     void WriteListRegisters();
     void AppendRegisterValue(int value);
+
+    // The production counters (the engine's thread; others get them in its
+    // snapshots).
+    const ProductionCounters &counters() const { return cycleCounters; }
 
     // The link's state as the operator was told it.
     const IoLinkWatch &ioLinkWatch() const { return linkWatch; }
@@ -201,6 +213,9 @@ private:
     QTimer *pTimerNotAllowThimble = nullptr;
     QTimer *pTimerAlarmPulse = nullptr;
     QTimer *pTimerOutput5[kDetectPositions] = {};
+
+    // Startup::detectCount within the tables' bounds.
+    int positions() const;
 
     // The output word: only interlock.cpp writes it.
     void setOutput(int n, bool on);
@@ -311,7 +326,11 @@ private:
     CycleScreen &screen;
     CycleRecords &records;
     const Startup startup;
-    const SystemParam *const record;
+    // The engine's own copy of the active parameters (applyParams).
+    SystemParam settings;
+    // Counted cycles, overall and per camera: stored in "count.txt", shown in
+    // the registers and the snapshots.
+    ProductionCounters cycleCounters{};
     ControlPort *port = nullptr;
     ModbusServer *modbus = nullptr;
     IoLinkWatch linkWatch;

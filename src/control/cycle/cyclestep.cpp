@@ -322,7 +322,7 @@ bool CycleEngine::takeManualSnapshot()
     const int m = manualTrigDetect;
     if (m < 0 || m >= positions())
         return false;
-    manualTrigDetect = DetectCount;
+    manualTrigDetect = positions();
     const SystemParam &p = params();
     const bool enabled = isSet(p.detectEnable[m])
                          || (twoStations(p) && m + 2 < kDetectPositions && isSet(p.detectEnable[m + 2]));

@@ -29,9 +29,9 @@ void CycleEngine::createStore()
 
 quint64 CycleEngine::storeCounts()
 {
-    const quint64 ticket = store->put(QString::fromLatin1(kCountFile), Counters.toText());
+    const quint64 ticket = store->put(QString::fromLatin1(kCountFile), cycleCounters.toText());
     lastCountTicket = ticket;
-    countsOnTheirWay.push_back({ticket, Counters});
+    countsOnTheirWay.push_back({ticket, cycleCounters});
     countsStored();
     return ticket;
 }
@@ -74,7 +74,7 @@ void CycleEngine::settleStore()
 
 void CycleEngine::WriteCountRegisters()
 {
-    showCounters(Counters);
+    showCounters(cycleCounters);
 }
 
 void CycleEngine::showCounters(const ProductionCounters &counters)

@@ -204,15 +204,15 @@ void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)
         return;
     bool anyNg = false;
     for (int c = 0; c < cameraCount(); ++c) {
-        countUp(Counters.cameraTotal[c]);
+        countUp(cycleCounters.cameraTotal[c]);
         if (cycleNg[c]) {
-            countUp(Counters.cameraNg[c]);
+            countUp(cycleCounters.cameraNg[c]);
             anyNg = true;
         }
     }
     if (anyNg)
-        countUp(Counters.ng);
-    countUp(Counters.total);
+        countUp(cycleCounters.ng);
+    countUp(cycleCounters.total);
     // Handed to the writer at once (an NG hold of this verdict was handed
     // over just before): a hold may wait for hours, and a monitor that dies
     // meanwhile must not lose the cycle. The registers follow once it is on

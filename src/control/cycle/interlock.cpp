@@ -186,7 +186,7 @@ void CycleEngine::start()
     }
     enterDetecting();
     std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
-    manualTrigDetect = DetectCount;
+    manualTrigDetect = positions();
     manualSnapshot = false;
     pTimerRun->start(kFirstRunMs);
 }

@@ -38,8 +38,8 @@ QueuedCycleScreen::Snapshot QueuedCycleScreen::snapshot()
     if (source) {
         copy.state = source->state();
         copy.runningDelays = source->runningDelays();
+        copy.counters = source->counters();
     }
-    copy.counters = Counters;
     copy.number = ++taken;
     return copy;
 }
