@@ -6,7 +6,9 @@
 #include "results/temperaturechartdata.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,6 +29,31 @@ QMap<QString, QString> threadsById()
         // A thread that ended between the listing and the read is gone.
         if (comm.open(QIODevice::ReadOnly))
             threads.insert(id, QString::fromLocal8Bit(comm.readAll()).trimmed());
+    }
+    return threads;
+}
+
+// A stopped QThread's wait returns as its run ends; the thread itself (Qt
+// starts it detached) leaves a moment later. The list counts once it has
+// not changed for a while, or after the longest wait.
+constexpr int kSettledMs = 200;
+constexpr int kSettleLimitMs = 3000;
+constexpr int kSettlePollMs = 10;
+
+QMap<QString, QString> settledThreads()
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer unchanged;
+    unchanged.start();
+    QMap<QString, QString> threads = threadsById();
+    while (unchanged.elapsed() < kSettledMs && total.elapsed() < kSettleLimitMs) {
+        QThread::msleep(kSettlePollMs);
+        QMap<QString, QString> now = threadsById();
+        if (now.keys() != threads.keys()) {
+            threads = std::move(now);
+            unchanged.restart();
+        }
     }
     return threads;
 }
@@ -67,7 +94,7 @@ QStringList ShutdownOrder::run(const std::vector<Step> &steps)
     QMap<QString, QString> before = threadsById();
     for (const Step &step : steps) {
         step.stop();
-        const QMap<QString, QString> after = threadsById();
+        const QMap<QString, QString> after = settledThreads();
         QStringList ended;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (!after.contains(it.key()))
