@@ -87,6 +87,13 @@ std::function<void()> &shutdownHook()
     return hook;
 }
 
+// Set once, by the interface thread, before its event loop runs.
+bool &endsThroughEventLoop()
+{
+    static bool set = false;
+    return set;
+}
+
 void runShutdownHook()
 {
     if (const std::function<void()> &hook = shutdownHook())
@@ -135,8 +142,17 @@ void exitProgram(int status)
 void exitOnRequest(int status)
 {
     SystemReady = false;
+    if (endsThroughEventLoop()) {
+        QCoreApplication::exit(status);
+        return;
+    }
     runShutdownHook();
     endProcess(status);
+}
+
+void endThroughEventLoop()
+{
+    endsThroughEventLoop() = true;
 }
 
 bool restartInPlace()

@@ -32,10 +32,15 @@ constexpr int kShutdownSettleMs = 1000;
 // prepareShutdown and in exitOnRequest. Empty: nothing.
 void setShutdownHook(std::function<void()> hook);
 
-// The system asked the program to end (SIGTERM, SIGINT, SIGHUP): the
-// shutdown hook runs, the logs are flushed and the process ends with
-// `status` at once, without the settling wait.
-[[noreturn]] void exitOnRequest(int status);
+// The system asked the program to end (SIGTERM, SIGINT, SIGHUP). Once the
+// event loop's owner took the end over (endThroughEventLoop), the loop is
+// left with `status` and the owner ends the program in order, the machine
+// held first. Before that (during the start-up) the shutdown hook runs, the
+// logs are flushed and the process ends with `status` at once.
+void exitOnRequest(int status);
+// From now on exitOnRequest leaves the main event loop; the caller is about
+// to run it and ends the program in order when it returns.
+void endThroughEventLoop();
 
 // Replaces the running program by a fresh start of it, in place: the same
 // process id, process group and parent, so whoever started the monitor (a

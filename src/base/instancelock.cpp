@@ -23,16 +23,18 @@ constexpr char kLinePrefix[] = "mould-monitor-line";
 constexpr int kHolderTextBytes = 32;
 
 // Descriptors of the locks this process holds, for the restart in place.
+// Never destroyed: a lock kept in a static made before them releases at
+// exit, after them.
 std::mutex &heldMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<int> &heldDescriptors()
 {
-    static std::vector<int> fds;
-    return fds;
+    static auto *fds = new std::vector<int>;
+    return *fds;
 }
 
 void remember(int fd)

@@ -370,13 +370,19 @@ void MonitorMachine::closeCameras()
     }
 }
 
-void MonitorMachine::freeForNextInstance()
+bool MonitorMachine::holdAndEndIoLink()
 {
-    holdForExit();
+    const bool held = holdForExit();
     inCycle([this] {
         if (link->ioThread())
             link->ioThread()->stop();
     });
+    return held;
+}
+
+void MonitorMachine::freeForNextInstance()
+{
+    holdAndEndIoLink();
     if (modbus)
         modbus->close();
     closeCameras();

@@ -93,6 +93,9 @@ public:
     void applyParams(const SystemParam &record, int station = kStationUnchanged);
     // Mould close blocked on the board before the program ends.
     bool holdForExit();
+    // holdForExit, then the IO thread stopped: the board keeps that word,
+    // whatever the cycle still does, until a new instance drives it.
+    bool holdAndEndIoLink();
     // Every station's camera grabs anew, or stops and closes.
     void restartGrabbing();
     void closeCameras();

@@ -8,6 +8,7 @@
 #include "control/iolinksettings.h"
 #include "control/ngholdrecord.h"
 #include "program/instanceguard.h"
+#include "program/shutdownorder.h"
 #include "base/globals.h"
 #include "app/gpio.h"
 #include "base/logmanager.h"
@@ -141,8 +142,11 @@ int runMonitor(int argc, char **argv)
     CommunicateManager::GetInstance()->init({QString::fromLatin1(kPublishConfig), programVersion()});
     SystemReady = true;
 
+    // A termination signal now leaves the loop below instead of ending the
+    // process under its running threads.
+    endThroughEventLoop();
     const int status = app->exec();
-    TemperatureChartData::GetInstance()->flushPendingRows();
-    AgentProcess::endWithMonitor();
+    ShutdownOrder::run(ShutdownOrder::monitorSteps());
+    delete app;
     return status;
 }

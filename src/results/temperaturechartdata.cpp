@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -71,12 +72,22 @@ struct SearchedItem {
 
 }  // namespace
 
+namespace {
+
+TemperatureChartData *processStore = nullptr;
+
+}  // namespace
+
 TemperatureChartData *TemperatureChartData::GetInstance()
 {
-    static TemperatureChartData *instance = nullptr;
-    if (!instance)
-        instance = new TemperatureChartData;
-    return instance;
+    if (!processStore)
+        processStore = new TemperatureChartData;
+    return processStore;
+}
+
+void TemperatureChartData::endInstance()
+{
+    delete std::exchange(processStore, nullptr);
 }
 
 TemperatureChartData::TemperatureChartData(const ResultFiles &files, ResultClock clock, QObject *parent)

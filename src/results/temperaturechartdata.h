@@ -39,6 +39,9 @@ public:
 
     // The process-wide store on the working folder, created on first use.
     static TemperatureChartData *GetInstance();
+    // The program's end: the process-wide store writes its queued rows and
+    // its threads end; a later GetInstance would make a new one.
+    static void endInstance();
 
     explicit TemperatureChartData(const ResultFiles &files = ResultFiles(), ResultClock clock = systemResultClock(),
                                   QObject *parent = nullptr);

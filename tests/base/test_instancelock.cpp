@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -108,6 +110,23 @@ TEST_F(InstanceLockTest, aSerialLineIsKnownByItsDevicesRealPath)
               InstanceLock::serialLineLockPath(path("ttyFake0"), folder));
     EXPECT_TRUE(InstanceLock::serialLineLockPath(QStringLiteral("/dev/ttyS0"), folder)
                     .endsWith(QStringLiteral("mould-monitor-line_dev_ttyS0.lock")));
+}
+
+// The program keeps its locks in function-local statics, made before the
+// first lock is taken; at exit they release after every static made later.
+// A fault here shows under the sanitizer builds as a use after free.
+TEST_F(InstanceLockTest, aLockKeptInAStaticReleasesCleanlyAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString file = path("monitor.lock");
+    EXPECT_EXIT(
+        {
+            static InstanceLock kept;
+            if (InstanceLock::take(file, &kept) != InstanceLock::Outcome::Taken)
+                std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

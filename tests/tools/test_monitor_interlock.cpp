@@ -171,6 +171,51 @@ TEST_F(MonitorInterlockTest, AMonitorToldToEndLeavesTheBoardWithMouldCloseBlocke
     EXPECT_TRUE(logText().contains(QStringLiteral("leaving: the IO board confirmed output word")));
 }
 
+// The same request ends the program in order: the machine held and the IO
+// thread stopped before anything else goes, then the cycle thread and the
+// rest with the window, each step logged with the threads it ended, and the
+// process leaves with its status, not through a crash.
+TEST_F(MonitorInterlockTest, AMonitorToldToEndStopsItsThreadsInOrderBeforeItLeaves)
+{
+    writeCycleParams([](SystemParam &p) { p.trigInDelay[kCavityPosition] = 1; });
+    ASSERT_TRUE(startCycleMonitor());
+    const int before = sim.lines().size();
+    ASSERT_TRUE(stopMonitor());
+    EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(monitor.exitCode(), 0);
+    EXPECT_EQ(sentSince(before), QList<quint16>{kMouldCloseBlocked});
+
+    const QStringList lines = logText().split(QLatin1Char('\n'));
+    auto lineOf = [&](const QString &text) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(text))
+                return i;
+        }
+        return -1;
+    };
+    const int confirmed = lineOf(QStringLiteral("leaving: the IO board confirmed output word"));
+    const int held = lineOf(QStringLiteral("shutdown: machine held, IO thread stopped; threads ended: "));
+    const int window = lineOf(QStringLiteral("shutdown: main window and machine; threads ended: "));
+    const int rows = lineOf(QStringLiteral("shutdown: result rows writer and search thread; threads ended: "));
+    ASSERT_GE(confirmed, 0);
+    ASSERT_GT(held, confirmed) << "the board confirmed the hold before the IO thread stopped";
+    ASSERT_GT(window, held);
+    ASSERT_GT(rows, window);
+    EXPECT_TRUE(lines.at(held).contains(QStringLiteral("IOThread"))) << lines.at(held).toStdString();
+    EXPECT_FALSE(lines.at(window).contains(QStringLiteral("IOThread"))) << lines.at(window).toStdString();
+    EXPECT_FALSE(lines.at(window).endsWith(QStringLiteral("none"))) << "the cycle thread ends with the machine";
+    // Only the emulated cameras' stream threads, which Aravis keeps, may
+    // outlive the order.
+    const int left = lineOf(QStringLiteral("shutdown: threads still running: "));
+    if (left >= 0) {
+        const QString names = lines.at(left).section(QStringLiteral("threads still running: "), 1);
+        for (const QString &name : names.split(QStringLiteral(", ")))
+            EXPECT_TRUE(name.startsWith(QLatin1String("arv_"))) << "still running at the end: " << name.toStdString();
+    } else {
+        EXPECT_GT(lineOf(QStringLiteral("shutdown: every thread stopped")), rows);
+    }
+}
+
 // The board goes silent while the cavity delay runs and comes back: what
 // the monitor saw meanwhile is not sure, so the interrupted check ends in an
 // NG hold with the alarm and its reason, released by the door's re-check.
