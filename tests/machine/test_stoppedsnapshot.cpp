@@ -76,7 +76,7 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     ASSERT_TRUE(wireSettled());
     const quint32 word = gpControlPort->outputWord();
     const int changes = wireChanges();
-    const QByteArray counters = counters().toText();
+    const QByteArray countedBefore = counters().toText();
     const int verdicts = screen.verdicts;
     const QStringList log = records();
     QVector<quint16> verdictRegisters;
@@ -105,7 +105,7 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     EXPECT_NE(cycle->screenMode, int(ScreenNgHold)) << "an NG seen while stopped holds nothing";
     EXPECT_EQ(gpControlPort->outputWord(), word);
     EXPECT_EQ(wireChanges(), changes) << "no output word changed on the board";
-    EXPECT_EQ(counters().toText(), counters);
+    EXPECT_EQ(counters().toText(), countedBefore);
     EXPECT_EQ(screen.verdicts, verdicts);
     for (int address = 150; address <= 155; ++address)
         EXPECT_EQ(reg(address), verdictRegisters.at(address - 150)) << "register " << address;
