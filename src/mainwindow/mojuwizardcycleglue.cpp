@@ -20,6 +20,8 @@ constexpr int kAlarmBlinkMs = 1000;
 // Status lamps (GPIO channels).
 constexpr int kOkLamp = 1;
 constexpr int kNgLamp = 0;
+constexpr int kStopLamp = 2;
+constexpr int kStartLamp = 3;
 constexpr int kMsPerSecondUi = 1000;
 
 }  // namespace
@@ -95,6 +97,12 @@ void MoJuWizardCycleGlue::setVerdictLamps(int ok, int ng)
         writeOutput(kOkLamp, ok);
     if (ng >= 0)
         writeOutput(kNgLamp, ng);
+}
+
+void MoJuWizardCycleGlue::setRunLamps(bool detecting)
+{
+    writeOutput(kStartLamp, detecting ? 1 : 0);
+    writeOutput(kStopLamp, detecting ? 0 : 1);
 }
 
 void MoJuWizardCycleGlue::wake()

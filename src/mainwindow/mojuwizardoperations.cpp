@@ -40,8 +40,6 @@ using namespace CycleRules;
 
 namespace {
 
-constexpr int kStopLamp = 2;
-constexpr int kStartLamp = 3;
 constexpr int kLoginEditFlags = 1;
 constexpr int kTwoButtons = 2;
 constexpr int kConfirmResampleRow = 137;  // "确定要重新进行模板采样？"
@@ -65,8 +63,6 @@ void MoJuWizard::SlotStartStop()
     if (!detectionShownRunning(cycleHere().runState, cycleHere().screenMode)) {
         inCycle([&] { engine->startDetection(); });
         InsertRecord(textRow(kStartedRow));
-        writeOutput(kStartLamp, 1);
-        writeOutput(kStopLamp, 0);
         showCycleState();
         return;
     }
@@ -96,8 +92,6 @@ void MoJuWizard::SlotStartStop()
         return;
     }
     InsertRecord(textRow(kStoppedRow));
-    writeOutput(kStartLamp, 0);
-    writeOutput(kStopLamp, 1);
 }
 
 // The request is taken by the next cycle step; a simulated camera makes
@@ -136,8 +130,6 @@ void MoJuWizard::SlotReTrain()
         refused.exec();
         return;
     }
-    if (cycleHere().runState == RunStopped)
-        writeOutput(kStartLamp, 1);
     pDrawROIWidget->SlotTempDeleteAll();
     inCycle([&] { refusal = engine->startLearning(); });
     if (!refusal.isEmpty())

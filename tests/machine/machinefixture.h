@@ -86,6 +86,7 @@ public:
             ngLamp = ng;
     }
     void wake() override { ++wakes; }
+    void setRunLamps(bool detecting) override { runLampsDetecting = detecting ? 1 : 0; }
     void resultsReset() override { ++resets; }
     QString operatorName() const override { return QStringLiteral("operator"); }
 
@@ -101,6 +102,7 @@ public:
     int okLamp = -1;
     int ngLamp = -1;
     int wakes = 0;
+    int runLampsDetecting = -1;  // the last start/stop lamps asked, -1 none
     int resets = 0;
 };
 

@@ -118,6 +118,7 @@ TEST_F(OperatorRuleTest, DuringAnNgHoldStopRetrainAndTeachAreRefusedWithAReasonA
          [](CycleEngine &c) { return c.setEditPage(true); }},
     };
     const CycleState held = engineState();
+    screen.runLampsDetecting = -1;
     for (const HoldRefusal &c : cases) {
         const QVector<quint32> before = wire();
         ASSERT_FALSE(before.isEmpty());
@@ -134,6 +135,19 @@ TEST_F(OperatorRuleTest, DuringAnNgHoldStopRetrainAndTeachAreRefusedWithAReasonA
     }
     EXPECT_EQ(ask([](CycleEngine &c) { return c.templateRefusal(true); }), QString())
         << "without the door setting the held frame may be taught";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.runLampsDetecting, -1) << "a refused command leaves the start and stop lamps";
+}
+
+// The start and stop lamps follow what the engine took, whoever asked.
+TEST_F(OperatorRuleTest, TheStartAndStopLampsFollowTheStopAndStartTheEngineTook)
+{
+    ASSERT_TRUE(board.start({QStringLiteral("--link"), boardLink()}));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.stopDetection(); }), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.runLampsDetecting == 0; }, kWaitMs)) << "stop lamp lit";
+    machine->inCycle([&] { cycle->startDetection(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.runLampsDetecting == 1; }, kWaitMs)) << "start lamp lit";
 }
 
 // With the door setting on, a held mould is let go, and its live picture

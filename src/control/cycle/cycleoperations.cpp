@@ -56,6 +56,7 @@ void CycleEngine::startDetection()
     if (modbus)
         modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
     startByOperator();
+    screen.setRunLamps(true);
 }
 
 QString CycleEngine::stopDetection()
@@ -68,6 +69,7 @@ QString CycleEngine::stopDetection()
     if (modbus)
         modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
     StopDetect();
+    screen.setRunLamps(false);
     return QString();
 }
 
@@ -98,8 +100,10 @@ QString CycleEngine::startLearning()
     const SystemParam &p = params();
     screenMode = ScreenNormal;
     cams.resetResults(positions());
-    if (runState == RunStopped)
+    if (runState == RunStopped) {
         startByOperator();
+        screen.setRunLamps(true);
+    }
     runState = RunLearning;
     quint32 enabled = 0;
     for (int j = 0; j < positions(); ++j) {

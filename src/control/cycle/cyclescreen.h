@@ -34,6 +34,9 @@ public:
     virtual void viewsChanged() = 0;
     // The status lamps: the verdict's OK and NG lamps (-1 leaves one as it is).
     virtual void setVerdictLamps(int ok, int ng) = 0;
+    // The start and stop lamps: start lit while detection runs, stop lit
+    // while it is stopped.
+    virtual void setRunLamps(bool detecting) = 0;
     // The screen is woken from its screen saver (an NG hold).
     virtual void wake() = 0;
 };

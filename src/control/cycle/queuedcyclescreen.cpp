@@ -109,6 +109,11 @@ void QueuedCycleScreen::setVerdictLamps(int ok, int ng)
     post([this, ok, ng] { screen.setVerdictLamps(ok, ng); });
 }
 
+void QueuedCycleScreen::setRunLamps(bool detecting)
+{
+    post([this, detecting] { screen.setRunLamps(detecting); });
+}
+
 void QueuedCycleScreen::wake()
 {
     post([this] { screen.wake(); });

@@ -64,6 +64,7 @@ public:
     void verdictShown(quint32 ngCameras) override;
     void viewsChanged() override;
     void setVerdictLamps(int ok, int ng) override;
+    void setRunLamps(bool detecting) override;
     void wake() override;
 
     // CycleRecords

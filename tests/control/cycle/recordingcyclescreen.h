@@ -29,6 +29,7 @@ public:
     void viewsChanged() override { note(QStringLiteral("viewsChanged")); }
     void setVerdictLamps(int ok, int ng) override { note(QStringLiteral("lamps %1 %2").arg(ok).arg(ng)); }
     void wake() override { note(QStringLiteral("wake")); }
+    void setRunLamps(bool detecting) override { note(QStringLiteral("run lamps %1").arg(detecting)); }
 
     void cycleBegan(qint64) override { note(QStringLiteral("cycleBegan")); }
     void cycleEnded() override { note(QStringLiteral("cycleEnded")); }
