@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -48,7 +49,12 @@ void EndToEndTest::reportChildren()
     std::cerr << "--- simulator, last lines:\n" << tail(sim.lines()).toStdString() << '\n';
     const QString output = QString::fromUtf8(monitor.readAll());
     std::cerr << "--- monitor output, last lines:\n" << tail(output.split(QLatin1Char('\n'))).toStdString() << '\n';
-    std::cerr << "--- monitor log, last lines:\n" << tail(logText().split(QLatin1Char('\n'))).toStdString() << '\n';
+    const QStringList log = logText().split(QLatin1Char('\n'));
+    // A failure's cause is often a warning long before the last lines,
+    // which a retrying reconnect may have filled.
+    std::cerr << "--- monitor log, last warnings and errors:\n"
+              << tail(log.filter(QRegularExpression(QStringLiteral("^[WE]\\d{8} ")))).toStdString() << '\n';
+    std::cerr << "--- monitor log, last lines:\n" << tail(log).toStdString() << '\n';
 }
 
 void EndToEndTest::writeParams(const std::function<void(SystemParam &)> &change)
