@@ -219,15 +219,20 @@ bool CameraStation::awaitFrameSince(qint64 sinceUs)
         return true;
     constexpr auto kPoll = std::chrono::milliseconds(1);
     const qint64 deadlineUs = qMax(monotonicUs(), sinceUs) + freshFrameWaitUs();
+    // A check thread that a busy machine kept from running past the bound
+    // takes one more look: a frame begun after the trigger may be waiting
+    // for it, and is as current as one taken at once.
+    bool lastLook = false;
     for (;;) {
         {
             const DataLock data = lockData();
             if (rawFrameCapturedUs > sinceUs && !rawFrame.empty())
                 return true;
         }
-        if (!cameraUsable() || !connected || monotonicUs() > deadlineUs)
+        if (lastLook || !cameraUsable() || !connected)
             break;
-        if (!GrabFrame())
+        lastLook = monotonicUs() > deadlineUs;
+        if (!GrabFrame() && !lastLook)
             std::this_thread::sleep_for(kPoll);
     }
     qint64 newestUs = 0;

@@ -18,6 +18,8 @@ namespace {
 const char kProgram[] = "arv-fake-gv-camera-0.8";
 constexpr int kLockWaitMs = 240000;
 constexpr int kStartWaitMs = 20000;
+// Above the monitor's camera threads (nice -5).
+constexpr int kCameraNice = -10;
 // GigE Vision's control port, and a discovery command asking for an answer
 // (magic 0x42, flag "acknowledge", command 2, no payload, request 1).
 constexpr quint16 kGvcpPort = 3956;
@@ -91,6 +93,13 @@ bool FakeGvCamera::start(const std::string &vendorName, const std::string &model
     // -i binds the loopback address only.
     QStringList arguments{QString::fromLatin1(kProgram), QStringLiteral("-i"), QString::fromLatin1(kAddress),
                           QStringLiteral("-s"), serial};
+    // The camera stands for hardware that answers from its own silicon: a
+    // loaded test machine must not starve it behind the monitors' camera
+    // threads, or its silence is taken for a lost link. Without the
+    // privilege `nice` says so and runs it as it is.
+    const QString nice = QStandardPaths::findExecutable(QStringLiteral("nice"));
+    if (!nice.isEmpty())
+        arguments = QStringList{nice, QStringLiteral("-n"), QString::number(kCameraNice)} + arguments;
     // The camera dies with the test program: one left behind by a test that
     // was killed would hold the port for every later one.
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));

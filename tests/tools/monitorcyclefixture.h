@@ -67,6 +67,14 @@ constexpr char kOutputsTag[] = "OUTPUTS";
 constexpr char kRequestTag[] = "RX";
 inline const QString kAnyText;
 
+// What the monitor logs when a check found no frame begun after its
+// trigger in time, when a camera's link was lost, and a position's NG.
+constexpr char kNoFreshFrameLine[] = "delivered no frame begun after the check's trigger";
+constexpr char kCameraLinkLostLine[] = "link lost:";
+constexpr char kNgVerdictLine[] = "): NG";
+// Re-checks through the door of a check a loaded machine starved.
+constexpr int kStarvedRechecks = 5;
+
 constexpr int kOkRow = 1;  // result column of a result row
 constexpr int kNgRow = 0;
 
@@ -220,7 +228,7 @@ protected:
         // on the wire, the good check releases it.
         // The input stays active until then, past any debounce time.
         const int edge = setInput(kMouldOpenInput, true);
-        const int released = edge < 0 ? -1 : waitForOutputOff(kMouldCloseBlocked, edge);
+        const int released = edge < 0 ? -1 : releaseByGoodCheck(edge);
         // The test's scene has a second to reach the monitor's views
         // before anything can be checked again.
         if (released < 0 || dropInput(kMouldOpenInput) < 0 || !showScene(1, firstScene)
@@ -236,6 +244,38 @@ protected:
         baseRows = allResultRows().size();
         baseRecords = allRecords().size();
         return true;
+    }
+
+    // The check the edge at line `edge` began releases mould close; the
+    // index of the word that released it, or -1. A loaded test machine may
+    // starve a camera past the check's wait for a frame begun after its
+    // trigger: that check is NG and holds the machine, as it must, and the
+    // door re-checks it. Only a check the monitor judged short of a fresh
+    // frame, or of a camera's link, is checked again.
+    int releaseByGoodCheck(int edge)
+    {
+        const auto count = [this](const char *text) { return logText().count(QLatin1String(text)); };
+        const auto starved = [&] { return count(kNoFreshFrameLine) + count(kCameraLinkLostLine); };
+        const int starvedBefore = starved();
+        const auto released = [](quint16 w) { return (w & kMouldCloseBlocked) == 0; };
+        const int verdict = waitForOutputs([&](quint16 w) { return released(w) || (w & kAlarm) != 0; }, edge);
+        if (verdict < 0 || released(logicalWord(verdict)))
+            return verdict;
+        for (int recheck = 0; recheck < kStarvedRechecks && starved() > starvedBefore; ++recheck) {
+            const int ngBefore = count(kNgVerdictLine);
+            const int opened = setInput(kDoorInput, true);
+            if (opened < 0 || !monitorReadBoardSince(opened) || dropInput(kDoorInput) < 0)
+                return -1;
+            int releasing = -1;
+            if (!waitFor([&] {
+                    releasing = waitForOutputs(released, opened, 0);
+                    return releasing >= 0 || count(kNgVerdictLine) > ngBefore;
+                }))
+                return -1;
+            if (releasing >= 0)
+                return releasing;
+        }
+        return -1;
     }
 
     // What camera n (from 1) sees from its next frame on.

@@ -415,8 +415,11 @@ TEST_F(IoBoardSimTest, AnEchoThatKeepsDifferingIsAnsweredAgainAndBecomesALinkFau
 
     port->setOutputBit(2, true);
     port->publishOutputs();
-    ASSERT_TRUE(waitFor([&] { return !port->isLinkOpen(); }));
-    EXPECT_EQ(port->linkFault(), ControlPort::LinkFault::OutputsNotApplied);
+    // A loaded machine may starve the simulator into a silence first; the
+    // echo's fault follows all the same.
+    ASSERT_TRUE(waitFor([&] { return port->linkFault() == ControlPort::LinkFault::OutputsNotApplied; }))
+        << "link fault " << int(port->linkFault());
+    EXPECT_FALSE(port->isLinkOpen());
     EXPECT_TRUE(log.contains(QStringLiteral("does not apply the output word")));
     const QString alarmFrame = hex(IoRequestFrame::setOutputs(kStartWord & ~0x004u).encode());
     EXPECT_GE(sim.frames().count(alarmFrame), IoLinkSettings{}.echoMissesToFault) << "sent again after each echo";

@@ -24,7 +24,6 @@ constexpr int kCavityDelay = 10;
 // the check's moment; on a loaded machine the verdict may come much later,
 // but mould close must stay blocked all along.
 constexpr int kVerdictWaitMs = 30000 * kBuildSlowdown;
-constexpr int kFirstCheckAttempts = 5;
 // What the monitor logs when the probe of the camera's control channel,
 // not Aravis's heartbeat, noticed the loss.
 constexpr char kProbeLossLine[] = "link lost: its control channel answered none";
@@ -83,27 +82,11 @@ protected:
                && releaseByGoodCheck();
     }
 
-    // One cycle's cavity checked good, retried through the door while the
-    // camera is not back or its check NG; mould close is then free.
+    // One cycle's cavity checked good; mould close is then free.
     bool releaseByGoodCheck()
     {
-        // A loaded machine may starve the fake camera's process for longer
-        // than a check waits: that check is NG, and the door re-checks it.
         const int edge = setInput(kMouldOpenInput, true);
-        if (edge < 0)
-            return false;
-        const int verdict = waitForOutputs(
-            [](quint16 w) { return (w & kMouldCloseBlocked) == 0 || (w & kAlarm) != 0; }, edge);
-        if (verdict < 0)
-            return false;
-        bool released = (logicalWord(verdict) & kMouldCloseBlocked) == 0;
-        for (int attempt = 0; !released && attempt < kFirstCheckAttempts; ++attempt) {
-            const int opened = setInput(kDoorInput, true);
-            if (opened < 0 || !monitorReadBoardSince(opened) || dropInput(kDoorInput) < 0)
-                return false;
-            released = waitForOutputOff(kMouldCloseBlocked, opened) >= 0;
-        }
-        return released && dropInput(kMouldOpenInput) >= 0;
+        return edge >= 0 && MonitorCycleTest::releaseByGoodCheck(edge) >= 0 && dropInput(kMouldOpenInput) >= 0;
     }
 
     // After the edge at line `edge`: the cavity is NG for the camera, the

@@ -72,8 +72,9 @@ protected:
             ASSERT_TRUE(QDir().mkpath(outside.filePath(QStringLiteral("LOG"))));
             ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("LOG")), logs));
         }
-        if (kind == ScratchFileSystem::Kind::Tmpfs)
+        if (kind == ScratchFileSystem::Kind::Tmpfs) {
             ASSERT_TRUE(scratch.shrinkToUsed(kSpareMegabytes));
+        }
     }
 
     // The settings of the cycle tests, with an alarm that lasts long enough

@@ -104,11 +104,13 @@ TEST_F(MonitorThreads, OnlyTheCycleAndIoThreadsRunRealTimeAndThePoolsAreNamed)
             ++checkThreads;
             EXPECT_FALSE(isRealTime(task)) << "check thread " << task.name.toStdString();
             // Above ordinary processes where the privilege allows it.
-            if (granted)
+            if (granted) {
                 EXPECT_LT(task.nice, 0) << task.name.toStdString();
+            }
         }
-        if (task.name == QLatin1String("ng compress"))
+        if (task.name == QLatin1String("ng compress")) {
             EXPECT_EQ(task.nice, 0);
+        }
     }
     EXPECT_GT(checkThreads, 0) << describe(tasks);
     const std::map<QString, int> wanted =

@@ -1,11 +1,15 @@
 #include "controlprobe.h"
 
+#include "threadpriority.h"
+
 #include <QDebug>
 #include <QString>
 
 #include <arv.h>
 
 #include <chrono>
+
+#include <pthread.h>
 
 namespace camcore {
 
@@ -136,11 +140,21 @@ bool ControlProbe::receiveAnswer(uint16_t newestId)
 
 void ControlProbe::run()
 {
+    pthread_setname_np(pthread_self(), "camera probe");
+    // The probe's silence is the camera's, not a busy machine's.
+    raiseCameraThread();
     const auto period = std::chrono::milliseconds(timing.periodMs);
     const auto silence = std::chrono::milliseconds(timing.silenceMs);
     Clock::time_point lastAnswer = Clock::now();
     int unanswered = 0;
     uint16_t requestId = 0;
+    const auto tookAnswer = [&] {
+        if (!receiveAnswer(requestId))
+            return false;
+        lastAnswer = Clock::now();
+        answered.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    };
     while (!g_cancellable_is_cancelled(cancel)) {
         requestId = requestId == UINT16_MAX ? 1 : uint16_t(requestId + 1);
         send(requestId);
@@ -153,12 +167,12 @@ void ControlProbe::run()
                     return;
                 continue;
             }
-            if (receiveAnswer(requestId)) {
-                answeredNow = true;
-                lastAnswer = Clock::now();
-                answered.fetch_add(1, std::memory_order_relaxed);
-            }
+            answeredNow = tookAnswer() || answeredNow;
         }
+        // A probe that a busy machine kept from running past its period
+        // reads what arrived meanwhile before it counts the request
+        // unanswered.
+        answeredNow = answeredNow || tookAnswer();
         unanswered = answeredNow ? 0 : unanswered + 1;
         const auto silentFor = Clock::now() - lastAnswer;
         if (unanswered >= timing.unansweredProbes && silentFor >= silence) {

@@ -4,16 +4,12 @@
 #include "devicecore.h"
 #include "emulateddevice.h"
 #include "genicamfeatures.h"
+#include "threadpriority.h"
 
 #include <QDebug>
 #include <QString>
 
 #include <arv.h>
-
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -44,8 +40,6 @@ constexpr int64_t kAutoExposureReadUs = 200000;
 constexpr int64_t kLongestArrivalAgeUs = 1000000;
 constexpr int64_t kUnknownArrivalAgeUs = 100000;
 constexpr int64_t kUnknownExposureUs = 100000;
-// The stream threads' nice value: the camera checks' (CameraStations).
-constexpr int kStreamNice = -5;
 // Between the end of the exposure and the frame's first packet on the host
 // (read-out start, the network, the stream thread's turn).
 constexpr int64_t kReadoutMarginUs = 5000;
@@ -586,25 +580,12 @@ void Device::onControlLost(ArvDevice *, void *self)
 
 void Device::onStreamEvent(void *self, int type, ArvBuffer *buffer)
 {
+    // A check waits for a frame begun after its trigger: the thread that
+    // receives and hands on every frame runs at the checks' priority.
     if (type == ARV_STREAM_CALLBACK_TYPE_INIT)
-        raiseStreamThread();
+        raiseCameraThread();
     else if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE && buffer)
         static_cast<Device *>(self)->onBuffer(buffer);
-}
-
-// A check waits for a frame begun after its trigger: on a busy panel the
-// stream's thread, which receives and hands on every frame, must not wait
-// behind ordinary processes for a core. Ordinary scheduling (never
-// real-time), at the checks' nice value; without the privilege it stays as
-// it is.
-void Device::raiseStreamThread()
-{
-    const int policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
-    if (policy != SCHED_OTHER) {
-        sched_param ordinary{};
-        sched_setscheduler(0, SCHED_OTHER, &ordinary);
-    }
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kStreamNice);
 }
 
 void Device::onBuffer(ArvBuffer *buffer)

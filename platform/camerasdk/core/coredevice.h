@@ -120,7 +120,6 @@ private:
     bool formatAllowed(const std::string &name, int64_t value) const;
 
     static void onStreamEvent(void *self, int type, ArvBuffer *buffer);
-    static void raiseStreamThread();
     static void onControlLost(ArvDevice *device, void *self);
     // `why` is logged with the change.
     void changeLinkState(bool up, const std::string &why);
