@@ -57,13 +57,17 @@ function(mm_add_library name)
   endif()
 endfunction()
 
-# mm_add_test(<name> [SANITIZER_PROCESSORS <n>] DEPS <targets...>)
+# mm_add_test(<name> [SANITIZER_PROCESSORS <n>] [SHARED <filter> <resource>]
+#             DEPS <targets...>)
 # One GoogleTest program per tests/ folder, made of every test_*.cpp in it.
 # Each test case runs through CTest on its own. SANITIZER_PROCESSORS: in a
 # sanitizer build each test claims that many of CTest's parallel slots (one
-# that runs several programs, each several times slower there).
+# that runs several programs, each several times slower there). SHARED: the
+# cases the GoogleTest filter names hold a resource the machine has only one
+# of; CTest runs them one at a time (a resource lock), and the time one
+# waits for another does not count against its timeout.
 function(mm_add_test name)
-  cmake_parse_arguments(ARG "" "SANITIZER_PROCESSORS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SANITIZER_PROCESSORS" "DEPS;SHARED" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _sources)
     return()
@@ -84,10 +88,25 @@ function(mm_add_test name)
   if(ARG_SANITIZER_PROCESSORS AND (MOULD_TSAN OR MOULD_ASAN))
     list(APPEND _properties PROCESSORS ${ARG_SANITIZER_PROCESSORS})
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ${_properties}
-    DISCOVERY_TIMEOUT 60)
+  if(ARG_SHARED)
+    list(GET ARG_SHARED 0 _shared_filter)
+    list(GET ARG_SHARED 1 _shared_resource)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      TEST_FILTER "-${_shared_filter}"
+      PROPERTIES ${_properties}
+      DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      TEST_FILTER "${_shared_filter}"
+      PROPERTIES ${_properties} RESOURCE_LOCK ${_shared_resource}
+      DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ${_properties}
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # mm_forbid_link(<target> <forbidden>)

@@ -16,7 +16,10 @@
 namespace {
 
 const char kProgram[] = "arv-fake-gv-camera-0.8";
-constexpr int kLockWaitMs = 240000;
+// CTest runs one suite's network camera tests one at a time; this waits
+// for another copy of the suite beside it, and gives up (the test skips)
+// well inside CTest's timeout.
+constexpr int kLockWaitMs = 120000;
 constexpr int kStartWaitMs = 20000;
 // Above the monitor's camera threads (nice -5).
 constexpr int kCameraNice = -10;
