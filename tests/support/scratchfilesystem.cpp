@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -30,6 +31,55 @@ bool folderIoctl(const QString &folder, unsigned long request)
     const bool ok = ::ioctl(fd, request, 0) == 0;
     ::close(fd);
     return ok;
+}
+
+// Waits, detached from the test, for the test to end. A test that ends
+// through release() says so first; one killed (CTest's timeout) says
+// nothing, and the janitor thaws and unmounts what it left: a frozen mount
+// would otherwise hold every process that touches it for good. Only system
+// calls after the fork: the test has threads.
+int startJanitor(const QByteArray &mountPoint, const QByteArray &image, const QByteArray &imageFolder)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t first = ::fork();
+    if (first == 0) {
+        // A grandchild in a session of its own: CTest kills the test's
+        // descendants with it, and this one must outlive it.
+        ::setsid();
+        if (::fork() != 0)
+            ::_exit(0);
+        // Only the pipe's read end: a copy of any other descriptor of the
+        // test (a pipe to a child, a file on the mount) would outlive it.
+        const unsigned keep = unsigned(ends[0]);
+        if (keep > 0)
+            ::close_range(0, keep - 1, 0);
+        ::close_range(keep + 1, ~0U, 0);
+        char said = 0;
+        while (::read(ends[0], &said, 1) < 0 && errno == EINTR) {
+        }
+        if (said == 0) {
+            const int fd = ::open(mountPoint.constData(), O_RDONLY | O_DIRECTORY);
+            if (fd >= 0) {
+                ::ioctl(fd, FITHAW, 0);
+                ::close(fd);
+            }
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+            if (!image.isEmpty()) {
+                ::unlink(image.constData());
+                ::rmdir(imageFolder.constData());
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    if (first < 0) {
+        ::close(ends[1]);
+        return -1;
+    }
+    ::waitpid(first, nullptr, 0);
+    return ends[1];
 }
 
 }  // namespace
@@ -69,6 +119,7 @@ bool ScratchFileSystem::mount(Kind fsKind, const QString &folder, int megabytes,
             return false;
         }
         mounted = true;
+        janitor = startJanitor(QFile::encodeName(mountPoint), {}, {});
         return true;
     }
     if (!imageFolder.isValid()) {
@@ -91,7 +142,10 @@ bool ScratchFileSystem::mount(Kind fsKind, const QString &folder, int megabytes,
         *why = QStringLiteral("mkfs.ext4 failed: %1").arg(output);
         return false;
     }
-    return mountImage(why);
+    if (!mountImage(why))
+        return false;
+    janitor = startJanitor(QFile::encodeName(mountPoint), QFile::encodeName(image), QFile::encodeName(imageFolder.path()));
+    return true;
 }
 
 bool ScratchFileSystem::mountImage(QString *why)
@@ -210,5 +264,11 @@ void ScratchFileSystem::release()
     if (!image.isEmpty()) {
         QFile::remove(image);
         image.clear();
+    }
+    if (janitor >= 0) {
+        const char done = 1;
+        ::write(janitor, &done, 1);
+        ::close(janitor);
+        janitor = -1;
     }
 }

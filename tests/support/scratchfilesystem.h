@@ -9,7 +9,7 @@
 // under the real monitor. Needs root: mount() tells why it cannot, for a
 // GTEST_SKIP. Whatever it did is undone by release() and the destructor,
 // passed or failed: thawed, unmounted (lazily when still busy), its image
-// removed.
+// removed; and by a process of its own when the test is killed.
 class ScratchFileSystem
 {
 public:
@@ -55,4 +55,6 @@ private:
     QString image;
     bool mounted = false;
     bool frozen = false;
+    // The write end of the pipe the janitor process waits on.
+    int janitor = -1;
 };
