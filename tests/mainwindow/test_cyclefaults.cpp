@@ -39,15 +39,15 @@ TEST_F(CycleFaultTest, TheLoginAfterLearningRunsOutsideThePassAndNoCycleStartsWh
 
     ASSERT_TRUE(press(1));  // the cavity sample
     EXPECT_FALSE(seen.asked) << "the pass that takes the last sample asks nothing";
-    EXPECT_TRUE(main->cycle().learningReview);
+    EXPECT_TRUE(main->cycleHere().learningReview);
     EXPECT_TRUE(output(1));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.asked; }, kWaitMs));
     EXPECT_TRUE(seen.passRanInFull);
     EXPECT_FALSE(seen.cycleStarted);
-    EXPECT_FALSE(main->cycle().learningReview);
+    EXPECT_FALSE(main->cycleHere().learningReview);
     EXPECT_EQ(main->cycleHere().runState, int(RunDetecting));
-    EXPECT_TRUE(main->cycle().retrainAll) << "the models learn the new samples";
+    EXPECT_TRUE(main->cycleHere().retrainAll) << "the models learn the new samples";
     EXPECT_FALSE(output(1));
     EXPECT_TRUE(QFile::exists(path(QStringLiteral("cammer12/template0.bmp"))));
 }

@@ -43,10 +43,10 @@ TEST_F(MainWindowModbusTest, WritingRegisterZeroClearsTheCounters)
 TEST_F(MainWindowModbusTest, TemperaturesOfAPositionArePublishedAsSignedPairs)
 {
     MoJuWizard &main = build();
-    main.cycle().registerValues.clear();
-    main.inCycle([&] { main.cycle().AppendRegisterValue(-5); });
-    main.inCycle([&] { main.cycle().AppendRegisterValue(230); });
-    main.inCycle([&] { main.cycle().WriteListRegisters(); });
+    engineState(main).registerValues.clear();
+    main.inCycle([&] { main.monitorMachine().cycle().AppendRegisterValue(-5); });
+    main.inCycle([&] { main.monitorMachine().cycle().AppendRegisterValue(230); });
+    main.inCycle([&] { main.monitorMachine().cycle().WriteListRegisters(); });
     LibModbusClient client(main.pModbusServer->serverPort());
     ASSERT_TRUE(client.connect());
     EXPECT_EQ(client.read(200, 4), (std::vector<uint16_t>{0xFFFF, 0xFFFB, 0x0000, 0x00E6}));

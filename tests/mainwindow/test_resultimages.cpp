@@ -22,9 +22,9 @@ TEST_F(MainWindowResultImageTest, AnImageHandedOverIsWrittenIntoItsAlarmFolder)
     image.fill(Qt::red);
     view->station().resultImages.store(0, false, std::move(image), 0);
     // A good verdict hands over the pictures that are ready.
-    main.cycle().currentDetect = 0;
-    main.cycle().failImageState[1][0] = FailImageNgReady;
-    main.inCycle([&] { main.cycle().CheckNG(false); });
+    engineState(main).currentDetect = 0;
+    engineState(main).failImageState[1][0] = FailImageNgReady;
+    main.inCycle([&] { main.monitorMachine().cycle().CheckNG(false); });
     EXPECT_TRUE(view->station().resultImages.find(0, false)->picture.isNull()) << "the writer has it now";
     const QDir folder = main.alarmDirs[1][0][0];
     EXPECT_TRUE(QTest::qWaitFor([&] { return folder.entryList({QStringLiteral("*.jpg")}, QDir::Files).size() == 1; },

@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, RunLampBlinksWhileDetectingAndStaysLitWhenStopped)
     QFile::remove(path(QStringLiteral("gpio-trace.log")));
     main.SlotFPS();
     main.SlotFPS();
-    main.cycle().runState = RunStopped;
+    engineState(main).runState = RunStopped;
     main.SlotFPS();
     EXPECT_EQ(readFile(QStringLiteral("gpio-trace.log")),
               QStringLiteral("GPIO_Write 2 0 -> 1\nGPIO_Write 2 1 -> 1\nGPIO_Write 2 1 -> 1\n"));
@@ -202,8 +202,8 @@ TEST_F(MainWindowTest, StateReportCarriesTheCounters)
 {
     writeFile(QStringLiteral("count.txt"), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 40 3 ");
     MoJuWizard &main = build();
-    main.cycle().runState = RunStopped;
-    main.cycle().screenMode = ScreenNgHold;
+    engineState(main).runState = RunStopped;
+    engineState(main).screenMode = ScreenNgHold;
     main.TimerPublishState();
     const BeanStats stats = CommunicateManager::GetInstance()->stats();
     EXPECT_EQ(stats.status, 2);
@@ -219,7 +219,7 @@ TEST_F(MainWindowTest, StoppingDetectionEndsThePublishingSession)
     iot->setEnabled(true);
     CommunicateManager::GetInstance()->beginSession(CycleSession());
     ASSERT_TRUE(iot->session());
-    main.inCycle([&] { main.cycle().StopDetect(); });
+    main.inCycle([&] { main.monitorMachine().cycle().StopDetect(); });
     EXPECT_FALSE(iot->session());
     iot->setEnabled(false);
 }
