@@ -144,4 +144,26 @@ TEST_F(OperationTest, TheHoldNamesTheNgCamerasAlone)
     EXPECT_EQ(cycle->state().heldCameras, 0x2u);
 }
 
+// The screen moves a result picture on from the state it was shown; when the
+// cycle moved it on meanwhile (the held camera let go), the cycle's stands.
+TEST_F(OperationTest, AResultPictureMovesOnOnlyFromTheStateTheScreenSaw)
+{
+    constexpr int kCavity = 1;
+    gpSystemParam->ngImageKeep = 3;  // the NG picture is kept, held until answered
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    ASSERT_EQ(cycle->state().failImageState[0][kCavity], int(FailImageHeld));
+    const int shown = cycle->state().failImageState[0][kCavity];
+    showEmptyMould(0);
+    ASSERT_EQ(cycle->skipHeldCamera(0), QString());  // let go, and the position checked again
+    const int movedOn = cycle->state().failImageState[0][kCavity];
+    ASSERT_NE(movedOn, int(FailImageHeld));
+
+    cycle->moveFailImage(0, kCavity, shown, FailImageAddAsTemplate);  // taught on the picture shown as held
+    EXPECT_EQ(cycle->state().failImageState[0][kCavity], movedOn);
+    cycle->moveFailImage(0, kCavity, movedOn, FailImageAddAsTemplate);
+    EXPECT_EQ(cycle->state().failImageState[0][kCavity], int(FailImageAddAsTemplate));
+    cycle->moveFailImage(kCameraSlots, kCavity, FailImageNone, FailImageDue);  // no such camera: nothing
+    cycle->moveFailImage(0, -1, FailImageNone, FailImageDue);
+}
+
 }  // namespace

@@ -88,4 +88,19 @@ TEST_F(MainWindowCycleSafetyTest, AnNgHoldOffersTheRecheckAndNotTheFinishButton)
     EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0);
 }
 
+// The panel closes when the window hears that a hold ended; with the cycle
+// in its own thread it may hear so after the cycle entered the next hold.
+// Closing the panel leaves the teaching page and nothing else: the hold in
+// force stays, and a stop is still refused.
+TEST_F(MainWindowCycleSafetyTest, ClosingThePanelLeavesAHoldInForce)
+{
+    MoJuWizard &main = build();
+    holdOnCavityNg(main);
+    main.pDrawROIWidget->ExitTeaching();
+    EXPECT_EQ(main.cycleHere().screenMode, int(ScreenNgHold));
+    QString refusal;
+    main.inCycle([&](CycleEngine &cycle) { refusal = cycle.stopRefusal(); });
+    EXPECT_FALSE(refusal.isEmpty()) << "the hold goes on";
+}
+
 }  // namespace
