@@ -70,7 +70,9 @@ public:
     void learningEnded() override
     {
         ++learningEnds;
-        if (machine)
+        if (answerLearningEnd)
+            answerLearningEnd();
+        else if (machine)
             machine->inCycle([this] { machine->cycle().setEditPage(true); });
     }
     void verdictShown(quint32 ngCameras) override
@@ -92,6 +94,9 @@ public:
     QString operatorName() const override { return QStringLiteral("operator"); }
 
     MonitorMachine *machine = nullptr;
+    // Answers the end of learning instead of opening the ROI page (a test's
+    // stand-in for the window's login prompt).
+    std::function<void()> answerLearningEnd;
     bool noticeVisible = false;
     QString notice;
     int holdsEntered = 0;

@@ -147,4 +147,47 @@ TEST_F(CycleFaultTest, AGoodRecheckEndingAHoldWhileTheIoLinkIsLostKeepsTheMouldB
     EXPECT_TRUE(output(1));
 }
 
+// The end of template learning reaches the screen from the event loop, not
+// from inside the pass that took the last sample: while the screen asks the
+// operator (its prompt runs the event loop), a pass runs in full and starts
+// no cycle; answered without a review (nobody logged in), detection resumes
+// on the new samples.
+TEST_F(CycleFaultTest, TheEndOfLearningIsAskedOutsideThePassAndNoCycleStartsWhileItIsAsked)
+{
+    ASSERT_NE(start(), nullptr);
+    ASSERT_EQ(cycle->startLearning(), QString());
+    ASSERT_EQ(cycle->state().runState, int(RunLearning));
+
+    struct {
+        bool asked = false;
+        bool passRanInFull = false;
+        bool cycleStarted = true;
+    } seen;
+    screen.answerLearningEnd = [&] {
+        seen.asked = true;
+        const int frames = station(0).newFrames();
+        showEmptyMould(0);
+        markRoundStart();
+        if (release(1) && press(1)) {
+            seen.passRanInFull = station(0).newFrames() > frames;
+            seen.cycleStarted = cycleStartedSinceMark();
+        }
+        cycle->finishLearningReview();
+    };
+
+    ASSERT_TRUE(press(1));  // the cavity sample
+    EXPECT_FALSE(seen.asked) << "the pass that takes the last sample asks nothing";
+    EXPECT_TRUE(cycle->state().learningReview);
+    EXPECT_TRUE(output(1));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.asked; }, kWaitMs));
+    EXPECT_TRUE(seen.passRanInFull);
+    EXPECT_FALSE(seen.cycleStarted);
+    EXPECT_FALSE(cycle->state().learningReview);
+    EXPECT_EQ(cycle->state().runState, int(RunDetecting));
+    EXPECT_TRUE(cycle->state().retrainAll) << "the models learn the new samples";
+    EXPECT_FALSE(output(1));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("cammer12/template0.bmp"))));
+}
+
 }  // namespace
