@@ -33,7 +33,7 @@ protected:
     {
         engineState(main).currentDetect = kCavity;
         main.cameras[0]->station().resultOk = false;
-        main.inCycle([&] { main.monitorMachine().cycle().CheckNG(false); });
+        main.inCycle([](CycleEngine &cycle) { cycle.CheckNG(false); });
         setOutput(kMouldClose, true);
         setOutput(kAlarm, true);
         ASSERT_EQ(main.cycleHere().screenMode, int(ScreenNgHold));
@@ -55,7 +55,7 @@ TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsF
         main.cameras[c]->station().sampleDue[kCavity] = true;
     }
     for (int c = 0; c < OpenCameraCount; ++c)
-        main.inCycle([&] { main.monitorMachine().cycle().RunAlgorithm(c, kCavity); });
+        main.inCycle([c](CycleEngine &cycle) { cycle.RunAlgorithm(c, kCavity); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.cycleHere().screenMode == ScreenEditPage; }, kWaitMs));
     ASSERT_TRUE(main.cycleHere().learningReview) << "verdicts wait for the operator";
 
