@@ -36,7 +36,6 @@ namespace {
 
 constexpr int kProductPosition = 0;
 constexpr int kCavityPosition = 1;
-constexpr int kMsPerTenth = 100;
 constexpr int kPublishStateMs = 500;
 constexpr int kLinkWatchMs = 1000;
 // A camera's library reports a lost link well within a second; the loss
@@ -49,9 +48,12 @@ constexpr char kResStatisticsFolder[] = "./ResStatistics";
 constexpr char kRecordType[] = "operator";
 
 // What the cycle takes once at start; later changes need a restart.
-CycleEngine::Startup cycleStartup(const SystemParam &record)
+CycleEngine::Startup cycleStartup(const SystemParam &record, int loadedStation)
 {
     CycleEngine::Startup startup;
+    if (loadedStation != kStationUnchanged)
+        startup.station = loadedStation;
+    startup.firstDetect = record.productDetect != 1 ? kCavityPosition : kProductPosition;
     startup.detectCount = DetectCount;
     startup.ngImageKeep = record.ngImageKeep;
     startup.okImageKeep = record.okImageKeep;
@@ -90,15 +92,11 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
     , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(shown, *glue, *this, mirroredCycle) : nullptr)
     , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : shown,
                                            queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *glue,
-                                           cycleStartup(params()), record))
+                                           cycleStartup(params(), loadedStation), record))
     , shownCycle(cycleInThread ? mirroredCycle : engine->state())
 {
     if (queuedScreen)
         queuedScreen->setSource(engine.get());
-    // Set up in this thread; the engine moves to its own with startIoLink().
-    if (loadedStation != kStationUnchanged)
-        engine->station = loadedStation;
-    engine->currentDetect = params().productDetect != 1 ? kCavityPosition : kProductPosition;
 
     if (!QFile::exists(QString::fromLatin1(OperationLog::kDatabaseFile)))
         OperationLog::createDatabase();
@@ -196,8 +194,6 @@ void MonitorMachine::start()
     if (link->isLinkOpen())
         engine->linkState(true);
 
-    engine->cycleTime = 0;
-    engine->cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
     engine->CountRead();
     restartGrabbing();
 
@@ -249,7 +245,6 @@ void MonitorMachine::createImageFolders()
                  {ng.path(), ok.path(), cameraFolder(c - 1, d - 1),
                   QStringLiteral("%1/cammer%2%3").arg(QString::fromLatin1(kOriginalImageRoot)).arg(c).arg(d)})
                 makeFolder(folder);
-            engine->failImageState[c - 1][d - 1] = 0;
         }
     }
 }

@@ -106,7 +106,7 @@ public:
 
     // The cycle's state as the interface thread shows it: the engine's own,
     // or (the engine in its own thread) the copy it last sent.
-    CycleState &shownState() { return shownCycle; }
+    const CycleState &shownState() const { return shownCycle; }
     // The state, counters and running delays as the calling thread may read
     // them: the engine's in the engine's thread, else what is shown.
     const CycleState &cycleHere() const;
@@ -165,7 +165,7 @@ private:
     std::unique_ptr<CameraStations> stations;
     std::unique_ptr<QueuedCycleScreen> queuedScreen;
     std::unique_ptr<CycleEngine> engine;
-    CycleState &shownCycle;
+    const CycleState &shownCycle;
     std::unique_ptr<ControlPort> link;
     ModbusServer *modbus = nullptr;  // child of this object
     QTimer *publishTimer = nullptr;  // child of this object

@@ -105,7 +105,6 @@ MoJuWizard::MoJuWizard(int loadedStation, std::unique_ptr<ControlPort> startedLi
     , machine(std::make_unique<MonitorMachine>(gpSystemParam, cycleThreadForNewWindows, loadedStation, *cycleGlue,
                                                std::move(startedLink)))
     , engine(&machine->cycle())
-    , shownCycle(machine->shownState())
 {
     gpMainWidget = this;
     host = std::make_unique<MoJuWizardHost>(*this);

@@ -81,6 +81,8 @@ public:
     // Runs a command of the cycle engine in the engine's thread and waits
     // for it; the state the window shows follows it.
     void inCycle(const std::function<void()> &command);
+    // As above, the command given the engine to call.
+    void inCycle(const std::function<void(CycleEngine &)> &command);
     // Mould close blocked on the board before the program ends (in the
     // engine's thread).
     bool holdForExit();
@@ -97,8 +99,8 @@ private:
     std::unique_ptr<MoJuWizardCycleGlue> cycleGlue;
     // The views on its stations are deleted before it.
     std::unique_ptr<MonitorMachine> machine;
+    // Commands only, run through inCycle; what is shown is cycleHere().
     CycleEngine *const engine;
-    CycleState &shownCycle;
 
 public:
     // --- what the other parts of the program use ---
@@ -130,10 +132,6 @@ public:
     int screenHeight = 1080;
     Edit *currentEdit = nullptr;
 
-    // The station the machine works at (two-colour and rotary-table
-    // machines), as the window shows it.
-    int &station = shownCycle.station;
-
     QTimer *pTimerLogout = nullptr;
     QTimer *pTimerLCD = nullptr;
     QTimer *pTimerCheckDate = nullptr;
@@ -143,7 +141,6 @@ public:
 
     // The cameras opened at start-up, in slot order; owned by the window.
     const QList<CameraInterface *> &openedCameras() const { return machine->openedCameras(); }
-    CycleEngine &cycle() { return *engine; }
     // The writer of the result pictures the verdict hands over.
     const SaveFialImageThread &alarmImageWriter() const { return machine->alarmImageWriter(); }
     // The user-level name stored with every operation-log line.

@@ -66,6 +66,11 @@ void MoJuWizard::inCycle(const std::function<void()> &command)
     showCycleState();
 }
 
+void MoJuWizard::inCycle(const std::function<void(CycleEngine &)> &command)
+{
+    inCycle([this, &command] { command(*engine); });
+}
+
 void MoJuWizard::showCycleState()
 {
     // Widgets are the interface thread's; a command run from elsewhere is

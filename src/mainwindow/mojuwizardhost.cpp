@@ -167,8 +167,12 @@ int MoJuWizardHost::failImageState(int camera, int detect) const
 
 void MoJuWizardHost::setFailImageState(int camera, int detect, int state)
 {
-    if (cameraInRange(camera, detect))
-        main.inCycle([&] { main.cycle().failImageState[camera][detect] = state; });
+    if (!cameraInRange(camera, detect))
+        return;
+    // From what the view read (the state shown), unless the cycle moved the
+    // picture on since.
+    const int shown = main.cycleHere().failImageState[camera][detect];
+    main.inCycle([&](CycleEngine &cycle) { cycle.moveFailImage(camera, detect, shown, state); });
 }
 
 int MoJuWizardHost::cameraTotal(int camera) const
@@ -227,50 +231,54 @@ void MoJuWizardHost::restartDrawHint()
 
 void MoJuWizardHost::recheckHeldPosition()
 {
-    main.inCycle([&] { main.cycle().recheckHeldPosition(); });
+    main.inCycle([&](CycleEngine &cycle) { cycle.recheckHeldPosition(); });
 }
 
 QString MoJuWizardHost::skipHeldPosition()
 {
     QString refusal;
-    main.inCycle([&] { refusal = main.cycle().skipHeldPosition(); });
+    main.inCycle([&](CycleEngine &cycle) { refusal = cycle.skipHeldPosition(); });
     return refusal;
 }
 
 QString MoJuWizardHost::skipHeldCamera(int camera)
 {
     QString refusal;
-    main.inCycle([&] { refusal = main.cycle().skipHeldCamera(camera); });
+    main.inCycle([&](CycleEngine &cycle) { refusal = cycle.skipHeldCamera(camera); });
     return refusal;
 }
 
 QString MoJuWizardHost::skipRefusal() const
 {
     QString refusal;
-    main.inCycle([&] { refusal = main.cycle().skipRefusal(); });
+    main.inCycle([&](CycleEngine &cycle) { refusal = cycle.skipRefusal(); });
     return refusal;
 }
 
 QString MoJuWizardHost::templateRefusal(bool livePicture) const
 {
     QString refusal;
-    main.inCycle([&] { refusal = main.cycle().templateRefusal(livePicture); });
+    main.inCycle([&](CycleEngine &cycle) { refusal = cycle.templateRefusal(livePicture); });
     return refusal;
 }
 
 void MoJuWizardHost::silenceHoldAlarm()
 {
-    main.inCycle([&] { main.cycle().silenceHoldAlarm(); });
+    main.inCycle([&](CycleEngine &cycle) { cycle.silenceHoldAlarm(); });
 }
 
 void MoJuWizardHost::finishLearningReview()
 {
-    main.inCycle([&] { main.cycle().finishLearningReview(); });
+    main.inCycle([&](CycleEngine &cycle) { cycle.finishLearningReview(); });
 }
 
 void MoJuWizardHost::setScreenMode(int mode)
 {
-    main.inCycle([&] { main.cycle().screenMode = mode; });
+    // The teaching page is the screen's to leave; a hold and a result
+    // display are the cycle's and end by its rules, not by the panel's
+    // closing (which may come after the cycle entered a new hold).
+    if (mode == ScreenNormal)
+        main.inCycle([](CycleEngine &cycle) { cycle.setEditPage(false); });
 }
 
 void MoJuWizardHost::applyScreenMode(int mode)

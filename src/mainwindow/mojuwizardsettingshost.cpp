@@ -140,7 +140,7 @@ void MoJuWizardSettingsHost::repaintCameraViews()
 
 int MoJuWizardSettingsHost::station() const
 {
-    return main.station;
+    return main.cycleHere().station;
 }
 
 void MoJuWizardSettingsHost::applyParams(const SystemParam &record, int station)
@@ -218,12 +218,12 @@ CommunicateManager *MoJuWizardSettingsHost::publishing()
 
 void MoJuWizardSettingsHost::clearCounters()
 {
-    main.inCycle([this] { main.cycle().clearCounters(); });
+    main.inCycle([](CycleEngine &cycle) { cycle.clearCounters(); });
 }
 
 void MoJuWizardSettingsHost::flushAll()
 {
-    main.inCycle([this] { main.cycle().CountWrite(); });
+    main.inCycle([](CycleEngine &cycle) { cycle.CountWrite(); });
     main.FLushAll();
 }
 

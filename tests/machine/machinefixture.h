@@ -22,6 +22,7 @@
 #include "control/controlport.h"
 #include "detection/tools/detecttool.h"
 #include "base/failimagestate.h"
+#include "cycleenginetestaccess.h"
 #include "loadedparamstest.h"
 #include "machine/machinescreen.h"
 #include "control/modbusserver.h"
@@ -69,7 +70,9 @@ public:
     void learningEnded() override
     {
         ++learningEnds;
-        if (machine)
+        if (answerLearningEnd)
+            answerLearningEnd();
+        else if (machine)
             machine->inCycle([this] { machine->cycle().setEditPage(true); });
     }
     void verdictShown(quint32 ngCameras) override
@@ -91,6 +94,9 @@ public:
     QString operatorName() const override { return QStringLiteral("operator"); }
 
     MonitorMachine *machine = nullptr;
+    // Answers the end of learning instead of opening the ROI page (a test's
+    // stand-in for the window's login prompt).
+    std::function<void()> answerLearningEnd;
     bool noticeVisible = false;
     QString notice;
     int holdsEntered = 0;
@@ -170,6 +176,8 @@ protected:
     }
     // The production counters as this thread may read them.
     const ProductionCounters &counters() const { return machine->countersHere(); }
+    // The state a test sets up in the engine (in the engine's thread).
+    CycleState &engineState() const { return CycleEngineTestAccess::state(*cycle); }
 
     // The engine's timers, as it reports them.
     using StepTimer = CycleEngine::StepTimer;
@@ -354,7 +362,7 @@ protected:
         if (!start())
             return nullptr;
         showPartLeft(0);
-        if (!press(1) || cycle->screenMode != ScreenNgHold)
+        if (!press(1) || cycle->state().screenMode != ScreenNgHold)
             return nullptr;
         return cycle;
     }
@@ -363,7 +371,7 @@ protected:
     // to the cycle (an operator logged in, the stop confirmed).
     void startStop()
     {
-        if (cycle->runState == RunStopped)
+        if (cycle->state().runState == RunStopped)
             cycle->startDetection();
         else
             cycle->stopDetection();
@@ -422,8 +430,8 @@ protected:
     quint16 reg(int address) const { return machine->modbusServer()->registers().readData(address); }
     // A cycle start stamps the start of the result rows; a test marks it to
     // see whether a cycle started since.
-    void markRoundStart() { cycle->resultRowStart = kNoCycleStart; }
-    bool cycleStartedSinceMark() const { return cycle->resultRowStart != kNoCycleStart; }
+    void markRoundStart() { engineState().resultRowStart = kNoCycleStart; }
+    bool cycleStartedSinceMark() const { return cycle->state().resultRowStart != kNoCycleStart; }
     static int elapsedAtLeast(double seconds) { return int(seconds * 1000 * kEarliestTimerFraction); }
 
 private:
@@ -456,7 +464,7 @@ private:
             return false;
         // The test cameras deliver only the frames a test pushes, not a
         // stream: a picture pushed before a long delay is still the one to judge.
-        machine->inCycle([this] { cycle->staleFrameMs = std::numeric_limits<qint64>::max(); });
+        machine->inCycle([this] { engineState().staleFrameMs = std::numeric_limits<qint64>::max(); });
         return true;
     }
 

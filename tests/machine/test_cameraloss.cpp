@@ -94,11 +94,11 @@ TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNon
     EXPECT_TRUE(screen.noticeVisible);
     EXPECT_EQ(screen.notice, textRow(kCameraUnavailableRow));
     if (c.heldKind < 0) {
-        EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
+        EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold));
         EXPECT_TRUE(todayResults(1, kCavity).isEmpty()) << "nothing was owed";
         return;
     }
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "not when the delay runs out, nor when the camera returns";
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold)) << "not when the delay runs out, nor when the camera returns";
     EXPECT_FALSE(delayRunning(c.heldKind));
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), c.heldKind + 1);
     EXPECT_TRUE(output(3)) << "the alarm";
@@ -129,26 +129,26 @@ TEST_F(CameraLossTest, TheDoorsRecheckOfALostCameraAnswersAtOnceAndIsNotKeptForI
     TemperatureChartData::GetInstance()->clearTodayRoiResults();  // the hold's own row
     loseCamera(0);
     pass();
-    ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
+    ASSERT_EQ(cycle->state().screenMode, int(ScreenNgHold));
 
     ASSERT_TRUE(press(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !todayResults(0, kCavity).isEmpty(); }, kWaitMs))
         << "the re-check ran while the camera is gone";
     EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     EXPECT_TRUE(output(1));
 
     bringCameraBack(0);
     showEmptyMould(0);
     pass();
     pass();
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "no release left over from the loss";
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold)) << "no release left over from the loss";
     EXPECT_FALSE(screen.noticeVisible) << "the camera is back";
 
     ASSERT_TRUE(release(2));
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(output(1));
 }
 
@@ -161,10 +161,10 @@ TEST_F(CameraLossTest, TheDoorsDetectionOfALostCameraIsNgAtOnce)
     ASSERT_NE(start(), nullptr);
     loseCamera(0);
     pass();
-    ASSERT_NE(cycle->screenMode, int(ScreenNgHold));
+    ASSERT_NE(cycle->state().screenMode, int(ScreenNgHold));
 
     ASSERT_TRUE(press(2));
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
     EXPECT_TRUE(output(1));
 }
@@ -183,7 +183,7 @@ TEST_F(CameraLossTest, ACameraSilentSinceBeforeTheChecksMomentIsNgAndMouldCloseS
     camera(0)->stopGrab();  // silent; nothing tells the station
 
     ASSERT_TRUE(press(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode == ScreenNgHold; }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode == ScreenNgHold; }, kWaitMs))
         << "the empty mould taken before the check's moment is not judged OK";
     EXPECT_TRUE(output(1)) << "mould close blocked";
     EXPECT_TRUE(output(3)) << "the alarm";
@@ -216,10 +216,10 @@ TEST_P(JudgedWithoutInspection, WritesItsNgRowSoTheStatisticsCountTheCycleNgLike
     pass();
     GetParam().fault(station(0), *cycle, *camera(0));
 
-    cycle->delayLeft[kCavity] = 0;
+    engineState().delayLeft[kCavity] = 0;
     cycle->TimerUp(kCavity);  // the delay tick that ends the cavity delay
 
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     EXPECT_EQ(counters().cameraNg[0], 1);
     EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
     EXPECT_FALSE(station(0).roiOk[kCavity][0]) << "its ROI is NG on screen too";
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, JudgedWithoutInspection,
     ::testing::Values(
         UninspectedCase{"lost", [](CameraStation &station, CycleEngine &, TestCamera &camera) { loseCamera(station, camera); }},
-        UninspectedCase{"staleFrame", [](CameraStation &, CycleEngine &cycle, TestCamera &) { cycle.staleFrameMs = -1; }},
+        UninspectedCase{"staleFrame", [](CameraStation &, CycleEngine &cycle, TestCamera &) { CycleEngineTestAccess::state(cycle).staleFrameMs = -1; }},
         UninspectedCase{"everyRoiInError",
                         [](CameraStation &station, CycleEngine &, TestCamera &) { station.roiMasks[kCavity][0] = cv::Mat(); }},
         UninspectedCase{"backAtAnotherFrameSize",

@@ -93,7 +93,7 @@ TEST_F(CycleStepTest, WithDebounceAnEdgeLatchesAfterTheDebounceTimeOnlyIfTheInpu
     EXPECT_TRUE(confirming(0));
     ASSERT_TRUE(release(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !confirming(0); }, kWaitMs));
-    EXPECT_FALSE(cycle->inputLatched[0]);
+    EXPECT_FALSE(cycle->state().inputLatched[0]);
     EXPECT_FALSE(output(1));
     EXPECT_FALSE(delayRunning(1));
 
@@ -121,8 +121,8 @@ TEST_F(CycleStepTest, ProductAndCavityTriggeredByOneEdgeDetectAfterTheProductDel
     pass();
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(2));
-    EXPECT_FLOAT_EQ(cycle->delayLeft[0], 1.5f);
-    EXPECT_FLOAT_EQ(cycle->delayLeft[1], 3.5f) << "the cavity counts on from the product delay";
+    EXPECT_FLOAT_EQ(cycle->state().delayLeft[0], 1.5f);
+    EXPECT_FLOAT_EQ(cycle->state().delayLeft[1], 3.5f) << "the cavity counts on from the product delay";
 
     // The product verdict frees the ejector, the cavity verdict the mould.
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1) || !output(2); }, kWaitMs));
@@ -148,22 +148,22 @@ TEST_F(CycleStepTest, AReleasedProductHoldStartsTheCavityDetectionWithOnlyItsOwn
 
     showPartLeft(0);
     ASSERT_TRUE(press(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode == ScreenNgHold; }, kWaitMs));
-    EXPECT_EQ(cycle->currentDetect, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode == ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(cycle->state().currentDetect, 0);
     EXPECT_TRUE(output(2));
     EXPECT_TRUE(output(3));
     EXPECT_FALSE(delayRunning(1)) << "the hold stops the cavity's delay";
 
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(output(2));
     EXPECT_FALSE(output(3));
     if (!delayRunning(1))
         pass();
     ASSERT_TRUE(delayRunning(1)) << "the next pass starts the cavity delay";
-    EXPECT_LE(cycle->delayLeft[1], 3.0f) << "its own 3.0 s, not the 4.0 s of product and cavity together";
-    EXPECT_EQ(cycle->nextDetectRequest, -1);
+    EXPECT_LE(cycle->state().delayLeft[1], 3.0f) << "its own 3.0 s, not the 4.0 s of product and cavity together";
+    EXPECT_EQ(cycle->state().nextDetectRequest, -1);
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs));
     EXPECT_EQ(counters().total, 1) << "the cycle is counted at the cavity";
@@ -190,16 +190,16 @@ TEST_P(StoppedTwoColourMachine, FollowsTheStationInputSoTheNextStartDetectsThatS
     ASSERT_EQ(DetectCount, 4);
 
     startStop();
-    ASSERT_EQ(cycle->runState, int(RunStopped));
-    cycle->station = GetParam().stationBefore;
+    ASSERT_EQ(cycle->state().runState, int(RunStopped));
+    engineState().station = GetParam().stationBefore;
     ASSERT_TRUE(press(GetParam().input));
     ASSERT_TRUE(release(GetParam().input));
-    EXPECT_NE(cycle->station, GetParam().stationBefore);
+    EXPECT_NE(cycle->state().station, GetParam().stationBefore);
 
     startStop();
-    ASSERT_EQ(cycle->runState, int(RunDetecting));
+    ASSERT_EQ(cycle->state().runState, int(RunDetecting));
     ASSERT_TRUE(press(1));
-    EXPECT_EQ(cycle->resultDetect, GetParam().productPosition);
+    EXPECT_EQ(cycle->state().resultDetect, GetParam().productPosition);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycle, StoppedTwoColourMachine,

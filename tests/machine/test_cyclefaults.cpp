@@ -32,13 +32,13 @@ TEST_P(CameraFault, ACameraThatCannotDetectIsNgAtThatPosition)
     ASSERT_NE(start(), nullptr);
     const Undo undo = GetParam().fault(station(0), *camera(0));
 
-    cycle->delayLeft[1] = 0;
+    engineState().delayLeft[1] = 0;
     cycle->TimerUp(1);  // the delay tick that ends the cavity delay
     undo();
 
     EXPECT_EQ(output(1), GetParam().ng);
     EXPECT_EQ(output(3), GetParam().ng);
-    EXPECT_EQ(cycle->screenMode == ScreenNgHold, GetParam().ng);
+    EXPECT_EQ(cycle->state().screenMode == ScreenNgHold, GetParam().ng);
     EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister), GetParam().ng ? 2 : 1);
 }
 
@@ -96,11 +96,11 @@ TEST_F(CycleFaultTest, TheRecheckOfAReleaseRunsFromTheEventLoopNotInsideThePass)
 
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "nothing re-checked inside the pass";
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold)) << "nothing re-checked inside the pass";
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(3));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(output(1));
     EXPECT_FALSE(output(3));
 }
@@ -114,7 +114,7 @@ TEST_F(CycleFaultTest, ALostIoLinkBlocksTheMouldAndAGoodVerdictMeanwhileReleases
     ASSERT_TRUE(QTest::qWaitFor([] { return !gpControlPort->isLinkOpen(); }, kWaitMs));
     EXPECT_TRUE(output(1));
 
-    cycle->delayLeft[1] = 0;
+    engineState().delayLeft[1] = 0;
     cycle->TimerUp(1);  // a good cavity verdict while the link is down
     EXPECT_EQ(reg(ModbusRegisterMap::kCameraVerdictRegister), 1);
     EXPECT_TRUE(output(1));
@@ -142,9 +142,52 @@ TEST_F(CycleFaultTest, AGoodRecheckEndingAHoldWhileTheIoLinkIsLostKeepsTheMouldB
     showEmptyMould(0);
     pass();  // takes the frame
     cycle->recheckHeldPosition();  // the teaching panel's re-check
-    EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
-    EXPECT_EQ(cycle->runState, int(RunDetecting));
+    EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->state().runState, int(RunDetecting));
     EXPECT_TRUE(output(1));
+}
+
+// The end of template learning reaches the screen from the event loop, not
+// from inside the pass that took the last sample: while the screen asks the
+// operator (its prompt runs the event loop), a pass runs in full and starts
+// no cycle; answered without a review (nobody logged in), detection resumes
+// on the new samples.
+TEST_F(CycleFaultTest, TheEndOfLearningIsAskedOutsideThePassAndNoCycleStartsWhileItIsAsked)
+{
+    ASSERT_NE(start(), nullptr);
+    ASSERT_EQ(cycle->startLearning(), QString());
+    ASSERT_EQ(cycle->state().runState, int(RunLearning));
+
+    struct {
+        bool asked = false;
+        bool passRanInFull = false;
+        bool cycleStarted = true;
+    } seen;
+    screen.answerLearningEnd = [&] {
+        seen.asked = true;
+        const int frames = station(0).newFrames();
+        showEmptyMould(0);
+        markRoundStart();
+        if (release(1) && press(1)) {
+            seen.passRanInFull = station(0).newFrames() > frames;
+            seen.cycleStarted = cycleStartedSinceMark();
+        }
+        cycle->finishLearningReview();
+    };
+
+    ASSERT_TRUE(press(1));  // the cavity sample
+    EXPECT_FALSE(seen.asked) << "the pass that takes the last sample asks nothing";
+    EXPECT_TRUE(cycle->state().learningReview);
+    EXPECT_TRUE(output(1));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.asked; }, kWaitMs));
+    EXPECT_TRUE(seen.passRanInFull);
+    EXPECT_FALSE(seen.cycleStarted);
+    EXPECT_FALSE(cycle->state().learningReview);
+    EXPECT_EQ(cycle->state().runState, int(RunDetecting));
+    EXPECT_TRUE(cycle->state().retrainAll) << "the models learn the new samples";
+    EXPECT_FALSE(output(1));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("cammer12/template0.bmp"))));
 }
 
 }  // namespace

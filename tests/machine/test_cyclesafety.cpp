@@ -34,28 +34,28 @@ protected:
     // The machine held on an NG of the cavity position of camera 1.
     void holdOnCavityNg()
     {
-        cycle->currentDetect = kCavity;
+        engineState().currentDetect = kCavity;
         station(0).resultOk = false;
         cycle->CheckNG(false);
         setOutput(kMouldClose, true);
         setOutput(kAlarm, true);
-        ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
+        ASSERT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     }
 };
 
 TEST_F(CycleSafetyTest, APendingRecheckOfAPositionSwitchedOffStillEndsInAVerdict)
 {
     build();
-    cycle->currentDetect = kCavity;
-    cycle->recheckLeft[kCavity] = 1;
-    cycle->recheckPending = 1;
+    engineState().currentDetect = kCavity;
+    engineState().recheckLeft[kCavity] = 1;
+    engineState().recheckPending = 1;
     station(0).resultOk = false;
     applySettings([](SystemParam &p) { p.detectEnable[kCavity] = 0; });
 
     cycle->Run();
 
-    EXPECT_EQ(cycle->recheckPending, 0) << "a re-check left pending would stop every later cycle";
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "the NG it re-checked, with none left";
+    EXPECT_EQ(cycle->state().recheckPending, 0) << "a re-check left pending would stop every later cycle";
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold)) << "the NG it re-checked, with none left";
 }
 
 TEST_F(CycleSafetyTest, AnOkRecheckEndingACavityHoldWithoutTheBoardKeepsMouldCloseBlocked)
@@ -67,7 +67,7 @@ TEST_F(CycleSafetyTest, AnOkRecheckEndingACavityHoldWithoutTheBoardKeepsMouldClo
     cycle->ResetRun();
     cycle->CheckNG(true);
 
-    EXPECT_EQ(cycle->runState, int(RunDetecting)) << "the hold ended";
+    EXPECT_EQ(cycle->state().runState, int(RunDetecting)) << "the hold ended";
     EXPECT_TRUE(outputOn(kMouldClose)) << "the word sent when the link returns keeps the mould blocked";
 }
 
@@ -92,7 +92,7 @@ TEST_F(CycleSafetyTest, TimerSettingsBeyondWhatATimerTakesAreBoundedNotWrapped)
         p.debounceTime = -5;         // stored unchecked
     });
     gpControlPort->sharedWords().setSharedInputWord(0x000);  // the board's first reply: all inactive
-    cycle->softTrigger = 0;                     // input 1: a cycle starts in the next pass
+    engineState().softTrigger = 0;                     // input 1: a cycle starts in the next pass
     cycle->Run();
     EXPECT_TRUE(watchingInputs());
     EXPECT_EQ(cycle->runningPeriod(StepTimer::InputWatchdog), std::numeric_limits<int>::max());
@@ -151,7 +151,7 @@ TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
     }
     {
         MessageCapture messages;
-        cycle->staleFrameMs = 0;  // as if the last frame came long ago
+        engineState().staleFrameMs = 0;  // as if the last frame came long ago
         QTest::qWait(1);
         cycle->ResetRun();
         cycle->RunAlgorithm(0, kCavity);
@@ -165,10 +165,10 @@ TEST_F(CycleSafetyTest, ASemiAutomaticReleaseByInput3IsConsumedByItsRecheck)
     build();
     applySettings([](SystemParam &p) { p.semiAutomatic = 1; });
     holdOnCavityNg();
-    cycle->inputLatched[2] = true;  // input 3
+    engineState().inputLatched[2] = true;  // input 3
 
     cycle->Run();
-    EXPECT_FALSE(cycle->inputLatched[2]) << "left latched it would re-check at every pass while the NG stays";
+    EXPECT_FALSE(cycle->state().inputLatched[2]) << "left latched it would re-check at every pass while the NG stays";
 }
 
 }  // namespace
@@ -180,17 +180,17 @@ TEST_F(CycleSafetyTest, AManualSnapshotDuringItsPositionsDelayLeavesTheDelayAndI
     gpSystemParam->productDetect = 0;
     gpSystemParam->trigInDelay[kCavity] = 20;  // tenths
     build();
-    cycle->softTrigger = 0;  // input 1: a cycle starts, and the cavity's delay with it
+    engineState().softTrigger = 0;  // input 1: a cycle starts, and the cavity's delay with it
     cycle->Run();
     ASSERT_TRUE(delayRunning(kCavity));
-    ASSERT_FLOAT_EQ(cycle->delayLeft[kCavity], 2.0f);
-    cycle->manualTrigDetect = kCavity;
+    ASSERT_FLOAT_EQ(cycle->state().delayLeft[kCavity], 2.0f);
+    engineState().manualTrigDetect = kCavity;
 
     cycle->Run();
 
-    EXPECT_EQ(cycle->manualTrigDetect, DetectCount) << "the request is taken";
-    EXPECT_FALSE(cycle->manualSnapshot) << "left set, the delay's own detection would go uncounted";
-    EXPECT_FLOAT_EQ(cycle->delayLeft[kCavity], 2.0f);
+    EXPECT_EQ(cycle->state().manualTrigDetect, DetectCount) << "the request is taken";
+    EXPECT_FALSE(cycle->state().manualSnapshot) << "left set, the delay's own detection would go uncounted";
+    EXPECT_FLOAT_EQ(cycle->state().delayLeft[kCavity], 2.0f);
     EXPECT_TRUE(delayRunning(kCavity));
 }
 

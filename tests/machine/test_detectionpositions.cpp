@@ -22,18 +22,18 @@ TEST_F(DetectionPositionTest, AOneSecondDelayCountsDownNineTicksAndDetectsAtTheT
     ASSERT_NE(start(), nullptr);
     ASSERT_TRUE(press(1));
     ASSERT_TRUE(delayRunning(1));
-    EXPECT_FLOAT_EQ(cycle->delayLeft[1], 1.0f);
+    EXPECT_FLOAT_EQ(cycle->state().delayLeft[1], 1.0f);
 
     for (int tick = 1; tick <= 9; ++tick) {
         cycle->TimerUp(1);
         EXPECT_EQ(counters().total, 0) << "tick " << tick;
     }
-    EXPECT_NEAR(cycle->delayLeft[1], 0.1f, 0.001f);
+    EXPECT_NEAR(cycle->state().delayLeft[1], 0.1f, 0.001f);
     EXPECT_TRUE(output(1));
 
     cycle->TimerUp(1);
     EXPECT_EQ(counters().total, 1) << "the tenth tick, 1.0 s after the trigger, detects";
-    EXPECT_EQ(cycle->stepPhase, int(PhaseDetected));
+    EXPECT_EQ(cycle->state().stepPhase, int(PhaseDetected));
     EXPECT_FALSE(output(1));
 }
 
@@ -64,20 +64,20 @@ TEST_F(DetectionPositionTest, LearningClearsTheDueFlagOfADisabledPositionWithout
     ASSERT_NE(start(), nullptr);  // product detection off: position 0 is disabled
     QFile::remove(path(templateFile(0, 0)));
     QFile::remove(path(templateFile(0, 1)));
-    cycle->runState = RunLearning;
+    engineState().runState = RunLearning;
     station(0).sampleDue[0] = true;
     station(0).sampleDue[1] = true;
 
     cycle->RunAlgorithm(0, 0);
     EXPECT_FALSE(station(0).sampleDue[0]);
     EXPECT_FALSE(QFile::exists(path(templateFile(0, 0))));
-    EXPECT_EQ(cycle->runState, int(RunLearning));
-    EXPECT_FALSE(cycle->learningReview) << "the cavity sample is still due";
+    EXPECT_EQ(cycle->state().runState, int(RunLearning));
+    EXPECT_FALSE(cycle->state().learningReview) << "the cavity sample is still due";
 
     cycle->RunAlgorithm(0, 1);
     EXPECT_FALSE(station(0).sampleDue[1]);
     EXPECT_TRUE(QFile::exists(path(templateFile(0, 1))));
-    EXPECT_TRUE(cycle->learningReview) << "every sample taken: verdicts wait for the operator";
+    EXPECT_TRUE(cycle->state().learningReview) << "every sample taken: verdicts wait for the operator";
 }
 
 TEST_F(DetectionPositionTest, OnATwoColourMachineTheStationDecidesWhichPositionATickDetects)
@@ -92,11 +92,11 @@ TEST_F(DetectionPositionTest, OnATwoColourMachineTheStationDecidesWhichPositionA
         int position;
     } const cases[] = {{1, 0, 0}, {1, 1, 1}, {0, 0, 2}, {0, 1, 3}};
     for (const auto &c : cases) {
-        cycle->station = c.station;
-        cycle->delayLeft[c.tick] = 0;
+        engineState().station = c.station;
+        engineState().delayLeft[c.tick] = 0;
         cycle->TimerUp(c.tick);
-        EXPECT_EQ(cycle->currentDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
-        EXPECT_EQ(cycle->resultDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
+        EXPECT_EQ(cycle->state().currentDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
+        EXPECT_EQ(cycle->state().resultDetect, c.position) << "station " << c.station << ", TimerUp(" << c.tick << ")";
     }
 }
 
@@ -123,17 +123,17 @@ TEST_P(TemplateAutoUpdate, SavesTheCavitySampleOnlyAfterAnAllOkCavityVerdictWith
     if (c.partLeft)
         showPartLeft(0);
     pass();  // takes the frame
-    cycle->recheckLeft[1] = c.recheckLeft;
+    engineState().recheckLeft[1] = c.recheckLeft;
 
     cycle->TimerUp(c.tick);
     EXPECT_EQ(QFile::exists(path(templateFile(0, 1))), c.saved);
-    EXPECT_EQ(cycle->templateAutoUpdated, c.saved);
+    EXPECT_EQ(cycle->state().templateAutoUpdated, c.saved);
 
     if (c.recheckLeft > 0) {
-        ASSERT_EQ(cycle->recheckPending, 1);
+        ASSERT_EQ(cycle->state().recheckPending, 1);
         showEmptyMould(0);
         pass();  // the re-check, good this time
-        ASSERT_EQ(cycle->recheckPending, 0);
+        ASSERT_EQ(cycle->state().recheckPending, 0);
         EXPECT_FALSE(output(1));
         EXPECT_FALSE(QFile::exists(path(templateFile(0, 1)))) << "a verdict that needed a re-check updates nothing";
     }

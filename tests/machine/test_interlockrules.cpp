@@ -72,7 +72,7 @@ TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStar
     }();
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([] { return !QFile::exists(QString::fromLatin1(NgHoldRecord::kFile)); }, kWaitMs))
         << "the released hold is forgotten";
     EXPECT_FALSE(output(1));
@@ -82,7 +82,7 @@ TEST_F(InterlockTest, AStoredHoldIsForgottenWhenReleasedAndRestoredByTheNextStar
     again.write(file);
     again.close();
     ASSERT_NE(restartMachine(), nullptr);
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(3)) << "the alarm says why";
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 2);

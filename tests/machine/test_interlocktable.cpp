@@ -436,7 +436,7 @@ std::vector<Row> rows()
          {0, 1}},
         {"SoftTriggerReleasesAHold", [](P &) {},
          {show(Scene::PartLeft), edge(1), wire(O1 | O3, O1 | O3, "held"), show(Scene::EmptyMould),
-          command("soft trigger 1", [](CycleEngine &c) { c.softTrigger = 1; }), wire(O1 | O3, 0, "released")}},
+          command("soft trigger 1", [](CycleEngine &c) { CycleEngineTestAccess::state(c).softTrigger = 1; }), wire(O1 | O3, 0, "released")}},
         {"AnNgRecheckOfAHoldKeepsItBlocked", [](P &) {},
          {show(Scene::PartLeft), edge(1), wire(O1 | O3, O1 | O3, "held"), verdicts(1), mark(), edge(2), verdicts(2),
           steady(O1 | O3, O1 | O3, "the NG re-check releases nothing")}},
@@ -804,7 +804,7 @@ void InterlockTable::runStep(const Step &step, int index)
         break;
     case Step::StationIs: {
         int station = -1;
-        machine->inCycle([&] { station = cycle->station; });
+        machine->inCycle([&] { station = cycle->state().station; });
         EXPECT_EQ(station, int(step.b)) << qPrintable(where);
         break;
     }

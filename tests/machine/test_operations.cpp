@@ -45,24 +45,24 @@ TEST_F(OperationTest, TheEndOfTheResultDisplayMovesOnToTheNextEnabledKindOfPosit
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(runAs(c.machine, c.positions, c.productDetect));
-        cycle->currentDetect = c.from;
-        cycle->resultDetect = c.from;
+        engineState().currentDetect = c.from;
+        engineState().resultDetect = c.from;
         cycle->TimerShow();
-        EXPECT_EQ(cycle->currentDetect, c.to)
+        EXPECT_EQ(cycle->state().currentDetect, c.to)
             << "machine " << c.machine << ", product detection " << c.productDetect << ", from " << c.from;
-        EXPECT_EQ(cycle->stepPhase, int(PhaseShown));
+        EXPECT_EQ(cycle->state().stepPhase, int(PhaseShown));
     }
 
     ASSERT_TRUE(runAs(MachineStandard, 2, 1));
-    cycle->currentDetect = 1;
-    cycle->resultDetect = 1;
-    cycle->recheckPending = 1;
+    engineState().currentDetect = 1;
+    engineState().resultDetect = 1;
+    engineState().recheckPending = 1;
     cycle->TimerShow();
-    EXPECT_EQ(cycle->currentDetect, 1) << "a re-check is due on this position";
-    cycle->recheckPending = 0;
-    cycle->resultDetect = 0;
+    EXPECT_EQ(cycle->state().currentDetect, 1) << "a re-check is due on this position";
+    engineState().recheckPending = 0;
+    engineState().resultDetect = 0;
     cycle->TimerShow();
-    EXPECT_EQ(cycle->currentDetect, 1) << "the result shown was of another position";
+    EXPECT_EQ(cycle->state().currentDetect, 1) << "the result shown was of another position";
 }
 
 TEST_F(OperationTest, TheNoInputWarningIsHiddenByTheNextCycleStartAndTheWatchdogRunsFromTheOneAfter)
@@ -84,7 +84,7 @@ TEST_F(OperationTest, TheNoInputWarningIsHiddenByTheNextCycleStartAndTheWatchdog
 
     ASSERT_TRUE(press(1));
     EXPECT_FALSE(screen.noticeVisible);
-    EXPECT_FALSE(cycle->inCheckWarned);
+    EXPECT_FALSE(cycle->state().inCheckWarned);
     EXPECT_FALSE(watchingInputs()) << "this cycle start only hides the warning";
 
     ASSERT_TRUE(release(1));
@@ -114,19 +114,19 @@ TEST_F(OperationTest, AStopDuringAnNgHoldIsRefusedWithItsReasonAndDetectionRunsO
     EXPECT_FALSE(cycle->stopRefusal().isEmpty());
     const QString refusal = cycle->stopDetection();
     EXPECT_FALSE(refusal.isEmpty()) << "the operator is told why";
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     EXPECT_TRUE(output(kMouldCloseOutput)) << "a refused stop releases nothing";
     EXPECT_EQ(reg(kRunStateRegister), 1);
     EXPECT_EQ(records().size(), recordsBefore) << "no stop is logged";
 
     showEmptyMould(0);
     ASSERT_TRUE(press(2)) << "the safety door re-checks the held position";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
-    EXPECT_EQ(cycle->runState, int(RunDetecting));
-    EXPECT_EQ(cycle->heldCameras, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(cycle->state().runState, int(RunDetecting));
+    EXPECT_EQ(cycle->state().heldCameras, 0u);
     EXPECT_TRUE(cycle->stopRefusal().isEmpty());
     EXPECT_TRUE(cycle->stopDetection().isEmpty());
-    EXPECT_EQ(cycle->runState, int(RunStopped));
+    EXPECT_EQ(cycle->state().runState, int(RunStopped));
     EXPECT_EQ(reg(kRunStateRegister), 0);
 }
 
@@ -140,8 +140,30 @@ TEST_F(OperationTest, TheHoldNamesTheNgCamerasAlone)
     showPartLeft(1);
     showEmptyMould(0);
     ASSERT_TRUE(press(1));
-    ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
-    EXPECT_EQ(cycle->heldCameras, 0x2u);
+    ASSERT_EQ(cycle->state().screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->state().heldCameras, 0x2u);
+}
+
+// The screen moves a result picture on from the state it was shown; when the
+// cycle moved it on meanwhile (the held camera let go), the cycle's stands.
+TEST_F(OperationTest, AResultPictureMovesOnOnlyFromTheStateTheScreenSaw)
+{
+    constexpr int kCavity = 1;
+    gpSystemParam->ngImageKeep = 3;  // the NG picture is kept, held until answered
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    ASSERT_EQ(cycle->state().failImageState[0][kCavity], int(FailImageHeld));
+    const int shown = cycle->state().failImageState[0][kCavity];
+    showEmptyMould(0);
+    ASSERT_EQ(cycle->skipHeldCamera(0), QString());  // let go, and the position checked again
+    const int movedOn = cycle->state().failImageState[0][kCavity];
+    ASSERT_NE(movedOn, int(FailImageHeld));
+
+    cycle->moveFailImage(0, kCavity, shown, FailImageAddAsTemplate);  // taught on the picture shown as held
+    EXPECT_EQ(cycle->state().failImageState[0][kCavity], movedOn);
+    cycle->moveFailImage(0, kCavity, movedOn, FailImageAddAsTemplate);
+    EXPECT_EQ(cycle->state().failImageState[0][kCavity], int(FailImageAddAsTemplate));
+    cycle->moveFailImage(kCameraSlots, kCavity, FailImageNone, FailImageDue);  // no such camera: nothing
+    cycle->moveFailImage(0, -1, FailImageNone, FailImageDue);
 }
 
 }  // namespace

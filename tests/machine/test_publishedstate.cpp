@@ -35,16 +35,16 @@ TEST_F(PublishedStateTest, DetectingIsOneTheNgHoldTwoAndStoppedZeroWithTheCounte
 
     showEmptyMould(0);
     ASSERT_TRUE(press(2)) << "the safety door re-checks the held position";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_TRUE(published(kDetecting, 1, 1));
 
     ModalHook::install([](const QString &, const QString &) -> std::optional<int> { return ModalHook::kAnswerOk; });
     startStop();
-    ASSERT_EQ(cycle->runState, int(RunStopped));
+    ASSERT_EQ(cycle->state().runState, int(RunStopped));
     EXPECT_TRUE(published(kStopped, 1, 1));
 
     startStop();
-    ASSERT_EQ(cycle->runState, int(RunDetecting));
+    ASSERT_EQ(cycle->state().runState, int(RunDetecting));
     EXPECT_TRUE(published(kDetecting, 1, 1));
 }
 

@@ -71,7 +71,7 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
 {
     ASSERT_NE(startWithLocation(), nullptr);
     startStop();
-    ASSERT_EQ(cycle->runState, int(RunStopped));
+    ASSERT_EQ(cycle->state().runState, int(RunStopped));
     pass();
     ASSERT_TRUE(wireSettled());
     const quint32 word = gpControlPort->outputWord();
@@ -96,13 +96,13 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     EXPECT_GE(located.scorePercent, locationLowerLimitPercent());
     EXPECT_FALSE(shown.resultOk) << "the snapshot's own verdict is shown";
     EXPECT_EQ(shown.verdictDetect, kCavity);
-    EXPECT_EQ(cycle->screenMode, int(ScreenShowResult)) << "shown as a verdict is";
-    EXPECT_EQ(cycle->currentDetect, kCavity);
-    EXPECT_EQ(cycle->manualTrigDetect, DetectCount) << "the request is taken, not left for the next start";
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenShowResult)) << "shown as a verdict is";
+    EXPECT_EQ(cycle->state().currentDetect, kCavity);
+    EXPECT_EQ(cycle->state().manualTrigDetect, DetectCount) << "the request is taken, not left for the next start";
 
     ASSERT_TRUE(wireSettled());
-    EXPECT_EQ(cycle->runState, int(RunStopped));
-    EXPECT_NE(cycle->screenMode, int(ScreenNgHold)) << "an NG seen while stopped holds nothing";
+    EXPECT_EQ(cycle->state().runState, int(RunStopped));
+    EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold)) << "an NG seen while stopped holds nothing";
     EXPECT_EQ(gpControlPort->outputWord(), word);
     EXPECT_EQ(wireChanges(), changes) << "no output word changed on the board";
     EXPECT_EQ(counters().toText(), countedBefore);
@@ -113,8 +113,8 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
 
     // The display ends as it began: stopped, on no other position.
     cycle->TimerShow();
-    EXPECT_EQ(cycle->screenMode, int(ScreenNormal));
-    EXPECT_EQ(cycle->currentDetect, kCavity);
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNormal));
+    EXPECT_EQ(cycle->state().currentDetect, kCavity);
     EXPECT_EQ(gpControlPort->outputWord(), word);
 }
 
@@ -133,7 +133,7 @@ TEST_F(StoppedSnapshotTest, ASnapshotWhileRunningShowsTheSameLocationAndGoesOn)
     EXPECT_TRUE(located.found);
     EXPECT_EQ(located.foundCentre, kTaughtCentre + cv::Point(kMoved.x(), kMoved.y()));
     EXPECT_GT(screen.verdicts, verdicts) << "the snapshot's verdict goes on";
-    EXPECT_EQ(cycle->screenMode, int(ScreenNgHold)) << "the part left holds the press";
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold)) << "the part left holds the press";
 }
 
 // A request made while stopped is not kept for later: the start of
@@ -149,7 +149,7 @@ TEST_F(StoppedSnapshotTest, AStoppedSnapshotIsNotTakenAgainWhenDetectionStarts)
     const int verdicts = screen.verdicts;
 
     startStop();
-    ASSERT_EQ(cycle->runState, int(RunDetecting));
+    ASSERT_EQ(cycle->state().runState, int(RunDetecting));
     pass();
     EXPECT_EQ(screen.verdicts, verdicts) << "no check ran at the start";
 }

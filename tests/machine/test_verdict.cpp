@@ -24,7 +24,7 @@ int hourlyResults()
 TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood)
 {
     ASSERT_NE(startHeldOnCavity(), nullptr);
-    EXPECT_EQ(cycle->runState, int(RunStopped));
+    EXPECT_EQ(cycle->state().runState, int(RunStopped));
     EXPECT_TRUE(output(1));
     EXPECT_TRUE(output(3));
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 2);
@@ -42,11 +42,11 @@ TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood
 
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_FALSE(output(1));
     EXPECT_FALSE(output(3));
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), 0);
-    EXPECT_EQ(cycle->runState, int(RunDetecting));
+    EXPECT_EQ(cycle->state().runState, int(RunDetecting));
     EXPECT_EQ(counters().total, 1) << "the releasing re-check is not counted";
 }
 
@@ -63,7 +63,7 @@ TEST_F(VerdictTest, AHoldReleasedByAGoodRecheckWritesTheNgAndTheRecheckIntoTheNg
     ASSERT_TRUE(press(1));
     showEmptyMould(0);
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->screenMode != ScreenNgHold; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs));
 
     const QDir ngFolder = machine->alarmDirs[0][1][0];
     const QDir okFolder = machine->alarmDirs[0][1][1];
@@ -96,14 +96,14 @@ TEST_P(CavityRecheck, TwoRechecksRunBeforeAHoldAndAGoodOneCountsTheCycleAsGood)
 
     showPartLeft(0);
     ASSERT_TRUE(press(1));
-    EXPECT_EQ(cycle->recheckPending, 1);
+    EXPECT_EQ(cycle->state().recheckPending, 1);
     EXPECT_TRUE(output(1));
     EXPECT_FALSE(output(3));
-    EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold));
 
     pass();  // first re-check, the part still there
-    EXPECT_EQ(cycle->recheckPending, 1);
-    EXPECT_EQ(cycle->recheckLeft[1], 1);
+    EXPECT_EQ(cycle->state().recheckPending, 1);
+    EXPECT_EQ(cycle->state().recheckLeft[1], 1);
     EXPECT_FALSE(output(3));
     EXPECT_EQ(counters().total, 0) << "a verdict with a re-check left is not counted";
 
@@ -113,12 +113,12 @@ TEST_P(CavityRecheck, TwoRechecksRunBeforeAHoldAndAGoodOneCountsTheCycleAsGood)
     if (GetParam().thirdLooksGood) {
         EXPECT_FALSE(output(1));
         EXPECT_FALSE(output(3));
-        EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
+        EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold));
         EXPECT_EQ(counters().total, 1);
         EXPECT_EQ(counters().ng, 0);
         EXPECT_EQ(counters().cameraNg[0], 0);
     } else {
-        EXPECT_EQ(cycle->screenMode, int(ScreenNgHold));
+        EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
         EXPECT_TRUE(output(1));
         EXPECT_TRUE(output(3));
         EXPECT_EQ(counters().total, 1);
@@ -149,16 +149,16 @@ TEST_F(VerdictTest, AProductNgInProductPulseModeRaisesItsRoiOutputAndTheEjectorF
     ASSERT_TRUE(setInput(1, true));
     sincePulse.start();
     pass();
-    EXPECT_NE(cycle->screenMode, int(ScreenNgHold)) << "no hold";
-    EXPECT_EQ(cycle->runState, int(RunDetecting));
+    EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold)) << "no hold";
+    EXPECT_EQ(cycle->state().runState, int(RunDetecting));
     EXPECT_TRUE(output(kRoiOutput));
     EXPECT_TRUE(output(2));
     EXPECT_FALSE(output(3));
-    EXPECT_EQ(cycle->failImageState[0][0], int(FailImageNgReady)) << "the NG image is ready at once";
+    EXPECT_EQ(cycle->state().failImageState[0][0], int(FailImageNgReady)) << "the NG image is ready at once";
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(2) && !output(kRoiOutput); }, kWaitMs));
     EXPECT_GE(sincePulse.elapsed(), elapsedAtLeast(0.5));
-    EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
+    EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold));
 }
 
 struct PulseCase {
@@ -190,9 +190,9 @@ TEST_P(PulseMode, AVerdictPulsesItsOutputsForTheClosePulseAndNeverHolds)
     EXPECT_EQ(output(1), c.out1);
     EXPECT_EQ(output(2), c.out2);
     EXPECT_EQ(output(3), c.out3);
-    EXPECT_NE(cycle->screenMode, int(ScreenNgHold));
-    EXPECT_EQ(cycle->runState, int(RunDetecting));
-    EXPECT_EQ(cycle->recheckPending, 0);
+    EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold));
+    EXPECT_EQ(cycle->state().runState, int(RunDetecting));
+    EXPECT_EQ(cycle->state().recheckPending, 0);
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1) && !output(2) && !output(3); }, kWaitMs));
     EXPECT_GE(sincePulse.elapsed(), elapsedAtLeast(0.5));
@@ -215,7 +215,7 @@ TEST_F(VerdictTest, TheAlarmLineNamesEveryNgCamera)
     showPartLeft(1);
     showPartLeft(4);
     ASSERT_TRUE(press(1));
-    ASSERT_EQ(cycle->screenMode, int(ScreenNgHold));
+    ASSERT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("2号相机、5号相机 报警")); }, kWaitMs));
     EXPECT_EQ(counters().cameraNg[1], 1);
     EXPECT_EQ(counters().cameraNg[4], 1);
@@ -230,7 +230,7 @@ TEST_F(VerdictTest, TheAlarmLineNamesEveryNgCamera)
 TEST_F(VerdictTest, AVerdictThatClearsTheHoldIsNeverCounted)
 {
     ASSERT_NE(start(), nullptr);
-    cycle->currentDetect = 1;
+    engineState().currentDetect = 1;
     for (bool ok : {true, false}) {
         cycle->StartDetect();
         station(0).resultOk = ok;
@@ -263,12 +263,12 @@ TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
     ASSERT_NE(start(), nullptr);
     const int hourlyBefore = hourlyResults();
     const int handedBefore = machine->alarmImageWriter().queue().received();
-    cycle->currentDetect = 1;
-    cycle->failImageState[0][1] = FailImageDue;
+    engineState().currentDetect = 1;
+    engineState().failImageState[0][1] = FailImageDue;
     station(0).resultOk = c.ok;
     cycle->CheckNG(false);
 
-    EXPECT_EQ(cycle->failImageState[0][1], c.state);
+    EXPECT_EQ(cycle->state().failImageState[0][1], c.state);
     EXPECT_EQ(hourlyResults() - hourlyBefore, c.keep > 0 ? 1 : 0);
     // Painted: waiting for the operator's answer, or already handed over.
     const bool stored = !station(0).resultImages.find(1, c.ok)->picture.isNull()

@@ -134,7 +134,7 @@ protected:
             camera(roi.camera)->scriptMeasure(roi.position, roi.roi, {{QStringLiteral("value"), kGoodTemperature}});
         // The test cameras deliver only the frames a test pushes, not a
         // stream: a picture pushed before a long delay is still the one to judge.
-        main->inCycle([this] { main->cycle().staleFrameMs = std::numeric_limits<qint64>::max(); });
+        main->inCycle([this] { engineState(*main).staleFrameMs = std::numeric_limits<qint64>::max(); });
         return main;
     }
 
@@ -152,7 +152,7 @@ protected:
         if (!QTest::qWaitFor([] { return gpControlPort->isLinkOpen() && gpControlPort->inputLevelsKnown(); },
                              kWaitMs))
             return nullptr;
-        main->cycle().staleFrameMs = std::numeric_limits<qint64>::max();
+        engineState(*main).staleFrameMs = std::numeric_limits<qint64>::max();
         return main;
     }
 
@@ -164,7 +164,7 @@ protected:
     {
         if (!start())
             return nullptr;
-        main->inCycle([&] { main->cycle().StartDetect(); });
+        main->inCycle([](CycleEngine &cycle) { cycle.StartDetect(); });
         // On the board too, before the test goes on.
         if (!gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
             return nullptr;
@@ -220,7 +220,7 @@ protected:
             [bit, on] { return ((gpControlPort->sharedWords().sharedInputWord() & bit) != 0) == on; });
     }
     // One pass of the cycle step, run by the test.
-    void pass() { main->inCycle([&] { main->cycle().Run(); }); }
+    void pass() { main->inCycle([](CycleEngine &cycle) { cycle.Run(); }); }
     // An active edge of input n, seen by a pass of the test's.
     bool press(int n)
     {
@@ -253,7 +253,7 @@ protected:
     quint16 reg(int address) const { return main->pModbusServer->registers().readData(address); }
     // A cycle start stamps the start of the result rows; a test marks it to
     // see whether a cycle started since.
-    void markRoundStart() { main->cycle().resultRowStart = kNoCycleStart; }
+    void markRoundStart() { engineState(*main).resultRowStart = kNoCycleStart; }
     bool cycleStartedSinceMark() const { return main->cycleHere().resultRowStart != kNoCycleStart; }
     static int elapsedAtLeast(double seconds) { return int(seconds * 1000 * kEarliestTimerFraction); }
 

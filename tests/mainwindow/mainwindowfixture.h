@@ -9,6 +9,7 @@
 #include "loadedparamstest.h"
 #include "mainwindow/mojuwizard.h"
 #include "control/ngholdrecord.h"
+#include "cycleenginetestaccess.h"
 #include "screentexts.h"
 
 #include <QFile>
@@ -40,6 +41,13 @@ inline void setIoLabels(int language)
 class MainWindowTest : public LoadedParamsTest
 {
 protected:
+    // The state a test sets up in the window's engine (in the engine's
+    // thread); the window itself only reads it.
+    static CycleState &engineState(MoJuWizard &window)
+    {
+        return CycleEngineTestAccess::state(window.monitorMachine().cycle());
+    }
+
     void SetUp() override
     {
         qputenv("MOULD_MODBUS_PORT", "0");

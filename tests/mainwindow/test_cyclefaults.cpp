@@ -1,15 +1,18 @@
-// The login that ends template learning runs from the event loop, never
-// inside a pass of the step.
+// The window's part at the end of template learning: the login it asks for.
+// (That the end reaches the screen outside a pass and no cycle starts while
+// it is asked is the cycle's rule, tested in tests/machine/test_cyclefaults.cpp.)
 #include "cyclefixture.h"
+
+#include "views/drawroiwidget.h"
 
 namespace {
 
 using CycleFaultTest = CycleTest;
 
-// The login that ends template learning is asked from the event loop: while
-// it is open a pass runs in full (it is not nested in one) and starts no
-// cycle; refused, detection resumes on the new samples.
-TEST_F(CycleFaultTest, TheLoginAfterLearningRunsOutsideThePassAndNoCycleStartsWhileItIsOpen)
+// Learning ends while nobody is logged in: the window asks for the login;
+// refused, it hands the engine the end of the review, so detection resumes
+// on the new samples without the ROI page.
+TEST_F(CycleFaultTest, TheLoginAfterLearningIsAskedAndARefusalResumesDetection)
 {
     gpSystemParam->isPswUsed = 1;
     ASSERT_NE(start(), nullptr);
@@ -18,38 +21,21 @@ TEST_F(CycleFaultTest, TheLoginAfterLearningRunsOutsideThePassAndNoCycleStartsWh
     ASSERT_EQ(main->cycleHere().runState, int(RunLearning));
     main->userLevel = UserNotLoggedIn;  // logged out since
 
-    struct {
-        bool asked = false;
-        bool passRanInFull = false;
-        bool cycleStarted = true;
-    } seen;
+    bool asked = false;
     ModalHook::install([&](const QString &kind, const QString &) -> std::optional<int> {
         if (kind != QLatin1String("inputbox"))
             return ModalHook::kAnswerOk;
-        seen.asked = true;
-        const int frames = view(0)->newFrames();
-        showEmptyMould(0);
-        markRoundStart();
-        if (release(1) && press(1)) {
-            seen.passRanInFull = view(0)->newFrames() > frames;
-            seen.cycleStarted = cycleStartedSinceMark();
-        }
+        asked = true;
         return ModalHook::kAnswerCancel;
     });
 
     ASSERT_TRUE(press(1));  // the cavity sample
-    EXPECT_FALSE(seen.asked) << "the pass that takes the last sample asks nothing";
-    EXPECT_TRUE(main->cycle().learningReview);
-    EXPECT_TRUE(output(1));
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.asked; }, kWaitMs));
-    EXPECT_TRUE(seen.passRanInFull);
-    EXPECT_FALSE(seen.cycleStarted);
-    EXPECT_FALSE(main->cycle().learningReview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main->cycleHere().learningReview; }, kWaitMs));
     EXPECT_EQ(main->cycleHere().runState, int(RunDetecting));
-    EXPECT_TRUE(main->cycle().retrainAll) << "the models learn the new samples";
+    EXPECT_NE(main->cycleHere().screenMode, int(ScreenEditPage));
+    EXPECT_FALSE(main->pDrawROIWidget->isVisible()) << "no ROI page without a login";
     EXPECT_FALSE(output(1));
-    EXPECT_TRUE(QFile::exists(path(QStringLiteral("cammer12/template0.bmp"))));
 }
 
 }  // namespace

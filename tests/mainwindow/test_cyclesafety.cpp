@@ -31,9 +31,9 @@ protected:
     // The window held on an NG of the cavity position of camera 1.
     static void holdOnCavityNg(MoJuWizard &main)
     {
-        main.cycle().currentDetect = kCavity;
+        engineState(main).currentDetect = kCavity;
         main.cameras[0]->station().resultOk = false;
-        main.inCycle([&] { main.cycle().CheckNG(false); });
+        main.inCycle([](CycleEngine &cycle) { cycle.CheckNG(false); });
         setOutput(kMouldClose, true);
         setOutput(kAlarm, true);
         ASSERT_EQ(main.cycleHere().screenMode, int(ScreenNgHold));
@@ -49,22 +49,22 @@ TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsF
 {
     MoJuWizard &main = build();
     gpSystemParam->isPswUsed = 0;  // the page opens for everybody
-    main.cycle().runState = RunLearning;
+    engineState(main).runState = RunLearning;
     for (int c = 0; c < OpenCameraCount; ++c) {
         std::fill(std::begin(main.cameras[c]->station().sampleDue), std::end(main.cameras[c]->station().sampleDue), false);
         main.cameras[c]->station().sampleDue[kCavity] = true;
     }
     for (int c = 0; c < OpenCameraCount; ++c)
-        main.inCycle([&] { main.cycle().RunAlgorithm(c, kCavity); });
+        main.inCycle([c](CycleEngine &cycle) { cycle.RunAlgorithm(c, kCavity); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.cycleHere().screenMode == ScreenEditPage; }, kWaitMs));
-    ASSERT_TRUE(main.cycle().learningReview) << "verdicts wait for the operator";
+    ASSERT_TRUE(main.cycleHere().learningReview) << "verdicts wait for the operator";
 
     QPushButton *finish = panelButton(main, "pCButtonReturn");
     ASSERT_NE(finish, nullptr) << "without it the machine stays blocked until a restart";
     EXPECT_FALSE(finish->isHidden());
     finish->click();
 
-    EXPECT_FALSE(main.cycle().learningReview);
+    EXPECT_FALSE(main.cycleHere().learningReview);
     EXPECT_EQ(main.cycleHere().runState, int(RunDetecting));
     EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0) << "the menu is back";
     EXPECT_FALSE(main.pWgtDottomDock->isHidden());
@@ -86,6 +86,21 @@ TEST_F(MainWindowCycleSafetyTest, AnNgHoldOffersTheRecheckAndNotTheFinishButton)
     recheck->click();
     EXPECT_EQ(main.cycleHere().screenMode, int(ScreenShowResult)) << "the hold ended";
     EXPECT_EQ(main.pMenuBtnWidget->currentPage(), 0);
+}
+
+// The panel closes when the window hears that a hold ended; with the cycle
+// in its own thread it may hear so after the cycle entered the next hold.
+// Closing the panel leaves the teaching page and nothing else: the hold in
+// force stays, and a stop is still refused.
+TEST_F(MainWindowCycleSafetyTest, ClosingThePanelLeavesAHoldInForce)
+{
+    MoJuWizard &main = build();
+    holdOnCavityNg(main);
+    main.pDrawROIWidget->ExitTeaching();
+    EXPECT_EQ(main.cycleHere().screenMode, int(ScreenNgHold));
+    QString refusal;
+    main.inCycle([&](CycleEngine &cycle) { refusal = cycle.stopRefusal(); });
+    EXPECT_FALSE(refusal.isEmpty()) << "the hold goes on";
 }
 
 }  // namespace

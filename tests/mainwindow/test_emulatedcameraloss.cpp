@@ -76,7 +76,7 @@ protected:
         if (!main || SimulationMode || !main->cameras[0]
             || QSize(main->cameras[0]->frameWidth, main->cameras[0]->frameHeight) != kOpenedSize)
             return nullptr;
-        main->cycle().staleFrameMs = std::numeric_limits<qint64>::max();  // frames come only when pushed
+        engineState(*main).staleFrameMs = std::numeric_limits<qint64>::max();  // frames come only when pushed
         TemperatureChartData::GetInstance()->clearTodayRoiResults();
         CammerWidget *view = main->cameras[0];
         if (!QTest::qWaitFor([&] { return pushFrame(kOpenedSize, kEmptyMould); }, kWaitMs)
@@ -142,8 +142,8 @@ TEST_P(CameraFrameSize, IsNeverCopiedIntoTheViewAndTheCameraIsNgWithItsRowAndSay
     useCamera(returned);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->station().connected.load(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pushFrame(returned, kPartLeft); }, kWaitMs));
-    main->inCycle([&] { main->cycle().Run(); });
-    main->inCycle([&] { main->cycle().Run(); });
+    main->inCycle([](CycleEngine &cycle) { cycle.Run(); });
+    main->inCycle([](CycleEngine &cycle) { cycle.Run(); });
 
     EXPECT_EQ(cv::countNonZero(view->station().rawFrame != kEmptyMould), 0) << "not a byte of the other frame copied";
     EXPECT_EQ(QSize(view->frameWidth, view->frameHeight), kOpenedSize);
@@ -155,7 +155,7 @@ TEST_P(CameraFrameSize, IsNeverCopiedIntoTheViewAndTheCameraIsNgWithItsRowAndSay
 
     // A check of the cavity now is NG, with its row.
     main->SlotManualTrig(kCavity);
-    main->inCycle([&] { main->cycle().Run(); });
+    main->inCycle([](CycleEngine &cycle) { cycle.Run(); });
     EXPECT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
     EXPECT_FALSE(view->station().resultOk);
     EXPECT_EQ(todayResults(kCavity), QList<int>({0}));

@@ -40,18 +40,6 @@ TEST_F(MainWindowModbusTest, WritingRegisterZeroClearsTheCounters)
     EXPECT_TRUE(recorded(textRow(kCountClearedRow)));
 }
 
-TEST_F(MainWindowModbusTest, TemperaturesOfAPositionArePublishedAsSignedPairs)
-{
-    MoJuWizard &main = build();
-    main.cycle().registerValues.clear();
-    main.inCycle([&] { main.cycle().AppendRegisterValue(-5); });
-    main.inCycle([&] { main.cycle().AppendRegisterValue(230); });
-    main.inCycle([&] { main.cycle().WriteListRegisters(); });
-    LibModbusClient client(main.pModbusServer->serverPort());
-    ASSERT_TRUE(client.connect());
-    EXPECT_EQ(client.read(200, 4), (std::vector<uint16_t>{0xFFFF, 0xFFFB, 0x0000, 0x00E6}));
-}
-
 TEST_F(MainWindowModbusTest, TheCurrentGroupNumberOnlyLogs)
 {
     MoJuWizard &main = build();

@@ -1,12 +1,10 @@
 #include "mainwindowfixture.h"
 
 #include "views/cammerwidget.h"
-#include "publish/communicatemanager.h"
 #include "mainwindow/dottomdockwidget.h"
 #include "views/drawroiwidget.h"
 #include "widgets/controls/floatslider.h"
 #include "mainwindow/iostatuswidget.h"
-#include "publish/iot2bean.h"
 #include "mainwindow/menubtnwidget.h"
 #include "widgets/keypads/numberinput.h"
 #include "widgets/keypads/numcharinput.h"
@@ -192,36 +190,10 @@ TEST_F(MainWindowTest, RunLampBlinksWhileDetectingAndStaysLitWhenStopped)
     QFile::remove(path(QStringLiteral("gpio-trace.log")));
     main.SlotFPS();
     main.SlotFPS();
-    main.cycle().runState = RunStopped;
+    engineState(main).runState = RunStopped;
     main.SlotFPS();
     EXPECT_EQ(readFile(QStringLiteral("gpio-trace.log")),
               QStringLiteral("GPIO_Write 2 0 -> 1\nGPIO_Write 2 1 -> 1\nGPIO_Write 2 1 -> 1\n"));
-}
-
-TEST_F(MainWindowTest, StateReportCarriesTheCounters)
-{
-    writeFile(QStringLiteral("count.txt"), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 40 3 ");
-    MoJuWizard &main = build();
-    main.cycle().runState = RunStopped;
-    main.cycle().screenMode = ScreenNgHold;
-    main.TimerPublishState();
-    const BeanStats stats = CommunicateManager::GetInstance()->stats();
-    EXPECT_EQ(stats.status, 2);
-    EXPECT_EQ(stats.total, 40);
-    EXPECT_EQ(stats.ng, 3);
-}
-
-TEST_F(MainWindowTest, StoppingDetectionEndsThePublishingSession)
-{
-    MoJuWizard &main = build();
-    auto *iot = qobject_cast<Iot2BeanNS::Iot2Bean *>(CommunicateManager::GetInstance()->findBean(QStringLiteral("Iot2Bean")));
-    ASSERT_NE(iot, nullptr);
-    iot->setEnabled(true);
-    CommunicateManager::GetInstance()->beginSession(CycleSession());
-    ASSERT_TRUE(iot->session());
-    main.inCycle([&] { main.cycle().StopDetect(); });
-    EXPECT_FALSE(iot->session());
-    iot->setEnabled(false);
 }
 
 TEST_F(MainWindowTest, CountersAreReadAtStart)

@@ -128,7 +128,7 @@ TEST_P(MainWindowScreens, fillTheScreenWithGridMenuAndStatusBar)
         },
         kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.cameras[1]->frameImage().pixelColor(800, 420).red() > 200; }, kWaitMs));
-    main.cycle().cycleTime = 125;
+    engineState(main).cycleTime = 125;
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(main.size(), screen.size());

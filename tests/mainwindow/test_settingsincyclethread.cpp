@@ -20,7 +20,7 @@ protected:
         main->monitorMachine().inCycle([&] { value = read(main->monitorMachine().cycle()); });
         return value;
     }
-    int cycleStation() { return inCycle<int>([](const CycleEngine &c) { return c.station; }); }
+    int cycleStation() { return inCycle<int>([](const CycleEngine &c) { return c.state().station; }); }
 };
 
 struct StationCase {

@@ -129,7 +129,7 @@ TEST_F(TeachingCycleTest, ChangingTheSensitivityOfAProductRoiIsLoggedWhenSaved)
     record.upperLimit[0][0] = 100;
     record.toolParam[0][0] = 3;
     record.shapeType[0][0] = RoiShapeRect;
-    main->cycle().currentDetect = 0;
+    engineState(*main).currentDetect = 0;
 
     main->SlotAdjustArea();
     ASSERT_TRUE(panel().isVisible());

@@ -33,6 +33,8 @@ CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleR
     , settings(activeRecord ? *activeRecord : makeDefaultSystemParam())
 {
     manualTrigDetect = positions();
+    station = startup.station;
+    currentDetect = startup.firstDetect;
     createTimers();
     createStore();
 }

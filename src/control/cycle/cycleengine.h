@@ -31,7 +31,10 @@ class QTimer;
 //
 // The step, its timers' ends and the operator's commands keep the monitor's
 // names (Run, TimerUp, CheckNG, StartDetect, ...).
-class CycleEngine : public QObject, public CycleState
+//
+// Its state is its own: others read it (state(), or the snapshot it
+// publishes) and change it only through its commands.
+class CycleEngine : public QObject, private CycleState
 {
     Q_OBJECT
 public:
@@ -44,6 +47,10 @@ public:
         int ngImageKeep = 0;
         int okImageKeep = 0;
         int resultStatistics = 0;
+        // The station the parameter load derived (two-station machines) and
+        // the position the first cycle runs from.
+        int station = 0;
+        int firstDetect = 0;
     };
 
     // `record` is the active parameter record when the engine is made (null:
@@ -56,7 +63,8 @@ public:
     // The link and the Modbus server, once they exist (either may stay null).
     void attach(ControlPort *port, ModbusServer *modbus);
 
-    CycleState &state() { return *this; }
+    // The cycle's state, read in the engine's thread (others read its
+    // snapshots).
     const CycleState &state() const { return *this; }
     // Cameras the cycle checks.
     int cameraCount() const;
@@ -151,6 +159,10 @@ public:
     QString skipRefusal() const;
     QString templateRefusal(bool livePicture) const;
     void silenceHoldAlarm();
+    // A result picture's release line was written or the held picture was
+    // taught: camera's picture at `detect` moves on from `from` to `to`
+    // (FailImageState), unless the cycle moved it on meanwhile.
+    void moveFailImage(int camera, int detect, int from, int to);
     // Every counter 0, in the registers and in "count.txt".
     void clearCounters();
     // The IO link works (true) or not.
@@ -199,6 +211,9 @@ public:
     std::optional<int> runningPeriod(StepTimer timer, int n = 0) const;
 
 private:
+    // Tests set up the state a rule starts from (tests/support).
+    friend class CycleEngineTestAccess;
+
     void createTimers();
 
     // The timers; each fires in the engine's thread and is started and

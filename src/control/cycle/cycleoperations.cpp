@@ -287,3 +287,12 @@ QString CycleEngine::skipHeldCamera(int camera)
     recheckHeldPosition();
     return QString();
 }
+
+void CycleEngine::moveFailImage(int camera, int detect, int from, int to)
+{
+    if (camera < 0 || camera >= kCameraSlots || detect < 0 || detect >= kDetectPositions)
+        return;
+    // The screen saw `from` in a snapshot; a newer cycle's state stands.
+    if (failImageState[camera][detect] == from)
+        failImageState[camera][detect] = to;
+}

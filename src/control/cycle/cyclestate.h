@@ -8,8 +8,9 @@
 #include <QtGlobal>
 
 // The state of the mould cycle: where the cycle stands, what it still has
-// to check, how the machine is held. The cycle engine alone changes it; the
-// main window shows it (and its older callers read it by these names).
+// to check, how the machine is held. The cycle engine owns it and alone
+// changes it; others read a const view in its thread or the copies it
+// publishes (the main window shows them).
 struct CycleState {
     static constexpr int kMachineOutputCount = 10;
 

@@ -46,6 +46,7 @@
 #include "control/modbusserver.h"
 #include "control/ngholdrecord.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 using namespace CycleRules;
@@ -187,6 +188,9 @@ void CycleEngine::start()
     enterDetecting();
     std::fill(std::begin(roiAlarmRaised), std::end(roiAlarmRaised), false);
     manualTrigDetect = positions();
+    // The first cycle's time counts from the start.
+    cycleTime = 0;
+    cycleStamp = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
     manualSnapshot = false;
     pTimerRun->start(kFirstRunMs);
 }

@@ -2,6 +2,7 @@
 // cycle takes their verdicts one after another: only those it will inspect,
 // and every one of them then inspected or judged in camera order.
 #include "control/cycle/cycleengine.h"
+#include "cycleenginetestaccess.h"
 #include "fakecyclecameras.h"
 #include "recordingcyclescreen.h"
 
@@ -26,7 +27,7 @@ protected:
         previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(folder.path()));
         engine = std::make_unique<CycleEngine>(cameras, screen, screen, CycleEngine::Startup{}, nullptr);
-        engine->runState = RunDetecting;
+        CycleEngineTestAccess::state(*engine).runState = RunDetecting;
     }
 
     void TearDown() override
@@ -51,7 +52,7 @@ TEST_F(CycleChecksTest, APositionAsksAheadOnlyTheCamerasItWillInspectThenTakesEa
 
 TEST_F(CycleChecksTest, AHeldPositionCheckedAgainAsksAheadOnlyTheCamerasNotLetGo)
 {
-    engine->currentDetect = kCavity;
+    CycleEngineTestAccess::state(*engine).currentDetect = kCavity;
     cameras.setOk(0, false);
     engine->TimerUp(kCavity);  // NG: held
     cameras.checkLog.clear();
@@ -62,7 +63,7 @@ TEST_F(CycleChecksTest, AHeldPositionCheckedAgainAsksAheadOnlyTheCamerasNotLetGo
 
 TEST_F(CycleChecksTest, LearningAsksNoCheckAhead)
 {
-    engine->runState = RunLearning;
+    CycleEngineTestAccess::state(*engine).runState = RunLearning;
     engine->TimerUp(kCavity);
     EXPECT_TRUE(cameras.checkLog.isEmpty()) << cameras.checkLog.join(QStringLiteral(", ")).toStdString();
 }
@@ -86,7 +87,7 @@ TEST(StoppedSnapshotChecks, ShowTheCamerasAndActOnNone)
     RecordingCycleScreen screen;
     {
         CycleEngine engine(cameras, screen, screen, CycleEngine::Startup{}, &settings);
-        engine.runState = RunStopped;
+        CycleEngineTestAccess::state(engine).runState = RunStopped;
         cameras.setUninspected(1, CameraWatch::Uninspected::Lost);
         engine.manualTrigger(kCavity);
         screen.calls.clear();
@@ -94,10 +95,10 @@ TEST(StoppedSnapshotChecks, ShowTheCamerasAndActOnNone)
         engine.Run();
 
         EXPECT_EQ(cameras.checkLog, (QStringList{"show 5 and 2 at 1"}));
-        EXPECT_EQ(engine.manualTrigDetect, DetectCount);
-        EXPECT_EQ(engine.runState, int(RunStopped));
-        EXPECT_EQ(engine.screenMode, int(ScreenShowResult));
-        EXPECT_FALSE(engine.manualSnapshot);
+        EXPECT_EQ(engine.state().manualTrigDetect, DetectCount);
+        EXPECT_EQ(engine.state().runState, int(RunStopped));
+        EXPECT_EQ(engine.state().screenMode, int(ScreenShowResult));
+        EXPECT_FALSE(engine.state().manualSnapshot);
         for (const QString &call : qAsConst(screen.calls))
             EXPECT_TRUE(call == QLatin1String("viewsChanged")) << qPrintable(call);
     }

@@ -1,4 +1,5 @@
 #include "control/cycle/cycleengine.h"
+#include "cycleenginetestaccess.h"
 #include "control/cycle/cyclethread.h"
 #include "fakecyclecameras.h"
 #include "control/cycle/queuedcyclescreen.h"
@@ -60,12 +61,12 @@ TEST(CycleThreadTest, ScreenCallsArriveInOrderWithTheStateTheySpeakOf)
     cycle.adopt(*engine);
     cycle.start(false);
     cycle.call([&] {
-        engine->runState = RunDetecting;
+        CycleEngineTestAccess::state(*engine).runState = RunDetecting;
         queued.record(QStringLiteral("a"));
-        engine->runState = RunStopped;
+        CycleEngineTestAccess::state(*engine).runState = RunStopped;
         queued.holdEntered();
         queued.cycleCounted();
-        engine->runState = RunLearning;
+        CycleEngineTestAccess::state(*engine).runState = RunLearning;
         queued.syncState();
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.runState == RunLearning; }, kWaitMs));
@@ -79,9 +80,9 @@ TEST(CycleThreadTest, ScreenCallsArriveInOrderWithTheStateTheySpeakOf)
     // copies posted before it: those arrive later and are ignored.
     QueuedCycleScreen::Snapshot newest;
     cycle.call([&] {
-        engine->runState = RunStopped;
+        CycleEngineTestAccess::state(*engine).runState = RunStopped;
         queued.syncState();
-        engine->runState = RunDetecting;
+        CycleEngineTestAccess::state(*engine).runState = RunDetecting;
         newest = queued.snapshot();
     });
     queued.apply(newest);
