@@ -98,7 +98,8 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     EXPECT_EQ(shown.verdictDetect, kCavity);
     EXPECT_EQ(cycle->screenMode, int(ScreenShowResult)) << "shown as a verdict is";
     EXPECT_EQ(cycle->currentDetect, kCavity);
-    EXPECT_EQ(cycle->manualTrigDetect, DetectCount) << "the request is taken, not left for the next start";
+    EXPECT_EQ(cycle->manualTrigDetect, machine->runLayout().positionCount)
+        << "the request is taken, not left for the next start";
 
     ASSERT_TRUE(wireSettled());
     EXPECT_EQ(cycle->runState, int(RunStopped));

@@ -94,7 +94,7 @@ TEST(StoppedSnapshotChecks, ShowTheCamerasAndActOnNone)
         engine.Run();
 
         EXPECT_EQ(cameras.checkLog, (QStringList{"show 5 and 2 at 1"}));
-        EXPECT_EQ(engine.manualTrigDetect, DetectCount);
+        EXPECT_EQ(engine.manualTrigDetect, CycleEngine::Startup{}.detectCount) << "no request left";
         EXPECT_EQ(engine.runState, int(RunStopped));
         EXPECT_EQ(engine.screenMode, int(ScreenShowResult));
         EXPECT_FALSE(engine.manualSnapshot);
