@@ -85,7 +85,8 @@ int main(int argc, char **argv)
     static SystemParam settings = makeDefaultSystemParam();
     settings.templateCount = kTemplateSlots;
     gpSystemParam = &settings;
-    TemplateCount = kTemplateSlots;
+    RunLayout layout = RunLayout::of(settings);
+    layout.cameraCount = kCameras;
     const int detected = 1;  // the cavity position, detected by default
 
     const cv::Mat frame = mouldFrame(1);
@@ -115,7 +116,7 @@ int main(int argc, char **argv)
         cameras.push_back(std::make_unique<TestCamera>(TestCamera::device(options.iid, "MEMORY-000" + QByteArray::number(c)), options));
         cameras.back()->setColor(true);
         cameras.back()->openCamera();
-        stations.push_back(std::make_unique<CameraStation>(c, cameras.back().get(), settings));
+        stations.push_back(std::make_unique<CameraStation>(c, cameras.back().get(), settings, layout));
         list << stations.back().get();
     }
     auto grid = std::make_unique<CameraWgtBox>(list, nullptr);

@@ -58,7 +58,8 @@ std::unique_ptr<Rig> makeRig(int index, QSize viewSize)
     rig->camera = std::make_unique<TestCamera>(TestCamera::device(options.iid, "BENCH-CAMERA"), options);
     rig->camera->setColor(true);
     rig->camera->openCamera();
-    rig->station = std::make_unique<CameraStation>(index, rig->camera.get(), benchSettings());
+    rig->station =
+        std::make_unique<CameraStation>(index, rig->camera.get(), benchSettings(), RunLayout::of(benchSettings()));
     rig->view = std::make_unique<CammerWidget>(nullptr, *rig->station);
     rig->view->resize(viewSize);
     rig->frame = QByteArray(int(rig->camera->frameBytes()), char(0x30 + index));

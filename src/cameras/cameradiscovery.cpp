@@ -10,8 +10,6 @@
 int CameraSdkMask = kAllHardwareCameras;
 QMap<QString, CameraInterface *> CameraPrototypeMap;
 QList<CameraInfo> CameraDeviceList;
-bool SimulationMode = false;
-int OpenCameraCount = 0;
 
 namespace {
 
@@ -29,7 +27,6 @@ QList<CameraInterface *> openSimulatedCameras()
     auto *prototype = new SimulateCamera();
     CameraDeviceList = prototype->enumerate();
     keepPrototype(prototype);
-    SimulationMode = true;
     qWarning() << "no camera opened, running with" << CameraDeviceList.size()
                << "simulated cameras";
 
@@ -105,18 +102,19 @@ CameraInterface *openCameraDevice(const CameraInfo &info, bool colour, const Sys
     return camera;
 }
 
-QList<CameraInterface *> openCameras(const SystemParam &record)
+OpenedCameras openCameras(const SystemParam &record)
 {
-    QList<CameraInterface *> opened;
+    OpenedCameras opened;
     const int count = qMin(kCameraSlots, CameraDeviceList.size());
     for (int i = 0; i < count; ++i) {
-        const bool colour = record.colorAsMono[opened.size()] != 0;
+        const bool colour = record.colorAsMono[opened.count()] != 0;
         if (CameraInterface *camera = openCameraDevice(CameraDeviceList.at(i), colour, &record))
-            opened.append(camera);
+            opened.cameras.append(camera);
     }
-    if (opened.isEmpty())
-        opened = openSimulatedCameras();
-    OpenCameraCount = opened.size();
+    if (opened.cameras.isEmpty()) {
+        opened.cameras = openSimulatedCameras();
+        opened.simulation = true;
+    }
     return opened;
 }
 
@@ -125,6 +123,4 @@ void resetCameraDiscovery()
     qDeleteAll(CameraPrototypeMap);
     CameraPrototypeMap.clear();
     CameraDeviceList.clear();
-    SimulationMode = false;
-    OpenCameraCount = 0;
 }

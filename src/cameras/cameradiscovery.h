@@ -19,10 +19,16 @@ extern QMap<QString, CameraInterface *> CameraPrototypeMap;
 // Every device found at start-up, saved camera order first; also those past
 // the eighth.
 extern QList<CameraInfo> CameraDeviceList;
-// Set when no real camera opened and two simulated cameras stand in.
-extern bool SimulationMode;
-// Number of cameras opened at start-up (simulated ones included).
-extern int OpenCameraCount;
+
+// The cameras openCameras() opened, in slot order; whoever opened them owns
+// them.
+struct OpenedCameras {
+    QList<CameraInterface *> cameras;
+    // No real camera opened: simulated ones stand in.
+    bool simulation = false;
+
+    int count() const { return cameras.size(); }
+};
 
 // Registers every driver enabled in CameraSdkMask in registration order,
 // collects their devices into CameraDeviceList and moves the devices of the
@@ -43,10 +49,9 @@ CameraInterface *openCameraDevice(const CameraInfo &info, bool colour, const Sys
 // Opens the first eight devices of CameraDeviceList; the k-th camera that
 // opens takes slot k and the colour setting of slot k in the record
 // (SystemParam::colorAsMono), so a device that fails passes both on to the
-// next. When none opens, two grey simulated cameras stand in and
-// SimulationMode is set. Sets OpenCameraCount. The cameras are never deleted
-// by the program.
-QList<CameraInterface *> openCameras(const SystemParam &record);
+// next. When none opens, two grey simulated cameras stand in, and the result
+// says so.
+OpenedCameras openCameras(const SystemParam &record);
 
 // Deletes the prototypes and clears every discovery global. Tests only: the
 // program discovers once and keeps the result.

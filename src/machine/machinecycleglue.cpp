@@ -1,6 +1,5 @@
 #include "machine/machinecycleglue.h"
 
-#include "cameras/cameradiscovery.h"
 #include "publish/communicatemanager.h"
 #include "base/eventid.h"
 #include "machine/machinescreen.h"
@@ -73,7 +72,7 @@ void MachineCycleGlue::cycleBegan(qint64 startSecs)
     CycleSession session;
     session.businessId = MakeEventId(0);
     session.detectTime = startSecs;
-    session.cameraCount = OpenCameraCount;
+    session.cameraCount = machine.runLayout().cameraCount;
     session.model = machine.params().machineType;
     CommunicateManager::GetInstance()->beginSession(session);
 }

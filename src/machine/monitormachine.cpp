@@ -48,13 +48,13 @@ constexpr char kResStatisticsFolder[] = "./ResStatistics";
 constexpr char kRecordType[] = "operator";
 
 // What the cycle takes once at start; later changes need a restart.
-CycleEngine::Startup cycleStartup(const SystemParam &record, int loadedStation)
+CycleEngine::Startup cycleStartup(const SystemParam &record, int loadedStation, const RunLayout &layout)
 {
     CycleEngine::Startup startup;
     if (loadedStation != kStationUnchanged)
         startup.station = loadedStation;
     startup.firstDetect = record.productDetect != 1 ? kCavityPosition : kProductPosition;
-    startup.detectCount = DetectCount;
+    startup.detectCount = layout.positionCount;
     startup.ngImageKeep = record.ngImageKeep;
     startup.okImageKeep = record.okImageKeep;
     startup.resultStatistics = record.resultStatistics;
@@ -86,13 +86,14 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
                                std::unique_ptr<ControlPort> startedLink)
     : recordParams(record)
     , cycleInThread(ownThread)
+    , layout(RunLayout::of(paramsOrDefaults(record)))
     , screen(shown)
     , glue(std::make_unique<MachineCycleGlue>(*this, shown))
     , stations(std::make_unique<CameraStations>(params(), glue.get()))
     , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(shown, *glue, *this, mirroredCycle) : nullptr)
     , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : shown,
                                            queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *glue,
-                                           cycleStartup(params(), loadedStation), record))
+                                           cycleStartup(params(), loadedStation, layout), record))
     , shownCycle(cycleInThread ? mirroredCycle : engine->state())
 {
     if (queuedScreen)
@@ -154,9 +155,11 @@ void MonitorMachine::openCameras()
 {
     CameraSdkMask = kAllHardwareCameras;
     enumerateCameras(savedSerials());
-    TemplateCount = params().templateCount;
-    cameraList = ::openCameras(params());
-    stations->open(cameraList, SimulationMode);
+    const OpenedCameras opened = ::openCameras(params());
+    cameraList = opened.cameras;
+    layout.cameraCount = opened.count();
+    layout.simulation = opened.simulation;
+    stations->open(cameraList, layout);
 }
 
 void MonitorMachine::start()
@@ -173,7 +176,7 @@ void MonitorMachine::start()
     recordLog.loadDate(QDate::currentDate());
     checkRecordDate();
 
-    resultStore = std::make_unique<ResStatisticsStore>(OpenCameraCount, DetectCount, ResultFiles(),
+    resultStore = std::make_unique<ResStatisticsStore>(layout.cameraCount, layout.positionCount, ResultFiles(),
                                                        systemResultClock(), TemperatureChartData::GetInstance());
     gpResStatisticsStore = resultStore.get();
     // The result file cannot be opened even after a damaged one was set
@@ -235,7 +238,7 @@ void MonitorMachine::publishState()
 
 void MonitorMachine::createImageFolders()
 {
-    for (int c = 1; c <= qMin(int(kCameraSlots), OpenCameraCount); ++c) {
+    for (int c = 1; c <= qMin(int(kCameraSlots), layout.cameraCount); ++c) {
         for (int d = 1; d <= kDetectPositions; ++d) {
             QDir &ng = alarmDirs[c - 1][d - 1][0];
             QDir &ok = alarmDirs[c - 1][d - 1][1];

@@ -5,6 +5,7 @@
 #include "control/modbuswrites.h"
 #include "control/operationlog.h"
 #include "control/productioncounters.h"
+#include "params/runlayout.h"
 
 #include <QDir>
 #include <QList>
@@ -63,6 +64,10 @@ public:
 
     const SystemParam &params() const;
     bool cycleInOwnThread() const { return cycleInThread; }
+    // What this run was started with: the positions and template slots from
+    // the record it was made on, the cameras from openCameras(). Fixed from
+    // then on; screens are made with a copy.
+    const RunLayout &runLayout() const { return layout; }
 
     // Finds the cameras (the saved serials first), opens them and makes a
     // station for each.
@@ -155,6 +160,8 @@ private:
 
     const SystemParam *const recordParams;
     const bool cycleInThread;
+    // Before the engine, which is made with its positions.
+    RunLayout layout;
     MachineScreen &screen;
     CycleState mirroredCycle;
     // Joined after the engine and the link were taken back from it.

@@ -178,7 +178,7 @@ MenuBtnWidget::MenuBtnWidget(MoJuWizard *mainWindow)
 
     pMainMenu = new Main_MenuBtnWidget(mainWindow, pStack);
     pMainMenu->setObjectName(QStringLiteral("_Main_MenuBtn"));
-    pDrawROI = new DrawROIWidget(mainWindow->params());
+    pDrawROI = new DrawROIWidget(mainWindow->params(), mainWindow->runLayout());
     pDrawROI->setObjectName(QStringLiteral("_DrawROI_MenuBtn"));
     pStack->addWidget(pMainMenu);
     pStack->addWidget(pDrawROI);

@@ -46,13 +46,6 @@
 
 
 MoJuWizard *gpMainWidget = nullptr;
-int StartTemplateCount = 0;
-int StartNgImageKeep = 0;
-int StartOkImageKeep = 0;
-int StartResultStatistics = 0;
-int StartComPort = 0;
-int StartGrayChannel = 0;
-int StartLensOptimize = 0;
 Warnbox *gpNoticeBox = nullptr;
 tipbox *gpPromptBox = nullptr;
 
@@ -128,14 +121,6 @@ MoJuWizard::MoJuWizard(int loadedStation, std::unique_ptr<ControlPort> startedLi
 
     createTimers();
 
-    StartResultStatistics = params().resultStatistics;
-    StartTemplateCount = params().templateCount;
-    StartNgImageKeep = params().ngImageKeep;
-    StartOkImageKeep = params().okImageKeep;
-    StartComPort = params().comPort;
-    StartGrayChannel = params().grayChannel;
-    StartLensOptimize = 1 - params().noLensOptimize;
-
     gpPromptBox = new tipbox(2);
     gpPromptBox->hide();
     createKeypads();
@@ -147,7 +132,7 @@ MoJuWizard::MoJuWizard(int loadedStation, std::unique_ptr<ControlPort> startedLi
     askAboutCameras();
 
     pHelpWidget = new HelpWidget(this);
-    prepareSettingsScreens(OpenCameraCount);
+    prepareSettingsScreens(runLayout().cameraCount);
     createZoomSlider();
     UpdateCameraLayout();
     recordDir = QDir(QString::fromLatin1(OperationLog::kArchiveFolder));
@@ -168,7 +153,7 @@ MoJuWizard::MoJuWizard(int loadedStation, std::unique_ptr<ControlPort> startedLi
     new NoticeDisplay(this);
     pTimerCheckDate->start(kCheckDateMs);
 
-    InsertRecord(textRow(kCameraStartRow).arg(OpenCameraCount));
+    InsertRecord(textRow(kCameraStartRow).arg(runLayout().cameraCount));
     pTimerFPS->start(kFpsMs);
     if (params().screenOffTime > 0)
         pTimerLCD->start(params().screenOffTime * kMsPerSecond);
@@ -266,7 +251,7 @@ void MoJuWizard::buildScreen()
 
 void MoJuWizard::askAboutCameras()
 {
-    if (SimulationMode) {
+    if (runLayout().simulation) {
         tipbox prompt(2, nullptr, screenWidth, screenHeight);
         prompt.setText(textRow(kNoCameraRow));
         if (prompt.exec() == 1)

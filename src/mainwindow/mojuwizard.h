@@ -68,6 +68,9 @@ public:
     // The active parameter record, as published when the window was made
     // (the defaults when none was).
     const SystemParam &params() const;
+    // What the run was started with (cameras, positions, template slots,
+    // simulation), as the machine fixed it.
+    const RunLayout &runLayout() const { return machine->runLayout(); }
 
     // Windows made from now on run the cycle engine and the IO link in a
     // thread of their own (the program's); otherwise both stay in the
@@ -116,7 +119,7 @@ public:
     HelpWidget *pHelpWidget = nullptr;
     FloatSlider *pZoomSlider = nullptr;
 
-    int shownCamera = 0;  // OpenCameraCount: the grid of all cameras
+    int shownCamera = 0;  // the camera count: the grid of all cameras
     int teachDetect = 0;
     int drawMode = 0;
     bool copyAreaArmed = false;
@@ -236,16 +239,6 @@ private:
 
 // The main window; null until its constructor begins.
 extern MoJuWizard *gpMainWidget;
-
-// Copies of parameters taken when the main window is built; later changes
-// take effect at the next start.
-extern int StartTemplateCount;
-extern int StartNgImageKeep;
-extern int StartOkImageKeep;
-extern int StartResultStatistics;
-extern int StartComPort;
-extern int StartGrayChannel;
-extern int StartLensOptimize;
 
 class Warnbox;
 class tipbox;

@@ -3,7 +3,6 @@
 // template learning or shows a verdict.
 #include "mainwindow/mojuwizard.h"
 
-#include "cameras/cameradiscovery.h"
 #include "views/camerawgtbox.h"
 #include "views/camerawgtdatawidget.h"
 #include "control/controlport.h"
@@ -17,7 +16,7 @@
 
 void MoJuWizard::showNgHold()
 {
-    shownCamera = OpenCameraCount == 1 ? 0 : OpenCameraCount;
+    shownCamera = runLayout().cameraCount == 1 ? 0 : runLayout().cameraCount;
     if (pHelpWidget)
         pHelpWidget->hide();
     pImgForm->selectSource(SourceLive);
@@ -49,7 +48,7 @@ void MoJuWizard::UpdateReportForms()
 {
     if (!pCameraBox)
         return;
-    for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c) {
+    for (int c = 0; c < qMin(runLayout().cameraCount, int(kCameraSlots)); ++c) {
         if (CameraWgt_DataWidget *panel = pCameraBox->dataWidget(c))
             panel->showVerdict();
     }

@@ -3,7 +3,6 @@
 #include "views/camerawgtbox.h"
 #include "views/camerawgtdatawidget.h"
 #include "views/camerawgttitle.h"
-#include "cameras/cameradiscovery.h"
 #include "views/cammerwidget.h"
 #include "publish/communicatemanager.h"
 #include "control/controlport.h"
@@ -128,7 +127,7 @@ bool cameraInRange(int camera, int detect)
 CameraViewState MoJuWizardHost::viewState() const
 {
     CameraViewState state;
-    state.cameraCount = OpenCameraCount;
+    state.cameraCount = main.runLayout().cameraCount;
     state.shownCamera = main.shownCamera;
     const CycleState &cycle = main.cycleHere();
     state.screenMode = cycle.screenMode;
@@ -137,7 +136,7 @@ CameraViewState MoJuWizardHost::viewState() const
     state.currentDetect = cycle.currentDetect;
     state.heldCameras = cycle.heldCameras;
     state.teachDetect = main.teachDetect;
-    for (int p = 0; p < qMin(DetectCount, int(kDetectPositions)); ++p) {
+    for (int p = 0; p < qMin(main.runLayout().positionCount, int(kDetectPositions)); ++p) {
         if (main.runningDelaysHere() & (1u << p)) {
             state.runningDelay = cycle.delayLeft[p];
             break;
@@ -304,14 +303,14 @@ void MoJuWizardHost::changeCamera()
 void MoJuWizardHost::alarmOperate(int camera, int detect, int breakMethod)
 {
     // With the grid shown the answer covers every camera.
-    const int published = camera >= OpenCameraCount ? -1 : camera;
+    const int published = camera >= main.runLayout().cameraCount ? -1 : camera;
     CommunicateManager::GetInstance()->alarmOperate(published, detect, breakMethod,
                                                     MoJuWizard::userLevelName(main.userLevel));
 }
 
 QString MoJuWizardHost::alarmFolder(int camera, int detect, bool ok) const
 {
-    if (!cameraInRange(camera, detect) || camera >= OpenCameraCount)
+    if (!cameraInRange(camera, detect) || camera >= main.runLayout().cameraCount)
         return QString();
     return main.alarmDirs[camera][detect][ok ? 1 : 0].path();
 }

@@ -2,7 +2,6 @@
 // parameter group.
 #include "mainwindow/mojuwizard.h"
 
-#include "cameras/cameradiscovery.h"
 #include "control/controlport.h"
 #include "control/modbusserver.h"
 #include "control/paramgroupswitch.h"
@@ -20,8 +19,8 @@ bool MoJuWizard::SwitchParamGroup(int index)
     if (!gpSystemParam)
         return false;
     ParamGroupSwitch::Settings settings;
-    settings.cameraCount = OpenCameraCount;
-    settings.positionCount = DetectCount;
+    settings.cameraCount = runLayout().cameraCount;
+    settings.positionCount = runLayout().positionCount;
     ParamGroupSwitch::Steps steps;
     steps.closeDatabases = [this] {
         ParameterManager::GetInstance()->CloseDatabase();

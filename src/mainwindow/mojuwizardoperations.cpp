@@ -15,7 +15,6 @@
 #include "detection/engine/detectengine.h"
 #include "views/drawroiwidget.h"
 #include "views/imagepickform.h"
-#include "cameras/cameradiscovery.h"
 #include "views/camerawgtbox.h"
 #include "views/camerawgtdatawidget.h"
 #include "views/camerawgttitle.h"
@@ -136,7 +135,7 @@ void MoJuWizard::SlotReTrain()
         qWarning("template learning refused after the samples were deleted: %s", qUtf8Printable(refusal));
     InsertRecord(textRow(kResampledRow));
     QStringList serials;
-    for (int c = 0; c < qMin(OpenCameraCount, int(kCameraSlots)); ++c)
+    for (int c = 0; c < qMin(runLayout().cameraCount, int(kCameraSlots)); ++c)
         serials.append(cameras[c] ? QString::fromLatin1(cameras[c]->station().serial) : QString());
     saveCameraSerials(false, serials, [this](const QString &line) { InsertRecord(line); });
     update();
@@ -205,7 +204,9 @@ void MoJuWizard::SlotShowStatisticsWidget()
     if (!resultScreenAllowed(isSet(params().resultStatistics), tr("生产统计未启用\n请前往高级参数设置")))
         return;
     if (!gpStatisticsWidget) {
-        gpStatisticsWidget = new StatisticsWidget(TemperatureChartData::GetInstance(), qMin(OpenCameraCount, int(kCameraSlots)), positions());
+        gpStatisticsWidget = new StatisticsWidget(TemperatureChartData::GetInstance(),
+                                                  qMin(runLayout().cameraCount, int(kCameraSlots)),
+                                                  runLayout().positionCount);
         centreOver(gpStatisticsWidget, this);
     }
     gpStatisticsWidget->resetToToday();
@@ -220,8 +221,8 @@ void MoJuWizard::SlotTemperatureChart()
     store->setChartMode(TemperatureChartData::ChartLive);
     if (!gpTemperatureChartWidget) {
         ChartScreenSettings settings;
-        settings.cameraCount = qMin(OpenCameraCount, int(kCameraSlots));
-        settings.detectCount = positions();
+        settings.cameraCount = qMin(runLayout().cameraCount, int(kCameraSlots));
+        settings.detectCount = runLayout().positionCount;
         settings.record = gpSystemParam;
         settings.saveRecord = [](SystemParam *record) {
             return SystemParam::SaveToDb(record, ParameterManager::GetInstance()->paramQuery());
@@ -258,7 +259,7 @@ void MoJuWizard::ClearRecord()
 // title of the camera shown, or of every camera in the grid.
 void MoJuWizard::onRecentNgImg(QString imgInfo)
 {
-    const bool all = shownCamera == OpenCameraCount;
+    const bool all = shownCamera == runLayout().cameraCount;
     for (int k = 0; k < pCameraBox->panelCount(); ++k) {
         if (!all && k != shownCamera)
             continue;

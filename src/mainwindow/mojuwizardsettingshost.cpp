@@ -1,6 +1,5 @@
 #include "mainwindow/mojuwizardsettingshost.h"
 
-#include "cameras/cameradiscovery.h"
 #include "cameras/camerainterface.h"
 #include "views/cameraserialsave.h"
 #include "detection/roi/cammersingleton.h"
@@ -31,7 +30,12 @@ MoJuWizardSettingsHost::~MoJuWizardSettingsHost()
 
 int MoJuWizardSettingsHost::cameraCount() const
 {
-    return std::clamp(OpenCameraCount, 0, kCameraSlots);
+    return std::clamp(main.runLayout().cameraCount, 0, kCameraSlots);
+}
+
+int MoJuWizardSettingsHost::positionCount() const
+{
+    return main.runLayout().positionCount;
 }
 
 void MoJuWizardSettingsHost::pushCameraSetting(int camera, CameraSetting setting)

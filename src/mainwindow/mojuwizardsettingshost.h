@@ -17,6 +17,7 @@ public:
     ~MoJuWizardSettingsHost() override;
 
     int cameraCount() const override;
+    int positionCount() const override;
     void pushCameraSetting(int camera, CameraSetting setting) override;
     void trainModel(int camera, int detect, DetectModel model) override;
     void copyProductRois(int camera) override;

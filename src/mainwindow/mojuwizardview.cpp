@@ -3,7 +3,6 @@
 // run lamp and the half-second state report.
 #include "mainwindow/mojuwizard.h"
 
-#include "cameras/cameradiscovery.h"
 #include "views/camerawgtbox.h"
 #include "views/camerawgtdatawidget.h"
 #include "views/cammerwidget.h"
@@ -34,14 +33,14 @@ constexpr int kZoomDecimals = 2;
 // recent NG or record), never on the grid or a live image.
 void MoJuWizard::applyZoomSliderRule()
 {
-    const bool allShown = shownCamera == OpenCameraCount;
+    const bool allShown = shownCamera == runLayout().cameraCount;
     const bool noStillPicture = !pDrawROIWidget || liveFramesSource(pDrawROIWidget->imageSource());
     pZoomSlider->setVisible(!allShown && !noStillPicture);
 }
 
 void MoJuWizard::ChangeCammer()
 {
-    pCameraBox->slotChangeCameraLayout(shownCamera == OpenCameraCount ? -1 : shownCamera);
+    pCameraBox->slotChangeCameraLayout(shownCamera == runLayout().cameraCount ? -1 : shownCamera);
     applyZoomSliderRule();
     pZoomSlider->value = float(pZoomSlider->slider->value()) / pZoomSlider->scale;
     pZoomSlider->valueLabel()->setText(QString::number(pZoomSlider->value, 'f', kZoomDecimals));
@@ -51,13 +50,13 @@ void MoJuWizard::SlotReturn()
 {
     if (pDrawROIWidget->isVisible())
         return;
-    if (OpenCameraCount == 1) {
+    if (runLayout().cameraCount == 1) {
         shownCamera = 0;
         viewZoom.reset();
         applyZoomToViews();
         return;
     }
-    shownCamera = OpenCameraCount;
+    shownCamera = runLayout().cameraCount;
     pCameraBox->slotChangeCameraLayout(-1);
     applyZoomSliderRule();
     pZoomSlider->resetValue();
@@ -75,7 +74,7 @@ void MoJuWizard::SetZoomSliderVisible(bool visible)
 
 void MoJuWizard::ApplyScreenMode(int mode)
 {
-    const int layoutIndex = shownCamera == OpenCameraCount ? -1 : shownCamera;
+    const int layoutIndex = shownCamera == runLayout().cameraCount ? -1 : shownCamera;
     for (CameraWgt_DataWidget *panel : pCameraBox->dataWidgets()) {
         panel->changeTitleMode(mode);
         panel->changeCameraLayout(layoutIndex);
@@ -94,7 +93,7 @@ void MoJuWizard::UpdateCameraLayout()
     }
     pCameraBox->relayoutGrid();
     pCameraBox->resetSplitterSizes(true);
-    shownCamera = OpenCameraCount;
+    shownCamera = runLayout().cameraCount;
     pCameraBox->slotChangeCameraLayout(-1);
     applyZoomSliderRule();
     pZoomSlider->resetValue();

@@ -165,7 +165,6 @@ void ParameterManager::publish()
 void publishLoadedParams(const LoadedParams &loaded)
 {
     Language = loaded.params.language;
-    DetectCount = loaded.params.detectCount;
     std::memcpy(CameraSerials, loaded.serials.serials.text, sizeof CameraSerials);
     std::copy(std::begin(loaded.labels.inputs), std::end(loaded.labels.inputs), std::begin(IoInputNames));
     std::copy(std::begin(loaded.labels.outputs), std::end(loaded.labels.outputs), std::begin(IoOutputNames));

@@ -26,7 +26,7 @@ struct LoadedParams {
 };
 
 // Publishes a load into the process-wide globals the rest of the program
-// reads (Language, DetectCount, CameraSerials and the IO labels). Start-up
+// reads (Language, CameraSerials and the IO labels). Start-up
 // calls it once, through ParameterManager::publish(); nothing else writes
 // them.
 void publishLoadedParams(const LoadedParams &loaded);

@@ -6,7 +6,6 @@
 
 SystemParam *gpSystemParam = nullptr;
 SystemParam *gpSystemParamEdit = nullptr;
-int DetectCount = 2;
 
 namespace {
 
@@ -143,6 +142,11 @@ void applyLoadChecks(SystemParam *r, int *language)
     if (!r->defectAlgo && !r->spotAlgo && !r->blackSpotArea && !r->whiteSpotArea
         && !r->similarity && !r->whiteSpotCount)
         r->defectAlgo = 1;
+}
+
+int detectPositionsFor(int machineType)
+{
+    return machineType == MachineStandard ? kStandardDetectCount : kTwoStationDetectCount;
 }
 
 RunFields applyRunFields(SystemParam *r)

@@ -186,6 +186,10 @@ struct RunFields {
 // detection and semi-automatic mode.
 RunFields applyRunFields(SystemParam *record);
 
+// Detection positions per camera on a machine of this type: 2 for a
+// standard machine, otherwise 4.
+int detectPositionsFor(int machineType);
+
 // What loading the record found besides the record itself.
 struct ParamLoadResult {
     bool readable = false;  // every row could be read (missing rows are fine)
@@ -205,7 +209,4 @@ struct ParamLoadResult {
 // Active record and edit copy, owned by the parameter manager.
 extern SystemParam *gpSystemParam;
 extern SystemParam *gpSystemParamEdit;
-
-// Detection positions per camera: 2 for a standard machine, otherwise 4.
-extern int DetectCount;
 

@@ -69,7 +69,7 @@ void undoCameraPushes(const SystemParam &active, const SystemParam &edited, Sett
 
 void trainEnabled(SettingsHost &host, const SystemParam &p, int cameras, DetectModel model)
 {
-    const int positions = std::clamp(DetectCount, 0, kDetectPositions);
+    const int positions = std::clamp(host.positionCount(), 0, kDetectPositions);
     for (int k = 0; k < cameras; ++k) {
         for (int d = 0; d < positions; ++d) {
             if (p.detectEnable[d])
@@ -85,7 +85,7 @@ void bringUpToDate(SettingsHost &host, const SystemParam &before, const SystemPa
                                    || before.rotationCorrection != now.rotationCorrection;
     const bool sideChanged = before.moldSide != now.moldSide;
     const bool offsetChanged = before.maxOffset != now.maxOffset;
-    const int positions = std::clamp(DetectCount, 0, kDetectPositions);
+    const int positions = std::clamp(host.positionCount(), 0, kDetectPositions);
 
     if (before.externalTrigger != now.externalTrigger) {
         for (int k = 0; k < cameras; ++k)

@@ -58,6 +58,13 @@ int cameraCount()
     return host ? host->cameraCount() : 0;
 }
 
+// Without a host no camera is in use, and positions matter per camera.
+int positionCount()
+{
+    SettingsHost *host = settingsHost();
+    return host ? host->positionCount() : 0;
+}
+
 }  // namespace
 
 int backup(QWidget *page, SystemParamDialog *dialog, const QString &name, const ParamGroups::Folders &folders)
@@ -76,7 +83,7 @@ int backup(QWidget *page, SystemParamDialog *dialog, const QString &name, const 
     const ParamGroups groups(folders);
     if (groups.indexOf(name) >= 0 && !askConfirmation(textRow(kOverwriteQuestionRow), page))
         return -1;
-    if (groups.backup(name, cameraCount(), DetectCount) != ParamGroups::BackupResult::Done) {
+    if (groups.backup(name, cameraCount(), positionCount()) != ParamGroups::BackupResult::Done) {
         showWarning(text(kBackupFailedText), page);
         return -1;
     }

@@ -36,6 +36,8 @@ public:
 
     // Cameras in use; views 0 .. cameraCount() - 1 exist.
     virtual int cameraCount() const = 0;
+    // Detection positions per camera this run was started with.
+    virtual int positionCount() const = 0;
     // The active record's value of one setting to a camera (the hardware
     // trigger: always off, the cycle reads the external-trigger setting).
     virtual void pushCameraSetting(int camera, CameraSetting setting) = 0;

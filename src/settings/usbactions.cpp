@@ -100,6 +100,13 @@ int cameraCount()
     return host ? host->cameraCount() : 0;
 }
 
+// Without a host no camera is in use, and positions matter per camera.
+int positionCount()
+{
+    SettingsHost *host = settingsHost();
+    return host ? host->positionCount() : 0;
+}
+
 }  // namespace
 
 void setFileChooserForTesting(FileChooser chooser)
@@ -117,7 +124,7 @@ bool exportData(QWidget *page)
     const QString stamp = QDateTime::currentDateTime().toString(QString::fromLatin1(kStampFormat));
     const QString install = maintenancePaths().installDir();
     const int cameras = cameraCount();
-    const int positions = DetectCount;
+    const int positions = positionCount();
     UsbTransfer::ExportResult result;
     JobProgress progress;
     runWithProgress(

@@ -50,11 +50,12 @@ const cv::Mat &pixelsOf(const StationPicture &picture)
     return picture ? *picture : none;
 }
 
-CameraStation::CameraStation(int index, CameraInterface *cameraObject, const SystemParam &settings)
+CameraStation::CameraStation(int index, CameraInterface *cameraObject, const SystemParam &settings,
+                             const RunLayout &layout)
     : camera(cameraObject)
     , systemRecord(settings)
-    , positionCount(qBound(0, DetectCount, int(kDetectPositions)))
-    , templateSlots(qMax(1, TemplateCount > 0 ? TemplateCount : settings.templateCount))
+    , positionCount(qBound(0, layout.positionCount, int(kDetectPositions)))
+    , templateSlots(qMax(1, layout.templateSlots))
     , picturePool(std::make_shared<PicturePool>())
     , madeAtMs(FrameBuffer::clockMs())
 {

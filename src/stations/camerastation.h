@@ -7,6 +7,7 @@
 #include "detection/image/packedframe.h"
 #include "stations/resultimagestage.h"
 #include "detection/tools/temperatureprobe.h"
+#include "params/runlayout.h"
 #include "stations/templatefiles.h"
 
 #include <QImage>
@@ -155,14 +156,19 @@ public:
     // and makes no camera call. Reads the camera's facts, pushes every
     // setting, loads the templates, masks and record, trains the engine and
     // starts grabbing. `settings` is the active parameter record; it
-    // outlives the station.
-    CameraStation(int cameraIndex, CameraInterface *camera, const SystemParam &settings);
+    // outlives the station. `layout`: the run's positions per camera and
+    // template slots per position.
+    CameraStation(int cameraIndex, CameraInterface *camera, const SystemParam &settings, const RunLayout &layout);
     ~CameraStation() override;
     CameraStation(const CameraStation &) = delete;
     CameraStation &operator=(const CameraStation &) = delete;
 
     // The active parameter record the station works with.
     const SystemParam &systemSettings() const { return systemRecord; }
+    // Detection positions per camera and template sample slots per
+    // position, fixed for the run.
+    int positions() const { return positionCount; }
+    int templateSampleSlots() const { return templateSlots; }
     // Null: none. The observer must outlive the station or unset itself.
     void setObserver(StationObserver *observer);
     DataLock lockData() const;

@@ -42,11 +42,11 @@ void CameraStations::applySettings(const SystemParam &applied)
     externalTrigger = applied.externalTrigger != 0;
 }
 
-void CameraStations::open(const QList<CameraInterface *> &cameras, bool simulation)
+void CameraStations::open(const QList<CameraInterface *> &cameras, const RunLayout &layout)
 {
-    simulationMode = simulation;
+    simulationMode = layout.simulation;
     for (int i = 0; i < qMin(int(kCameraSlots), cameras.size()); ++i)
-        stations.push_back(std::make_unique<CameraStation>(i, cameras.at(i), settings));
+        stations.push_back(std::make_unique<CameraStation>(i, cameras.at(i), settings, layout));
     pending.resize(stations.size());
 }
 
@@ -375,7 +375,7 @@ void CameraStations::startSampling(int camera, quint32 enabled)
 {
     waitForFrames();
     if (CameraStation *s = station(camera))
-        s->startSampling(enabled, positions());
+        s->startSampling(enabled, s->positions());
 }
 
 void CameraStations::takeUpdateSample(int camera, int detect)

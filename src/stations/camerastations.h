@@ -59,10 +59,11 @@ public:
     void applySettings(const SystemParam &applied);
 
     // A station for each camera, in slot order (a null camera makes an
-    // empty station). Called once, before the views are made on them.
-    // `simulation`: the cameras are the simulation's (discovery found no
-    // real one), whose checked frame is shown.
-    void open(const QList<CameraInterface *> &cameras, bool simulation);
+    // empty station), with the positions and template slots of `layout`.
+    // Called once, before the views are made on them. `layout.simulation`:
+    // the cameras are the simulation's (discovery found no real one), whose
+    // checked frame is shown.
+    void open(const QList<CameraInterface *> &cameras, const RunLayout &layout);
     // The stations go (before their cameras do).
     void close();
     // Where handed-over result pictures go (null: nowhere). Set while the

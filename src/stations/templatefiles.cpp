@@ -19,8 +19,6 @@
 #include <memory>
 #include <vector>
 
-int TemplateCount = 0;
-
 namespace {
 
 constexpr int kGreyLevels = 256;

@@ -17,10 +17,6 @@
 // aligned, a frame buffer has none, so a width that is not a multiple of 4
 // must never be copied as one block.
 
-// Template sample slots per detection position, taken once at start-up
-// (a change of the setting needs a restart).
-extern int TemplateCount;
-
 QString cameraFolder(int camera, int detect);
 QString templatePath(int camera, int detect, int sample);
 // Last-modified time of a template file as the teaching title shows it

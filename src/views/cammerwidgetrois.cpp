@@ -336,7 +336,7 @@ bool CammerWidget::PickRoiAt(QPoint p)
 void CammerWidget::ResetRoiMasks()
 {
     const CameraStation::DataLock data = cameraStation.lockData();
-    for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
+    for (int d = 0; d < cameraStation.positions(); ++d) {
         cameraStation.editRoiMasks[static_cast<size_t>(d)] = cameraStation.roiMasks[static_cast<size_t>(d)];
         editIgnoreMask[static_cast<size_t>(d)] = cv::Mat();
         ignoreMaskEdited[static_cast<size_t>(d)] = false;
@@ -356,7 +356,7 @@ void CammerWidget::CommitRoiMasks()
         return false;
     };
     const CameraStation::DataLock data = cameraStation.lockData();
-    for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
+    for (int d = 0; d < cameraStation.positions(); ++d) {
         if (!filledFromPartner(d))
             cameraStation.roiMasks[static_cast<size_t>(d)] = cameraStation.editRoiMasks[static_cast<size_t>(d)];
         if (ignoreMaskEdited[static_cast<size_t>(d)]) {

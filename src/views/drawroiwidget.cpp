@@ -55,16 +55,12 @@ bool twoStations(int machineType)
     return machineType == MachineTwoColour || machineType == MachineRotaryTable;
 }
 
-int positionsInUse()
-{
-    return qMin(DetectCount, int(kDetectPositions));
-}
-
 }  // namespace
 
-DrawROIWidget::DrawROIWidget(const SystemParam &settings, QWidget *parent)
+DrawROIWidget::DrawROIWidget(const SystemParam &settings, const RunLayout &run, QWidget *parent)
     : QWidget(parent)
     , systemRecord(settings)
+    , runLayout(run)
 {
     setAttribute(Qt::WA_StyledBackground);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::FramelessWindowHint);
@@ -208,6 +204,11 @@ QString DrawROIWidget::positionName(int detect) const
     return textRow((stations ? kTwoStationNameRow : kStandardNameRow) + detect);
 }
 
+int DrawROIWidget::positionsInUse() const
+{
+    return qBound(0, runLayout.positionCount, int(kDetectPositions));
+}
+
 void DrawROIWidget::setPolygonText()
 {
     pCButtonDrawPloygn->setText(textRow(kPolygonRow));
@@ -247,7 +248,7 @@ int DrawROIWidget::adjustedTeachDetect(int detect) const
         detect = 2;
     if (!set(p.detectEnable[0]) && detect % 2 == 0)
         detect += 1;
-    if (detect < 0 || detect >= DetectCount)
+    if (detect < 0 || detect >= runLayout.positionCount)
         detect = 0;
     return detect;
 }

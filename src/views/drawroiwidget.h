@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/runlayout.h"
 #include "views/cameraviewhost.h"
 
 #include <QImage>
@@ -26,8 +27,9 @@ class DrawROIWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // `settings`: the active parameter record, which outlives the panel.
-    explicit DrawROIWidget(const SystemParam &settings, QWidget *parent = nullptr);
+    // `settings`: the active parameter record, which outlives the panel;
+    // `layout`: the run's positions per camera and template slots.
+    DrawROIWidget(const SystemParam &settings, const RunLayout &layout, QWidget *parent = nullptr);
 
     // The views of the opened cameras, in camera order.
     void setViews(const QList<CammerWidget *> &cameraViews);
@@ -121,8 +123,11 @@ private:
     void resetView(CammerWidget *view);
     void setPolygonText();
     QString positionName(int detect) const;
+    // The positions a camera has, within the tables' bounds.
+    int positionsInUse() const;
 
     const SystemParam &systemRecord;
+    const RunLayout runLayout;
     QList<CammerWidget *> views;
     int shownSource = SourceNone;
     // Last-modified time of the template sample shown, for the title.

@@ -24,11 +24,6 @@ int wrapStep(int index, int count, int direction)
 
 constexpr int kRecentNgRow = 314;  // "%1最近NG %2 / %3"
 
-int positionsInUse()
-{
-    return qMin(DetectCount, int(kDetectPositions));
-}
-
 }  // namespace
 
 void DrawROIWidget::GetTempTIme(int c, int d, int n)
@@ -99,7 +94,7 @@ void DrawROIWidget::LoadPic()
 {
     const CameraViewState state = currentViewState();
     recordCamera = state.shownCamera >= 0 && state.shownCamera < state.cameraCount ? state.shownCamera : 0;
-    recordDetect = state.teachDetect >= 0 && state.teachDetect < DetectCount ? state.teachDetect : 0;
+    recordDetect = state.teachDetect >= 0 && state.teachDetect < runLayout.positionCount ? state.teachDetect : 0;
     TeachingHost *host = teachingHost();
     const QString path = host ? host->alarmFolder(recordCamera, recordDetect, recordIsOk == 1) : QString();
     const QFileInfoList files = recordPictures(path);

@@ -225,7 +225,7 @@ void DrawROIWidget::SlotAddTemp()
         showWarning(refusal);
         return;
     }
-    if (TemplateCount <= 1) {
+    if (runLayout.templateSlots <= 1) {
         showWarning(textRow(kOneSampleOnlyRow));
         return;
     }
@@ -382,7 +382,7 @@ void DrawROIWidget::SlotTempDeleteAll()
             continue;
         CameraStation &station = view->station();
         const CameraStation::DataLock data = station.lockData();
-        for (int d = 0; d < qMin(DetectCount, int(kDetectPositions)); ++d) {
+        for (int d = 0; d < positionsInUse(); ++d) {
             TemplateSampleSet &samples = station.templateSamples[static_cast<size_t>(d)];
             samples.count = 1;
             samples.shown = 0;

@@ -34,7 +34,7 @@ bool copiesToPartner(const SystemParam &p)
 void DrawROIWidget::SlotSaveData()
 {
     const SystemParam &p = systemRecord;
-    const int positions = qMin(DetectCount, int(kDetectPositions));
+    const int positions = positionsInUse();
     QList<int> changedCameras;
     for (int i = 0; i < views.size(); ++i) {
         CammerWidget *view = views.at(i);

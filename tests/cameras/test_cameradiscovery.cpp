@@ -68,11 +68,14 @@ protected:
     void discoverAndOpen()
     {
         enumerateCameras(savedSerials);
-        opened = openCameras(params);
+        const OpenedCameras result = openCameras(params);
+        opened = result.cameras;
+        simulation = result.simulation;
     }
 
     SystemParam params{};
     QList<CameraInterface *> opened;
+    bool simulation = false;
 
 private:
     CameraSerialTable savedSerials;
@@ -96,8 +99,8 @@ TEST_F(CameraDiscovery, UnmatchedDevicesKeepRegistrationOrder)
 
     EXPECT_THAT(serialsOf(CameraDeviceList), ElementsAre("hikir", "fotric", "hik", "mind", "do3"));
     EXPECT_THAT(serialsOf(opened), ElementsAre("hikir", "fotric", "hik", "mind", "do3"));
-    EXPECT_EQ(OpenCameraCount, 5);
-    EXPECT_FALSE(SimulationMode);
+    EXPECT_EQ(opened.size(), 5);
+    EXPECT_FALSE(simulation);
 }
 
 TEST_F(CameraDiscovery, SavedSerialsComeFirst)
@@ -136,7 +139,7 @@ TEST_F(CameraDiscovery, OnlyTheFirstEightOfTenDevicesAreOpened)
 
     EXPECT_EQ(CameraDeviceList.size(), 10);
     EXPECT_THAT(serialsOf(opened), ElementsAre("c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8"));
-    EXPECT_EQ(OpenCameraCount, 8);
+    EXPECT_EQ(opened.size(), 8);
 }
 
 TEST_F(CameraDiscovery, FailingDevicePassesItsSlotAndColourToTheNext)
@@ -171,7 +174,7 @@ TEST_F(CameraDiscovery, NothingOpenedGivesTwoGreySimulatedCameras)
 
     discoverAndOpen();
 
-    EXPECT_TRUE(SimulationMode);
+    EXPECT_TRUE(simulation);
     ASSERT_EQ(CameraDeviceList.size(), 2) << "the simulated records replace the found ones";
     for (const CameraInfo &info : CameraDeviceList)
         EXPECT_EQ(info.iid, kSimulateCameraIid);
@@ -183,7 +186,7 @@ TEST_F(CameraDiscovery, NothingOpenedGivesTwoGreySimulatedCameras)
         EXPECT_EQ(camera->cameraType(), CameraTypeSimulated);
         EXPECT_FALSE(camera->isColor());
     }
-    EXPECT_EQ(OpenCameraCount, 2);
+    EXPECT_EQ(opened.size(), 2);
 }
 
 TEST_F(CameraDiscovery, NoDriverAtAllGivesTwoSimulatedCameras)
@@ -192,7 +195,7 @@ TEST_F(CameraDiscovery, NoDriverAtAllGivesTwoSimulatedCameras)
 
     discoverAndOpen();
 
-    EXPECT_TRUE(SimulationMode);
+    EXPECT_TRUE(simulation);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_FALSE(opened.at(0)->isColor());
 }

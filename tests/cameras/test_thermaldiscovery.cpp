@@ -82,9 +82,10 @@ TEST_F(ThermalDiscovery, FindsTheInfraredCamerasFirstThenTheRestCameras)
     EXPECT_EQ(CameraDeviceList[2].extraText(), "127.0.2.1");
     EXPECT_EQ(CameraDeviceList[2].index, 0);
 
-    opened = openCameras(params);
+    const OpenedCameras result = openCameras(params);
+    opened = result.cameras;
     ASSERT_EQ(opened.size(), 3);
-    EXPECT_FALSE(SimulationMode);
+    EXPECT_FALSE(result.simulation);
     EXPECT_EQ(opened[0]->cameraType(), CameraTypeThermal);
     EXPECT_EQ(opened[1]->cameraType(), CameraTypeVisible);
     EXPECT_EQ(opened[2]->serial(), "127.0.2.1");

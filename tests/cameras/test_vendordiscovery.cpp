@@ -65,12 +65,15 @@ protected:
     void discoverAndOpen()
     {
         enumerateCameras(saved);
-        opened = openCameras(params);
+        const OpenedCameras result = openCameras(params);
+        opened = result.cameras;
+        simulation = result.simulation;
     }
 
     SystemParam params{};
     CameraSerialTable saved;
     QList<CameraInterface *> opened;
+    bool simulation = false;
 
 private:
     SystemParam *savedParams = nullptr;
@@ -85,8 +88,8 @@ TEST_F(VendorDiscovery, UnsavedCamerasFollowTheDriverOrder)
     EXPECT_THAT(serialsOf(CameraDeviceList), ElementsAre("HIK-DISC-001", "HIK-DISC-002", "MIND-DISC-01", "DVP-DISC-01"));
     EXPECT_THAT(iidsOf(opened), ElementsAre(kHikCameraIid, kHikCameraIid, kMindCameraIid, kDo3thinkCameraIid));
     EXPECT_THAT(CameraPrototypeMap.keys(), ElementsAre(kDo3thinkCameraIid, kHikCameraIid, kMindCameraIid));
-    EXPECT_EQ(OpenCameraCount, 4);
-    EXPECT_FALSE(SimulationMode);
+    EXPECT_EQ(opened.size(), 4);
+    EXPECT_FALSE(simulation);
 }
 
 TEST_F(VendorDiscovery, SavedSerialsTakeTheFirstSlotsAcrossMakers)
@@ -123,7 +126,7 @@ TEST_F(VendorDiscovery, WhenNoCameraOpensTwoSimulatedCamerasStandIn)
     TestControl::failCall("CameraInit", -1);
     TestControl::failCall("dvpOpenByName", -1);
     discoverAndOpen();
-    EXPECT_TRUE(SimulationMode);
+    EXPECT_TRUE(simulation);
     EXPECT_EQ(CameraDeviceList.size(), 2);
     EXPECT_THAT(iidsOf(opened), ElementsAre(kSimulateCameraIid, kSimulateCameraIid));
     EXPECT_TRUE(CameraPrototypeMap.contains(kSimulateCameraIid));
@@ -134,6 +137,6 @@ TEST_F(VendorDiscovery, WithoutAnyCameraTheSimulatedOnesStandIn)
 {
     use({});
     discoverAndOpen();
-    EXPECT_TRUE(SimulationMode);
+    EXPECT_TRUE(simulation);
     EXPECT_THAT(iidsOf(opened), ElementsAre(kSimulateCameraIid, kSimulateCameraIid));
 }

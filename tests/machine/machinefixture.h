@@ -305,8 +305,7 @@ protected:
     // together on the board and waits for the link. Null when that failed.
     CycleEngine *start()
     {
-        const RunFields fields = applyRunFields(gpSystemParam);
-        DetectCount = fields.detectCount;
+        applyRunFields(gpSystemParam);
         if (!saveTaughtRois())
             return nullptr;
         const int count = cameraCount;
@@ -323,7 +322,7 @@ protected:
             prototype->setDevices(devices);
             return prototype;
         });
-        if (!buildMachine() || OpenCameraCount != count)
+        if (!buildMachine() || machine->runLayout().cameraCount != count)
             return nullptr;
         for (const TemperatureRoi &roi : qAsConst(temperatureRois))
             camera(roi.camera)->scriptMeasure(roi.position, roi.roi, {{QStringLiteral("value"), kGoodTemperature}});

@@ -187,7 +187,7 @@ TEST_P(StoppedTwoColourMachine, FollowsTheStationInputSoTheNextStartDetectsThatS
     gpSystemParam->moldSide = 2;  // both stations
     gpSystemParam->productDetect = 1;
     ASSERT_NE(start(), nullptr);
-    ASSERT_EQ(DetectCount, 4);
+    ASSERT_EQ(machine->runLayout().positionCount, 4);
 
     startStop();
     ASSERT_EQ(cycle->state().runState, int(RunStopped));

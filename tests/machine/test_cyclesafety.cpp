@@ -135,7 +135,7 @@ protected:
 TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
 {
     build();
-    ASSERT_FALSE(SimulationMode);
+    ASSERT_FALSE(machine->runLayout().simulation);
     TestCamera *camera = oneTestCamera(*machine);
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->pushFrame(uchar(0x40)));
@@ -188,7 +188,7 @@ TEST_F(CycleSafetyTest, AManualSnapshotDuringItsPositionsDelayLeavesTheDelayAndI
 
     cycle->Run();
 
-    EXPECT_EQ(cycle->state().manualTrigDetect, DetectCount) << "the request is taken";
+    EXPECT_EQ(cycle->state().manualTrigDetect, machine->runLayout().positionCount) << "the request is taken";
     EXPECT_FALSE(cycle->state().manualSnapshot) << "left set, the delay's own detection would go uncounted";
     EXPECT_FLOAT_EQ(cycle->state().delayLeft[kCavity], 2.0f);
     EXPECT_TRUE(delayRunning(kCavity));

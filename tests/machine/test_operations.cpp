@@ -15,7 +15,7 @@ TEST_F(OperationTest, TheEndOfTheResultDisplayMovesOnToTheNextEnabledKindOfPosit
     // The machine type as the settings give it; the number of positions is
     // taken when the machine is put together (a new type takes a restart).
     const auto runAs = [this](int machine, int positions, int productDetect) {
-        if (positions == DetectCount) {
+        if (positions == this->machine->runLayout().positionCount) {
             applySettings([&](SystemParam &p) {
                 p.machineType = machine;
                 p.productDetect = productDetect;
@@ -24,8 +24,7 @@ TEST_F(OperationTest, TheEndOfTheResultDisplayMovesOnToTheNextEnabledKindOfPosit
         }
         gpSystemParam->machineType = machine;
         gpSystemParam->productDetect = productDetect;
-        DetectCount = positions;
-        return restartMachine() != nullptr;
+        return restartMachine() != nullptr && this->machine->runLayout().positionCount == positions;
     };
     struct {
         int machine;

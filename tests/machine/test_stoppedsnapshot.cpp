@@ -98,7 +98,8 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     EXPECT_EQ(shown.verdictDetect, kCavity);
     EXPECT_EQ(cycle->state().screenMode, int(ScreenShowResult)) << "shown as a verdict is";
     EXPECT_EQ(cycle->state().currentDetect, kCavity);
-    EXPECT_EQ(cycle->state().manualTrigDetect, DetectCount) << "the request is taken, not left for the next start";
+    EXPECT_EQ(cycle->state().manualTrigDetect, machine->runLayout().positionCount)
+        << "the request is taken, not left for the next start";
 
     ASSERT_TRUE(wireSettled());
     EXPECT_EQ(cycle->state().runState, int(RunStopped));

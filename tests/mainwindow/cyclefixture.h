@@ -106,8 +106,7 @@ protected:
     // on the board and waits for the link. Null when that failed.
     MoJuWizard *start()
     {
-        const RunFields fields = applyRunFields(gpSystemParam);
-        DetectCount = fields.detectCount;
+        applyRunFields(gpSystemParam);
         if (!saveTaughtRois())
             return nullptr;
         const int count = cameraCount;
@@ -128,7 +127,8 @@ protected:
         main = buildOnBoard();
         // Up, and a pass has taken the board's first inputs: what a test
         // sets from here on is a change.
-        if (!main || OpenCameraCount != count || !QTest::qWaitFor([this] { return linkReady(); }, kWaitMs))
+        if (!main || main->runLayout().cameraCount != count
+            || !QTest::qWaitFor([this] { return linkReady(); }, kWaitMs))
             return nullptr;
         for (const TemperatureRoi &roi : qAsConst(temperatureRois))
             camera(roi.camera)->scriptMeasure(roi.position, roi.roi, {{QStringLiteral("value"), kGoodTemperature}});

@@ -23,8 +23,8 @@ TEST_F(MainWindowTest, WithoutACameraTwoSimulatedCamerasStandInAfterThePrompt)
     MoJuWizard &main = build();
 
     EXPECT_EQ(prompts, QStringList{QStringLiteral("tipbox: ") + textRow(kNoCameraRow)});
-    EXPECT_TRUE(SimulationMode);
-    ASSERT_EQ(OpenCameraCount, 2);
+    EXPECT_TRUE(main.runLayout().simulation);
+    ASSERT_EQ(main.runLayout().cameraCount, 2);
     ASSERT_NE(main.cameras[0], nullptr);
     ASSERT_NE(main.cameras[1], nullptr);
     EXPECT_EQ(main.cameras[2], nullptr);
@@ -188,8 +188,8 @@ TEST_P(CameraCountChanged, clearingTheSerialsRebootsThroughTheHostCommandLayer)
 
     MoJuWizard &main = build();
     EXPECT_EQ(prompts, QStringList{QStringLiteral("tipbox: ") + textRow(kCameraCountChangedRow)});
-    EXPECT_FALSE(SimulationMode);
-    EXPECT_EQ(OpenCameraCount, 1);
+    EXPECT_FALSE(main.runLayout().simulation);
+    EXPECT_EQ(main.runLayout().cameraCount, 1);
     EXPECT_EQ(main.shownCamera, 1) << "one camera: its grid";
     const QString commands = readFile(QStringLiteral("host-commands.log"));
     EXPECT_EQ(commands.contains(QStringLiteral("reboot")), GetParam().reboot) << commands.toStdString();

@@ -50,11 +50,11 @@ TEST_F(MainWindowCycleSafetyTest, TheRoiPageOpenedAtTheEndOfLearningIsLeftByItsF
     MoJuWizard &main = build();
     gpSystemParam->isPswUsed = 0;  // the page opens for everybody
     engineState(main).runState = RunLearning;
-    for (int c = 0; c < OpenCameraCount; ++c) {
+    for (int c = 0; c < main.runLayout().cameraCount; ++c) {
         std::fill(std::begin(main.cameras[c]->station().sampleDue), std::end(main.cameras[c]->station().sampleDue), false);
         main.cameras[c]->station().sampleDue[kCavity] = true;
     }
-    for (int c = 0; c < OpenCameraCount; ++c)
+    for (int c = 0; c < main.runLayout().cameraCount; ++c)
         main.inCycle([c](CycleEngine &cycle) { cycle.RunAlgorithm(c, kCavity); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.cycleHere().screenMode == ScreenEditPage; }, kWaitMs));
     ASSERT_TRUE(main.cycleHere().learningReview) << "verdicts wait for the operator";
@@ -81,7 +81,7 @@ TEST_F(MainWindowCycleSafetyTest, AnNgHoldOffersTheRecheckAndNotTheFinishButton)
     EXPECT_FALSE(recheck->isHidden());
     EXPECT_TRUE(finish->isHidden());
 
-    for (int c = 0; c < OpenCameraCount; ++c)
+    for (int c = 0; c < main.runLayout().cameraCount; ++c)
         main.cameras[c]->station().positionMark[kCavity] = true;  // passed by the operator: the re-check keeps them OK
     recheck->click();
     EXPECT_EQ(main.cycleHere().screenMode, int(ScreenShowResult)) << "the hold ended";

@@ -45,7 +45,8 @@ protected:
         for (int i = 0; i < kMaxSnapshots; ++i) {
             const int shownBefore = main.cameras[0]->newFrames();
             main.SlotManualTrig(kCavityPosition);
-            if (!QTest::qWaitFor([&] { return main.cycleHere().manualTrigDetect == DetectCount; }, kWaitMs))
+            const auto taken = [&] { return main.cycleHere().manualTrigDetect == main.runLayout().positionCount; };
+            if (!QTest::qWaitFor(taken, kWaitMs))
                 return false;
             if (QTest::qWaitFor(reached, 0))
                 return true;
@@ -82,7 +83,7 @@ TEST_P(CycleScreens, anOkCavityShowsItsResultAndALeftPartHoldsTheMachineOnTheTea
 {
     ASSERT_NE(buildOnBoard(), nullptr);
     MoJuWizard &main = *window;
-    ASSERT_TRUE(SimulationMode);
+    ASSERT_TRUE(main.runLayout().simulation);
     main.setGeometry(QGuiApplication::primaryScreen()->geometry());
     main.showFullScreen();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));

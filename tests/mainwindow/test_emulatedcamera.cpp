@@ -75,8 +75,8 @@ protected:
 TEST_F(EmulatedCameraTest, APictureWrittenIntoTheFramesFolderIsShownInPlaceOfTheOldOne)
 {
     MoJuWizard &main = build();
-    ASSERT_FALSE(SimulationMode) << "the emulated camera opened";
-    ASSERT_EQ(OpenCameraCount, 1);
+    ASSERT_FALSE(main.runLayout().simulation) << "the emulated camera opened";
+    ASSERT_EQ(main.runLayout().cameraCount, 1);
     const CammerWidget *view = main.cameras[0];
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(view, kEmptyMouldGrey); }, kWaitMs)) << "the empty mould";

@@ -73,7 +73,7 @@ protected:
     MoJuWizard *startWithFrame()
     {
         MoJuWizard *main = buildOnBoard();
-        if (!main || SimulationMode || !main->cameras[0]
+        if (!main || main->runLayout().simulation || !main->cameras[0]
             || QSize(main->cameras[0]->frameWidth, main->cameras[0]->frameHeight) != kOpenedSize)
             return nullptr;
         engineState(*main).staleFrameMs = std::numeric_limits<qint64>::max();  // frames come only when pushed

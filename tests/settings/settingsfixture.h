@@ -34,6 +34,7 @@ class RecordingSettingsHost : public SettingsHost
 {
 public:
     int cameraCount() const override { return cameras; }
+    int positionCount() const override { return positions; }
     void pushCameraSetting(int camera, CameraSetting setting) override
     {
         static const char *const names[] = {"Exposure", "Gain",   "Sharpness", "Contrast",
@@ -128,6 +129,7 @@ public:
     QStringList starting(const QString &prefix) const { return events.filter(QRegularExpression('^' + prefix)); }
 
     int cameras = 2;
+    int positions = 2;  // detection positions per camera
     int stationValue = 0;
     // The record the cycle was last given; empty until settings were applied.
     std::optional<SystemParam> applied;
@@ -155,14 +157,12 @@ protected:
             return answer;
         });
         setSettingsHost(&host);
-        DetectCount = 2;
         *gpSystemParamEdit = *gpSystemParam;
     }
 
     void TearDown() override
     {
         setSettingsHost(nullptr);
-        DetectCount = 2;
         LoadedParamsTest::TearDown();
     }
 

@@ -20,7 +20,7 @@ protected:
     {
         MaintenanceTest::SetUp();
         host.cameras = 1;
-        DetectCount = 2;
+        host.positions = 2;
         writeFile("cammer11/template0.bmp", "working t11");
     }
 

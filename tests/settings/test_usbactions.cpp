@@ -23,7 +23,7 @@ protected:
         ASSERT_TRUE(disk.isValid());
         maintenance.mountPoint = disk.path();
         host.cameras = 2;
-        DetectCount = 2;
+        host.positions = 2;
     }
 
     void TearDown() override

@@ -4,6 +4,7 @@
 // cavity position is taught one white-spot ROI, so a dark frame (the empty
 // mould) passes and a bright one (a part left in it) fails.
 
+#include "params/runlayout.h"
 #include "stations/camerastation.h"
 #include "detection/roi/cammersingleton.h"
 #include "detection/tools/detecttool.h"
@@ -30,7 +31,16 @@ protected:
         SystemParam &p = *gpSystemParam;
         p.externalTrigger = 0;
         p.productDetect = 0;
-        DetectCount = applyRunFields(gpSystemParam).detectCount;
+        applyRunFields(gpSystemParam);
+    }
+
+    // The run a start on the active record with `cameraCount` real cameras
+    // would fix.
+    static RunLayout runLayout(int cameraCount)
+    {
+        RunLayout layout = RunLayout::of(*gpSystemParam);
+        layout.cameraCount = cameraCount;
+        return layout;
     }
 
     // The cavity ROI of camera `index` stored, for its station to load;
@@ -75,7 +85,7 @@ protected:
     {
         teachCavity(index);
         TestCamera *camera = openCamera("SN-STATION-" + QByteArray::number(index), options);
-        stations.push_back(std::make_unique<CameraStation>(index, camera, *gpSystemParam));
+        stations.push_back(std::make_unique<CameraStation>(index, camera, *gpSystemParam, runLayout(index + 1)));
         return *stations.back();
     }
 

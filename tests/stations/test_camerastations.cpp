@@ -29,13 +29,11 @@ protected:
     void SetUp() override
     {
         StationTest::SetUp();
-        savedCount = OpenCameraCount;
     }
 
     void TearDown() override
     {
         set.reset();
-        OpenCameraCount = savedCount;
         StationTest::TearDown();
     }
 
@@ -49,9 +47,8 @@ protected:
         simulated.cameraType = CameraTypeSimulated;
         QList<CameraInterface *> list{openCamera("SN-SET-1"), openCamera("SN-SET-2", simulated)};
         camera(1).setColor(true);
-        OpenCameraCount = list.size();
         set = std::make_unique<CameraStations>(*gpSystemParam, this);
-        set->open(list, false);
+        set->open(list, runLayout(list.size()));
         return *set;
     }
 
@@ -69,7 +66,6 @@ protected:
     static constexpr int kFailedOutput = 3;
     std::unique_ptr<CameraStations> set;
     QStringList calls;
-    int savedCount = 0;
 };
 
 TEST_F(CameraStationsTest, SlotsFramesAndWhyACameraCannotBeInspected)
@@ -150,7 +146,7 @@ TEST_F(CameraStationsTest, ChecksVerdictsAndTheirRoiOutputs)
     EXPECT_TRUE(cams.verdict(1).ok);
     EXPECT_TRUE(cams.station(1)->snapshot().resultOk);
 
-    cams.resetResults(DetectCount);
+    cams.resetResults(runLayout(2).positionCount);
     EXPECT_EQ(calls.last(), "reset");
     EXPECT_TRUE(cams.verdict(0).ok);
     EXPECT_TRUE(cams.failedRoiOutputs(0, kCavity).isEmpty());

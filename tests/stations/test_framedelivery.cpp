@@ -45,7 +45,6 @@ protected:
     void SetUp() override
     {
         StationTest::SetUp();
-        savedCount = OpenCameraCount;
         TestControl::configure(
             TestControl::emulatedOnly({TestControl::pushedFramesCamera(Vendor::MindVision, kSerial, false, kWidth, kHeight)}));
     }
@@ -58,7 +57,6 @@ protected:
             camera->closeCamera();
             camera.reset();
         }
-        OpenCameraCount = savedCount;
         TestControl::configure(CoreConfig::fromEnvironment());
         StationTest::TearDown();
     }
@@ -79,9 +77,8 @@ protected:
         }
         if (!camera)
             return nullptr;
-        OpenCameraCount = 1;
         stations = std::make_unique<CameraStations>(*gpSystemParam);
-        stations->open({camera.get()}, false);
+        stations->open({camera.get()}, runLayout(1));
         return stations.get();
     }
 
@@ -100,7 +97,6 @@ protected:
 
     std::unique_ptr<CameraInterface> camera;
     std::unique_ptr<CameraStations> stations;
-    int savedCount = 0;
 };
 
 TEST_P(FrameDelivery, TheCameraIsStaleWhenItStopsDeliveringWhetherOrNotItsFramesAreTaken)

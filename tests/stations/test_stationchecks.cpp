@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         StationTest::SetUp();
-        savedCount = OpenCameraCount;
     }
 
     void TearDown() override
@@ -35,7 +34,6 @@ protected:
         for (int c = 0; c < int(cameras.size()); ++c)
             camera(c).setMeasureHook(nullptr);
         set.reset();
-        OpenCameraCount = savedCount;
         StationTest::TearDown();
     }
 
@@ -48,9 +46,8 @@ protected:
             teachCavity(c, 0, c == 0);
             list << openCamera("SN-CHECK-" + QByteArray::number(c));
         }
-        OpenCameraCount = list.size();
         set = std::make_unique<CameraStations>(*gpSystemParam, this);
-        set->open(list, false);
+        set->open(list, runLayout(list.size()));
         for (int c = 0; c < kCameras; ++c)
             EXPECT_TRUE(camera(c).pushFrame(kPartLeft));
         set->takeFrames();
@@ -72,7 +69,6 @@ protected:
     std::mutex lock;
     QList<int> handedOn;
     QList<QThread *> handedOnIn;
-    int savedCount = 0;
 };
 
 TEST_F(StationChecksTest, OutcomesAreHandedOnInCameraOrderWhateverOrderTheChecksEndIn)

@@ -86,7 +86,7 @@ protected:
     {
         ViewTest::SetUp();
         setTeachingHost(&teaching);
-        TemplateCount = 5;
+        templateSlots = 5;
         host.state.screenMode = CameraViewState::EditPage;
         // A standard machine teaching both positions on their own.
         SystemParam &p = *gpSystemParam;
@@ -119,7 +119,7 @@ protected:
             list << viewObjects.back().get();
         }
         host.panel = nullptr;
-        panel = std::make_unique<DrawROIWidget>(*gpSystemParam);
+        panel = std::make_unique<DrawROIWidget>(*gpSystemParam, runLayout());
         host.panel = panel.get();
         panel->setViews(list);
         QObject::connect(panel.get(), &DrawROIWidget::recentNgImg, [this](const QString &text) { infos << text; });

@@ -30,8 +30,8 @@ protected:
     void setSamples(CammerWidget &v, int d, std::initializer_list<int> present)
     {
         TemplateSampleSet &set = v.station().templateSamples[static_cast<size_t>(d)];
-        set.samples.assign(static_cast<size_t>(TemplateCount), PackedFrame());
-        set.present.assign(static_cast<size_t>(TemplateCount), false);
+        set.samples.assign(static_cast<size_t>(templateSlots), PackedFrame());
+        set.present.assign(static_cast<size_t>(templateSlots), false);
         set.count = 0;
         QDir().mkpath(cameraFolder(v.cameraIndex, d));
         for (int i : present) {
@@ -46,6 +46,7 @@ protected:
 
 TEST_F(TeachingPanelTest, TeachingStartsOnThePositionTheMachineTypeAllows)
 {
+    positionCount = 4;
     makeViews(1);
     SystemParam &p = *gpSystemParam;
     struct Case {
@@ -72,7 +73,6 @@ TEST_F(TeachingPanelTest, TeachingStartsOnThePositionTheMachineTypeAllows)
         p.detectEnable[0] = c.product;
         p.cavitySameAsProduct = c.same;
         p.moldSide = c.side;
-        DetectCount = 4;
         host.state.currentDetect = c.current;
         host.state.screenMode = c.screenMode;
         panel->InitTeaching();
@@ -280,9 +280,10 @@ TEST_F(TeachingPanelTest, AProductPositionWithProductDetectionOffMovesToThatStat
     p.moldSide = 2;  // both moulds
     p.cavitySameAsProduct = 0;
     p.detectEnable[0] = 1;
-    DetectCount = 4;
+    positionCount = 4;
     host.state.currentDetect = 0;
-    panel = std::make_unique<DrawROIWidget>(*gpSystemParam);  // the position combo follows the machine type
+    // The position combo follows the machine type.
+    panel = std::make_unique<DrawROIWidget>(*gpSystemParam, runLayout());
     panel->setViews({&view()});
     panel->InitTeaching();
     p.productDetect = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/runlayout.h"
 #include "stations/camerastation.h"
 #include "views/cameraviewhost.h"
 #include "views/drawroiwidget.h"
@@ -67,14 +68,12 @@ protected:
     void SetUp() override
     {
         LoadedParamsTest::SetUp();
-        TemplateCount = 0;
         setCameraViewHost(&host);
     }
 
     void TearDown() override
     {
         setCameraViewHost(nullptr);
-        TemplateCount = 0;
         LoadedParamsTest::TearDown();
     }
 
@@ -94,9 +93,23 @@ protected:
     // made on.
     CameraStation &makeStation(int index, CameraInterface *camera)
     {
-        stations.push_back(std::make_unique<CameraStation>(index, camera, *gpSystemParam));
+        stations.push_back(std::make_unique<CameraStation>(index, camera, *gpSystemParam, runLayout()));
         return *stations.back();
     }
+
+    // The run the stations and the panel are made for: the active record's,
+    // with the template slots and positions a test fixed before.
+    RunLayout runLayout() const
+    {
+        RunLayout layout = RunLayout::of(*gpSystemParam);
+        if (templateSlots > 0)
+            layout.templateSlots = templateSlots;
+        if (positionCount > 0)
+            layout.positionCount = positionCount;
+        return layout;
+    }
+    int templateSlots = 0;  // 0: the record's
+    int positionCount = 0;  // 0: the record's machine type's
 
     FakeViewHost host;
     std::vector<std::unique_ptr<TestCamera>> cameras;

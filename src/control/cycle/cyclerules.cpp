@@ -1,7 +1,5 @@
 #include "control/cycle/cyclerules.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <limits>
 
@@ -11,11 +9,6 @@ int timerMs(int32_t count, int msPerUnit)
 {
     const int64_t ms = int64_t(count) * msPerUnit;
     return int(std::clamp<int64_t>(ms, 0, std::numeric_limits<int>::max()));
-}
-
-int positions()
-{
-    return qBound(0, DetectCount, int(kDetectPositions));
 }
 
 }  // namespace CycleRules

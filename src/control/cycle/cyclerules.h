@@ -35,7 +35,4 @@ inline bool twoStations(const SystemParam &p)
 // stored value.
 int timerMs(int32_t count, int msPerUnit);
 
-// DetectCount within the tables' bounds.
-int positions();
-
 }  // namespace CycleRules

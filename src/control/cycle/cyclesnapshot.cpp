@@ -20,7 +20,7 @@ void CycleEngine::showSnapshotWhileStopped()
         return;
     // Taken now whatever follows: left pending it would fire as a counted
     // detection once detection starts again.
-    manualTrigDetect = DetectCount;
+    manualTrigDetect = positions();
     const SystemParam &p = params();
     const int detect = positionOfTrigger(m);
     if (detect < 0 || detect >= kDetectPositions || !isSet(p.detectEnable[detect])) {

@@ -95,7 +95,7 @@ TEST(StoppedSnapshotChecks, ShowTheCamerasAndActOnNone)
         engine.Run();
 
         EXPECT_EQ(cameras.checkLog, (QStringList{"show 5 and 2 at 1"}));
-        EXPECT_EQ(engine.state().manualTrigDetect, DetectCount);
+        EXPECT_EQ(engine.state().manualTrigDetect, CycleEngine::Startup{}.detectCount) << "no request left";
         EXPECT_EQ(engine.state().runState, int(RunStopped));
         EXPECT_EQ(engine.state().screenMode, int(ScreenShowResult));
         EXPECT_FALSE(engine.state().manualSnapshot);
