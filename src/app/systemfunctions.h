@@ -22,8 +22,10 @@ void setHostPaths(const HostPaths &paths);
 const HostPaths &hostPaths();
 
 // Clears SystemReady, runs the shutdown hook and blocks the calling thread
-// for one second, so that whatever is in flight settles; every exit,
-// restart and shutdown path calls it just before it acts.
+// for one second, so that whatever is in flight settles; the panel's power
+// off, the language change and the update call it just before they act, as
+// does an exit before the event loop runs (exitProgram). Once it runs, the
+// ordered stop holds the machine first instead.
 void prepareShutdown();
 constexpr int kShutdownSettleMs = 1000;
 
