@@ -10,6 +10,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -179,6 +183,7 @@ enum class Ending {
     Signal,       // SIGTERM, as a service manager or a shutdown asks
     MenuExit,     // the operator: system settings, then the exit button
     GroupSwitch,  // a Modbus master switches the parameter group: a restart in place
+    FailedRestart,  // the same, but the program's file is gone: the new image cannot start
 };
 
 struct EndingCase {
@@ -207,6 +212,35 @@ protected:
 #endif
     }
 
+    // The monitor (and the simulator) run from links to the built programs
+    // in the working folder, which the test can take away.
+    QString programLink() const { return path(QStringLiteral("program/mould-monitor")); }
+    bool startFromLink()
+    {
+        if (!QDir().mkpath(path(QStringLiteral("program"))))
+            return false;
+        for (const QString &program : {QStringLiteral("mould-monitor"), QStringLiteral("ioboard-sim")}) {
+            const QString built = QDir(binDir()).filePath(program);
+            const QString linked = path(QStringLiteral("program/") + program);
+            if (::link(QFile::encodeName(built).constData(), QFile::encodeName(linked).constData()) != 0) {
+                ADD_FAILURE() << "no link to " << built.toStdString() << ": " << std::strerror(errno);
+                return false;
+            }
+        }
+        const QByteArray binaries = qgetenv("MOULD_BIN_DIR");
+        qputenv("MOULD_BIN_DIR", QFile::encodeName(path(QStringLiteral("program"))));
+        const bool started = startCycleMonitor();
+        qputenv("MOULD_BIN_DIR", binaries);
+        return started;
+    }
+
+    void switchGroupOverModbus()
+    {
+        LibModbusClient client(modbusPort);
+        EXPECT_TRUE(waitFor([&] { return client.connect(); }));
+        EXPECT_TRUE(client.write(ModbusRegisterMap::kSwitchGroupRegister, {kGroupIndex}));
+    }
+
     // Asks the running monitor to end, and waits until the instance that
     // was asked has gone: the process (a signal, the menu) or, restarted in
     // place, its image, once the new one talks to the board. The log of the
@@ -225,11 +259,16 @@ protected:
             EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(monitor.exitCode(), 0);
             return logText();
+        case Ending::FailedRestart:
+            EXPECT_TRUE(QFile::remove(programLink()));
+            switchGroupOverModbus();
+            EXPECT_TRUE(waitFor([&] { return !monitor.running(); })) << "a monitor that cannot restart ends";
+            EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(monitor.exitCode(), 0);
+            return logText();
         case Ending::GroupSwitch: {
             const qint64 pid = monitor.processId();
-            LibModbusClient client(modbusPort);
-            EXPECT_TRUE(waitFor([&] { return client.connect(); }));
-            EXPECT_TRUE(client.write(ModbusRegisterMap::kSwitchGroupRegister, {kGroupIndex}));
+            switchGroupOverModbus();
             EXPECT_TRUE(waitFor([&] { return earlierLogText().contains(QStringLiteral("restarting")); }))
                 << "the monitor restarts on the group";
             EXPECT_TRUE(waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs))
@@ -254,11 +293,15 @@ TEST_P(MonitorEnding, StopsItsThreadsInOrderWithMouldCloseBlocked)
     writeCycleParams([](SystemParam &p) { p.trigInDelay[kCavityPosition] = 1; });
     if (c.ending == Ending::MenuExit)
         setUpOperator();
-    if (c.ending == Ending::GroupSwitch) {
+    if (c.ending == Ending::GroupSwitch || c.ending == Ending::FailedRestart) {
         ASSERT_TRUE(QDir().mkpath(path(QString::fromLatin1(kGroupFolder))));
         ASSERT_TRUE(QFile::copy(path("PARAM.db"), path(QStringLiteral("%1/PARAM.db").arg(kGroupFolder))));
     }
-    ASSERT_TRUE(startCycleMonitor());
+    if (c.ending == Ending::FailedRestart) {
+        ASSERT_TRUE(startFromLink());
+    } else {
+        ASSERT_TRUE(startCycleMonitor());
+    }
     const int before = sim.lines().size();
     const QStringList lines = endMonitor(c.ending).split(QLatin1Char('\n'));
 
@@ -266,10 +309,12 @@ TEST_P(MonitorEnding, StopsItsThreadsInOrderWithMouldCloseBlocked)
     ASSERT_FALSE(sent.isEmpty()) << c.name << ": mould close blocked at the end";
     const int blocked = int(std::find_if(sent.cbegin(), sent.cend(), [](quint16 w) { return (w & kMouldCloseBlocked) != 0; })
                             - sent.cbegin());
-    for (int i = blocked; i < sent.size(); ++i)
+    for (int i = blocked; i < sent.size(); ++i) {
         EXPECT_NE(sent.at(i) & kMouldCloseBlocked, 0) << c.name << ": word " << i << " after the hold frees mould close";
-    if (c.ending == Ending::Signal)
+    }
+    if (c.ending == Ending::Signal) {
         EXPECT_EQ(sent, QList<quint16>{kMouldCloseBlocked});
+    }
 
     auto lineOf = [&](const QString &text) {
         for (int i = 0; i < lines.size(); ++i) {
@@ -300,14 +345,19 @@ TEST_P(MonitorEnding, StopsItsThreadsInOrderWithMouldCloseBlocked)
     } else {
         EXPECT_GT(lineOf(QStringLiteral("shutdown: every thread stopped")), rows) << c.name;
     }
-    if (c.ending == Ending::GroupSwitch)
+    if (c.ending == Ending::GroupSwitch) {
         EXPECT_GT(lineOf(QStringLiteral("in place")), rows) << "the restart follows the ordered stop";
+    }
+    if (c.ending == Ending::FailedRestart) {
+        EXPECT_GT(lineOf(QStringLiteral("restart of")), rows) << "the restart was tried after the ordered stop";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Interlock, MonitorEnding,
     ::testing::Values(EndingCase{"signal", Ending::Signal}, EndingCase{"menuExit", Ending::MenuExit},
-                      EndingCase{"groupSwitch", Ending::GroupSwitch}),
+                      EndingCase{"groupSwitch", Ending::GroupSwitch},
+                      EndingCase{"failedRestart", Ending::FailedRestart}),
     [](const ::testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
 
 // The board goes silent while the cavity delay runs and comes back: what
