@@ -11,6 +11,8 @@ PACKAGES=(
   # lrelease builds the English translation file; lupdate refreshes its source.
   qttools5-dev-tools qttools5-dev
   libopencv-dev
+  # OpenCV's worker threads (TBB's) end with the program's ordered stop.
+  libtbb-dev
   libgoogle-glog-dev libqcustomplot-dev libqrencode-dev libjsoncpp-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev
   # GenICam cameras; aravis-0.8.pc needs the -dev packages of its private

@@ -94,22 +94,29 @@ bool &endsThroughEventLoop()
     return set;
 }
 
+// Read after the event loop returned, in the same (the interface) thread.
+bool &restartPending()
+{
+    static bool pending = false;
+    return pending;
+}
+
 void runShutdownHook()
 {
     if (const std::function<void()> &hook = shutdownHook())
         hook();
 }
 
+}  // namespace
+
 // The IO, camera and image-writer threads may still run. Running global
 // destructors under them (std::exit) ends in a crash, not in `status`.
-[[noreturn]] void endProcess(int status)
+void endProcessAtOnce(int status)
 {
     flushLogFiles();
     std::fflush(nullptr);
     std::quick_exit(status);
 }
-
-}  // namespace
 
 void setHostPaths(const HostPaths &paths)
 {
@@ -135,24 +142,46 @@ void prepareShutdown()
 
 void exitProgram(int status)
 {
+    if (endsThroughEventLoop()) {
+        SystemReady = false;
+        QCoreApplication::exit(status);
+        return;
+    }
     prepareShutdown();
-    endProcess(status);
+    endProcessAtOnce(status);
 }
 
 void exitOnRequest(int status)
 {
     SystemReady = false;
     if (endsThroughEventLoop()) {
+        restartPending() = false;
         QCoreApplication::exit(status);
         return;
     }
     runShutdownHook();
-    endProcess(status);
+    endProcessAtOnce(status);
 }
 
 void endThroughEventLoop()
 {
     endsThroughEventLoop() = true;
+}
+
+bool restartAfterOrderedStop()
+{
+    if (!endsThroughEventLoop())
+        return false;
+    SystemReady = false;
+    restartPending() = true;
+    qInfo("restart asked: the program starts anew once it has stopped in order");
+    QCoreApplication::exit(0);
+    return true;
+}
+
+bool restartAsked()
+{
+    return restartPending();
 }
 
 bool restartInPlace()

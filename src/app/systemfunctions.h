@@ -22,8 +22,10 @@ void setHostPaths(const HostPaths &paths);
 const HostPaths &hostPaths();
 
 // Clears SystemReady, runs the shutdown hook and blocks the calling thread
-// for one second, so that whatever is in flight settles; every exit,
-// restart and shutdown path calls it just before it acts.
+// for one second, so that whatever is in flight settles; the panel's power
+// off, the language change and the update call it just before they act, as
+// does an exit before the event loop runs (exitProgram). Once it runs, the
+// ordered stop holds the machine first instead.
 void prepareShutdown();
 constexpr int kShutdownSettleMs = 1000;
 
@@ -35,29 +37,48 @@ void setShutdownHook(std::function<void()> hook);
 // The system asked the program to end (SIGTERM, SIGINT, SIGHUP). Once the
 // event loop's owner took the end over (endThroughEventLoop), the loop is
 // left with `status` and the owner ends the program in order, the machine
-// held first. Before that (during the start-up) the shutdown hook runs, the
-// logs are flushed and the process ends with `status` at once.
+// held first; a restart asked before is called off. Before that (during the
+// start-up) the shutdown hook runs, the logs are flushed and the process
+// ends with `status` at once.
 void exitOnRequest(int status);
-// From now on exitOnRequest leaves the main event loop; the caller is about
-// to run it and ends the program in order when it returns.
+// From now on exitOnRequest, exitProgram and restartAfterOrderedStop leave
+// the main event loop; the caller is about to run it and ends the program in
+// order when it returns.
 void endThroughEventLoop();
 
 // Replaces the running program by a fresh start of it, in place: the same
 // process id, process group and parent, so whoever started the monitor (a
 // service manager, a test) still has it. Every file descriptor closes on
-// the way. Returns only when that failed (false, logged). The start-up
-// installs it as the program's restarter.
+// the way. Returns only when that failed (false, logged).
 bool restartInPlace();
+
+// The program's own restart (a parameter group or the language switched):
+// once the event loop's owner took the end over, the loop is left and the
+// owner restarts the program in place after its ordered stop
+// (restartAsked); true. An exit the program asks for afterwards keeps the
+// restart. Before that: false, nothing done.
+bool restartAfterOrderedStop();
+// Whether the program is to start anew in place once it has stopped.
+bool restartAsked();
 
 // Ends the program through exitOnRequest when one of those signals
 // arrives; the handler only wakes the interface thread, which does the rest.
 void watchTerminationSignals();
 
-// prepareShutdown, then ends the process with `status`. Worker threads may
-// still be running, so neither the event loop nor the global destructors
-// run: logs and standard streams are flushed, handlers registered with
+// The program's own end (the menu's exit, a failed restart), with
+// `status`. Once the event loop's owner took the end over, the loop is left
+// and the owner stops the program in order, the machine held first; this
+// returns. Before that (the start-up, a process without that owner) it
+// never returns: prepareShutdown, then, as worker threads may still be
+// running, neither the event loop nor the global destructors run: logs and
+// standard streams are flushed, handlers registered with
 // std::at_quick_exit run, and the process ends.
-[[noreturn]] void exitProgram(int status);
+void exitProgram(int status);
+
+// The end when the ordered stop is stuck: a thread that does not stop
+// keeps the program from its end. Logs and standard streams are flushed
+// and the process ends with `status` at once (std::quick_exit).
+[[noreturn]] void endProcessAtOnce(int status);
 
 // on != 0 switches the backlight on, 0 switches it off; the main window's
 // screen-off flag follows (when the main window exists).

@@ -370,23 +370,16 @@ void MonitorMachine::closeCameras()
 
 bool MonitorMachine::holdAndEndIoLink()
 {
-    const bool held = holdForExit();
-    inCycle([this] {
+    bool held = false;
+    // One command of the cycle: no pass of it comes between the hold and
+    // the IO thread's end to send another word.
+    inCycle([this, &held] {
+        held = engine->holdForExit();
+        engine->settleStore();
         if (link->ioThread())
             link->ioThread()->stop();
     });
     return held;
-}
-
-void MonitorMachine::freeForNextInstance()
-{
-    holdAndEndIoLink();
-    if (modbus)
-        modbus->close();
-    closeCameras();
-    // The result rows still queued go into the file before the next
-    // instance opens it.
-    TemperatureChartData::GetInstance()->flushPendingRows();
 }
 
 void MonitorMachine::record(const QString &line)

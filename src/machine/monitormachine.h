@@ -104,10 +104,6 @@ public:
     // Every station's camera grabs anew, or stops and closes.
     void restartGrabbing();
     void closeCameras();
-    // Mould close blocked and confirmed by the board, then the IO link, the
-    // Modbus port and the cameras closed and the queued result rows written,
-    // so a new instance can open them.
-    void freeForNextInstance();
 
     // The cycle's state as the interface thread shows it: the engine's own,
     // or (the engine in its own thread) the copy it last sent.

@@ -163,13 +163,9 @@ public:
     // Restarts the program on parameter group `index`; false (nothing
     // changed) when the group cannot be put in place.
     bool SwitchParamGroup(int index);
-    // Holds the machine, writes the counters, closes the databases, frees
-    // the devices and starts the program anew; returns never.
-    [[noreturn]] void restartMonitor();
-    // Mould close blocked and confirmed by the board, then the IO link,
-    // the Modbus port and the cameras closed, so a new instance can open
-    // them.
-    void freeForNextInstance();
+    // Writes the counters, closes the databases and has the program stop in
+    // order and start anew in place once the event loop is left.
+    void restartMonitor();
 
     // Every camera panel shows its camera's latest verdict: the badge, the
     // result table and the ROI labels (after each verdict and reset).

@@ -30,13 +30,10 @@ bool MoJuWizard::SwitchParamGroup(int index)
     };
     steps.reopenDatabases = [] { ParameterManager::GetInstance()->OpenDatabase(); };
     steps.record = [this](const QString &line) { InsertRecord(line); };
-    // The new instance opens the same cameras, serial port and Modbus port:
-    // each is free before it starts.
-    steps.beforeRestart = [this] {
-        // The cycle holds its own copy of the record, whose group changed.
-        machine->applyParams(*gpSystemParam);
-        freeForNextInstance();
-    };
+    // The cycle holds its own copy of the record, whose group changed. The
+    // cameras, the serial port and the Modbus port the new instance opens
+    // are freed by the ordered stop before it starts.
+    steps.beforeRestart = [this] { machine->applyParams(*gpSystemParam); };
     steps.quit = [] { exitProgram(0); };
     return ParamGroupSwitch::switchTo(index, *gpSystemParam, settings, steps) == ParamGroupSwitch::Result::Switched;
 }

@@ -1,24 +1,16 @@
-// Leaving the program for a new instance of it: the machine held, the
-// counters, result rows and logs on disk, the IO link, cameras and Modbus
-// port free for the instance that follows, and the restart itself.
+// Leaving the program for a new instance of it: the counters, result rows
+// and logs on disk, then the restart, which follows the program's ordered
+// stop (the machine held, the IO link, cameras and Modbus port closed).
 #include "mainwindow/mojuwizard.h"
 
 #include "systemcommand.h"
 #include "app/systemfunctions.h"
 
-void MoJuWizard::freeForNextInstance()
-{
-    machine->freeForNextInstance();
-    qInfo("cameras, IO link and Modbus port closed for the next instance");
-}
-
 void MoJuWizard::restartMonitor()
 {
     inCycle([this] { engine->CountWrite(); });
     FLushAll();
-    freeForNextInstance();
-    SystemCommand::restartProgram();
-    // Still here: the restart failed (logged) or this process has no
-    // restarter. The machine is held; nothing of this instance can go on.
-    exitProgram(0);
+    // False: the program could not be replaced (logged); it ends.
+    if (!SystemCommand::restartProgram())
+        exitProgram(0);
 }

@@ -1,5 +1,6 @@
 #include "program/shutdownorder.h"
 
+#include "app/systemfunctions.h"
 #include "base/logmanager.h"
 #include "mainwindow/mojuwizard.h"
 #include "publish/agentprocess.h"
@@ -10,20 +11,37 @@
 #include <QFile>
 #include <QThread>
 
+#include <oneapi/tbb/global_control.h>
+#include <opencv2/core/utility.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-// Every thread of the process but the calling one: id -> name. Names repeat
-// (unnamed threads carry the program's), so what a step ended is told by id.
-QMap<QString, QString> threadsById()
+QString ownThreadId()
+{
+    return QString::number(::syscall(SYS_gettid));
+}
+
+// Every thread of the process but the calling one and `skipped`: id ->
+// name. Names repeat (unnamed threads carry the program's), so what a step
+// ended is told by id.
+QMap<QString, QString> threadsById(const QString &skipped = QString())
 {
     QMap<QString, QString> threads;
-    const QString self = QString::number(::syscall(SYS_gettid));
+    const QString self = ownThreadId();
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (id == self)
+        if (id == self || id == skipped)
             continue;
         QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
         // A thread that ended between the listing and the read is gone.
@@ -33,6 +51,113 @@ QMap<QString, QString> threadsById()
     return threads;
 }
 
+// Bounds the steps from a thread of its own: past the bound it calls the
+// watch's overrun with the step under way. Its thread is not one the steps
+// stop, so the lists leave it out (threadId).
+class StepWatch
+{
+public:
+    explicit StepWatch(ShutdownOrder::Watch given)
+        : watch(std::move(given))
+    {
+        if (watch.boundMs <= 0 || !watch.overrun)
+            return;
+        thread = std::thread([this] { watchSteps(); });
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return !id.isEmpty(); });
+    }
+    ~StepWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+    StepWatch(const StepWatch &) = delete;
+    StepWatch &operator=(const StepWatch &) = delete;
+
+    void enter(const char *step)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        current = step;
+    }
+    QString threadId() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return id;
+    }
+
+private:
+    void watchSteps()
+    {
+        pthread_setname_np(pthread_self(), "shutdown watch");
+        std::unique_lock<std::mutex> lock(mutex);
+        id = ownThreadId();
+        wake.notify_all();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(watch.boundMs);
+        if (wake.wait_until(lock, deadline, [this] { return finished; }))
+            return;
+        const char *step = current;
+        lock.unlock();
+        watch.overrun(step);
+    }
+
+    const ShutdownOrder::Watch watch;
+    mutable std::mutex mutex;  // guards what follows
+    std::condition_variable wake;
+    QString id;
+    const char *current = "the start of the stop";
+    bool finished = false;
+    std::thread thread;
+};
+
+// OpenCV's parallel loops run on TBB's worker threads, made by the first
+// thread that ran one (an emulated camera's frame decoding, a check) and
+// kept by the process. OpenCV keeps a task arena of its own; without it no
+// loop holds them, and TBB lets them end.
+void endOpenCvWorkers()
+{
+    cv::setNumThreads(0);
+    oneapi::tbb::task_scheduler_handle workers{oneapi::tbb::attach{}};
+    if (!oneapi::tbb::finalize(workers, std::nothrow))
+        qWarning("shutdown: OpenCV's worker threads did not end");
+}
+
+// Set by the monitor's first step once the board holds mould close and no
+// IO thread sends another word.
+std::atomic<bool> machineHeldForExit{false};
+
+// What the start-up's exit does, for a stop whose first step hangs: mould
+// close blocked through the cycle, waited for at most kLateHoldMs (a stuck
+// cycle thread never answers, and the process ends anyway).
+void holdLate()
+{
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome] {
+        pthread_setname_np(pthread_self(), "late hold");
+        if (gpMainWidget)
+            gpMainWidget->holdForExit();
+        {
+            std::lock_guard<std::mutex> lock(outcome->mutex);
+            outcome->finished = true;
+        }
+        outcome->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(outcome->mutex);
+    if (!outcome->done.wait_for(lock, std::chrono::milliseconds(ShutdownOrder::kLateHoldMs),
+                                [&] { return outcome->finished; }))
+        qCritical("shutdown: mould close could not be blocked within %d ms; the board keeps its last word",
+                  ShutdownOrder::kLateHoldMs);
+}
+
 // A stopped QThread's wait returns as its run ends; the thread itself (Qt
 // starts it detached) leaves a moment later. The list counts once it has
 // not changed for a while, or after the longest wait.
@@ -40,16 +165,16 @@ constexpr int kSettledMs = 200;
 constexpr int kSettleLimitMs = 3000;
 constexpr int kSettlePollMs = 10;
 
-QMap<QString, QString> settledThreads()
+QMap<QString, QString> settledThreads(const QString &skipped)
 {
     QElapsedTimer total;
     total.start();
     QElapsedTimer unchanged;
     unchanged.start();
-    QMap<QString, QString> threads = threadsById();
+    QMap<QString, QString> threads = threadsById(skipped);
     while (unchanged.elapsed() < kSettledMs && total.elapsed() < kSettleLimitMs) {
         QThread::msleep(kSettlePollMs);
-        QMap<QString, QString> now = threadsById();
+        QMap<QString, QString> now = threadsById(skipped);
         if (now.keys() != threads.keys()) {
             threads = std::move(now);
             unchanged.restart();
@@ -76,6 +201,7 @@ std::vector<ShutdownOrder::Step> ShutdownOrder::monitorSteps()
          [] {
              if (gpMainWidget)
                  gpMainWidget->monitorMachine().holdAndEndIoLink();
+             machineHeldForExit = true;
          }},
         // The window's views refer to the stations; the machine joins the
         // cycle thread, writes the queued pictures, closes the Modbus
@@ -83,18 +209,33 @@ std::vector<ShutdownOrder::Step> ShutdownOrder::monitorSteps()
         // the result store.
         {"main window and machine",
          [] { delete gpMainWidget; }},
+        // Nothing runs OpenCV once the machine and its cameras are gone.
+        {"OpenCV's worker threads", [] { endOpenCvWorkers(); }},
         // After the machine: its last result rows are queued to it.
         {"result rows writer and search thread", [] { TemperatureChartData::endInstance(); }},
         {"publishing agent", [] { AgentProcess::endWithMonitor(); }},
     };
 }
 
-QStringList ShutdownOrder::run(const std::vector<Step> &steps)
+ShutdownOrder::Watch ShutdownOrder::monitorWatch(int status)
 {
-    QMap<QString, QString> before = threadsById();
+    return {kMonitorBoundMs, [status](const char *step) {
+                qCritical("shutdown: %s did not end within %d ms; the program ends at once", step, kMonitorBoundMs);
+                if (!machineHeldForExit)
+                    holdLate();
+                endProcessAtOnce(status);
+            }};
+}
+
+QStringList ShutdownOrder::run(const std::vector<Step> &steps, const Watch &watch)
+{
+    StepWatch bound(watch);
+    const QString skipped = bound.threadId();
+    QMap<QString, QString> before = threadsById(skipped);
     for (const Step &step : steps) {
+        bound.enter(step.what);
         step.stop();
-        const QMap<QString, QString> after = settledThreads();
+        const QMap<QString, QString> after = settledThreads(skipped);
         QStringList ended;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (!after.contains(it.key()))

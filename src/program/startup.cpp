@@ -82,9 +82,13 @@ int runMonitor(int argc, char **argv)
     if (!InstanceGuard::takeWorkingFolder(&folderLock(), &unguarded))
         return InstanceGuard::kRefusedExitCode;
     watchTerminationSignals();
-    // The publishing agent is this monitor's: it ends with it, a restart in
-    // place included, and the new image starts its own.
+    // Once the event loop runs, a restart of the monitor leaves it and
+    // follows the ordered stop, which ends the publishing agent too. Before
+    // that the agent is ended here: it is this monitor's, and the new image
+    // starts its own.
     SystemCommand::setProgramRestarter([] {
+        if (restartAfterOrderedStop())
+            return true;
         AgentProcess::endWithMonitor();
         return restartInPlace();
     });
@@ -142,11 +146,16 @@ int runMonitor(int argc, char **argv)
     CommunicateManager::GetInstance()->init({QString::fromLatin1(kPublishConfig), programVersion()});
     SystemReady = true;
 
-    // A termination signal now leaves the loop below instead of ending the
-    // process under its running threads.
+    // Every end now leaves the loop below (a termination signal, the menu's
+    // exit, a restart of the monitor) instead of ending the process under its
+    // running threads.
     endThroughEventLoop();
     const int status = app->exec();
-    ShutdownOrder::run(ShutdownOrder::monitorSteps());
+    ShutdownOrder::run(ShutdownOrder::monitorSteps(), ShutdownOrder::monitorWatch(status));
+    // The instance locks pass to the new image; back here only when it
+    // could not start (logged), and this one ends.
+    if (restartAsked())
+        restartInPlace();
     delete app;
     return status;
 }

@@ -22,11 +22,12 @@ public:
     virtual void prepareShutdown() = 0;
     // Every camera stops grabbing and closes.
     virtual void closeCameras() = 0;
-    // Ends the process with `status` (returns only in tests).
+    // Ends the program with `status`: it stops in order (the machine held
+    // first) once the caller returns to the event loop.
     virtual void exitProgram(int status) = 0;
-    // Makes room for a new instance (the machine held, the IO link, cameras
-    // and Modbus port free) and restarts the program; returns only in tests
-    // or when the restart failed.
+    // Restarts the program in place: it stops in order (the machine held,
+    // the IO link, cameras and Modbus port free for the new instance) once
+    // the caller returns to the event loop, and starts anew.
     virtual void restartProgram() = 0;
     // Replaces the working parameters by group `index` and restarts the
     // program on them; false when the group could not be put in place.

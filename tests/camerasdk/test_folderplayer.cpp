@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -215,4 +216,57 @@ TEST_F(FolderPlayerTest, PlayersOnSeveralThreadsEachShowTheirOwnImages)
     for (std::thread &camera : cameras)
         camera.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+// Threads of this process with the kernel name `name`.
+int threadsNamed(const QString &name)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(comm.readAll()).trimmed() == name)
+            ++count;
+    }
+    return count;
+}
+
+// A joined thread leaves the process's list a moment after the join.
+bool noThreadNamed(const QString &name)
+{
+    constexpr auto kLongestLeave = std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + kLongestLeave;
+    while (threadsNamed(name) > 0) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The players share one decoding thread while they play; it ends when the
+// last of them stops (its camera stopped streaming), and the next frame
+// starts it again.
+TEST_F(FolderPlayerTest, TheDecodingThreadEndsWhenTheLastPlayerStops)
+{
+    const QString decoding = QStringLiteral("frame decoding");
+    putImage(QStringLiteral("scene.png"), 10);
+    FolderPlayer first(folder());
+    FolderPlayer second(folder());
+    EXPECT_EQ(nextFrame(first), uniform(10));
+    EXPECT_EQ(nextFrame(second), uniform(10));
+    EXPECT_EQ(threadsNamed(decoding), 1);
+
+    first.stopDecoding();
+    EXPECT_EQ(threadsNamed(decoding), 1) << "the second player still plays";
+    second.stopDecoding();
+    EXPECT_TRUE(noThreadNamed(decoding)) << "joined with the last player's stop";
+
+    putImage(QStringLiteral("scene.png"), 30);
+    EXPECT_EQ(nextFrame(first), uniform(30));
+    EXPECT_EQ(threadsNamed(decoding), 1);
 }

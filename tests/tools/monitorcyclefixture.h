@@ -208,7 +208,9 @@ protected:
     {
         if (!scene.prepareFrames() || !showScene(1, firstScene))
             return false;
-        return startSim({}, simArguments) && startMonitor(scene.cameraEnvironment())
+        QProcessEnvironment environment = scene.cameraEnvironment();
+        environment.insert(monitorEnvironment);
+        return startSim({}, simArguments) && startMonitor(environment)
                && waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs)
                && waitForLogLine(QStringLiteral("EMU-MIND-02"), kStartTimeoutMs);
     }
@@ -277,6 +279,9 @@ protected:
         }
         return -1;
     }
+
+    // Added to the monitor's environment by the starts above.
+    QProcessEnvironment monitorEnvironment;
 
     // What camera n (from 1) sees from its next frame on.
     bool showScene(int camera, Scene shown)

@@ -6,7 +6,14 @@
 
 #include "control/ngholdrecord.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -171,21 +178,144 @@ TEST_F(MonitorInterlockTest, AMonitorToldToEndLeavesTheBoardWithMouldCloseBlocke
     EXPECT_TRUE(logText().contains(QStringLiteral("leaving: the IO board confirmed output word")));
 }
 
-// The same request ends the program in order: the machine held and the IO
-// thread stopped before anything else goes, then the cycle thread and the
-// rest with the window, each step logged with the threads it ended, and the
-// process leaves with its status, not through a crash.
-TEST_F(MonitorInterlockTest, AMonitorToldToEndStopsItsThreadsInOrderBeforeItLeaves)
-{
-    writeCycleParams([](SystemParam &p) { p.trigInDelay[kCavityPosition] = 1; });
-    ASSERT_TRUE(startCycleMonitor());
-    const int before = sim.lines().size();
-    ASSERT_TRUE(stopMonitor());
-    EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(monitor.exitCode(), 0);
-    EXPECT_EQ(sentSince(before), QList<quint16>{kMouldCloseBlocked});
+// How the monitor is told to end.
+enum class Ending {
+    Signal,       // SIGTERM, as a service manager or a shutdown asks
+    MenuExit,     // the operator: system settings, then the exit button
+    GroupSwitch,  // a Modbus master switches the parameter group: a restart in place
+    FailedRestart,  // the same, but the program's file is gone: the new image cannot start
+};
 
-    const QStringList lines = logText().split(QLatin1Char('\n'));
+struct EndingCase {
+    const char *name;
+    Ending ending;
+};
+
+class MonitorEnding : public MonitorInterlockTest, public ::testing::WithParamInterface<EndingCase>
+{
+protected:
+    static constexpr char kGroupFolder[] = "paraGroup/g1";
+    static constexpr uint16_t kGroupIndex = 1;  // "default", "g1"
+
+    // The operator's touches and the file that starts them (operatorprobe.cpp).
+    QString operatorGoFile() const { return path(QStringLiteral("operator-go")); }
+    void setUpOperator()
+    {
+        monitorEnvironment.insert(QStringLiteral("LD_PRELOAD"), QDir(binDir()).filePath(QStringLiteral("liboperatorprobe.so")));
+        monitorEnvironment.insert(QStringLiteral("MOULD_TEST_OPERATOR"),
+                                  QStringLiteral("MoJuWizard::SlotSystemPara;AdvanceParamWidget::SlotExit"));
+        monitorEnvironment.insert(QStringLiteral("MOULD_TEST_OPERATOR_GO"), operatorGoFile());
+#if defined(__SANITIZE_ADDRESS__)
+        // The probe comes before the sanitizer's runtime in the library list.
+        monitorEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                  qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+    }
+
+    // The monitor (and the simulator) run from links to the built programs
+    // in the working folder, which the test can take away.
+    QString programLink() const { return path(QStringLiteral("program/mould-monitor")); }
+    bool startFromLink()
+    {
+        if (!QDir().mkpath(path(QStringLiteral("program"))))
+            return false;
+        for (const QString &program : {QStringLiteral("mould-monitor"), QStringLiteral("ioboard-sim")}) {
+            const QString built = QDir(binDir()).filePath(program);
+            const QString linked = path(QStringLiteral("program/") + program);
+            if (::link(QFile::encodeName(built).constData(), QFile::encodeName(linked).constData()) != 0) {
+                ADD_FAILURE() << "no link to " << built.toStdString() << ": " << std::strerror(errno);
+                return false;
+            }
+        }
+        const QByteArray binaries = qgetenv("MOULD_BIN_DIR");
+        qputenv("MOULD_BIN_DIR", QFile::encodeName(path(QStringLiteral("program"))));
+        const bool started = startCycleMonitor();
+        qputenv("MOULD_BIN_DIR", binaries);
+        return started;
+    }
+
+    void switchGroupOverModbus()
+    {
+        LibModbusClient client(modbusPort);
+        EXPECT_TRUE(waitFor([&] { return client.connect(); }));
+        EXPECT_TRUE(client.write(ModbusRegisterMap::kSwitchGroupRegister, {kGroupIndex}));
+    }
+
+    // Asks the running monitor to end, and waits until the instance that
+    // was asked has gone: the process (a signal, the menu) or, restarted in
+    // place, its image, once the new one talks to the board. The log of the
+    // instance that ended.
+    QString endMonitor(Ending ending)
+    {
+        switch (ending) {
+        case Ending::Signal:
+            EXPECT_TRUE(stopMonitor());
+            EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(monitor.exitCode(), 0);
+            return logText();
+        case Ending::MenuExit:
+            writeFile(QStringLiteral("operator-go"), "go");
+            EXPECT_TRUE(waitFor([&] { return !monitor.running(); })) << "the menu's exit ends the monitor";
+            EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(monitor.exitCode(), 0);
+            return logText();
+        case Ending::FailedRestart:
+            EXPECT_TRUE(QFile::remove(programLink()));
+            switchGroupOverModbus();
+            EXPECT_TRUE(waitFor([&] { return !monitor.running(); })) << "a monitor that cannot restart ends";
+            EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(monitor.exitCode(), 0);
+            return logText();
+        case Ending::GroupSwitch: {
+            const qint64 pid = monitor.processId();
+            switchGroupOverModbus();
+            EXPECT_TRUE(waitFor([&] { return earlierLogText().contains(QStringLiteral("restarting")); }))
+                << "the monitor restarts on the group";
+            EXPECT_TRUE(waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs))
+                << "the new instance talks to the board";
+            EXPECT_EQ(monitor.processId(), pid) << "restarted in place";
+            return earlierLogText();
+        }
+        }
+        return QString();
+    }
+};
+
+// However it is told to end, the monitor ends in order: the machine held
+// and the IO thread stopped before anything else goes, then the cycle
+// thread and the rest with the window, each step logged with the threads it
+// ended, no camera's thread left behind; mould close stays blocked on the
+// wire from the hold on (the new instance of a restart blocks it too, with
+// its first word).
+TEST_P(MonitorEnding, StopsItsThreadsInOrderWithMouldCloseBlocked)
+{
+    const EndingCase &c = GetParam();
+    writeCycleParams([](SystemParam &p) { p.trigInDelay[kCavityPosition] = 1; });
+    if (c.ending == Ending::MenuExit)
+        setUpOperator();
+    if (c.ending == Ending::GroupSwitch || c.ending == Ending::FailedRestart) {
+        ASSERT_TRUE(QDir().mkpath(path(QString::fromLatin1(kGroupFolder))));
+        ASSERT_TRUE(QFile::copy(path("PARAM.db"), path(QStringLiteral("%1/PARAM.db").arg(kGroupFolder))));
+    }
+    if (c.ending == Ending::FailedRestart) {
+        ASSERT_TRUE(startFromLink());
+    } else {
+        ASSERT_TRUE(startCycleMonitor());
+    }
+    const int before = sim.lines().size();
+    const QStringList lines = endMonitor(c.ending).split(QLatin1Char('\n'));
+
+    const QList<quint16> sent = sentSince(before);
+    ASSERT_FALSE(sent.isEmpty()) << c.name << ": mould close blocked at the end";
+    const int blocked = int(std::find_if(sent.cbegin(), sent.cend(), [](quint16 w) { return (w & kMouldCloseBlocked) != 0; })
+                            - sent.cbegin());
+    for (int i = blocked; i < sent.size(); ++i) {
+        EXPECT_NE(sent.at(i) & kMouldCloseBlocked, 0) << c.name << ": word " << i << " after the hold frees mould close";
+    }
+    if (c.ending == Ending::Signal) {
+        EXPECT_EQ(sent, QList<quint16>{kMouldCloseBlocked});
+    }
+
     auto lineOf = [&](const QString &text) {
         for (int i = 0; i < lines.size(); ++i) {
             if (lines.at(i).contains(text))
@@ -197,24 +327,38 @@ TEST_F(MonitorInterlockTest, AMonitorToldToEndStopsItsThreadsInOrderBeforeItLeav
     const int held = lineOf(QStringLiteral("shutdown: machine held, IO thread stopped; threads ended: "));
     const int window = lineOf(QStringLiteral("shutdown: main window and machine; threads ended: "));
     const int rows = lineOf(QStringLiteral("shutdown: result rows writer and search thread; threads ended: "));
-    ASSERT_GE(confirmed, 0);
-    ASSERT_GT(held, confirmed) << "the board confirmed the hold before the IO thread stopped";
-    ASSERT_GT(window, held);
-    ASSERT_GT(rows, window);
+    ASSERT_GE(confirmed, 0) << c.name;
+    ASSERT_GT(held, confirmed) << c.name << ": the board confirmed the hold before the IO thread stopped";
+    ASSERT_GT(window, held) << c.name;
+    ASSERT_GT(rows, window) << c.name;
     EXPECT_TRUE(lines.at(held).contains(QStringLiteral("IOThread"))) << lines.at(held).toStdString();
     EXPECT_FALSE(lines.at(window).contains(QStringLiteral("IOThread"))) << lines.at(window).toStdString();
-    EXPECT_FALSE(lines.at(window).endsWith(QStringLiteral("none"))) << "the cycle thread ends with the machine";
-    // Only the emulated cameras' stream threads, which Aravis keeps, may
-    // outlive the order.
+    EXPECT_TRUE(lines.at(window).contains(QStringLiteral("cycle"))) << "the cycle thread ends with the machine: "
+                                                                     << lines.at(window).toStdString();
+    // The cameras' stream and frame threads end with their cameras.
     const int left = lineOf(QStringLiteral("shutdown: threads still running: "));
     if (left >= 0) {
         const QString names = lines.at(left).section(QStringLiteral("threads still running: "), 1);
-        for (const QString &name : names.split(QStringLiteral(", ")))
-            EXPECT_TRUE(name.startsWith(QLatin1String("arv_"))) << "still running at the end: " << name.toStdString();
+        for (const char *camera : {"arv_", "frame decoding"})
+            EXPECT_FALSE(names.contains(QLatin1String(camera))) << c.name << ": still running at the end: "
+                                                                << names.toStdString();
     } else {
-        EXPECT_GT(lineOf(QStringLiteral("shutdown: every thread stopped")), rows);
+        EXPECT_GT(lineOf(QStringLiteral("shutdown: every thread stopped")), rows) << c.name;
+    }
+    if (c.ending == Ending::GroupSwitch) {
+        EXPECT_GT(lineOf(QStringLiteral("in place")), rows) << "the restart follows the ordered stop";
+    }
+    if (c.ending == Ending::FailedRestart) {
+        EXPECT_GT(lineOf(QStringLiteral("restart of")), rows) << "the restart was tried after the ordered stop";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Interlock, MonitorEnding,
+    ::testing::Values(EndingCase{"signal", Ending::Signal}, EndingCase{"menuExit", Ending::MenuExit},
+                      EndingCase{"groupSwitch", Ending::GroupSwitch},
+                      EndingCase{"failedRestart", Ending::FailedRestart}),
+    [](const ::testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
 
 // The board goes silent while the cavity delay runs and comes back: what
 // the monitor saw meanwhile is not sure, so the interrupted check ends in an

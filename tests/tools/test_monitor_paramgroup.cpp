@@ -1,7 +1,8 @@
 // The real monitor restoring a parameter group: the group's files replace
 // the working ones, the restore is logged, the machine is held and the
-// restart follows only once the cameras, the IO link and the Modbus port are
-// free; the monitor comes back by itself, on the group's files.
+// restart follows only once the program stopped in order (the cameras, the
+// IO link and the Modbus port free); the monitor comes back by itself, on
+// the group's files.
 #include "endtoendtest.h"
 
 #include "../control/modbusclients.h"
@@ -44,7 +45,9 @@ TEST_F(MonitorParamGroup, RestoreReplacesTheWorkingFilesHoldsTheMachineAndRestar
 
     const QString log = earlierLogText();
     const int held = log.indexOf(QStringLiteral("leaving: the IO board confirmed output word 0x3fe"));
-    const int freed = log.indexOf(QStringLiteral("cameras, IO link and Modbus port closed for the next instance"));
+    // The cameras, the IO link and the Modbus port close with the window and
+    // the machine, in the ordered stop.
+    const int freed = log.indexOf(QStringLiteral("shutdown: main window and machine; threads ended: "));
     const int restarting = log.indexOf(QStringLiteral("in place"));
     ASSERT_GE(held, 0) << "mould close was blocked on the board before the old instance went";
     EXPECT_LT(held, freed);

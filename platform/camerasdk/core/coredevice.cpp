@@ -440,6 +440,8 @@ void Device::stopStream()
     // Joins the stream thread: once this returns no frame handler runs.
     g_object_unref(stopping);
     liveStream.store(nullptr, std::memory_order_release);
+    if (emulated)
+        emulated->streamStopped();
 }
 
 void Device::noteExposure()

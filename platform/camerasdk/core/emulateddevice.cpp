@@ -163,6 +163,13 @@ void EmulatedDevice::setBufferBytes(size_t bytes)
     bufferBytes = bytes;
 }
 
+void EmulatedDevice::streamStopped()
+{
+    std::lock_guard<std::mutex> guard(fillLock);
+    if (player)
+        player->stopDecoding();
+}
+
 void EmulatedDevice::useCustomFill()
 {
     {

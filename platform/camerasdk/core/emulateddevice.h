@@ -57,6 +57,9 @@ public:
     // Set by the opened device before streaming: frames larger than the
     // buffers it queued are never drawn.
     void setBufferBytes(size_t bytes);
+    // Told by the opened device once its stream thread has ended: the
+    // folder's decoding thread is not kept for it.
+    void streamStopped();
     uint64_t framesProduced() const { return produced.load(std::memory_order_relaxed); }
 
     // Model name and vendor name an emulated camera of this maker reports.

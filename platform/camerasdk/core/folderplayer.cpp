@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -58,18 +59,40 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
+}  // namespace
+
 // Files are decoded on one thread for every player. Each emulated camera
 // plays from a thread of its own, and the decoding buffers would otherwise
 // stay behind in each of those threads' heaps once a file is decoded.
-class DecodingThread
+// The players that play share it (shared), and it ends with the last of
+// them: when the last camera stops streaming, or the last player goes.
+class FolderPlayer::DecodingThread
 {
 public:
-    // Never destroyed: camera threads may still play while the process ends.
-    static DecodingThread &instance()
+    static std::shared_ptr<DecodingThread> shared()
     {
-        static auto *thread = new DecodingThread;
-        return *thread;
+        static std::mutex sharing;
+        static std::weak_ptr<DecodingThread> current;
+        std::lock_guard<std::mutex> guard(sharing);
+        std::shared_ptr<DecodingThread> thread = current.lock();
+        if (!thread) {
+            thread.reset(new DecodingThread);
+            current = thread;
+        }
+        return thread;
     }
+
+    ~DecodingThread()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ending = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+    DecodingThread(const DecodingThread &) = delete;
+    DecodingThread &operator=(const DecodingThread &) = delete;
 
     // Runs `work` there, one caller at a time, and returns when it is done;
     // what it throws is thrown here.
@@ -93,9 +116,12 @@ private:
 
     void loop()
     {
+        pthread_setname_np(pthread_self(), "frame decoding");
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
-            changed.wait(guard, [this] { return job != nullptr && !done; });
+            changed.wait(guard, [this] { return ending || (job != nullptr && !done); });
+            if (ending)
+                return;
             const std::function<void()> *work = job;
             guard.unlock();
             std::exception_ptr error;
@@ -115,11 +141,10 @@ private:
     std::condition_variable changed;
     const std::function<void()> *job = nullptr;
     bool done = false;
+    bool ending = false;
     std::exception_ptr failure;
     std::thread worker;  // last: it starts with everything above in place
 };
-
-}  // namespace
 
 struct FolderPlayer::Rendered {
     std::string path;
@@ -148,6 +173,11 @@ struct FolderPlayer::Rendered {
 FolderPlayer::FolderPlayer(std::string folder) : path(std::move(folder)) {}
 
 FolderPlayer::~FolderPlayer() = default;
+
+void FolderPlayer::stopDecoding()
+{
+    decoding.reset();
+}
 
 void FolderPlayer::rescan()
 {
@@ -194,7 +224,9 @@ std::shared_ptr<const FolderPlayer::Rendered> FolderPlayer::render(const FileEnt
     auto rendered = std::make_shared<Rendered>();
     bool decoded = false;
     bool renderedOk = false;
-    DecodingThread::instance().run([&] {
+    if (!decoding)
+        decoding = DecodingThread::shared();
+    decoding->run([&] {
         const PictureRender outcome =
             renderPictureFile(file.path, width, height, format, mirrorX, mirrorY, rendered->pixels);
         decoded = outcome != PictureRender::NotAPicture;

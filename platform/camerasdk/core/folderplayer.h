@@ -37,8 +37,12 @@ public:
     // Decoded frames held now. A file's earlier versions are let go as soon
     // as its new one decodes.
     size_t framesKept() const { return cache.size(); }
+    // The camera stopped playing: this player no longer keeps the decoding
+    // thread it shares with the others (the next frame takes it again).
+    void stopDecoding();
 
 private:
+    class DecodingThread;
     struct FileEntry {
         std::string path;
         int64_t modified = 0;  // nanoseconds
@@ -59,6 +63,7 @@ private:
     std::shared_ptr<const Rendered> lastGood;
     std::string lastFailure;  // logged once per file version
     bool emptyLogged = false;
+    std::shared_ptr<DecodingThread> decoding;  // from the first frame on
 };
 
 }  // namespace camcore

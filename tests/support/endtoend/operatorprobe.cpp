@@ -1,0 +1,71 @@
+// The operator of an end-to-end test, loaded into the real monitor with
+// LD_PRELOAD: it runs the slots the screen's buttons are connected to, as a
+// touch on them would, so a test reaches what only the screen offers (the
+// menu's exit) without a line of the program changed.
+//
+// MOULD_TEST_OPERATOR lists the touches, separated by ';', each as
+// "<class>::<slot>" (a slot without arguments of a widget of that class):
+//     MOULD_TEST_OPERATOR="MoJuWizard::SlotSystemPara;AdvanceParamWidget::SlotExit"
+// They begin once the file MOULD_TEST_OPERATOR_GO names exists. Each waits
+// until a widget of its class exists (a dialog a touch opened, say) and is
+// queued into the interface thread's event loop, so a touch that opens a
+// modal dialog returns to the loop the dialog runs, where the next one is
+// taken. Every touch is logged ("operator probe: ...").
+#include <QApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QObject>
+#include <QStringList>
+#include <QWidget>
+
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr char kTouchesVariable[] = "MOULD_TEST_OPERATOR";
+constexpr char kGoVariable[] = "MOULD_TEST_OPERATOR_GO";
+
+class OperatorProbe : public QObject
+{
+public:
+    OperatorProbe(QStringList touches, QString goFile, QObject *parent)
+        : QObject(parent), touches(std::move(touches)), goFile(std::move(goFile))
+    {
+        startTimer(kPollMs);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        if (touches.isEmpty() || !QFile::exists(goFile))
+            return;
+        const QString className = touches.first().section(QStringLiteral("::"), 0, 0);
+        const QByteArray slot = touches.first().section(QStringLiteral("::"), 1).toLatin1();
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (!widget->inherits(className.toLatin1().constData()))
+                continue;
+            qInfo("operator probe: %s", qUtf8Printable(touches.first()));
+            if (!QMetaObject::invokeMethod(widget, slot.constData(), Qt::QueuedConnection))
+                qWarning("operator probe: %s has no slot %s", qUtf8Printable(className), slot.constData());
+            touches.removeFirst();
+            return;
+        }
+    }
+
+private:
+    QStringList touches;
+    const QString goFile;
+};
+
+void startOperatorProbe()
+{
+    const QString touches = qEnvironmentVariable(kTouchesVariable);
+    const QString goFile = qEnvironmentVariable(kGoVariable);
+    if (touches.isEmpty() || goFile.isEmpty())
+        return;
+    // Polls until the application object goes.
+    new OperatorProbe(touches.split(QLatin1Char(';'), Qt::SkipEmptyParts), goFile, QCoreApplication::instance());
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startOperatorProbe)
