@@ -14,10 +14,12 @@
 #include "machinefixture.h"
 
 #include "base/texttable.h"
+#include "base/threadcalls.h"
 #include "control/modbusregistermap.h"
 #include "messagecapture.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <functional>
@@ -850,15 +852,22 @@ void InterlockTable::staleHeartbeatStep()
     const int staleSeconds = gpControlPort->linkSettings().heartbeatStaleSeconds + 1;
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto stalled = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::invokeMethod(
-        cycle,
-        [release, stalled, staleSeconds] {
-            gpControlPort->ioThread()->heartbeat.store(IOThread::heartbeatNow() - staleSeconds);
-            *stalled = true;
-            while (!*release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        },
-        Qt::QueuedConnection);
+    // The stall is handed to the cycle's thread through ThreadCalls, made
+    // and destroyed there: a Qt queued functor would carry what it captured
+    // in Qt's event queue, whose locks the thread sanitizer cannot see. The
+    // guard lets the cycle go on when a step below fails.
+    std::unique_ptr<ThreadCalls> cycleCalls;
+    machine->inCycle([&cycleCalls] { cycleCalls = std::make_unique<ThreadCalls>(); });
+    const auto resume = qScopeGuard([this, release, &cycleCalls] {
+        *release = true;
+        machine->inCycle([&cycleCalls] { cycleCalls.reset(); });
+    });
+    cycleCalls->post([release, stalled, staleSeconds] {
+        gpControlPort->ioThread()->heartbeat.store(IOThread::heartbeatNow() - staleSeconds);
+        *stalled = true;
+        while (!*release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return stalled->load() && log.contains(warning); }, kWaitMs));
     // The warning comes after the last pass's frames have left.
     const quint64 sentWhenStale = gpControlPort->ioThread()->framesSent();

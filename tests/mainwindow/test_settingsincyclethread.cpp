@@ -98,4 +98,78 @@ TEST_F(SettingsInCycleThreadTest, SettingsAndGroupsChangeWhileCyclesRun)
     }
 }
 
+// The safety door opened and shut while the board starts cycles, every
+// other cycle held on a part left in the mould, and the door setting
+// switched in the settings between rounds: the cycle's thread follows the
+// door and the window reads it only in the state the cycle publishes (the
+// thread sanitizer build reports any access the two threads share without
+// order). In a hold the window's stop is refused and the door's re-check of
+// the emptied mould releases it; outside one the window stops and starts
+// detection.
+TEST_F(SettingsInCycleThreadTest, TheDoorOpensWithAndWithoutAHoldWhileCyclesRun)
+{
+    constexpr int kRounds = 6;
+    teachPart(0, {1});
+    runCycleInOwnThread();
+    ASSERT_NE(start(), nullptr);
+    answer = ModalHook::kAnswerOk;
+    const CycleState &shown = main->cycleHere();
+    const auto counted = [this] { return main->monitorMachine().countersHere().total; };
+    // The level of input n (1..10) the cycle's last pass took.
+    const auto levelSeen = [this](int n, bool on) {
+        return QTest::qWaitFor(
+            [&] {
+                bool level = !on;
+                main->monitorMachine().inCycle([&] { level = gpControlPort->lastLevel(n - 1); });
+                return level == on;
+            },
+            kWaitMs);
+    };
+    board.command("in 2 1");  // the door shut
+    ASSERT_TRUE(levelSeen(2, true));
+
+    for (int i = 1; i <= kRounds; ++i) {
+        const bool held = i % 2 == 0;
+        *gpSystemParamEdit = *gpSystemParam;
+        gpSystemParamEdit->doorClearsAlarm = (i / 2) % 2;  // "open the door first" on and off
+        ApplySystemParam(nullptr);
+        ASSERT_EQ(gpSystemParam->doorClearsAlarm, (i / 2) % 2) << "applied";
+
+        const int before = counted();
+        if (held)
+            showPartLeft(0);
+        else
+            showEmptyMould(0);
+        board.command("in 1 1");  // the mould opens: the cavity is checked
+        ASSERT_TRUE(QTest::qWaitFor([&] { return counted() > before; }, kWaitMs)) << "round " << i;
+        if (held) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown.screenMode == ScreenNgHold; }, kWaitMs)) << "round " << i;
+            prompts.clear();
+            main->SlotStartStop();
+            EXPECT_EQ(prompts.size(), 1) << "the stop is refused with its reason, round " << i;
+            EXPECT_EQ(shown.screenMode, int(ScreenNgHold)) << "round " << i;
+        }
+
+        board.command("in 2 0");  // the door opens
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.safetyDoorOpened; }, kWaitMs)) << "round " << i;
+        EXPECT_EQ(shown.screenMode == ScreenNgHold, held) << "opening the door releases no hold, round " << i;
+        if (held)
+            showEmptyMould(0);  // the operator took the part out
+        board.command("in 2 1");  // the door shuts: a hold is re-checked
+        ASSERT_TRUE(levelSeen(2, true)) << "round " << i;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.screenMode != ScreenNgHold; }, kWaitMs)) << "round " << i;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.runState == RunDetecting; }, kWaitMs))
+            << "detection goes on, round " << i;
+        if (!held) {
+            main->SlotStartStop();
+            EXPECT_EQ(shown.runState, int(RunStopped)) << "round " << i;
+            main->SlotStartStop();
+            EXPECT_EQ(shown.runState, int(RunDetecting)) << "round " << i;
+        }
+
+        board.command("in 1 0");  // the mould closes
+        ASSERT_TRUE(levelSeen(1, false)) << "round " << i;
+    }
+}
+
 }  // namespace
