@@ -11,6 +11,7 @@
 #include "base/operatornotices.h"
 #include "base/texttable.h"
 #include "control/durablefiles.h"
+#include "control/statuslamps.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -33,6 +34,8 @@ CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleR
     , settings(activeRecord ? *activeRecord : makeDefaultSystemParam())
 {
     manualTrigDetect = positions();
+    // The stop lamp blinks while detection runs, as this engine holds it.
+    lamps = new StatusLamps([this] { return runState == RunStopped; }, this);
     createTimers();
     createStore();
 }
