@@ -7,12 +7,11 @@
 
 #include "control/cycle/cycleengine.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -130,11 +129,11 @@ TEST_F(StatusLampTest, TheOkAndNgLampsFollowTheVerdicts)
 // written from its thread alone once it runs in one: the GPIO library is
 // never called from two threads.
 std::vector<std::pair<QThread *, int>> writers;  // thread, lamp
-QMutex writersLock;
+std::mutex writersLock;  // std's: the thread sanitizer sees it
 
 short recordingWrite(int channel, int)
 {
-    QMutexLocker locked(&writersLock);
+    const std::lock_guard<std::mutex> locked(writersLock);
     writers.emplace_back(QThread::currentThread(), channel);
     return 1;
 }
@@ -148,7 +147,7 @@ TEST_F(StatusLampTest, EveryLampIsWrittenInTheCyclesThread)
     QThread *const cycleThread = cycle->thread();
     ASSERT_NE(cycleThread, QThread::currentThread());
     {
-        QMutexLocker locked(&writersLock);
+        const std::lock_guard<std::mutex> locked(writersLock);
         writers.clear();
     }
     ASSERT_EQ(stop(), QString());
@@ -156,18 +155,18 @@ TEST_F(StatusLampTest, EveryLampIsWrittenInTheCyclesThread)
     showEmptyMould(0);
     board.command("in 1 1");
     const auto lampWritten = [](int lamp) {
-        QMutexLocker locked(&writersLock);
+        const std::lock_guard<std::mutex> locked(writersLock);
         return std::any_of(writers.begin(), writers.end(), [lamp](const auto &w) { return w.second == lamp; });
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return lampWritten(0) && lampWritten(1); }, kWaitMs)) << "a verdict";
     const auto writes = [] {
-        QMutexLocker locked(&writersLock);
+        const std::lock_guard<std::mutex> locked(writersLock);
         return writers.size();
     };
     const size_t afterVerdict = writes();
     EXPECT_TRUE(QTest::qWaitFor([&] { return writes() > afterVerdict; }, kWaitMs)) << "a blink";
 
-    QMutexLocker locked(&writersLock);
+    const std::lock_guard<std::mutex> locked(writersLock);
     for (const auto &write : writers)
         EXPECT_EQ(write.first, cycleThread) << "lamp " << write.second;
 }
