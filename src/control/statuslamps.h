@@ -5,13 +5,16 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
+class LampWriter;
 class QTimer;
 
-// The panel's four status lamps, and every write of them: the cycle engine
-// owns them (a child, so they live and blink in the engine's thread, the one
-// thread that writes a lamp) and tells them what happened; they decide
-// which lamp goes on or off.
+// The panel's four status lamps, and every decision on them: the cycle
+// engine owns them (a child, so they live and blink in the engine's thread)
+// and tells them what happened; they decide which lamp goes on or off, and
+// their LampWriter's thread, the one thread that writes a lamp, carries it
+// to the GPIO library without the cycle waiting for it.
 //   lamp 0: NG, lamp 1: OK (both lit between verdicts),
 //   lamp 2: stopped; blinks once a second while detection runs,
 //   lamp 3: started.
@@ -27,6 +30,8 @@ public:
 
     // `stopped` says whether detection is stopped now; each blink asks it.
     StatusLamps(std::function<bool()> stopped, QObject *parent);
+    // What was decided is written before the lamps go.
+    ~StatusLamps() override;
 
     // The monitor starts: every lamp lit, from 3 down to 0; the stop lamp
     // blinks or stays lit from a second later on.
@@ -45,4 +50,5 @@ private:
     const std::function<bool()> stopped;
     QTimer *blinkTimer;
     StatusLampBlink runLamp;
+    std::unique_ptr<LampWriter> writer;
 };

@@ -191,8 +191,8 @@ TEST(SourceRules, TheOutputWordIsWrittenOnlyByTheInterlockRules)
 }
 
 // The status lamps are written through the GPIO library in one place, the
-// engine's StatusLamps, in the cycle's thread: no screen or timer elsewhere
-// writes or blinks one.
+// LampWriter of the engine's StatusLamps, in its own thread: no screen or
+// timer elsewhere writes or blinks one.
 TEST(SourceRules, TheStatusLampsAreWrittenOnlyByTheCyclesStatusLamps)
 {
     const QRegularExpression lampWrite(QStringLiteral(R"(\b(writeOutput|GpioWriteFn)\s*\()"));
@@ -201,7 +201,7 @@ TEST(SourceRules, TheStatusLampsAreWrittenOnlyByTheCyclesStatusLamps)
     const QRegularExpression libraryCall(QStringLiteral(R"(^\s*if \(GpioWriteFn\(channel, level\) != 1\)\s*$)"));
     QStringList writes;
     for (const SourceFile &file : sources()) {
-        if (file.path == QLatin1String("control/statuslamps.cpp"))
+        if (file.path == QLatin1String("control/lampwriter.cpp"))
             continue;
         for (const QString &line : matchingLines(file, lampWrite)) {
             const QString code = line.section(QStringLiteral(": "), 1);
@@ -213,7 +213,7 @@ TEST(SourceRules, TheStatusLampsAreWrittenOnlyByTheCyclesStatusLamps)
             writes << line;
         }
     }
-    EXPECT_TRUE(writes.isEmpty()) << "a status lamp written outside src/control/statuslamps.cpp:\n"
+    EXPECT_TRUE(writes.isEmpty()) << "a status lamp written outside src/control/lampwriter.cpp:\n"
                                   << qPrintable(writes.join(QLatin1Char('\n')));
 }
 

@@ -131,8 +131,8 @@ TEST_F(OperatorRuleTest, DuringAnNgHoldStopRetrainTeachAndSettingsAreRefusedWith
     };
     const CycleState held = engineState();
     const auto startLampWrites = [this] { return lampWrites().filter(QRegularExpression(QStringLiteral("^3 "))); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !startLampWrites().isEmpty(); }, kWaitMs)) << "lit at start";
     const QStringList startLampBefore = startLampWrites();
-    ASSERT_FALSE(startLampBefore.isEmpty()) << "lit at start";
     for (const HoldRefusal &c : cases) {
         const QVector<quint32> before = wire();
         ASSERT_FALSE(before.isEmpty());

@@ -36,18 +36,22 @@ protected:
     {
         return QTest::qWaitFor([&] { return writesOf(lamps) == expected; }, kWaitMs);
     }
-    // The start lamp's (3) latest write `startLamp` and the writes of the
-    // start and stop lamps after it, `count` in all once there are as many.
-    QStringList writesFrom(const QString &startLamp, int count) const
+    // The start lamp's (3) write `startLamp` that came after the `seen`
+    // ones before it, and the writes of the start and stop lamps after it,
+    // `count` in all once there are as many (the lamps are written in a
+    // thread of their own: a write follows the command that made it).
+    QStringList writesFrom(const QString &startLamp, int seen, int count) const
     {
-        const auto fromLatest = [&] {
+        const auto fromNewest = [&]() -> QStringList {
             const QStringList writes = writesOf("23");
-            const int at = writes.lastIndexOf(startLamp);
-            return at < 0 ? QStringList() : writes.mid(at, count);
+            if (writes.count(startLamp) <= seen)
+                return QStringList();
+            return writes.mid(writes.lastIndexOf(startLamp), count);
         };
-        QTest::qWaitFor([&] { return fromLatest().size() >= count; }, kWaitMs);
-        return fromLatest();
+        QTest::qWaitFor([&] { return fromNewest().size() >= count; }, kWaitMs);
+        return fromNewest();
     }
+    int writesSoFar(const QString &write) const { return writesOf("23").count(write); }
 
     QString stop()
     {
@@ -79,17 +83,19 @@ TEST_F(StatusLampTest, TheStartAndStopLampsFollowTheEngineAndTheStopLampBlinksWh
 {
     loadLampLibrary();
     ASSERT_NE(start(), nullptr);
-    EXPECT_EQ(writesFrom("3 1", 5), (QStringList{QStringLiteral("3 1"), QStringLiteral("2 1"), QStringLiteral("2 0"),
+    EXPECT_EQ(writesFrom("3 1", 0, 5), (QStringList{QStringLiteral("3 1"), QStringLiteral("2 1"), QStringLiteral("2 0"),
                                                  QStringLiteral("2 1"), QStringLiteral("2 0")}))
         << "lit at start, then blinking while detecting";
 
+    const int stopsBefore = writesSoFar(QStringLiteral("3 0"));
     ASSERT_EQ(stop(), QString());
-    EXPECT_EQ(writesFrom("3 0", 4), (QStringList{QStringLiteral("3 0"), QStringLiteral("2 1"), QStringLiteral("2 1"),
+    EXPECT_EQ(writesFrom("3 0", stopsBefore, 4), (QStringList{QStringLiteral("3 0"), QStringLiteral("2 1"), QStringLiteral("2 1"),
                                                  QStringLiteral("2 1")}))
         << "stopped: the start lamp off, the stop lamp lit and left lit by the blink";
 
+    const int startsBefore = writesSoFar(QStringLiteral("3 1"));
     ASSERT_EQ(pressStartStop(), CycleEngine::StartStop::Started);
-    EXPECT_EQ(writesFrom("3 1", 4), (QStringList{QStringLiteral("3 1"), QStringLiteral("2 0"), QStringLiteral("2 0"),
+    EXPECT_EQ(writesFrom("3 1", startsBefore, 4), (QStringList{QStringLiteral("3 1"), QStringLiteral("2 0"), QStringLiteral("2 0"),
                                                  QStringLiteral("2 1")}))
         << "started: the start lamp lit, the stop lamp dark, then blinking again";
 }
@@ -125,9 +131,9 @@ TEST_F(StatusLampTest, TheOkAndNgLampsFollowTheVerdicts)
     EXPECT_TRUE(lampsWere("01", expected)) << "NG held: " << qPrintable(writesOf("01").join(QLatin1Char(',')));
 }
 
-// Whatever the engine is asked and whatever it decides, the lamps are
-// written from its thread alone once it runs in one: the GPIO library is
-// never called from two threads.
+// Whatever the engine is asked and whatever it decides, one thread writes
+// the lamps, from the start on, and it is not the cycle's: the GPIO library
+// is never called from two threads, and the cycle never waits for it.
 std::vector<std::pair<QThread *, int>> writers;  // thread, lamp
 std::mutex writersLock;  // std's: the thread sanitizer sees it
 
@@ -138,27 +144,28 @@ short recordingWrite(int channel, int)
     return 1;
 }
 
-TEST_F(StatusLampTest, EveryLampIsWrittenInTheCyclesThread)
+TEST_F(StatusLampTest, EveryLampIsWrittenByOneThreadThatIsNotTheCycles)
 {
     teachPart(0, {1});
+    {
+        const std::lock_guard<std::mutex> locked(writersLock);
+        writers.clear();
+    }
     GpioAvailable = true;
     GpioWriteFn = &recordingWrite;
     ASSERT_NE(start(), nullptr);
     QThread *const cycleThread = cycle->thread();
     ASSERT_NE(cycleThread, QThread::currentThread());
-    {
-        const std::lock_guard<std::mutex> locked(writersLock);
-        writers.clear();
-    }
     ASSERT_EQ(stop(), QString());
     ASSERT_EQ(pressStartStop(), CycleEngine::StartStop::Started);
     showEmptyMould(0);
     board.command("in 1 1");
     const auto lampWritten = [](int lamp) {
         const std::lock_guard<std::mutex> locked(writersLock);
-        return std::any_of(writers.begin(), writers.end(), [lamp](const auto &w) { return w.second == lamp; });
+        return std::count_if(writers.begin(), writers.end(), [lamp](const auto &w) { return w.second == lamp; });
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lampWritten(0) && lampWritten(1); }, kWaitMs)) << "a verdict";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lampWritten(0) >= 2 && lampWritten(1) >= 2; }, kWaitMs))
+        << "lit at start, then a verdict";
     const auto writes = [] {
         const std::lock_guard<std::mutex> locked(writersLock);
         return writers.size();
@@ -167,8 +174,12 @@ TEST_F(StatusLampTest, EveryLampIsWrittenInTheCyclesThread)
     EXPECT_TRUE(QTest::qWaitFor([&] { return writes() > afterVerdict; }, kWaitMs)) << "a blink";
 
     const std::lock_guard<std::mutex> locked(writersLock);
+    ASSERT_FALSE(writers.empty());
+    QThread *const writer = writers.front().first;
+    EXPECT_NE(writer, cycleThread);
+    EXPECT_NE(writer, QThread::currentThread());
     for (const auto &write : writers)
-        EXPECT_EQ(write.first, cycleThread) << "lamp " << write.second;
+        EXPECT_EQ(write.first, writer) << "lamp " << write.second;
 }
 
 }  // namespace
