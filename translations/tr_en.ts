@@ -380,6 +380,10 @@
         <source>NG报警保持中，不能进入示教：请先在示教面板上复检或放行</source>
         <translation>An NG is holding the press: teaching cannot be opened. Re-check or release the NG on the teaching panel first.</translation>
     </message>
+    <message>
+        <source>NG报警保持中，不能修改参数：请先在示教面板上复检或放行</source>
+        <translation>An NG is holding the press: the settings cannot be opened. Re-check or release the NG on the teaching panel first.</translation>
+    </message>
 </context>
 <context>
     <name>DrawROIWidget</name>

@@ -1,7 +1,6 @@
 #include "app/systemfunctions.h"
 
 #include "base/globals.h"
-#include "app/gpio.h"
 #include "base/logmanager.h"
 #include "base/instancelock.h"
 #include "app/mainwindowlink.h"
@@ -244,18 +243,6 @@ void setBacklight(int on)
                                                                          : QByteArrayLiteral("1\n"));
     if (MainWindowLink *main = registeredMainWindow())
         main->setScreenOff(on != 0 ? 0 : 1);
-}
-
-void writeOutput(int channel, int level)
-{
-    if (!GpioAvailable || !GpioWriteFn)
-        return;
-    if (channel < 0 || channel >= kLampCount || (level != 0 && level != 1)) {
-        qWarning("status lamp %d level %d does not exist; not written", channel, level);
-        return;
-    }
-    if (GpioWriteFn(channel, level) != 1)
-        qInfo("LED 写入失败");
 }
 
 QString diskOfPartition(const QString &device)

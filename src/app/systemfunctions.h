@@ -6,8 +6,8 @@
 #include <functional>
 
 // The few places where the program touches the panel PC it runs on:
-// leaving, preparing a restart, the backlight, the status lamps and the USB
-// disk. Every host command goes through the SystemCommand layer. GUI thread.
+// leaving, preparing a restart, the backlight and the USB disk. Every host
+// command goes through the SystemCommand layer. GUI thread.
 
 // Host files these functions read or write.
 struct HostPaths {
@@ -83,11 +83,6 @@ void exitProgram(int status);
 // on != 0 switches the backlight on, 0 switches it off; the main window's
 // screen-off flag follows (when the main window exists).
 void setBacklight(int on);
-
-// Drives status lamp `channel` (0 to 3) to `level` (0 or 1) through the
-// GPIO library; nothing happens while GPIO is unavailable.
-void writeOutput(int channel, int level);
-constexpr int kLampCount = 4;
 
 // Mounts the USB stick at "/mnt" (see usbPartitionFromBlkid). Returns
 // "/mnt" when the partition is mounted there afterwards, else an empty

@@ -73,7 +73,8 @@ public:
     // station for each.
     void openCameras();
     // The Modbus server, the alarm-image folders and writer, the operation
-    // log's day, the result store; detection starts without releasing
+    // log's day, the result store; the status lamps lit (the engine writes
+    // them from here on, in its thread); detection starts without releasing
     // anything, the counters and registers are read back, the cameras grab
     // and a hold the last run ended in is in force again. The Modbus port
     // serves, the run state is published and the cameras' links are
@@ -151,6 +152,9 @@ signals:
     void paramGroupRequested(int group);
 
 private:
+    // Tests hold the screen's copy behind the engine (tests/support).
+    friend class MonitorMachineTestAccess;
+
     void createImageFolders();
     void createImageWriter();
 

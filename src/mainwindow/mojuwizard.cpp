@@ -58,7 +58,6 @@ constexpr int kCameraCountChangedRow = 360;  // "相机个数已变化，请检�
 
 constexpr int kRebootSettleMs = 500;
 constexpr int kCheckDateMs = 60000;
-constexpr int kFpsMs = 1000;
 constexpr int kMsPerSecond = 1000;
 constexpr Qt::WindowFlags kPromptOnTopFlags = Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint;
 
@@ -138,11 +137,9 @@ MoJuWizard::MoJuWizard(int loadedStation, std::unique_ptr<ControlPort> startedLi
     recordDir = QDir(QString::fromLatin1(OperationLog::kArchiveFolder));
     resStatisticsDir = QDir(QStringLiteral("./ResStatistics"));
 
-    for (int lamp = kLampCount - 1; lamp >= 0; --lamp)
-        writeOutput(lamp, 1);
-
-    // Serving, detecting (without releasing anything), and a stored hold in
-    // force again before the IO thread sends its first word.
+    // The status lamps lit, serving, detecting (without releasing anything),
+    // and a stored hold in force again before the IO thread sends its first
+    // word.
     machine->start();
     pModbusServer = machine->modbusServer();
     connect(machine.get(), &MonitorMachine::paramGroupRequested, this, [this](int group) { SwitchParamGroup(group); });
@@ -154,7 +151,6 @@ MoJuWizard::MoJuWizard(int loadedStation, std::unique_ptr<ControlPort> startedLi
     pTimerCheckDate->start(kCheckDateMs);
 
     InsertRecord(textRow(kCameraStartRow).arg(runLayout().cameraCount));
-    pTimerFPS->start(kFpsMs);
     if (params().screenOffTime > 0)
         pTimerLCD->start(params().screenOffTime * kMsPerSecond);
 
@@ -204,7 +200,6 @@ void MoJuWizard::createTimers()
     pTimerLCD = makeTimer(SLOT(TimerLCD()));
     pTimerDrawHint = makeTimer(SLOT(SlotDrawHint()));
     pTimerCheckDate = makeTimer(SLOT(SlotCheckDate()));
-    pTimerFPS = makeTimer(SLOT(SlotFPS()));
 }
 
 void MoJuWizard::openCamerasAndGrid()

@@ -5,7 +5,6 @@
 #include "control/modbuswrites.h"
 #include "control/productioncounters.h"
 #include "control/runstates.h"
-#include "control/statuslampblink.h"
 #include "params/systemparam.h"
 #include "control/viewzoom.h"
 
@@ -138,7 +137,6 @@ public:
     QTimer *pTimerLogout = nullptr;
     QTimer *pTimerLCD = nullptr;
     QTimer *pTimerCheckDate = nullptr;
-    QTimer *pTimerFPS = nullptr;
     QTimer *pTimerDrawHint = nullptr;
     QTimer *timerPublishState = nullptr;
 
@@ -191,7 +189,6 @@ public slots:
     void SlotSystemPara();
     void SlotTemperatureChart();
     void SlotReturn();
-    void SlotFPS();
     void FLushAll();
     void SlotShowStatisticsWidget();
 
@@ -217,6 +214,9 @@ private:
     // False, after telling the operator, while a result screen is switched
     // off or the result store has not loaded today's results.
     bool resultScreenAllowed(bool enabled, const QString &disabledText);
+    // A stop of detection: the login the settings ask for, then the
+    // operator's confirmation.
+    bool stopConfirmed();
     // After the last template sample: the login and the teaching page.
     void finishLearning();
     // The screen's side of an NG hold: the NG cameras on the teaching
@@ -228,7 +228,6 @@ private:
 
     std::unique_ptr<MoJuWizardHost> host;
     std::unique_ptr<MoJuWizardSettingsHost> settingsHost;
-    StatusLampBlink runLamp;
     QMetaObject::Connection numberInputWatch;
     QMetaObject::Connection numCharInputWatch;
 };

@@ -17,11 +17,6 @@ using namespace CycleRules;
 namespace {
 
 constexpr int kAlarmBlinkMs = 1000;
-// Status lamps (GPIO channels).
-constexpr int kOkLamp = 1;
-constexpr int kNgLamp = 0;
-constexpr int kStopLamp = 2;
-constexpr int kStartLamp = 3;
 constexpr int kMsPerSecondUi = 1000;
 
 }  // namespace
@@ -89,20 +84,6 @@ void MoJuWizardCycleGlue::viewsChanged()
             view->update();
     }
     main.showCycleState();
-}
-
-void MoJuWizardCycleGlue::setVerdictLamps(int ok, int ng)
-{
-    if (ok >= 0)
-        writeOutput(kOkLamp, ok);
-    if (ng >= 0)
-        writeOutput(kNgLamp, ng);
-}
-
-void MoJuWizardCycleGlue::setRunLamps(bool detecting)
-{
-    writeOutput(kStartLamp, detecting ? 1 : 0);
-    writeOutput(kStopLamp, detecting ? 0 : 1);
 }
 
 void MoJuWizardCycleGlue::wake()

@@ -5,7 +5,7 @@
 class MoJuWizard;
 
 // The main window as the machine's screen: notices, the teaching panel in
-// an NG hold, verdict badges and blinking, status lamps and the backlight.
+// an NG hold, verdict badges and blinking and the backlight.
 class MoJuWizardCycleGlue : public MachineScreen
 {
 public:
@@ -19,8 +19,6 @@ public:
     void learningEnded() override;
     void verdictShown(quint32 ngCameras) override;
     void viewsChanged() override;
-    void setVerdictLamps(int ok, int ng) override;
-    void setRunLamps(bool detecting) override;
     void wake() override;
     void resultsReset() override;
     QString operatorName() const override;

@@ -58,26 +58,18 @@ void MoJuWizard::SlotStartStop()
     // refuse, with its reason.
     if (pDrawROIWidget->isVisible() && cycleHere().screenMode != ScreenNgHold)
         return;
-    const SystemParam &p = params();
-    if (!detectionShownRunning(cycleHere().runState, cycleHere().screenMode)) {
-        inCycle([&] { engine->startDetection(); });
+    // Whether this is a start or a stop is the engine's to say, on the
+    // state it has, not on the copy this window shows.
+    CycleEngine::StartStopAnswer answer;
+    inCycle([&] { answer = engine->pressStartStop(); });
+    QString refusal = answer.refusal;
+    if (answer.action == CycleEngine::StartStop::Started) {
         InsertRecord(textRow(kStartedRow));
         showCycleState();
         return;
     }
-    QString refusal;
-    inCycle([&] { refusal = engine->stopRefusal(); });
-    if (refusal.isEmpty()) {
-        if (isSet(p.pswStopDetect) && !isSet(p.isPswUsed)) {
-            inputbox login(kLoginEditFlags);
-            if (login.exec() == 0 || userLevel <= UserNotLoggedIn)
-                return;
-        } else if (CheckUserLevel() <= UserNotLoggedIn) {
-            return;
-        }
-        tipbox confirm(kTwoButtons);
-        confirm.setText(textRow(kConfirmStopRow));
-        if (confirm.exec() != 1 || (pDrawROIWidget->isVisible() && cycleHere().screenMode == ScreenEditPage))
+    if (answer.action == CycleEngine::StartStop::StopToConfirm) {
+        if (!stopConfirmed())
             return;
         // The cycle ran on while the operator answered: the engine decides
         // on the state it has now.
@@ -91,6 +83,22 @@ void MoJuWizard::SlotStartStop()
         return;
     }
     InsertRecord(textRow(kStoppedRow));
+}
+
+// The login the settings ask for before a stop, then the operator's yes.
+bool MoJuWizard::stopConfirmed()
+{
+    const SystemParam &p = params();
+    if (isSet(p.pswStopDetect) && !isSet(p.isPswUsed)) {
+        inputbox login(kLoginEditFlags);
+        if (login.exec() == 0 || userLevel <= UserNotLoggedIn)
+            return false;
+    } else if (CheckUserLevel() <= UserNotLoggedIn) {
+        return false;
+    }
+    tipbox confirm(kTwoButtons);
+    confirm.setText(textRow(kConfirmStopRow));
+    return confirm.exec() == 1 && !(pDrawROIWidget->isVisible() && cycleHere().screenMode == ScreenEditPage);
 }
 
 // The request is taken by the next cycle step; a simulated camera makes
@@ -172,8 +180,20 @@ void MoJuWizard::SlotSystemPara()
     // carry over into it.
     if (userLevel == UserAdvanced)
         userLevel = isSet(params().isPswUsed) ? UserPrimary : UserNotLoggedIn;
-    if (CheckUserLevel() == UserNotLoggedIn || cycleHere().screenMode == ScreenNgHold)
+    // Asked again after the login box: the cycle ran on meanwhile.
+    QString refusal;
+    inCycle([&] { refusal = engine->settingsRefusal(); });
+    if (refusal.isEmpty()) {
+        if (CheckUserLevel() == UserNotLoggedIn)
+            return;
+        inCycle([&] { refusal = engine->settingsRefusal(); });
+    }
+    if (!refusal.isEmpty()) {
+        Warnbox refused;
+        refused.setText(refusal);
+        refused.exec();
         return;
+    }
     // Every opening starts from the active settings with fresh pages.
     *gpSystemParamEdit = *gpSystemParam;
     SystemParamDialog dialog;

@@ -158,11 +158,6 @@ void MoJuWizard::TimerLCD()
     setBacklight(0);
 }
 
-void MoJuWizard::SlotFPS()
-{
-    writeOutput(StatusLampBlink::kRunLamp, runLamp.nextLevel(cycleHere().runState == RunStopped));
-}
-
 void MoJuWizard::SlotDrawHint()
 {
     pTimerDrawHint->stop();

@@ -10,7 +10,7 @@
 #include "program/instanceguard.h"
 #include "program/shutdownorder.h"
 #include "base/globals.h"
-#include "app/gpio.h"
+#include "control/gpio.h"
 #include "base/logmanager.h"
 #include "app/mapplication.h"
 #include "mainwindow/mojuwizard.h"

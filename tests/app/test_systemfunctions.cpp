@@ -1,6 +1,5 @@
 #include "fakemainwindow.h"
 #include "base/globals.h"
-#include "app/gpio.h"
 #include "messagecapture.h"
 #include "app/systemfunctions.h"
 #include "workdir.h"
@@ -56,88 +55,6 @@ TEST_F(SystemFunctionsTest, backlightWithoutMainWindowStillSwitches)
 {
     setBacklight(0);
     EXPECT_TRUE(hostLog().contains(QStringLiteral("write %1 1").arg(path("bl_power"))));
-}
-
-// --- status lamps --------------------------------------------------------------
-
-std::vector<std::pair<int, int>> lampWrites;
-short lampAnswer = 1;
-
-short fakeGpioWrite(int channel, int level)
-{
-    lampWrites.emplace_back(channel, level);
-    return lampAnswer;
-}
-
-class LampTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        savedAvailable = GpioAvailable;
-        savedWrite = GpioWriteFn;
-        lampWrites.clear();
-        lampAnswer = 1;
-        GpioAvailable = true;
-        GpioWriteFn = &fakeGpioWrite;
-    }
-    void TearDown() override
-    {
-        GpioAvailable = savedAvailable;
-        GpioWriteFn = savedWrite;
-    }
-
-private:
-    bool savedAvailable = false;
-    GpioWriteFunction savedWrite = nullptr;
-};
-
-TEST_F(LampTest, lampWriteReachesTheLibrary)
-{
-    MessageCapture messages;
-    writeOutput(2, 1);
-    writeOutput(0, 0);
-    EXPECT_EQ(lampWrites, (std::vector<std::pair<int, int>>{{2, 1}, {0, 0}}));
-    EXPECT_TRUE(messages.all().isEmpty());
-}
-
-TEST_F(LampTest, refusedLampWriteIsLoggedOnce)
-{
-    lampAnswer = 0;
-    MessageCapture messages;
-    writeOutput(3, 1);
-    EXPECT_EQ(messages.ofType(QtInfoMsg), QStringList{QStringLiteral("LED 写入失败")});
-}
-
-TEST_F(LampTest, gpioUnavailableDoesNothingAndLogsNothing)
-{
-    GpioAvailable = false;
-    MessageCapture messages;
-    writeOutput(1, 1);
-    EXPECT_TRUE(lampWrites.empty());
-    EXPECT_TRUE(messages.all().isEmpty());
-}
-
-// A library without GPIO_Write leaves lamps alone: no call through a null
-// pointer, no failure line for a write that never happened.
-TEST_F(LampTest, unresolvedWriteFunctionIsNeverCalled)
-{
-    GpioWriteFn = nullptr;
-    MessageCapture messages;
-    writeOutput(1, 1);
-    writeOutput(0, 0);
-    EXPECT_TRUE(lampWrites.empty());
-    EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join('\n').toStdString();
-}
-
-TEST_F(LampTest, lampsThatDoNotExistAreNotWritten)
-{
-    MessageCapture messages;
-    writeOutput(4, 1);
-    writeOutput(-1, 0);
-    writeOutput(0, 2);
-    EXPECT_TRUE(lampWrites.empty());
-    EXPECT_EQ(messages.ofType(QtWarningMsg).size(), 3);
 }
 
 // --- USB disk ------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // Rules of the source tree that no compiler enforces, read from the files:
 // the output word is written in src/control/cycle/interlock.cpp alone (the
-// IO link only carries it to its thread), and no screen decides an
-// operator rule the cycle owns (the safety door, the NG hold).
+// IO link only carries it to its thread), the status lamps by the cycle's
+// StatusLamps alone, and no screen decides an operator rule the cycle owns
+// (the safety door, the NG hold, whether detection runs).
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -189,6 +190,33 @@ TEST(SourceRules, TheOutputWordIsWrittenOnlyByTheInterlockRules)
                                   << qPrintable(writes.join(QLatin1Char('\n')));
 }
 
+// The status lamps are written through the GPIO library in one place, the
+// LampWriter of the engine's StatusLamps, in its own thread: no screen or
+// timer elsewhere writes or blinks one.
+TEST(SourceRules, TheStatusLampsAreWrittenOnlyByTheCyclesStatusLamps)
+{
+    const QRegularExpression lampWrite(QStringLiteral(R"(\b(writeOutput|GpioWriteFn)\s*\()"));
+    const QRegularExpression declaration(QStringLiteral(R"(^\s*void\s+writeOutput\s*\([^;{]*\)\s*;\s*$)"));
+    const QRegularExpression definition(QStringLiteral(R"(^void\s+writeOutput\s*\([^;]*\)\s*$)"));
+    const QRegularExpression libraryCall(QStringLiteral(R"(^\s*if \(GpioWriteFn\(channel, level\) != 1\)\s*$)"));
+    QStringList writes;
+    for (const SourceFile &file : sources()) {
+        if (file.path == QLatin1String("control/lampwriter.cpp"))
+            continue;
+        for (const QString &line : matchingLines(file, lampWrite)) {
+            const QString code = line.section(QStringLiteral(": "), 1);
+            if (file.path == QLatin1String("control/gpio.h") && declaration.match(code).hasMatch())
+                continue;
+            if (file.path == QLatin1String("control/gpio.cpp")
+                && (definition.match(code).hasMatch() || libraryCall.match(code).hasMatch()))
+                continue;
+            writes << line;
+        }
+    }
+    EXPECT_TRUE(writes.isEmpty()) << "a status lamp written outside src/control/lampwriter.cpp:\n"
+                                  << qPrintable(writes.join(QLatin1Char('\n')));
+}
+
 const QStringList kScreenFolders{QStringLiteral("views"),    QStringLiteral("mainwindow"),
                                  QStringLiteral("settings"), QStringLiteral("widgets"),
                                  QStringLiteral("resultscreens"), QStringLiteral("app")};
@@ -213,12 +241,14 @@ TEST(SourceRules, NoScreenReadsTheSafetyDoor)
 }
 
 // A screen that sends a command the cycle refuses during an NG hold (a
-// stop, a template learning, the teaching page, letting a held mould go)
-// does not look at the hold to decide it first: it asks the cycle.
+// stop, a template learning, the teaching page, letting a held mould go,
+// the settings) does not look at the hold to decide it first: it asks the
+// cycle.
 TEST(SourceRules, NoScreenDecidesACommandByTheNgHold)
 {
     const QRegularExpression command(QStringLiteral(
-        R"(\b(stopDetection|startLearning|skipHeldPosition|skipHeldCamera)\s*\(|\bsetEditPage\s*\(\s*true\b)"));
+        R"(\b(stopDetection|startLearning|skipHeldPosition|skipHeldCamera)\s*\(|\bsetEditPage\s*\(\s*true\b)"
+        R"(|\bSystemParamDialog\s+\w+\s*[;({])"));
     const QRegularExpression holdTest(QStringLiteral(R"(==\s*(ScreenNgHold|CameraViewState::NgHold)\b)"));
     QStringList found;
     for (const QString &folder : kScreenFolders) {
@@ -231,6 +261,27 @@ TEST(SourceRules, NoScreenDecidesACommandByTheNgHold)
         }
     }
     EXPECT_TRUE(found.isEmpty()) << "screens deciding a command by the NG hold:\n"
+                                 << qPrintable(found.join(QLatin1Char('\n')));
+}
+
+// Whether the start/stop button starts or stops detection is the cycle's to
+// say on its own state: a screen that starts or stops detection does not
+// decide which by the run state it shows.
+TEST(SourceRules, NoScreenDecidesStartOrStopByTheRunStateItShows)
+{
+    const QRegularExpression command(QStringLiteral(R"(\b(startDetection|stopDetection|pressStartStop)\s*\()"));
+    const QRegularExpression runState(QStringLiteral(R"(\b(detectionShownRunning|runState)\b)"));
+    QStringList found;
+    for (const QString &folder : kScreenFolders) {
+        for (const SourceFile &file : sources(folder)) {
+            for (const Body &body : functionBodies(file.code)) {
+                const QRegularExpressionMatch read = runState.match(body.text);
+                if (read.hasMatch() && command.match(body.text).hasMatch())
+                    found << QStringLiteral("%1:%2").arg(file.path).arg(body.line + lineOf(body.text, read.capturedStart()) - 1);
+            }
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << "screens deciding start or stop by the run state they show:\n"
                                  << qPrintable(found.join(QLatin1Char('\n')));
 }
 

@@ -20,6 +20,7 @@
 #include "stations/camerastations.h"
 #include "detection/roi/cammersingleton.h"
 #include "control/controlport.h"
+#include "control/gpio.h"
 #include "detection/tools/detecttool.h"
 #include "base/failimagestate.h"
 #include "cycleenginetestaccess.h"
@@ -33,6 +34,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
@@ -81,15 +83,7 @@ public:
         lastNgCameras = ngCameras;
     }
     void viewsChanged() override {}
-    void setVerdictLamps(int ok, int ng) override
-    {
-        if (ok >= 0)
-            okLamp = ok;
-        if (ng >= 0)
-            ngLamp = ng;
-    }
     void wake() override { ++wakes; }
-    void setRunLamps(bool detecting) override { runLampsDetecting = detecting ? 1 : 0; }
     void resultsReset() override { ++resets; }
     QString operatorName() const override { return QStringLiteral("operator"); }
 
@@ -105,10 +99,7 @@ public:
     int learningEnds = 0;
     int verdicts = 0;
     quint32 lastNgCameras = 0;
-    int okLamp = -1;
-    int ngLamp = -1;
     int wakes = 0;
-    int runLampsDetecting = -1;  // the last start/stop lamps asked, -1 none
     int resets = 0;
 };
 
@@ -135,6 +126,9 @@ protected:
         EXPECT_TRUE(QApplication::allWidgets().isEmpty()) << "the machine side builds no widget";
         stopMachine();
         stopBoard();
+        // No lamp library for the next test unless it loads one.
+        GpioWriteFn = nullptr;
+        GpioAvailable = true;
         resetCameraDiscovery();
         clearCameraDrivers();
         qunsetenv("MOULD_MODBUS_PORT");
@@ -164,6 +158,23 @@ protected:
         qunsetenv("MOULD_IO_PORT");
         machine->startIoLink();
         return machine.get();
+    }
+
+    // The GPIO lamp library's stand-in the setup tool put into the working
+    // folder, loaded as start-up loads it (before build()): it records every
+    // lamp write in "gpio-trace.log".
+    static void loadLampLibrary() { setupGpio(); }
+    // Every lamp write the stand-in recorded, in order, as "lamp level".
+    QStringList lampWrites() const
+    {
+        static const QRegularExpression write(QStringLiteral(R"(^GPIO_Write (\d+) (\d+) -> )"));
+        QStringList writes;
+        for (const QString &line : readFile(QStringLiteral("gpio-trace.log")).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = write.match(line);
+            if (m.hasMatch())
+                writes << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+        }
+        return writes;
     }
 
     CameraStation &station(int c) const { return *machine->cameraStations().station(c); }

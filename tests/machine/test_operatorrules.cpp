@@ -6,6 +6,9 @@
 
 #include "base/texttable.h"
 #include "control/cycle/cycleengine.h"
+#include "control/modbusregistermap.h"
+
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -104,21 +107,32 @@ struct HoldRefusal {
     std::function<QString(CycleEngine &)> command;
 };
 
-// During an NG hold the engine refuses a stop, a new template learning and
-// the teaching page, with the reason the screen shows, and nothing moves:
-// the hold, detection and every output stay as they were.
-TEST_F(OperatorRuleTest, DuringAnNgHoldStopRetrainAndTeachAreRefusedWithAReasonAndTheWireUnchanged)
+// During an NG hold the engine refuses a stop (asked of the start/stop
+// button or confirmed), a new template learning, the teaching page and the
+// settings, with the reason the screen shows, and nothing moves: the hold,
+// detection, every output and the start lamp stay as they were.
+TEST_F(OperatorRuleTest, DuringAnNgHoldStopRetrainTeachAndSettingsAreRefusedWithAReasonAndTheWireUnchanged)
 {
+    loadLampLibrary();
     ASSERT_TRUE(heldWithDoorShut());
+    const auto button = [](CycleEngine &c) {
+        const CycleEngine::StartStopAnswer answer = c.pressStartStop();
+        return answer.action == CycleEngine::StartStop::Refused ? answer.refusal : QStringLiteral("not refused");
+    };
     const HoldRefusal cases[] = {
         {"stop", [](CycleEngine &c) { return c.stopRefusal(); }, [](CycleEngine &c) { return c.stopDetection(); }},
+        {"startStopButton", [](CycleEngine &c) { return c.stopRefusal(); }, button},
         {"retrain", [](CycleEngine &c) { return c.learningRefusal(); },
          [](CycleEngine &c) { return c.startLearning(); }},
         {"teach", [](CycleEngine &c) { return c.editPageRefusal(); },
          [](CycleEngine &c) { return c.setEditPage(true); }},
+        {"settings", [](CycleEngine &c) { return c.settingsRefusal(); },
+         [](CycleEngine &c) { return c.settingsRefusal(); }},
     };
     const CycleState held = engineState();
-    screen.runLampsDetecting = -1;
+    const auto startLampWrites = [this] { return lampWrites().filter(QRegularExpression(QStringLiteral("^3 "))); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !startLampWrites().isEmpty(); }, kWaitMs)) << "lit at start";
+    const QStringList startLampBefore = startLampWrites();
     for (const HoldRefusal &c : cases) {
         const QVector<quint32> before = wire();
         ASSERT_FALSE(before.isEmpty());
@@ -135,19 +149,69 @@ TEST_F(OperatorRuleTest, DuringAnNgHoldStopRetrainAndTeachAreRefusedWithAReasonA
     }
     EXPECT_EQ(ask([](CycleEngine &c) { return c.templateRefusal(true); }), QString())
         << "without the door setting the held frame may be taught";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(screen.runLampsDetecting, -1) << "a refused command leaves the start and stop lamps";
+    EXPECT_EQ(startLampWrites(), startLampBefore) << "a refused command leaves the start lamp";
 }
 
-// The start and stop lamps follow what the engine took, whoever asked.
-TEST_F(OperatorRuleTest, TheStartAndStopLampsFollowTheStopAndStartTheEngineTook)
+// The settings wait only for the hold: refused while it is in force, open
+// before it and once the operator let the held mould go.
+TEST_F(OperatorRuleTest, TheSettingsAreRefusedOnlyWhileAnNgHoldIsInForce)
+{
+    const auto settings = [](CycleEngine &c) { return c.settingsRefusal(); };
+    ASSERT_TRUE(board.start({QStringLiteral("--link"), boardLink()}));
+    teachPart(0, {1});
+    ASSERT_TRUE(start());
+    EXPECT_EQ(ask(settings), QString()) << "detecting";
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.stopDetection(); }), QString());
+    EXPECT_EQ(ask(settings), QString()) << "stopped";
+    machine->inCycle([&] { cycle->startDetection(); });
+
+    camera(0)->pushFrame(kPartLeftGrey);
+    board.command("in 1 1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engineState().screenMode == ScreenNgHold; }, kWaitMs));
+    const QString refusal = ask(settings);
+    EXPECT_FALSE(refusal.isEmpty()) << "held";
+    EXPECT_NE(refusal, ask([](CycleEngine &c) { return c.stopRefusal(); })) << "the reason names the settings";
+
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.skipHeldPosition(); }), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engineState().screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(ask(settings), QString()) << "the held mould let go";
+}
+
+// The start/stop button is decided on the engine's own state, whatever the
+// screen's copy says: a stopped engine starts, a running one only asks for
+// the stop to be confirmed and changes nothing until it is.
+TEST_F(OperatorRuleTest, TheStartStopButtonIsDecidedOnTheEnginesStateNotOnTheScreensCopy)
 {
     ASSERT_TRUE(board.start({QStringLiteral("--link"), boardLink()}));
     ASSERT_TRUE(start());
-    EXPECT_EQ(ask([](CycleEngine &c) { return c.stopDetection(); }), QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.runLampsDetecting == 0; }, kWaitMs)) << "stop lamp lit";
-    machine->inCycle([&] { cycle->startDetection(); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.runLampsDetecting == 1; }, kWaitMs)) << "start lamp lit";
+    ASSERT_TRUE(settled());
+    using StartStop = CycleEngine::StartStop;
+    const auto press = [this] {
+        CycleEngine::StartStopAnswer answer{StartStop::Refused, QString()};
+        machine->inCycle([&] { answer = cycle->pressStartStop(); });
+        return answer;
+    };
+
+    // Detecting: the engine's own state decides, whatever a screen's copy
+    // says (the window's test holds its copy behind).
+    const QVector<quint32> running = wire();
+    CycleEngine::StartStopAnswer answer = press();
+    EXPECT_EQ(answer.action, StartStop::StopToConfirm);
+    EXPECT_TRUE(answer.refusal.isEmpty());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(wire(), running) << "no start, nothing sent: the stop waits for its confirmation";
+    EXPECT_EQ(engineState().runState, int(RunDetecting));
+    EXPECT_EQ(reg(ModbusRegisterMap::kRunStateRegister), 1);
+
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.stopDetection(); }), QString()) << "confirmed";
+    EXPECT_EQ(engineState().runState, int(RunStopped));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reg(ModbusRegisterMap::kRunStateRegister) == 0; }, kWaitMs));
+
+    // Stopped.
+    answer = press();
+    EXPECT_EQ(answer.action, StartStop::Started);
+    EXPECT_EQ(engineState().runState, int(RunDetecting));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reg(ModbusRegisterMap::kRunStateRegister) == 1; }, kWaitMs));
 }
 
 // With the door setting on, a held mould is let go, and its live picture

@@ -4,7 +4,7 @@
 #include "cameras/cameradiscovery.h"
 #include "control/controlport.h"
 #include "cameras/cameradrivers.h"
-#include "app/gpio.h"
+#include "control/gpio.h"
 #include "params/iolabels.h"
 #include "loadedparamstest.h"
 #include "mainwindow/mojuwizard.h"

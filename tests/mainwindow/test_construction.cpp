@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QTest>
 
 #include <cstring>
 #include <limits>
@@ -102,8 +103,12 @@ TEST_F(MainWindowTest, ResultFileThatCannotBeOpenedIsToldWithoutABoxOrAReboot)
 TEST_F(MainWindowTest, StatusLampsAreSwitchedOnFromThreeDownToZero)
 {
     build();
-    QStringList writes = readFile(QStringLiteral("gpio-trace.log")).split('\n').filter(QStringLiteral("GPIO_Write"));
-    ASSERT_GE(writes.size(), 4);
+    // The lamps are written in a thread of their own, right after.
+    const auto lampWrites = [this] {
+        return readFile(QStringLiteral("gpio-trace.log")).split('\n').filter(QStringLiteral("GPIO_Write"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lampWrites().size() >= 4; }, 20000));
+    const QStringList writes = lampWrites();
     EXPECT_EQ(writes.mid(0, 4), (QStringList{QStringLiteral("GPIO_Write 3 1 -> 1"), QStringLiteral("GPIO_Write 2 1 -> 1"),
                                              QStringLiteral("GPIO_Write 1 1 -> 1"), QStringLiteral("GPIO_Write 0 1 -> 1")}));
 }

@@ -8,6 +8,8 @@
 #include "mainwindow/menubtnwidget.h"
 #include "widgets/dialogs/warnbox.h"
 
+#include "monitormachinetestaccess.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,6 +21,7 @@ constexpr int kProductOffRow = 145;  // "警告：成品检测没有启用！"
 constexpr int kStopRow = 127;        // "停止检测"
 constexpr int kStartRow = 136;       // "开始检测"
 constexpr int kStoppedRow = 141;     // "手动设置停止检测"
+constexpr int kStartedRow = 142;     // "手动设置开始检测"
 constexpr int kRunStateRegister = 0;
 
 struct StopCase {
@@ -159,6 +162,43 @@ TEST_F(OperationTest, InAHoldOnlyTheNgCamerasHeaderSaysItHoldsThePress)
     EXPECT_FALSE(headers[1].contains(stopped)) << headers[1].toStdString();
     EXPECT_FALSE(headers[1].contains(QStringLiteral("#FF0000"), Qt::CaseInsensitive)) << headers[1].toStdString();
     EXPECT_FALSE(headers[1].contains(QStringLiteral("停机保持"))) << headers[1].toStdString();
+}
+
+// With the cycle in its own thread the window shows the state the engine
+// last sent. The button asks the engine whether it starts or stops: while
+// the engine detects, a press is a stop to confirm even when the window's
+// copy still says stopped, and never a second start.
+TEST_F(OperationTest, TheStartStopButtonFollowsTheEngineWhenTheWindowsCopyIsBehind)
+{
+    runCycleInOwnThread();
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(main->cycleInOwnThread());
+    const auto engineRunState = [this] {
+        int state = 0;
+        main->monitorMachine().inCycle([&] { state = main->monitorMachine().cycle().state().runState; });
+        return state;
+    };
+    ASSERT_EQ(engineRunState(), int(RunDetecting));
+
+    MonitorMachineTestAccess::screenCopy(main->monitorMachine()).runState = RunStopped;  // a snapshot still on its way
+    QStringList boxes;
+    ModalHook::install([&](const QString &kind, const QString &) -> std::optional<int> {
+        boxes << kind;
+        return ModalHook::kAnswerOk;
+    });
+    main->SlotStartStop();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("tipbox")}) << "a stop, confirmed first";
+    EXPECT_EQ(engineRunState(), int(RunStopped));
+    EXPECT_TRUE(recorded(textRow(kStoppedRow)));
+    EXPECT_FALSE(recorded(textRow(kStartedRow)));
+
+    // And the other way: stopped, while the copy says detecting.
+    MonitorMachineTestAccess::screenCopy(main->monitorMachine()).runState = RunDetecting;
+    boxes.clear();
+    main->SlotStartStop();
+    EXPECT_TRUE(boxes.isEmpty()) << "a start asks nothing";
+    EXPECT_EQ(engineRunState(), int(RunDetecting));
+    EXPECT_TRUE(recorded(textRow(kStartedRow)));
 }
 
 }  // namespace

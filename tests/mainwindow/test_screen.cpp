@@ -183,19 +183,6 @@ TEST_F(MainWindowTest, ScreenOffTimerSwitchesTheBacklightOff)
     EXPECT_TRUE(readFile(QStringLiteral("host-commands.log")).contains(QStringLiteral("bl_power")));
 }
 
-TEST_F(MainWindowTest, RunLampBlinksWhileDetectingAndStaysLitWhenStopped)
-{
-    MoJuWizard &main = build();
-    main.pTimerFPS->stop();
-    QFile::remove(path(QStringLiteral("gpio-trace.log")));
-    main.SlotFPS();
-    main.SlotFPS();
-    engineState(main).runState = RunStopped;
-    main.SlotFPS();
-    EXPECT_EQ(readFile(QStringLiteral("gpio-trace.log")),
-              QStringLiteral("GPIO_Write 2 0 -> 1\nGPIO_Write 2 1 -> 1\nGPIO_Write 2 1 -> 1\n"));
-}
-
 TEST_F(MainWindowTest, CountersAreReadAtStart)
 {
     writeFile(QStringLiteral("count.txt"), "5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 5 1 ");

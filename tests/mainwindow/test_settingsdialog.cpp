@@ -14,6 +14,8 @@
 #include "base/texttable.h"
 #include "settings/widgetchangecamera.h"
 
+#include "monitormachinetestaccess.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -117,9 +119,30 @@ TEST_F(SettingsDialogTest, AnAdvancedUserOpensTheDialogAtPrimaryLevel)
     EXPECT_TRUE(prompts.filter(QStringLiteral("inputbox")).isEmpty());
 }
 
-TEST_F(SettingsDialogTest, NotOpenedDuringAnNgHold)
+struct HeldSettingsCase {
+    const char *name;
+    bool cycleInOwnThread;
+    bool windowCopyBehind;  // the window still shows the state before the hold
+};
+
+class SettingsDuringAHold : public SettingsDialogTest, public ::testing::WithParamInterface<HeldSettingsCase>
 {
+};
+
+// During an NG hold the dialog stays shut and the operator is told why; the
+// engine says so on the state it holds, also while the state the window
+// shows has not caught up with the hold yet.
+TEST_P(SettingsDuringAHold, TheDialogIsNotOpenedAndTheOperatorIsToldWhy)
+{
+    const HeldSettingsCase &c = GetParam();
+    if (c.cycleInOwnThread)
+        runCycleInOwnThread();
     ASSERT_NE(startHeldOnCavity(), nullptr);
+    QString reason;
+    main->monitorMachine().inCycle([&] { reason = main->monitorMachine().cycle().settingsRefusal(); });
+    ASSERT_FALSE(reason.isEmpty());
+    if (c.windowCopyBehind)
+        MonitorMachineTestAccess::screenCopy(main->monitorMachine()).screenMode = ScreenNormal;
     bool opened = false;
     QTimer::singleShot(0, [&] {
         if (auto *dialog = qobject_cast<SystemParamDialog *>(QApplication::activeModalWidget())) {
@@ -129,7 +152,13 @@ TEST_F(SettingsDialogTest, NotOpenedDuringAnNgHold)
     });
     main->SlotSystemPara();
     EXPECT_FALSE(opened);
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("Warnbox: ") + reason});
 }
+
+INSTANTIATE_TEST_SUITE_P(Holds, SettingsDuringAHold,
+                         ::testing::Values(HeldSettingsCase{"cycleInTheWindowsThread", false, false},
+                                           HeldSettingsCase{"windowCopyBehindTheCycleThread", true, true}),
+                         [](const ::testing::TestParamInfo<HeldSettingsCase> &info) { return info.param.name; });
 
 // The delay the operator sets is the one the machine waits for: from the
 // cycle start's mould-close block to its release, seen on the board.

@@ -41,9 +41,12 @@ TEST_F(MonitorEndToEnd, WithoutACameraTheStartIsRecordedForTwoSimulatedCameras)
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(' ').toStdString();
 
-    const QStringList lampWrites =
-        readFile(QStringLiteral("gpio-trace.log")).split('\n').filter(QStringLiteral("GPIO_Write"));
-    ASSERT_GE(lampWrites.size(), 4);
+    // The lamps are written in a thread of their own.
+    QStringList lampWrites;
+    ASSERT_TRUE(waitFor([&] {
+        lampWrites = readFile(QStringLiteral("gpio-trace.log")).split('\n').filter(QStringLiteral("GPIO_Write"));
+        return lampWrites.size() >= 4;
+    }));
     EXPECT_EQ(lampWrites.mid(0, 4),
               (QStringList{QStringLiteral("GPIO_Write 3 1 -> 1"), QStringLiteral("GPIO_Write 2 1 -> 1"),
                            QStringLiteral("GPIO_Write 1 1 -> 1"), QStringLiteral("GPIO_Write 0 1 -> 1")}));

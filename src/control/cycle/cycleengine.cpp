@@ -11,6 +11,7 @@
 #include "base/operatornotices.h"
 #include "base/texttable.h"
 #include "control/durablefiles.h"
+#include "control/statuslamps.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -35,6 +36,8 @@ CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleR
     manualTrigDetect = positions();
     station = startup.station;
     currentDetect = startup.firstDetect;
+    // The stop lamp blinks while detection runs, as this engine holds it.
+    lamps = new StatusLamps([this] { return runState == RunStopped; }, this);
     createTimers();
     createStore();
 }

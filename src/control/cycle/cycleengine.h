@@ -21,6 +21,7 @@ class DurableFiles;
 class ThreadCalls;
 class ModbusServer;
 class QTimer;
+class StatusLamps;
 
 // The mould cycle and the machine's interlocks: one owner for both. It takes
 // the input edges of the IO link, the passes of its step, its timers, the
@@ -80,9 +81,10 @@ public:
     static constexpr int kWhiteBalancePass = 50;
 
     // --- the start and the end of the monitor ---
-    // The first word: every output idle, mould close blocked unless in pulse
-    // mode; detection runs; a stored NG hold is in force again; the first
-    // pass follows at once.
+    // Every status lamp lit, the stop lamp blinking while detection runs
+    // from a second later on. The first word: every output idle, mould close
+    // blocked unless in pulse mode; detection runs; a stored NG hold is in
+    // force again; the first pass follows at once.
     void start();
     // The word a link started before the rest of the program loads sends
     // first: the word start() will publish, so mould close blocked unless
@@ -125,6 +127,20 @@ public:
     QString stopDetection();
     // Why a stop would be refused now; empty when it would not.
     QString stopRefusal() const;
+    // The start/stop button, decided on this engine's state: stopped, it
+    // starts detection (Started); while detection runs (an NG hold
+    // included) nothing changes yet: the stop waits for the operator's
+    // confirmation, then stopDetection() (StopToConfirm), or is refused now
+    // with its reason (Refused).
+    enum class StartStop { Started, StopToConfirm, Refused };
+    struct StartStopAnswer {
+        StartStop action;
+        QString refusal;  // Refused: why, for the operator
+    };
+    StartStopAnswer pressStartStop();
+    // Why the settings may not be opened now (during an NG hold); empty
+    // when they may.
+    QString settingsRefusal() const;
     // The next pass takes a manual snapshot of `detect`.
     void manualTrigger(int detect);
     // Template learning from the next detections on: every enabled position
@@ -340,6 +356,8 @@ private:
     CycleCameras &cams;
     CycleScreen &screen;
     CycleRecords &records;
+    // Every status-lamp write; a child, in this thread.
+    StatusLamps *lamps = nullptr;
     const Startup startup;
     // The engine's own copy of the active parameters (applyParams).
     SystemParam settings;

@@ -12,6 +12,7 @@
 #include "base/failimagestate.h"
 #include "base/monotonicclock.h"
 #include "control/modbusserver.h"
+#include "control/statuslamps.h"
 #include "base/texttable.h"
 
 #include <QTimer>
@@ -56,7 +57,7 @@ void CycleEngine::startDetection()
     if (modbus)
         modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 1);
     startByOperator();
-    screen.setRunLamps(true);
+    lamps->showDetecting(true);
 }
 
 QString CycleEngine::stopDetection()
@@ -69,7 +70,7 @@ QString CycleEngine::stopDetection()
     if (modbus)
         modbus->setReadData(ModbusRegisterMap::kRunStateRegister, 0);
     StopDetect();
-    screen.setRunLamps(false);
+    lamps->showDetecting(false);
     return QString();
 }
 
@@ -78,6 +79,29 @@ QString CycleEngine::stopRefusal() const
     if (screenMode != ScreenNgHold)
         return QString();
     return tr("NG报警保持中，不能停止检测：请先在示教面板上复检或放行");
+}
+
+CycleEngine::StartStopAnswer CycleEngine::pressStartStop()
+{
+    if (!detectionShownRunning(runState, screenMode)) {
+        startDetection();
+        return {StartStop::Started, QString()};
+    }
+    const QString refusal = stopRefusal();
+    if (!refusal.isEmpty()) {
+        qInfo("stop of detection refused: an NG hold is in force");
+        return {StartStop::Refused, refusal};
+    }
+    return {StartStop::StopToConfirm, QString()};
+}
+
+// The settings change what the held mould is judged by and how it is let
+// go: the hold is answered first.
+QString CycleEngine::settingsRefusal() const
+{
+    if (screenMode != ScreenNgHold)
+        return QString();
+    return tr("NG报警保持中，不能修改参数：请先在示教面板上复检或放行");
 }
 
 // The request is taken by the next cycle step; a simulated camera makes
@@ -102,7 +126,7 @@ QString CycleEngine::startLearning()
     cams.resetResults(positions());
     if (runState == RunStopped) {
         startByOperator();
-        screen.setRunLamps(true);
+        lamps->showStarted();
     }
     runState = RunLearning;
     quint32 enabled = 0;
@@ -139,7 +163,7 @@ void CycleEngine::TimerShow()
     // it was (unless detection started meanwhile).
     const bool snapshotOnly = std::exchange(snapshotOnlyShown, false) && runState == RunStopped;
     if (screenMode != ScreenNgHold && !snapshotOnly) {
-        screen.setVerdictLamps(1, 1);
+        lamps->showVerdict(1, 1);
         if (!recheckPending && resultDetect == currentDetect && positions() > 0) {
             currentDetect = (currentDetect + 1) % positions();
             if (positionKind(currentDetect) == kProductKind && !isSet(p.productDetect))

@@ -3,7 +3,8 @@
 #include <QString>
 
 // What the cycle shows or asks on the screen. The cycle says what happened;
-// the screen decides how it looks. Nothing here decides an output.
+// the screen decides how it looks. Nothing here decides an output or a
+// status lamp (the engine's StatusLamps write those).
 class CycleScreen
 {
 public:
@@ -32,11 +33,6 @@ public:
     virtual void verdictShown(quint32 ngCameras) = 0;
     // Something on the views changed (a countdown, a result display).
     virtual void viewsChanged() = 0;
-    // The status lamps: the verdict's OK and NG lamps (-1 leaves one as it is).
-    virtual void setVerdictLamps(int ok, int ng) = 0;
-    // The start and stop lamps: start lit while detection runs, stop lit
-    // while it is stopped.
-    virtual void setRunLamps(bool detecting) = 0;
     // The screen is woken from its screen saver (an NG hold).
     virtual void wake() = 0;
 };

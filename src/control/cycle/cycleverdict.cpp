@@ -12,6 +12,7 @@
 #include "base/failimagestate.h"
 #include "control/modbusserver.h"
 #include "control/productioncounters.h"
+#include "control/statuslamps.h"
 #include "base/texttable.h"
 
 #include <QTime>
@@ -133,10 +134,10 @@ void CycleEngine::CheckNG(bool isClearNG)
         resultDetect = currentDetect;
         screen.viewsChanged();
         if (pulseMode && verdictNg) {
-            screen.setVerdictLamps(0, 1);
+            lamps->showVerdict(0, 1);
             skipEjectorCut = true;
         } else {
-            screen.setVerdictLamps(1, 0);
+            lamps->showVerdict(1, 0);
         }
     }
 
@@ -180,7 +181,7 @@ void CycleEngine::enterNgHold(int kind)
     heldCameras = ngCameras;
     screen.holdEntered();
     recheckPending = 0;
-    screen.setVerdictLamps(0, 1);
+    lamps->showVerdict(0, 1);
 
     storeNgHold(kind, ngCameras);
     // A restored hold had its alarm line from the run that began it; a hold

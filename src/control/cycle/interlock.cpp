@@ -45,6 +45,7 @@
 #include "control/iocodec/ioframe.h"
 #include "control/modbusserver.h"
 #include "control/ngholdrecord.h"
+#include "control/statuslamps.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -179,6 +180,7 @@ void CycleEngine::outputsBeforeLoad(ControlPort &port, const SystemParam &p, std
 
 void CycleEngine::start()
 {
+    lamps->switchOn();
     // The word the link started with: a stored hold never gives way to the
     // idle word on the line before it is restored.
     if (port) {

@@ -104,16 +104,6 @@ void QueuedCycleScreen::viewsChanged()
     post([this] { screen.viewsChanged(); });
 }
 
-void QueuedCycleScreen::setVerdictLamps(int ok, int ng)
-{
-    post([this, ok, ng] { screen.setVerdictLamps(ok, ng); });
-}
-
-void QueuedCycleScreen::setRunLamps(bool detecting)
-{
-    post([this, detecting] { screen.setRunLamps(detecting); });
-}
-
 void QueuedCycleScreen::wake()
 {
     post([this] { screen.wake(); });

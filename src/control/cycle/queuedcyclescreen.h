@@ -63,8 +63,6 @@ public:
     void learningEnded() override;
     void verdictShown(quint32 ngCameras) override;
     void viewsChanged() override;
-    void setVerdictLamps(int ok, int ng) override;
-    void setRunLamps(bool detecting) override;
     void wake() override;
 
     // CycleRecords

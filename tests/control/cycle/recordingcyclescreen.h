@@ -27,9 +27,7 @@ public:
     void learningEnded() override { note(QStringLiteral("learningEnded")); }
     void verdictShown(quint32 ng) override { note(QStringLiteral("verdictShown %1").arg(ng)); }
     void viewsChanged() override { note(QStringLiteral("viewsChanged")); }
-    void setVerdictLamps(int ok, int ng) override { note(QStringLiteral("lamps %1 %2").arg(ok).arg(ng)); }
     void wake() override { note(QStringLiteral("wake")); }
-    void setRunLamps(bool detecting) override { note(QStringLiteral("run lamps %1").arg(detecting)); }
 
     void cycleBegan(qint64) override { note(QStringLiteral("cycleBegan")); }
     void cycleEnded() override { note(QStringLiteral("cycleEnded")); }

@@ -1,4 +1,4 @@
-#include "app/gpio.h"
+#include "control/gpio.h"
 
 #include <QDir>
 #include <QLibrary>
@@ -59,4 +59,16 @@ void setupGpio()
     GpioWriteFn = reinterpret_cast<GpioWriteFunction>(library->resolve("GPIO_Write"));
     if (!GpioWriteFn)
         disableGpio(QStringLiteral("GPIO_Write 函数解析失败"));
+}
+
+void writeOutput(int channel, int level)
+{
+    if (!GpioAvailable || !GpioWriteFn)
+        return;
+    if (channel < 0 || channel >= kLampCount || (level != 0 && level != 1)) {
+        qWarning("status lamp %d level %d does not exist; not written", channel, level);
+        return;
+    }
+    if (GpioWriteFn(channel, level) != 1)
+        qInfo("LED 写入失败");
 }
