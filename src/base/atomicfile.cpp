@@ -1,6 +1,33 @@
 #include "base/atomicfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The new file's name in its folder reaches the disk only with the folder:
+// until the journal commits it, a power cut or a file-system error that
+// stops the journal leaves the old file in place of the new one.
+bool syncFolderOf(const QString &path, QString *error)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+}  // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &contents)
 {
@@ -26,5 +53,5 @@ bool writeFileAtomically(const QString &path, const QByteArray &contents, QStrin
         *error = file.errorString();
         return false;
     }
-    return true;
+    return syncFolderOf(path, error);
 }

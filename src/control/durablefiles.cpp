@@ -340,10 +340,14 @@ std::optional<QByteArray> DurableFiles::takeSpare(const QString &path, const QSt
         return std::nullopt;
     const QJsonObject object = QJsonDocument::fromJson(*text).object();
     const std::optional<QByteArray> now = currentContents(path);
-    const bool fits = object.value(QLatin1String(kSpareFile)).toString() == QFileInfo(path).absoluteFilePath()
-                      && object.value(QLatin1String(kSpareMissing)).toBool() == !now.has_value()
-                      && QByteArray::fromBase64(object.value(QLatin1String(kSpareBase)).toString().toLatin1())
-                             == now.value_or(QByteArray());
+    // A file gone since holds nothing newer than the spare: a file-system
+    // check drops a file whose last writes the journal never committed.
+    const bool asFound = !now.has_value()
+                         || (!object.value(QLatin1String(kSpareMissing)).toBool()
+                             && QByteArray::fromBase64(object.value(QLatin1String(kSpareBase)).toString().toLatin1())
+                                    == *now);
+    const bool fits =
+        object.value(QLatin1String(kSpareFile)).toString() == QFileInfo(path).absoluteFilePath() && asFound;
     if (!fits) {
         qInfo("storage: the spare copy %s does not fit %s (written since); removed", qUtf8Printable(spare),
               qUtf8Printable(path));

@@ -226,7 +226,7 @@ TEST_F(DurableFilesTest, TheEndOnAFrozenDiskDoesNotWaitForIt)
 
 // While the file cannot be written its newest state goes to the spare, with
 // what the file holds; a start takes it from there while the file is as the
-// spare found it, and drops a spare the file has moved past.
+// spare found it or gone, and drops a spare the file has moved past.
 TEST_F(DurableFilesTest, TheSpareHoldsWhatTheFileMissedUntilTheFileIsWrittenAgain)
 {
     const QString counts = path(QStringLiteral("count.txt"));
@@ -243,6 +243,11 @@ TEST_F(DurableFilesTest, TheSpareHoldsWhatTheFileMissedUntilTheFileIsWrittenAgai
     }
     EXPECT_EQ(contentsOf(counts), QByteArray("4 "));
     EXPECT_EQ(DurableFiles::takeSpare(counts, spare), std::optional<QByteArray>("9 "));
+    // The file gone meanwhile (a repair dropped it) holds nothing newer.
+    const QString keptAside = counts + QStringLiteral(".gone");
+    ASSERT_TRUE(QFile::rename(counts, keptAside));
+    EXPECT_EQ(DurableFiles::takeSpare(counts, spare), std::optional<QByteArray>("9 "));
+    ASSERT_TRUE(QFile::rename(keptAside, counts));
 
     {
         // The next run writes the file: the spare goes.

@@ -68,8 +68,9 @@ constexpr char kRequestTag[] = "RX";
 inline const QString kAnyText;
 
 // What the monitor logs when a check found no frame begun after its
-// trigger in time, when a camera's link was lost, and a position's NG.
-constexpr char kNoFreshFrameLine[] = "delivered no frame begun after the check's trigger";
+// trigger in time or a camera delivered none for seconds, when a camera's
+// link was lost, and a position's NG.
+constexpr char kNoFreshFrameLine[] = "delivered no frame";
 constexpr char kCameraLinkLostLine[] = "link lost:";
 constexpr char kNgVerdictLine[] = "): NG";
 // Re-checks through the door of a check a loaded machine starved.
