@@ -73,8 +73,10 @@ inline const QString kAnyText;
 constexpr char kNoFreshFrameLine[] = "delivered no frame";
 constexpr char kCameraLinkLostLine[] = "link lost:";
 constexpr char kNgVerdictLine[] = "): NG";
-// Re-checks through the door of a check a loaded machine starved.
-constexpr int kStarvedRechecks = 5;
+// Re-checks through the door of a check a loaded machine starved, a second
+// of the board's time apart.
+constexpr int kStarvedRechecks = 10;
+constexpr int kStarvedRecheckGapMs = 1000;
 
 constexpr int kOkRow = 1;  // result column of a result row
 constexpr int kNgRow = 0;
@@ -264,7 +266,12 @@ protected:
         const int verdict = waitForOutputs([&](quint16 w) { return released(w) || (w & kAlarm) != 0; }, edge);
         if (verdict < 0 || released(logicalWord(verdict)))
             return verdict;
+        int last = verdict;
         for (int recheck = 0; recheck < kStarvedRechecks && starved() > starvedBefore; ++recheck) {
+            // The camera has a while to deliver again: a re-check at once
+            // would find the same silence.
+            if (!boardTimePassed(last, kStarvedRecheckGapMs))
+                return -1;
             const int ngBefore = count(kNgVerdictLine);
             const int opened = setInput(kDoorInput, true);
             if (opened < 0 || !monitorReadBoardSince(opened) || dropInput(kDoorInput) < 0)
@@ -277,6 +284,7 @@ protected:
                 return -1;
             if (releasing >= 0)
                 return releasing;
+            last = sim.lines().size() - 1;
         }
         return -1;
     }
