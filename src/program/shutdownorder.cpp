@@ -2,6 +2,7 @@
 
 #include "app/systemfunctions.h"
 #include "base/logmanager.h"
+#include "base/threadidentity.h"
 #include "mainwindow/mojuwizard.h"
 #include "publish/agentprocess.h"
 #include "results/temperaturechartdata.h"
@@ -21,7 +22,6 @@
 #include <mutex>
 #include <thread>
 
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -93,7 +93,7 @@ public:
 private:
     void watchSteps()
     {
-        pthread_setname_np(pthread_self(), "shutdown watch");
+        nameCallingThread("shutdown watch");
         std::unique_lock<std::mutex> lock(mutex);
         id = ownThreadId();
         wake.notify_all();
@@ -142,7 +142,7 @@ void holdLate()
     };
     auto outcome = std::make_shared<Outcome>();
     std::thread([outcome] {
-        pthread_setname_np(pthread_self(), "late hold");
+        nameCallingThread("late hold");
         if (gpMainWidget)
             gpMainWidget->holdForExit();
         {
