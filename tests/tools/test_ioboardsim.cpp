@@ -477,6 +477,18 @@ TEST_F(IoBoardSimTest, KilledSimulatorIsReportedAndTheLinkResumesWhenItReturns)
         << "the new board gets the outputs";
 }
 
+// A monitor whose board was killed keeps the line's lock on that terminal
+// while it runs; a parallel test given the freed number would meet it.
+TEST_F(IoBoardSimTest, AKilledSimulatorsTerminalIsGivenToNoOtherWhileTheTestRuns)
+{
+    ASSERT_TRUE(sim.start({}));
+    const QString killed = sim.devicePath();
+    sim.kill();
+    BoardSimProcess next;
+    ASSERT_TRUE(next.start({}));
+    EXPECT_NE(next.devicePath(), killed);
+}
+
 TEST_F(IoBoardSimTest, MissingPortIsLoggedAndTriedAgain)
 {
     MessageCapture log;

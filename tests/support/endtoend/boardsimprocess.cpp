@@ -4,7 +4,11 @@
 #include "workdir.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +26,13 @@ BoardSimProcess::BoardSimProcess()
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] { collect(); });
 }
 
+BoardSimProcess::~BoardSimProcess()
+{
+    process.stop();
+    for (const int fd : heldTerminals)
+        ::close(fd);
+}
+
 bool BoardSimProcess::start(const QStringList &arguments)
 {
     process.stop();
@@ -30,8 +41,21 @@ bool BoardSimProcess::start(const QStringList &arguments)
     process.start(QDir(binDir()).filePath(QStringLiteral("ioboard-sim")), arguments);
     if (!process.waitForStarted(kStartTimeoutMs))
         return false;
-    return QTest::qWaitFor([this] { return !devicePath().isEmpty() || !process.running(); }, kStartTimeoutMs)
-           && !devicePath().isEmpty();
+    if (!QTest::qWaitFor([this] { return !devicePath().isEmpty() || !process.running(); }, kStartTimeoutMs)
+        || devicePath().isEmpty())
+        return false;
+    holdTerminal();
+    return true;
+}
+
+void BoardSimProcess::holdTerminal()
+{
+    // Opened before any monitor is given the device, so a monitor's
+    // exclusive mode cannot keep us out. Nothing is read or set through it.
+    const QByteArray terminal = QFile::encodeName(QFileInfo(devicePath()).canonicalFilePath());
+    const int fd = terminal.isEmpty() ? -1 : ::open(terminal.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        heldTerminals.push_back(fd);
 }
 
 void BoardSimProcess::command(const QByteArray &text)

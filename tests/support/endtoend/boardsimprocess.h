@@ -6,13 +6,23 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <vector>
+
 // The IO-board simulator (ioboard-sim) as a child process. Its log lines
 // are collected as they arrive, which needs the event loop: the harness's
 // waits run it.
+//
+// Every terminal a simulator was given stays taken until this object goes,
+// after the test's monitor has ended: a killed simulator frees its
+// pseudo-terminal's number, and a parallel test's simulator given the same
+// number would meet the line lock our monitor still holds on it.
 class BoardSimProcess
 {
 public:
     BoardSimProcess();
+    ~BoardSimProcess();
+    BoardSimProcess(const BoardSimProcess &) = delete;
+    BoardSimProcess &operator=(const BoardSimProcess &) = delete;
 
     // Starts the simulator and waits until it names its device.
     bool start(const QStringList &arguments);
@@ -50,9 +60,11 @@ public:
 
 private:
     void collect();
+    void holdTerminal();
     static bool hasTag(const QString &line, const QString &tag);
 
     ChildProcess process;
     QByteArray partial;
     QStringList logLines;
+    std::vector<int> heldTerminals;
 };
