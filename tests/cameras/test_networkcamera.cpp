@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 
 using namespace camcore;
 
@@ -84,6 +85,17 @@ protected:
         return QTest::qWaitFor([&] { return camera->copyFrame(frame.data()); }, kWaitMs);
     }
 
+    // What the stream did, for a frame that never came.
+    std::string streamReport() const
+    {
+        const StreamStats stats = TestControl::streamStats(serial());
+        std::ostringstream out;
+        out << "Aravis completed " << stats.completed << " frames, failed " << stats.failures << ", underran "
+            << stats.underruns << "; delivered " << stats.delivered << ", dropped " << stats.dropped
+            << "; the fake camera " << (gvCamera->isRunning() ? "runs" : "has ended");
+        return out.str();
+    }
+
     std::unique_ptr<FakeGvCamera> gvCamera;
 };
 
@@ -102,8 +114,7 @@ TEST_P(NetworkCamera, OpensSetsExposureAndGainAndGrabsOverTheNetwork)
     EXPECT_EQ(exposure.value, 12000.0);
     EXPECT_EQ(gain.value, 5.0);
     ASSERT_TRUE(camera->startGrab());
-    EXPECT_TRUE(frameArrives(camera)) << "Aravis completed " << TestControl::streamStats(serial()).completed
-                                      << " frames";
+    EXPECT_TRUE(frameArrives(camera)) << streamReport();
 }
 
 TEST_P(NetworkCamera, KilledCameraIsReportedLostAndReconnectsWhenItReturns)

@@ -221,11 +221,13 @@ TEST_F(MonitorCycleTest, ReChecksThatEndGoodNeverRaiseTheAlarmAndCountOneGoodCyc
     });
     ASSERT_TRUE(startCycleMonitor(Scene::PartLeft));
 
-    const int edge = setInput(kMouldOpenInput, true);
     // The verdicts are logged as they fall; the rows follow from the
     // store's own thread, too late to leave the part in for the re-checks.
-    ASSERT_TRUE(waitFor([&] { return logText().count(QStringLiteral("verdict of position 2 (cavity): NG")) >= 2; }))
-        << "the detection and a re-check found the part";
+    // The first cycle may have logged one already: a starved camera's.
+    const auto cavityNgs = [&] { return logText().count(QStringLiteral("verdict of position 2 (cavity): NG")); };
+    const int ngsBefore = cavityNgs();
+    const int edge = setInput(kMouldOpenInput, true);
+    ASSERT_TRUE(waitFor([&] { return cavityNgs() >= ngsBefore + 2; })) << "the detection and a re-check found the part";
     ASSERT_TRUE(showScene(1, Scene::EmptyMould));
     const int released = waitForOutputOff(kMouldCloseBlocked, waitForOutputOn(kMouldCloseBlocked, edge));
     ASSERT_GE(released, 0) << "a good re-check releases the mould";
