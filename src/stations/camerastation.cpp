@@ -165,7 +165,13 @@ bool CameraStation::GrabFrame()
         if (!noteFrameFit(frameFitsView()))
             return false;
         {
-            const CameraLock lock(cameraMutex);
+            // A look never waits for the driver: the link watch holds it
+            // for seconds while it tries to reach a lost camera, and a
+            // check waiting behind it would give no verdict meanwhile. The
+            // check looks again until its bound.
+            const std::unique_lock<std::recursive_mutex> lock(cameraMutex, std::try_to_lock);
+            if (!lock.owns_lock())
+                return false;
             qint64 capturedUs = 0;
             fresh = camera->copyFrameStamped(rawFrame.data, &capturedUs);
             if (fresh)

@@ -135,9 +135,9 @@ public:
 //    check reads them).
 //  - The camera lock serialises the calls into the driver (frames,
 //    settings, the link watch, triggers). Lock order: data, then camera,
-//    then snapshot. The link watch takes the camera lock alone: a
-//    reconnection holds up a grab of its own camera (which holds the data
-//    lock meanwhile), never another camera.
+//    then snapshot. The link watch takes the camera lock alone, and a grab
+//    only tries it: a reconnection or a setting costs a look at the frame,
+//    never a check's wait.
 //  - Painting takes neither: it reads snapshot(), which the station
 //    replaces under a short lock of its own after a frame or a result.
 //  - The link state (cameraOpen, connected, grabbing, framesPerSecond) and

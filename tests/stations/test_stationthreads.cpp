@@ -1,7 +1,11 @@
 // A station checked on one thread while another reads what it publishes, as
 // a view paints while the cycle checks. Run under the ThreadSanitizer build
 // these also catch an access outside the station's locks.
+#include "base/monotonicclock.h"
+#include "buildslowdown.h"
 #include "stationfixture.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,16 +99,22 @@ TEST_F(StationThreads, TheLinkWatchAndTheSettingsRunBesideACheck)
     CameraStation &station = makeStation();
     TestCamera &source = camera(0);
     std::atomic<bool> done{false};
+    std::atomic<int> watches{0};
     std::thread checker([&] {
+        // Beside the watch, however the threads are scheduled.
+        while (watches.load() == 0)
+            std::this_thread::yield();
         for (int i = 0; i < kChecks; ++i) {
             if (!source.pushFrame(i % 2 == 1 ? kPartLeft : kEmptyMould))
                 break;
-            station.GrabFrame();
+            // A look finds the driver busy while the watch or a setting
+            // holds it, and looks again, as a check does.
+            while (!station.GrabFrame())
+                std::this_thread::yield();
             station.inspect(kCavity, false);
         }
         done = true;
     });
-    int watches = 0;
     while (!done) {
         station.watchLink();
         station.SetExposure(false);
@@ -113,9 +123,43 @@ TEST_F(StationThreads, TheLinkWatchAndTheSettingsRunBesideACheck)
         ++watches;
     }
     checker.join();
-    EXPECT_GT(watches, 0);
+    EXPECT_GT(watches.load(), 0);
     EXPECT_TRUE(station.connected);
     EXPECT_EQ(station.newFrames(), kChecks);
+}
+
+// The link watch holds the driver for seconds while it tries to reach a
+// lost camera, and a setting for a while: a check waiting for a fresh frame
+// gives its verdict at its bound all the same.
+TEST_F(StationThreads, ACheckGivesItsVerdictWhileTheDriverIsHeldElsewhere)
+{
+    CameraStation &station = makeStation();
+    TestCamera &source = camera(0);
+    std::atomic<bool> driverHeld{false};
+    std::atomic<bool> release{false};
+    source.setSettingHook([&] {
+        driverHeld = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    std::thread setting([&] { station.SetExposure(false); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driverHeld.load(); }, kHangWaitMs));
+
+    const qint64 triggerUs = monotonicUs();
+    ASSERT_TRUE(source.pushFrame(kEmptyMould));
+    std::atomic<bool> answered{false};
+    bool fresh = true;
+    std::thread check([&] {
+        fresh = station.awaitFrameSince(triggerUs);
+        answered = true;
+    });
+    const bool answeredWhileHeld = QTest::qWaitFor([&] { return answered.load(); }, kHangWaitMs);
+    release = true;
+    setting.join();
+    check.join();
+    ASSERT_TRUE(answeredWhileHeld) << "the check waited for the driver";
+    EXPECT_FALSE(fresh) << "no frame could be taken meanwhile: the camera counts as lost";
+    EXPECT_TRUE(station.awaitFrameSince(triggerUs)) << "the frame is taken once the driver is free";
 }
 
 }  // namespace

@@ -133,6 +133,12 @@ void TestCamera::setCopyHook(std::function<void()> hook)
     copyHook = std::move(hook);
 }
 
+void TestCamera::setSettingHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    settingHook = std::move(hook);
+}
+
 void TestCamera::scriptDefaults(const Defaults &values)
 {
     std::lock_guard<std::mutex> guard(stateLock);
@@ -277,7 +283,18 @@ QJsonObject TestCamera::autoAdjust(bool start)
     return start ? QJsonObject() : autoAdjustReply;
 }
 
-void TestCamera::setExposure(int value) { record(QStringLiteral("setExposure"), {value}); }
+void TestCamera::setExposure(int value)
+{
+    record(QStringLiteral("setExposure"), {value});
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        hook = settingHook;
+    }
+    if (hook)
+        hook();
+}
+
 void TestCamera::setGain(int value) { record(QStringLiteral("setGain"), {value}); }
 void TestCamera::setSharpness(int value) { record(QStringLiteral("setSharpness"), {value}); }
 void TestCamera::setContrast(int value) { record(QStringLiteral("setContrast"), {value}); }

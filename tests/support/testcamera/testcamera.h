@@ -94,6 +94,9 @@ public:
     // Runs at every copyFrame before it copies, in the caller's thread: a
     // test holds a frame there.
     void setCopyHook(std::function<void()> hook);
+    // Runs at every setExposure, in the caller's thread: a test keeps the
+    // driver busy there, as a slow setting or reconnection does.
+    void setSettingHook(std::function<void()> hook);
     // The size the camera comes back at from its next openCamera or
     // successful reconnect on (a camera replaced or set to another
     // resolution); frameSize reports the size it was opened at.
@@ -178,6 +181,7 @@ private:
     bool measureFails = false;
     std::function<void()> measureHook;
     std::function<void()> copyHook;
+    std::function<void()> settingHook;
     QSize sensorSize;
     QSize openedSize;
     QByteArray scene;  // the last frame pushed (still scene)
