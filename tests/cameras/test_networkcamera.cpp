@@ -91,7 +91,8 @@ protected:
         const StreamStats stats = TestControl::streamStats(serial());
         std::ostringstream out;
         out << "Aravis completed " << stats.completed << " frames, failed " << stats.failures << ", underran "
-            << stats.underruns << "; delivered " << stats.delivered << ", dropped " << stats.dropped
+            << stats.underruns << "; buffers waiting for a frame " << stats.queuedForFrames << ", filled and not queued again "
+            << stats.awaitingRequeue << "; delivered " << stats.delivered << ", dropped " << stats.dropped
             << "; the fake camera " << (gvCamera->isRunning() ? "runs" : "has ended");
         return out.str();
     }

@@ -61,8 +61,12 @@ TEST_F(StationThreads, ASnapshotBelongsToOneCheckWhileAnotherThreadChecks)
     TestCamera &source = camera(0);
 
     std::atomic<bool> done{false};
+    std::atomic<bool> reading{false};
     int ngVerdicts = 0;
     std::thread checker([&] {
+        // Beside the reader, however the threads are scheduled.
+        while (!reading)
+            std::this_thread::yield();
         for (int i = 0; i < kChecks; ++i) {
             const bool partLeft = i % 2 == 1;
             if (!source.pushFrame(partLeft ? kPartLeft : kEmptyMould))
@@ -81,8 +85,10 @@ TEST_F(StationThreads, ASnapshotBelongsToOneCheckWhileAnotherThreadChecks)
         done = true;
     });
     SnapshotReader reader;
-    while (!done)
+    while (!done) {
         reader.read(station, kCavity);
+        reading = true;
+    }
     checker.join();
     reader.read(station, kCavity);
     station.setObserver(nullptr);

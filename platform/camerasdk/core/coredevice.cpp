@@ -518,6 +518,10 @@ StreamStats Device::stats() const
         stats.completed = completed;
         stats.failures = failures;
         stats.underruns = underruns;
+        gint input = 0, output = 0;
+        arv_stream_get_n_buffers(stream, &input, &output);
+        stats.queuedForFrames = input;
+        stats.awaitingRequeue = output;
     }
     return stats;
 }

@@ -32,6 +32,9 @@ struct StreamStats {
     uint64_t completed = 0;
     uint64_t failures = 0;
     uint64_t underruns = 0;
+    // Buffers waiting for a frame, and filled ones not yet queued again.
+    int queuedForFrames = 0;
+    int awaitingRequeue = 0;
 };
 
 // One opened camera, owned by the vendor library handle that opened it;
