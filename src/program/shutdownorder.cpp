@@ -5,6 +5,7 @@
 #include "base/threadidentity.h"
 #include "mainwindow/mojuwizard.h"
 #include "publish/agentprocess.h"
+#include "publish/communicatemanager.h"
 #include "results/temperaturechartdata.h"
 
 #include <QDir>
@@ -213,6 +214,9 @@ std::vector<ShutdownOrder::Step> ShutdownOrder::monitorSteps()
         {"OpenCV's worker threads", [] { endOpenCvWorkers(); }},
         // After the machine: its last result rows are queued to it.
         {"result rows writer and search thread", [] { TemperatureChartData::endInstance(); }},
+        // After the machine, whose last events it publishes; its thread
+        // uses the TLS library, which the exit-time handlers tear down.
+        {"publishing link", [] { CommunicateManager::endLinkThread(); }},
         {"publishing agent", [] { AgentProcess::endWithMonitor(); }},
     };
 }

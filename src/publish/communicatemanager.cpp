@@ -51,6 +51,16 @@ CommunicateManager::CommunicateManager(QObject *parent)
           << new ViewWatchBean(this);
 }
 
+void CommunicateManager::endLinkThread()
+{
+    if (!instance)
+        return;
+    for (Publish::BaseBean *bean : instance->beans) {
+        if (auto *link = qobject_cast<Iot2BeanNS::Iot2Bean *>(bean))
+            link->end();
+    }
+}
+
 Publish::BaseBean *CommunicateManager::findBean(const QString &name) const
 {
     for (Publish::BaseBean *bean : beans) {

@@ -33,6 +33,8 @@ public:
     // The process-wide manager, made on the first call (from any thread; it
     // is moved to the interface thread).
     static CommunicateManager *GetInstance();
+    // At exit: ends the publishing link's thread, if the link was ever made.
+    static void endLinkThread();
 
     // Tests make managers of their own; the program uses GetInstance.
     explicit CommunicateManager(QObject *parent = nullptr);

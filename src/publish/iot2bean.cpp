@@ -29,6 +29,11 @@ Iot2Bean::Iot2Bean(QObject *parent)
 
 Iot2Bean::~Iot2Bean()
 {
+    end();
+}
+
+void Iot2Bean::end()
+{
     std::shared_ptr<PublishReactor> last;
     {
         std::lock_guard<std::mutex> guard(stateLock);

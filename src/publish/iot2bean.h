@@ -43,6 +43,9 @@ public:
     void start() override;
     // The current reactor closes its link and ends the agent it started.
     void stop() override;
+    // Retires the reactor and returns once its thread has let go of it: the
+    // link's thread is ended. A later start begins a new one.
+    void end();
 
     QString deviceIdForServer() const override;
     static QString encryptDeviceId(const QString &deviceId, const QString &key);

@@ -78,6 +78,10 @@ TEST_F(MonitorPublishing, StartUpStartsTheAgentAnnouncesTheDeviceAndReportsTheRu
     // The file was rewritten in the full form at start-up.
     EXPECT_TRUE(readFile(QStringLiteral("pelmora/config.json")).contains(QStringLiteral("\"ViewWatchBean\": {")));
     EXPECT_TRUE(stopMonitor());
+    // The link's thread ends in order too, before the exit-time handlers
+    // tear down the TLS library it used.
+    EXPECT_TRUE(logText().contains(QStringLiteral("shutdown: every thread stopped")))
+        << logText().split(QLatin1Char('\n')).filter(QStringLiteral("shutdown:")).join(QLatin1Char('\n')).toStdString();
 }
 
 // An agent that is a script handing over to another program (here the fake
