@@ -3,16 +3,16 @@
 #include "cameras/cameradrivers.h"
 
 #include <QDebug>
-#include <QImage>
+#include <QFile>
 
-#include <cstring>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
 // Camera 0 reads folder cammer15, camera 1 cammer25.
 constexpr int kFolderStep = 10;
 constexpr int kFolderBase = 15;
-constexpr int kAlphaByte = 3;
 
 }  // namespace
 
@@ -71,41 +71,41 @@ void SimulateCamera::softTrigger()
     const QString path = nextTemplatePath();
     templateCounter = (templateCounter + 1) % kTemplateCount;
 
-    const QImage image(path);
-    if (image.isNull()) {
+    // The file may be of any depth (1-bit, palette, 24-bit); OpenCV reads it
+    // straight into the frame's own kind, in this thread (Qt's conversion of
+    // a large picture runs on a pool of its own).
+    const cv::Mat image =
+        cv::imread(QFile::encodeName(path).toStdString(), isColor() ? cv::IMREAD_COLOR : cv::IMREAD_GRAYSCALE);
+    if (image.empty()) {
         qWarning() << "simulated camera: cannot load" << path;
         return;
     }
     storeImage(image, path);
 }
 
-bool SimulateCamera::storeImage(const QImage &image, const QString &path)
+bool SimulateCamera::storeImage(const cv::Mat &image, const QString &path)
 {
     int width = 0;
     int height = 0;
     frameSize(&width, &height);
-    if (image.width() != width || image.height() != height) {
-        qWarning() << "simulated camera:" << path << "is" << image.width() << "x"
-                   << image.height() << ", expected" << width << "x" << height;
+    if (image.cols != width || image.rows != height) {
+        qWarning() << "simulated camera:" << path << "is" << image.cols << "x" << image.rows << ", expected" << width
+                   << "x" << height;
         return false;
     }
-    // The file may be of any depth (1-bit, palette, 24-bit); converting it
-    // to the frame's own format means exactly one frame's bytes are copied.
     const bool colour = isColor();
-    const QImage frame =
-        image.convertToFormat(colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
-    const int rowBytes = width * (colour ? kColourBytesPerPixel : 1);
     return frameBuffer().writeWith([&](uchar *dst, qsizetype bytes) {
-        if (bytes != qsizetype(rowBytes) * height)
+        cv::Mat frame(height, width, colour ? CV_8UC4 : CV_8UC1, dst);
+        if (bytes != qsizetype(frame.total() * frame.elemSize()))
             return false;
-        for (int y = 0; y < height; ++y) {
-            uchar *row = dst + qsizetype(y) * rowBytes;
-            std::memcpy(row, frame.constScanLine(y), size_t(rowBytes));
-            if (colour) {
-                for (int x = 0; x < width; ++x)
-                    row[x * kColourBytesPerPixel + kAlphaByte] = 0;
-            }
+        if (!colour) {
+            image.copyTo(frame);
+            return true;
         }
+        // Blue, green, red and a fourth byte of 0.
+        frame.setTo(cv::Scalar::all(0));
+        const int fromTo[] = {0, 0, 1, 1, 2, 2};
+        cv::mixChannels(&image, 1, &frame, 1, fromTo, 3);
         return true;
     });
 }

@@ -2,7 +2,9 @@
 
 #include "cameras/cameradriverbase.h"
 
-class QImage;
+namespace cv {
+class Mat;
+}
 
 // Stands in for camera hardware: two grey cameras whose frames are the
 // bitmaps "cammer15/template0.bmp", "cammer15/template1.bmp" (camera 0) and
@@ -44,7 +46,7 @@ public:
 private:
     // The image in the frame layout (grey: 8 bits, colour: blue, green,
     // red, 0), or false when it cannot become one frame.
-    bool storeImage(const QImage &image, const QString &path);
+    bool storeImage(const cv::Mat &image, const QString &path);
 
     int templateCounter = 0;
 };
