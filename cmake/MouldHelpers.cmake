@@ -57,17 +57,18 @@ function(mm_add_library name)
   endif()
 endfunction()
 
-# mm_add_test(<name> [SANITIZER_PROCESSORS <n>] [SHARED <filter> <resource>]
+# mm_add_test(<name> [PROCESSORS <n>] [SHARED <filter> <resource>]
 #             DEPS <targets...>)
 # One GoogleTest program per tests/ folder, made of every test_*.cpp in it.
-# Each test case runs through CTest on its own. SANITIZER_PROCESSORS: in a
-# sanitizer build each test claims that many of CTest's parallel slots (one
-# that runs several programs, each several times slower there). SHARED: the
+# Each test case runs through CTest on its own. PROCESSORS: each test claims
+# that many of CTest's parallel slots, as one that runs several busy
+# programs does (the monitor beside its simulator and cameras): a loaded
+# machine is then not overcommitted further by the suite itself. SHARED: the
 # cases the GoogleTest filter names hold a resource the machine has only one
 # of; CTest runs them one at a time (a resource lock), and the time one
 # waits for another does not count against its timeout.
 function(mm_add_test name)
-  cmake_parse_arguments(ARG "" "SANITIZER_PROCESSORS" "DEPS;SHARED" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESSORS" "DEPS;SHARED" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _sources)
     return()
@@ -85,8 +86,8 @@ function(mm_add_test name)
   # Labelled by folder (test_control: control), for ctest -L.
   string(REGEX REPLACE "^test_" "" _label ${name})
   set(_properties LABELS ${_label})
-  if(ARG_SANITIZER_PROCESSORS AND (MOULD_TSAN OR MOULD_ASAN))
-    list(APPEND _properties PROCESSORS ${ARG_SANITIZER_PROCESSORS})
+  if(ARG_PROCESSORS)
+    list(APPEND _properties PROCESSORS ${ARG_PROCESSORS})
   endif()
   if(ARG_SHARED)
     list(GET ARG_SHARED 0 _shared_filter)
