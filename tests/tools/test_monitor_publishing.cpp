@@ -80,7 +80,7 @@ TEST_F(MonitorPublishing, StartUpStartsTheAgentAnnouncesTheDeviceAndReportsTheRu
     EXPECT_TRUE(stopMonitor());
     // The link's thread ends in order too, before the exit-time handlers
     // tear down the TLS library it used.
-    EXPECT_TRUE(logText().contains(QStringLiteral("shutdown: every thread stopped")))
+    EXPECT_TRUE(logText().contains(QStringLiteral("shutdown: publishing link; threads ended: publish\n")))
         << logText().split(QLatin1Char('\n')).filter(QStringLiteral("shutdown:")).join(QLatin1Char('\n')).toStdString();
 }
 
