@@ -259,12 +259,13 @@ TEST_F(IoBoardSimTest, FloodLargerThanTheReceiveBufferIsSkippedAndTheNextReplyTa
 TEST_F(IoBoardSimTest, UnsolicitedRepliesAreDroppedAndCountedAndInventNoEdge)
 {
     MessageCapture log;
-    // At the product's pace: three replies a millisecond apart arrive before
-    // the next request could leave and be taken for its answer.
+    // At the product's pace: a burst of replies at the line's rate. One may
+    // pass for the answer to a request that left meanwhile, a few more on a
+    // machine that starves the board between them, never all twenty.
     passIntervalMs = IoLinkSettings{}.passIntervalMs;
     ASSERT_NO_FATAL_FAILURE(startTalking());
-    sim.command("silent on\ninputs 0x155\nfault unsolicited 3");
-    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("3 unsolicited")); }));
+    sim.command("silent on\ninputs 0x155\nfault unsolicited 20");
+    ASSERT_TRUE(waitFor([&] { return sim.logged(QStringLiteral("FAULT"), QStringLiteral("20 unsolicited")); }));
     EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("answered no request awaiting one")); }));
     sim.command("silent off");
     EXPECT_TRUE(waitFor([&] { return boardInputs() == 0x155; }));
