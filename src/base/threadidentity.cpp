@@ -13,6 +13,11 @@ constexpr size_t kSystemNameBytes = 15;
 
 }  // namespace
 
+pid_t callingThreadId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
 void nameCallingThread(const std::string &name)
 {
     pthread_setname_np(pthread_self(), name.substr(0, kSystemNameBytes).c_str());
@@ -28,6 +33,6 @@ bool makeCallingThreadOrdinary(int nice)
         sched_setscheduler(0, SCHED_OTHER, &ordinary);
     }
     // The nice value is the thread's own on Linux, addressed by its id.
-    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    const auto thread = static_cast<id_t>(callingThreadId());
     return setpriority(PRIO_PROCESS, thread, nice) == 0;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 // What a thread the program starts says about itself to the system: its
 // name (top -H, /proc/<pid>/task/<tid>/comm) and its scheduling.
 //
@@ -9,6 +11,9 @@
 // cycle and IO threads run real-time, so a pool or library thread first
 // started from one of them would stand beside them unless it puts itself
 // back on ordinary scheduling.
+
+// The calling thread's id in the system (/proc/<pid>/task/<tid>).
+pid_t callingThreadId();
 
 // Names the calling thread; the system keeps the first 15 bytes.
 void nameCallingThread(const std::string &name);

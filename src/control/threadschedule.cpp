@@ -1,11 +1,12 @@
 #include "control/threadschedule.h"
 
+#include "base/threadidentity.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -49,12 +50,6 @@ bool setFifo(int priority, int *error)
     return setPolicy(SCHED_FIFO, priority, error);
 }
 
-// The nice value of the calling thread alone (Linux keeps one per thread).
-pid_t threadId()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid));
-}
-
 }  // namespace
 
 QString ThreadSchedule::describe() const
@@ -79,7 +74,7 @@ ThreadSchedule callingThreadSchedule()
         schedule.priority = schedule.realTime ? param.sched_priority : 0;
     }
     errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId()));
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(callingThreadId()));
     schedule.nice = errno == 0 ? nice : 0;
     return schedule;
 }
@@ -107,7 +102,7 @@ ThreadSchedule raiseCallingThread(int priority, int fallbackNice)
         // Only ever raises: a nice value already better stays.
         const ThreadSchedule now = callingThreadSchedule();
         if (fallbackNice < now.nice)
-            setpriority(PRIO_PROCESS, static_cast<id_t>(threadId()), fallbackNice);
+            setpriority(PRIO_PROCESS, static_cast<id_t>(callingThreadId()), fallbackNice);
     }
     ThreadSchedule result = callingThreadSchedule();
     result.refusal = refusal;

@@ -23,14 +23,13 @@
 #include <mutex>
 #include <thread>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 QString ownThreadId()
 {
-    return QString::number(::syscall(SYS_gettid));
+    return QString::number(callingThreadId());
 }
 
 // Every thread of the process but the calling one and `skipped`: id ->

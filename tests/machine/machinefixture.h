@@ -110,6 +110,23 @@ public:
 class MachineTest : public LoadedParamsTest
 {
 protected:
+    // The Hikrobot driver finds `count` test cameras, serials "<prefix>1"
+    // on. stillScene: they run free before the scene a test pushes.
+    static void registerTestCameras(int count, const QByteArray &serialPrefix, bool stillScene)
+    {
+        registerCameraDriver(kHikCameraIid, [count, serialPrefix, stillScene] {
+            TestCameraOptions options;
+            options.iid = kHikCameraIid;
+            options.stillScene = stillScene;
+            auto *prototype = new TestCamera(options);
+            QList<CameraInfo> devices;
+            for (int i = 0; i < count; ++i)
+                devices << TestCamera::device(kHikCameraIid, serialPrefix + QByteArray::number(i + 1), i);
+            prototype->setDevices(devices);
+            return prototype;
+        });
+    }
+
     static constexpr int kWaitMs = 20000;
 
     void SetUp() override
@@ -320,19 +337,9 @@ protected:
         if (!saveTaughtRois())
             return nullptr;
         const int count = cameraCount;
-        registerCameraDriver(kHikCameraIid, [count] {
-            TestCameraOptions options;
-            options.iid = kHikCameraIid;
-            // Free-running cameras before the scene a test pushes: a check
-            // finds a frame taken after its trigger.
-            options.stillScene = true;
-            auto *prototype = new TestCamera(options);
-            QList<CameraInfo> devices;
-            for (int i = 0; i < count; ++i)
-                devices << TestCamera::device(kHikCameraIid, "SN-" + QByteArray::number(i + 1), i);
-            prototype->setDevices(devices);
-            return prototype;
-        });
+        // Free-running cameras before the scene a test pushes: a check finds
+        // a frame taken after its trigger.
+        registerTestCameras(count, "SN-", true);
         if (!buildMachine() || machine->runLayout().cameraCount != count)
             return nullptr;
         for (const TemperatureRoi &roi : qAsConst(temperatureRois))

@@ -23,16 +23,7 @@ protected:
     {
         resetCameraDiscovery();
         clearCameraDrivers();
-        registerCameraDriver(kHikCameraIid, [cameras] {
-            TestCameraOptions options;
-            options.iid = kHikCameraIid;
-            auto *prototype = new TestCamera(options);
-            QList<CameraInfo> devices;
-            for (int i = 0; i < cameras; ++i)
-                devices << TestCamera::device(kHikCameraIid, "SN-LAYOUT-" + QByteArray::number(i + 1), i);
-            prototype->setDevices(devices);
-            return prototype;
-        });
+        registerTestCameras(cameras, "SN-LAYOUT-", false);
         auto made = std::make_unique<MonitorMachine>(&record, false, kStationUnchanged, shown);
         made->openCameras();
         return made;
