@@ -45,6 +45,15 @@ protected:
         return text;
     }
 
+    // The result store on the working folder, today's rows loaded.
+    std::unique_ptr<TemperatureChartData> openedResults()
+    {
+        auto results = std::make_unique<TemperatureChartData>(ResultFiles(root()), clock.clock());
+        results->openDatabase();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return results->isReady(); }, kWaitMs));
+        return results;
+    }
+
     void writeDayStart(const QDateTime &eight) { writeFile(QStringLiteral("restime.txt"), QByteArray::number(eight.toSecsSinceEpoch())); }
 
     FakeClock clock{at("2026-12-09 13:25:00.000")};
@@ -264,9 +273,8 @@ TEST_F(HourlyCounters, EachRowGoesIntoTheFileOfItsDayWheneverTheDayCheckComes)
 {
     writeDayStart(at("2026-12-08 08:00:00.000"));
     clock.set(at("2026-12-08 23:59:59.000"));
-    TemperatureChartData results(ResultFiles(root()), clock.clock());
-    results.openDatabase();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results.isReady(); }, kWaitMs));
+    const std::unique_ptr<TemperatureChartData> opened = openedResults();
+    TemperatureChartData &results = *opened;
     auto store = makeStore(2, 2, &results);
 
     results.appendRow(roundOf(0, 1, at("2026-12-08 23:59:59.400"), at("2026-12-08 23:59:59.900"), {1}));
