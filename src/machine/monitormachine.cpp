@@ -22,6 +22,7 @@
 #include "stations/templatefiles.h"
 #include "results/temperaturechartdata.h"
 #include "base/texttable.h"
+#include "base/wallclock.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -57,7 +58,6 @@ CycleEngine::Startup cycleStartup(const SystemParam &record, int loadedStation, 
     startup.detectCount = layout.positionCount;
     startup.ngImageKeep = record.ngImageKeep;
     startup.okImageKeep = record.okImageKeep;
-    startup.resultStatistics = record.resultStatistics;
     return startup;
 }
 
@@ -86,6 +86,7 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
                                std::unique_ptr<ControlPort> startedLink)
     : recordParams(record)
     , cycleInThread(ownThread)
+    , countingResults(paramsOrDefaults(record).resultStatistics != 0)
     , layout(RunLayout::of(paramsOrDefaults(record)))
     , screen(shown)
     , glue(std::make_unique<MachineCycleGlue>(*this, shown))
@@ -173,7 +174,7 @@ void MonitorMachine::start()
 
     makeFolder(QString::fromLatin1(OperationLog::kArchiveFolder));
     makeFolder(QString::fromLatin1(kResStatisticsFolder));
-    recordLog.loadDate(QDate::currentDate());
+    recordLog.loadDate(wallClockToday());
     checkRecordDate();
 
     resultStore = std::make_unique<ResStatisticsStore>(layout.cameraCount, layout.positionCount, ResultFiles(),
@@ -388,12 +389,18 @@ void MonitorMachine::record(const QString &line)
     // until the disk does.
     const QString user = screen.operatorName();
     CommunicateManager::GetInstance()->recordOperate(user, line, QString::fromLatin1(kRecordType));
-    recordLog.append(QTime::currentTime().toString(QString::fromLatin1(OperationLog::kTimeFormat)), user, line);
+    recordLog.append(wallClockNow().time().toString(QString::fromLatin1(OperationLog::kTimeFormat)), user, line);
+}
+
+void MonitorMachine::countResult(const QDateTime &stamp, bool ok, int camera, int position)
+{
+    if (countingResults && resultStore)
+        resultStore->AddResult(stamp, ok, camera, position);
 }
 
 void MonitorMachine::checkRecordDate()
 {
-    recordLog.checkDate(QDate::currentDate());
+    recordLog.checkDate(wallClockToday());
 }
 
 void MonitorMachine::closeRecords()

@@ -7,6 +7,7 @@
 #include "control/productioncounters.h"
 #include "params/runlayout.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QList>
 #include <QObject>
@@ -136,6 +137,9 @@ public:
     void record(const QString &line);
     // The operation log rolls over to a new file when the day changed.
     void checkRecordDate();
+    // One result row into the hourly counters, in the hour and day of its
+    // time stamp, when the production statistics were on at start.
+    void countResult(const QDateTime &stamp, bool ok, int camera, int position);
     // Closes the operation log (before the databases are swapped or the
     // program restarts).
     void closeRecords();
@@ -160,6 +164,9 @@ private:
 
     const SystemParam *const recordParams;
     const bool cycleInThread;
+    // Taken at start, as the statistics screen is offered: later changes
+    // take effect at the next start.
+    const bool countingResults;
     // Before the engine, which is made with its positions.
     RunLayout layout;
     MachineScreen &screen;

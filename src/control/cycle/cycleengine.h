@@ -47,7 +47,6 @@ public:
         int detectCount = 2;
         int ngImageKeep = 0;
         int okImageKeep = 0;
-        int resultStatistics = 0;
         // The station the parameter load derived (two-station machines) and
         // the position the first cycle runs from.
         int station = 0;

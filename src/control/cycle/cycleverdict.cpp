@@ -15,7 +15,6 @@
 #include "control/statuslamps.h"
 #include "base/texttable.h"
 
-#include <QTime>
 #include <QTimer>
 
 using namespace CycleRules;
@@ -228,14 +227,12 @@ void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
     const int d = currentDetect;
     if (d < 0 || d >= kDetectPositions)
         return;
-    const int hour = QTime::currentTime().hour();
     for (int c = 0; c < cameraCount(); ++c) {
         if (!cams.exists(c))
             continue;
         int &state = failImageState[c][d];
         const bool cameraOk = cams.verdict(c).ok;
         if (state == FailImageDue) {
-            bool counted = false;
             if (!cameraOk) {
                 if (startup.ngImageKeep == 0) {
                     state = FailImageNone;
@@ -243,17 +240,13 @@ void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
                     state = pulseMode || (kind == kProductKind && isSet(p.productNgPulse)) ? FailImageNgReady
                                                                                             : FailImageHeld;
                     cams.saveResultImage(c, d, false, doorTriggered != 0);
-                    counted = true;
                 }
             } else if (startup.okImageKeep == 0) {
                 state = FailImageNone;
             } else {
                 state = FailImageOkReady;
                 cams.saveResultImage(c, d, true, doorTriggered != 0);
-                counted = true;
             }
-            if (counted && startup.resultStatistics)
-                records.hourlyResult(hour, cameraOk, c, d);
         }
         if (state >= FailImageDontDetect && state <= FailImageRecheckToCavity) {
             markResultImage(c, d, false);
