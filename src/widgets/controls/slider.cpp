@@ -70,6 +70,7 @@ Slider::Slider(int minimum, int maximum, int pageStep, int value, QWidget *paren
     // only takes the keypad's digits.
     pEditValue = new Edit(kNumberFieldFlags, this, 1);
     pEditValue->setGeometry(0, 0, 0, kValueFieldHeightPx);
+    pEditValue->negativeAllowed = minimum < 0;
     connect(pEditValue, &QLineEdit::textChanged, this, &Slider::SetText);
 }
 
@@ -78,6 +79,8 @@ void Slider::setup(int minimum, int maximum, int pageStep, int value, const QStr
     setObjectName(name);
     setMinimum(minimum);
     setMaximum(maximum);
+    if (pEditValue)
+        pEditValue->negativeAllowed = minimum < 0;
     setPageStep(pageStep);
     setValue(value);
     dragX = -1;
@@ -97,14 +100,13 @@ void Slider::Sub()
 void Slider::SetText(QString text)
 {
     bool isNumber = false;
-    const qulonglong typed = text.toULongLong(&isNumber);
+    const qlonglong typed = text.toLongLong(&isNumber);
     if (!isNumber) {
         setValue(0);
         return;
     }
-    // Many typed digits must end at the maximum, not wrap around.
-    const qulonglong limit = qulonglong(std::numeric_limits<int>::max());
-    setValue(int(typed > limit ? limit : typed));
+    // Many typed digits must end at the range's end, not wrap around.
+    setValue(int(qBound<qlonglong>(std::numeric_limits<int>::min(), typed, std::numeric_limits<int>::max())));
 }
 
 void Slider::resizeEvent(QResizeEvent *event)
