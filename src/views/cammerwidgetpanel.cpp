@@ -313,12 +313,15 @@ void CammerWidget::LayoutRoiPanel()
     const int funcWidth = qMax(kButtonWidthPx, pBtnFunc->fontMetrics().horizontalAdvance(pBtnFunc->text())
                                                    + kButtonTextPaddingPx);
     const int funcGrowth = funcWidth - kButtonWidthPx;
+    pBtnHalf->ensurePolished();
+    const int halfWidth = qMax(b, pBtnHalf->fontMetrics().horizontalAdvance(pBtnHalf->text()) + kButtonTextPaddingPx);
+    const int funcGrowthAfterHalf = funcGrowth + halfWidth - b;
     pLabelFunc->setGeometry(kSliderLeftPx, t, 80, kRowHeightPx);
     pBtnFunc->setGeometry(483, t, funcWidth, kRowHeightPx);
-    pBtnHalf->setGeometry(606 + funcGrowth, t, b, kRowHeightPx);
-    pComboOut->setGeometry(609 + b + funcGrowth, t, 55, kRowHeightPx);
-    pBtnNextRoi->setGeometry(667 + b + funcGrowth, t, b, kRowHeightPx);
-    const int partLeft = 670 + 2 * b + funcGrowth;
+    pBtnHalf->setGeometry(606 + funcGrowth, t, halfWidth, kRowHeightPx);
+    pComboOut->setGeometry(609 + b + funcGrowthAfterHalf, t, 55, kRowHeightPx);
+    pBtnNextRoi->setGeometry(667 + b + funcGrowthAfterHalf, t, b, kRowHeightPx);
+    const int partLeft = 670 + 2 * b + funcGrowthAfterHalf;
 
     for (int i = 0; i < 4; ++i)
         pBtnMove[i]->show();

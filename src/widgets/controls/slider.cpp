@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -23,6 +24,7 @@ constexpr int kButtonCentringPx = 28;
 constexpr int kButtonLiftPx = 6;
 constexpr int kValueFieldHeightPx = 60;
 constexpr int kFontPointSize = 16;
+constexpr int kSmallestCaptionPointSize = 10;
 
 constexpr int kCaptionWidthPx = 140;
 constexpr int kValueBoxX = 155;
@@ -127,7 +129,17 @@ void Slider::paintEvent(QPaintEvent *)
     painter.setPen(Qt::green);
     painter.setFont(QFont(QStringLiteral("SimHei"), kFontPointSize));
 
-    painter.drawText(QRect(0, 0, kCaptionWidthPx, height()), Qt::AlignLeft | Qt::AlignVCenter, objectName());
+    // A long caption ("Location accuracy") takes a smaller face rather than
+    // being cut at the value box; below the smallest it is elided.
+    QFont captionFont = painter.font();
+    while (captionFont.pointSize() > kSmallestCaptionPointSize
+           && QFontMetrics(captionFont).horizontalAdvance(objectName()) > kCaptionWidthPx)
+        captionFont.setPointSize(captionFont.pointSize() - 1);
+    painter.save();
+    painter.setFont(captionFont);
+    painter.drawText(QRect(0, 0, kCaptionWidthPx, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(captionFont).elidedText(objectName(), Qt::ElideRight, kCaptionWidthPx));
+    painter.restore();
 
     const QRect valueBox(kValueBoxX, kEdgePx, kValueBoxWidthPx, height() - 2 * kEdgePx);
     drawShared(painter, valueBox, kPixmapValueBox);
