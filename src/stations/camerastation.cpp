@@ -332,6 +332,7 @@ void CameraStation::publish(int pictures)
         shown.visualOk = visualOk;
         shown.temperatureOk = temperatureOk;
         shown.verdictDetect = verdictDetect;
+        shown.checks = checks;
         shown.located = located;
         std::memcpy(shown.roiOk, roiOk, sizeof roiOk);
         std::memcpy(shown.roiValue, roiValue, sizeof roiValue);

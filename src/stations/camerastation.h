@@ -86,6 +86,10 @@ struct StationSnapshot {
     bool visualOk = true;
     bool temperatureOk = true;
     int verdictDetect = -1;  // position of the results; -1 before the first
+    // Per position, how many times a check gave its results (inspected,
+    // judged uninspected or passed): a result older than a change of the
+    // position's ROIs belongs to ROIs no longer there.
+    std::array<quint64, kDetectPositions> checks{};
     bool roiOk[kDetectPositions][kMaxRois] = {};
     int roiValue[kDetectPositions][kMaxRois] = {};
     NgBoxCell spot[kDetectPositions][kMaxRois] = {};  // cell 0 of each ROI's NG boxes
@@ -362,6 +366,8 @@ public:
     RecentNgRing recentNg;
     // Position of the latest results; -1 before the first detection.
     int verdictDetect = -1;
+    // Checks that gave results, per position (the snapshot's `checks`).
+    std::array<quint64, kDetectPositions> checks{};
     // Result pictures painted for the verdict, until it hands them to the
     // alarm-image writer.
     ResultImageStage resultImages;
