@@ -160,6 +160,10 @@ private:
     void closeStream();
     // The watch's tick: a silent free-running stream is made anew.
     void watchStream();
+    // Watch thread: a network camera's probe had an answer lately (a dead
+    // camera is the probe's to report); a camera without a probe answers
+    // the restart's own commands or fails them.
+    bool answeredLately(int64_t nowUs);
     StreamPulse pulse() const;
     // The stream's pace is counted afresh: it was started, or a setting that
     // may change it was written.
@@ -224,6 +228,8 @@ private:
     std::atomic<uint64_t> restarts{0};
     std::atomic<bool> untoldLogged{false};
     std::atomic<int> untoldToCome{0};  // tests
+    uint64_t probeAnswersSeen = 0;     // watch thread
+    int64_t probeAnswerSeenUs = 0;     // watch thread
     std::unique_ptr<StreamWatch> watch;
 };
 

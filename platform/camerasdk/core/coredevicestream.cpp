@@ -2,6 +2,7 @@
 // their exposure began, and the watch that makes a silent stream anew.
 #include "coredevice.h"
 
+#include "controlprobe.h"
 #include "emulateddevice.h"
 #include "streamwatch.h"
 #include "threadpriority.h"
@@ -41,6 +42,9 @@ constexpr int64_t kUnknownExposureUs = 100000;
 // Between the end of the exposure and the frame's first packet on the host
 // (read-out start, the network, the stream thread's turn).
 constexpr int64_t kReadoutMarginUs = 5000;
+// A network camera's probe asks every 125 ms: four of its periods without
+// an answer, and the camera may be dying rather than its stream.
+constexpr int64_t kProbeAnswerFreshUs = 500000;
 constexpr double kUsPerSecond = 1e6;
 constexpr int64_t kUsPerMs = 1000;
 
@@ -159,7 +163,8 @@ void Device::closeStream()
 
 void Device::watchStream()
 {
-    if (!isLinkUp() || !isStreaming())
+    const int64_t nowUs = steadyUs();
+    if (!answeredLately(nowUs) || !isLinkUp() || !isStreaming())
         return;
     // A driver starting or stopping the stream knows what it does: the next
     // tick looks again.
@@ -167,14 +172,14 @@ void Device::watchStream()
     if (!starting.owns_lock() || !isStreaming())
         return;
     const StreamPulse now = pulse();
-    const int64_t nowUs = steadyUs();
     const StreamAction action = judgeStream(now, nowUs);
     if (action == StreamAction::None)
         return;
     const StreamStats before = stats();
-    const QString silence = QStringLiteral("stream: no frame for %1 (frame period %2 ms) though the camera answers;")
-                                .arg(seconds(nowUs - (now.lastFrameUs ? now.lastFrameUs : now.sinceUs)))
-                                .arg(now.framePeriodUs / kUsPerMs);
+    const QString period = now.framePeriodUs > 0 ? QStringLiteral("frame period %1 ms").arg(now.framePeriodUs / kUsPerMs)
+                                                 : QStringLiteral("frame period not known yet");
+    const QString silence = QStringLiteral("stream: no frame for %1 (%2) though the camera answers;")
+                                .arg(seconds(nowUs - (now.lastFrameUs ? now.lastFrameUs : now.sinceUs)), period);
     const QString counts = QStringLiteral("%1 frames completed, %2 failures, %3 underruns, %4 of %5 buffers waiting "
                                           "for a frame, %6 finished and not queued again")
                                .arg(before.completed)
@@ -187,14 +192,13 @@ void Device::watchStream()
     std::string cause;
     closeStream();
     if (action == StreamAction::Restart) {
+        qWarning().noquote() << "camera" << serial << silence << "made anew (" + counts + ")";
         restarts.fetch_add(1, std::memory_order_relaxed);
         restartedByWatch.store(true, std::memory_order_relaxed);
-        if (openStream() == Status::Ok) {
-            qWarning().noquote() << "camera" << serial << silence << "made anew (" + counts + ")";
+        if (openStream() == Status::Ok)
             return;
-        }
         restartedByWatch.store(false, std::memory_order_relaxed);
-        qWarning().noquote() << "camera" << serial << silence << "cannot be made anew (" + counts + ")";
+        qWarning().noquote() << "camera" << serial << "stream: cannot be made anew";
         cause = "its stream stopped delivering and could not be made anew";
     } else {
         qWarning().noquote() << "camera" << serial << silence << "not even after it was made anew (" + counts + ")";
@@ -204,6 +208,18 @@ void Device::watchStream()
     // The library above closes the camera and opens it again, as after any
     // loss, and the operator is told.
     changeLinkState(false, cause);
+}
+
+bool Device::answeredLately(int64_t nowUs)
+{
+    if (!probe)
+        return true;
+    const uint64_t answers = probe->answers();
+    if (answers != probeAnswersSeen) {
+        probeAnswersSeen = answers;
+        probeAnswerSeenUs = nowUs;
+    }
+    return nowUs - probeAnswerSeenUs <= kProbeAnswerFreshUs;
 }
 
 StreamPulse Device::pulse() const
