@@ -196,7 +196,9 @@ private:
     std::mutex streamControl;
     mutable std::mutex control;  // feature calls, stream start and stop
     ArvStream *stream = nullptr;
-    size_t bufferBytes = 0;
+    // Read by the stream thread; a restart from the watch thread sets it
+    // for the next stream.
+    std::atomic<size_t> bufferBytes{0};
 
     mutable std::mutex dispatch;  // one frame handler call at a time; guards the handlers
     FrameHandler frameHandler;

@@ -95,7 +95,7 @@ Status Device::openStream()
     std::vector<ArvBuffer *> buffers;
     for (int i = 0; i < kStreamBuffers; ++i)
         buffers.push_back(arv_buffer_new_allocate(payload));
-    bufferBytes = payload;
+    bufferBytes.store(payload, std::memory_order_relaxed);
     if (emulated)
         emulated->setBufferBytes(payload);
     ArvStream *created = arv_camera_create_stream(
@@ -397,7 +397,7 @@ void Device::onBuffer(ArvBuffer *buffer)
         // Frames an emulated camera drew report a data size of 0 although
         // they are whole; the size then follows from their dimensions.
         frame.bytes = reported ? reported : frame.rowBytes * size_t(qMax(0, frame.height));
-        if (frame.bytes > bufferBytes)
+        if (frame.bytes > bufferBytes.load(std::memory_order_relaxed))
             frame.bytes = 0;
         frame.frameId = arv_buffer_get_frame_id(buffer);
         frame.timestampNs = arv_buffer_get_timestamp(buffer);
