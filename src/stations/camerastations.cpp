@@ -6,7 +6,6 @@
 #include "params/systemparam.h"
 
 #include <QDateTime>
-#include <QThread>
 
 #include <chrono>
 #include <exception>
@@ -23,7 +22,7 @@ constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 CameraStations::CameraStations(const SystemParam &activeSettings, CameraStationsHost *stationsHost)
     : settings(activeSettings)
     , externalTrigger(activeSettings.externalTrigger != 0)
-    , checks(QThread::idealThreadCount(), "check", kCheckNice)
+    , checks(usableCoreCount(), "check", kCheckNice)
     , host(stationsHost)
 {
 }

@@ -37,9 +37,10 @@ public:
 // here needs the interface thread, so the cycle may ask from its own. The
 // calls come from one thread at a time (the cycle's).
 //
-// Frames are taken and checks run on a pool of threads sized to the cores,
-// never in the caller's thread: the cameras asked ahead are checked side by
-// side, and inspect() hands each outcome on in the caller's order. What
+// Frames are taken and checks run on a pool of threads sized to the cores
+// the program may run on (usableCoreCount), never in the caller's thread:
+// the cameras asked ahead are checked side by side, and inspect() hands
+// each outcome on in the caller's order. What
 // reads or keeps a frame (a check, a sample, a result picture, the camera's
 // state) first waits for the frames takeFrames() started taking; the
 // results and marks the cycle reads and resets do not, as a frame never

@@ -18,6 +18,10 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -299,6 +303,39 @@ TEST_F(CameraStationsTest, AVerdictsPicturesArePaintedMarkedAndHandedToTheWriter
     for (int x = kRoi.left(); x <= kRoi.right() + 1 && !red; ++x)
         red = picture.pixelColor(x, kRoi.bottom()) == QColor(Qt::red) || picture.pixelColor(x, kRoi.bottom() + 1) == QColor(Qt::red);
     EXPECT_TRUE(red) << "the NG ROI outlined in red";
+}
+
+// The checks keep their threads busy: on a panel that gives the program two
+// cores (taskset, cores kept for it), eight threads would only wait for them
+// and stretch each other's checks. Made in a thread narrowed to the first
+// cores of the process's own, whose pool threads inherit it; the test's
+// other threads keep theirs.
+TEST_F(CameraStationsTest, TheCheckPoolHasAThreadForEachCoreTheProgramMayRunOn)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> mine;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            mine.push_back(cpu);
+    }
+    for (const int cores : {1, 2}) {
+        if (cores > int(mine.size()))
+            continue;
+        int threads = 0;
+        std::thread narrowed([&] {
+            cpu_set_t first;
+            CPU_ZERO(&first);
+            for (int i = 0; i < cores; ++i)
+                CPU_SET(mine[size_t(i)], &first);
+            if (pthread_setaffinity_np(pthread_self(), sizeof first, &first) != 0)
+                return;
+            threads = CameraStations(*gpSystemParam, this).checkThreads();
+        });
+        narrowed.join();
+        EXPECT_EQ(threads, cores) << "check threads for " << cores << " of the machine's " << mine.size() << " cores";
+    }
 }
 
 }  // namespace
