@@ -217,6 +217,9 @@ std::vector<ShutdownOrder::Step> ShutdownOrder::monitorSteps()
         // uses the TLS library, which the exit-time handlers tear down.
         {"publishing link", [] { CommunicateManager::endLinkThread(); }},
         {"publishing agent", [] { AgentProcess::endWithMonitor(); }},
+        // Last: the steps above log. Their lines are written before it
+        // ends, and the few that follow go to the files from this thread.
+        {"log writer", [] { endLogWriter(); }},
     };
 }
 

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -259,8 +260,21 @@ public:
     bool cameraUsable() const { return camera && cameraOpen; }
 
     // --- template samples, ignore masks, the record ---
+    // Where a sample or mask file is written: in the calling thread, or by
+    // the stations' file writer in the order given, so that the cycle's
+    // thread (template learning, the automatic template update) never
+    // waits for the disk. Either way it is written outside the data lock.
+    enum class FileWrite { Now, Queued };
+    // Returns once every queued sample, mask and raw-frame file is written.
+    static void waitForQueuedFiles();
+    // Runs `write` now, or queues it on the stations' file writer; its
+    // outcome when run now.
+    static bool writeFile(FileWrite when, std::function<bool()> write);
+
     void LoadIgnoreMasks();
-    void SaveIgnoreMask(int detect);
+    // The mask in memory is inspected with from now on; written Now, a file
+    // the disk refused leaves a position whose mask could not be read NG.
+    void SaveIgnoreMask(int detect, FileWrite write = FileWrite::Now);
     // The mask of a position for a teaching edit in place, made (all clear)
     // when the position has none yet; interface thread, under the data
     // lock, and published by SaveIgnoreMask.
@@ -268,7 +282,7 @@ public:
     // A teaching save: the position's ignore mask becomes `mask` and its file.
     void commitIgnoreMask(int detect, const cv::Mat &mask);
     // The raw frame becomes template sample 0 of `detect` and its file.
-    void SaveReTrainImage(int detect);
+    void SaveReTrainImage(int detect, FileWrite write = FileWrite::Now);
     // The detection frame of an NG at `detect` joins the recent-NG ring.
     void StoreRecentNg(int detect);
     // The ROIs of the product positions copied to their partner positions.
@@ -300,16 +314,18 @@ public:
     void retrain(int detect);
     void trainLocation(int detect);
     void trainRois(int detect);
-    // Template learning: the sample of `detect` taken (when the position is
-    // enabled), or due at every position in `enabled` with the old ignore
-    // masks cleared.
+    // Template learning, in the cycle's thread: the sample of `detect` taken
+    // (when the position is enabled), or due at every position in `enabled`
+    // with the old ignore masks cleared; their files are queued.
     void takeSample(int detect);
     void startSampling(quint32 enabled, int positions);
     // The teaching preview of one ROI of the edit copy, and its end.
     void previewRoi(int detect, int roi);
     void endPreview();
-    // The raw frame into `file` (8-bit grey-table or RGB32 picture).
-    bool saveRawFrame(const QString &file) const;
+    // The raw frame into `file` (8-bit grey-table or RGB32 picture); false
+    // when there is none or, written Now, the disk refused it (a queued
+    // write logs its failure).
+    bool saveRawFrame(const QString &file, FileWrite write = FileWrite::Now) const;
 
     // --- result pictures for the alarm-image writer ---
     // The picture of the latest check at `detect` (its detection frame, the

@@ -381,7 +381,7 @@ void CameraStations::takeUpdateSample(int camera, int detect)
 {
     waitForFrames();
     if (CameraStation *s = station(camera))
-        s->SaveReTrainImage(detect);
+        s->SaveReTrainImage(detect, CameraStation::FileWrite::Queued);
 }
 
 void CameraStations::retrain(int camera, int detect)
@@ -454,12 +454,8 @@ void CameraStations::saveRawFrame(int camera, int detect)
                              .arg(camera + 1)
                              .arg(detect + 1)
                              .arg(QDateTime::currentDateTime().toString(QString::fromLatin1(kOriginalImageTime)));
-    const CameraStation *s = station(camera);
-    const CameraStation::DataLock data = s->lockData();
-    if (s->rawFrame.empty())
-        return;
-    if (!s->saveRawFrame(file))
-        qWarning("cannot save the original image %s", qUtf8Printable(file));
+    // Written by the stations' file writer: the cycle asks for it.
+    station(camera)->saveRawFrame(file, CameraStation::FileWrite::Queued);
 }
 
 void CameraStations::triggerSimulated()

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <functional>
+
 
 namespace {
 
@@ -22,14 +24,34 @@ WorkerPool &compressionThread()
     return thread;
 }
 
-void makeFolderFor(int camera, int detect)
+// Kept for the process: a write that a frozen disk holds must not hold the
+// program's end.
+WorkerPool &fileWriter()
 {
-    const QString folder = cameraFolder(camera, detect);
+    static WorkerPool *const writer = new WorkerPool(1, "station files");
+    return *writer;
+}
+
+void makeFolder(const QString &folder)
+{
     if (!QDir().mkpath(folder))
         qWarning("cannot create folder %s", qUtf8Printable(folder));
 }
 
 }  // namespace
+
+bool CameraStation::writeFile(FileWrite when, std::function<bool()> write)
+{
+    if (when == FileWrite::Now)
+        return write();
+    fileWriter().start([write = std::move(write)] { write(); });
+    return false;
+}
+
+void CameraStation::waitForQueuedFiles()
+{
+    fileWriter().waitForDone();
+}
 
 void CameraStation::loadTemplates()
 {
@@ -37,8 +59,11 @@ void CameraStation::loadTemplates()
         templateSamples[static_cast<size_t>(d)] = loadTemplateSamples(cameraIndex, d, templateSlots, frameFormat());
 }
 
-void CameraStation::SaveReTrainImage(int detect)
+void CameraStation::SaveReTrainImage(int detect, FileWrite write)
 {
+    const QString folder = cameraFolder(cameraIndex, detect);
+    const QString file = templatePath(cameraIndex, detect, 0);
+    cv::Mat written;
     {
         const DataLock data = lockData();
         if (detect < 0 || detect >= positionCount || rawFrame.empty())
@@ -58,9 +83,12 @@ void CameraStation::SaveReTrainImage(int detect)
             set.present[0] = true;
             ++set.count;
         }
-        makeFolderFor(cameraIndex, detect);
-        writeFrameFile(templatePath(cameraIndex, detect, 0), detectFrame);
+        written = detectFrame.clone();
     }
+    writeFile(write, [folder, file, written] {
+        makeFolder(folder);
+        return writeFrameFile(file, written);
+    });
     notifyChanged();
 }
 
@@ -83,18 +111,26 @@ void CameraStation::LoadIgnoreMasks()
         publish(WithIgnoreMasks);
 }
 
-void CameraStation::SaveIgnoreMask(int detect)
+void CameraStation::SaveIgnoreMask(int detect, FileWrite write)
 {
     if (detect < 0 || detect >= positionCount)
         return;
+    const QString folder = cameraFolder(cameraIndex, detect);
+    const QString file = ignoreMaskPath(cameraIndex, detect);
+    cv::Mat saved;
     {
         const DataLock data = lockData();
-        makeFolderFor(cameraIndex, detect);
         const cv::Mat &mask = ignoreMask[static_cast<size_t>(detect)];
-        // The saved mask is what the operator now sees and inspects with.
-        if (writeMaskFile(ignoreMaskPath(cameraIndex, detect),
-                          mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask))
-            ignoreMaskUnusable[static_cast<size_t>(detect)] = false;
+        saved = mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask.clone();
+    }
+    // The saved mask is what the operator now sees and inspects with.
+    const bool written = writeFile(write, [folder, file, saved] {
+        makeFolder(folder);
+        return writeMaskFile(file, saved);
+    });
+    if (written || write == FileWrite::Queued) {
+        const DataLock data = lockData();
+        ignoreMaskUnusable[static_cast<size_t>(detect)] = false;
     }
     publish(WithIgnoreMasks);
 }
@@ -182,7 +218,7 @@ void CameraStation::takeSample(int detect)
     {
         const DataLock data = lockData();
         if (systemRecord.detectEnable[detect] != 0)
-            SaveReTrainImage(detect);
+            SaveReTrainImage(detect, FileWrite::Queued);
         sampleDue[detect] = false;
         resultOk = true;
     }
@@ -196,7 +232,7 @@ void CameraStation::startSampling(quint32 enabled, int positions)
         for (int j = 0; j < positions; ++j) {
             sampleDue[j] = (enabled & (1u << j)) != 0;
             ignoreMask[static_cast<size_t>(j)].setTo(0);
-            SaveIgnoreMask(j);
+            SaveIgnoreMask(j, FileWrite::Queued);
         }
     }
     publish(WithIgnoreMasks);

@@ -216,6 +216,8 @@ TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)
     EXPECT_TRUE(cams.sampleDue(0, kCavity));
     EXPECT_FALSE(cams.sampleDue(7, kCavity));
     EXPECT_EQ(cv::countNonZero(cams.station(0)->ignoreMask[kCavity]), 0) << "the old ignore mask goes";
+    // The cycle's files are written by the stations' file writer.
+    CameraStation::waitForQueuedFiles();
     EXPECT_EQ(cv::countNonZero(readMaskFile(ignoreMaskPath(0, kCavity), cams.station(0)->frameFormat())), 0);
 
     ASSERT_TRUE(camera(0).pushFrame(kPartLeft));
@@ -224,6 +226,7 @@ TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)
     cams.takeSample(0, kCavity);
     EXPECT_FALSE(cams.sampleDue(0, kCavity));
     EXPECT_TRUE(cams.verdict(0).ok) << "a learning pass is OK";
+    CameraStation::waitForQueuedFiles();
     const cv::Mat sample = readFrameFile(templatePath(0, kCavity, 0), cams.station(0)->frameFormat());
     ASSERT_FALSE(sample.empty());
     EXPECT_EQ(sample.at<uchar>(0, 0), kPartLeft);
@@ -232,9 +235,11 @@ TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)
     const QString folder = QStringLiteral("./originalimage/cammer1%1").arg(kCavity + 1);
     ASSERT_TRUE(QDir().mkpath(folder));
     cams.saveRawFrame(0, kCavity);
+    CameraStation::waitForQueuedFiles();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     cams.setSaveRawFrames(true);
     cams.saveRawFrame(0, kCavity);
+    CameraStation::waitForQueuedFiles();
     const QStringList kept = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(kept.first().startsWith(QStringLiteral("template"))) << kept.first().toStdString();

@@ -97,6 +97,7 @@ TEST_F(MonitorThreads, OnlyTheCycleAndIoThreadsRunRealTimeAndThePoolsAreNamed)
 
     std::map<QString, int> realTime;
     int checkThreads = 0;
+    int logWriters = 0;
     for (const TaskSchedule &task : tasks) {
         if (isRealTime(task))
             ++realTime[task.name];
@@ -111,8 +112,16 @@ TEST_F(MonitorThreads, OnlyTheCycleAndIoThreadsRunRealTimeAndThePoolsAreNamed)
         if (task.name == QLatin1String("ng compress")) {
             EXPECT_EQ(task.nice, 0);
         }
+        // The log files are written by a thread of their own, on ordinary
+        // scheduling: no thread that logs waits for the disk.
+        if (task.name == QLatin1String("log writer")) {
+            ++logWriters;
+            EXPECT_FALSE(isRealTime(task));
+            EXPECT_EQ(task.nice, 0);
+        }
     }
     EXPECT_GT(checkThreads, 0) << describe(tasks);
+    EXPECT_EQ(logWriters, 1) << describe(tasks);
     const std::map<QString, int> wanted =
         granted ? std::map<QString, int>{{QStringLiteral("cycle"), 1}, {QStringLiteral("IOThread"), 1}}
                 : std::map<QString, int>{};
