@@ -58,6 +58,8 @@ CycleEngine::Startup cycleStartup(const SystemParam &record, int loadedStation, 
     startup.detectCount = layout.positionCount;
     startup.ngImageKeep = record.ngImageKeep;
     startup.okImageKeep = record.okImageKeep;
+    // Read here, in the interface thread that writes it.
+    startup.language = Language;
     return startup;
 }
 
@@ -334,11 +336,27 @@ quint32 MonitorMachine::runningDelaysHere() const
 
 void MonitorMachine::applyParams(const SystemParam &record, int station)
 {
-    // A copy the cycle's thread takes over: the caller's record goes on
-    // being edited in this thread.
+    // Copies the cycle's thread takes over: the caller's record and the
+    // interface language go on being edited in this thread.
     const SystemParam applied = record;
+    const int language = Language;
     stations->applySettings(applied);
-    inCycle([this, &applied, station] { engine->applyParams(applied, station); });
+    inCycle([this, &applied, station, language] { engine->applyParams(applied, station, language); });
+}
+
+QString MonitorMachine::applySettings(const SystemParam &record, int station)
+{
+    const SystemParam applied = record;
+    const int language = Language;
+    QString refusal;
+    // One command: no hold can begin between the engine's answer and the
+    // stations following it.
+    inCycle([this, &applied, station, language, &refusal] {
+        refusal = engine->applySettings(applied, station, language);
+        if (refusal.isEmpty())
+            stations->applySettings(applied);
+    });
+    return refusal;
 }
 
 bool MonitorMachine::holdForExit()

@@ -98,6 +98,11 @@ public:
     // `station` (kStationUnchanged keeps its station). Returns once the
     // cycle took it.
     void applyParams(const SystemParam &record, int station = kStationUnchanged);
+    // The operator's settings from the dialog, as applyParams() takes them,
+    // or refused during an NG hold (the cycle decides in its thread, in the
+    // same command that applies them): nothing follows `record` then.
+    // Returns the reason of a refusal for the operator, empty when applied.
+    QString applySettings(const SystemParam &record, int station = kStationUnchanged);
     // Mould close blocked on the board before the program ends.
     bool holdForExit();
     // holdForExit, then the IO thread stopped: the board keeps that word,

@@ -120,6 +120,7 @@ void MoJuWizard::SlotReTrain()
 {
     if (pDrawROIWidget->isVisible() || CheckUserLevel() == UserNotLoggedIn)
         return;
+    // Asked first so the operator is not asked to confirm what is refused.
     QString refusal;
     inCycle([&] { refusal = engine->learningRefusal(); });
     if (refusal.isEmpty()) {
@@ -127,9 +128,10 @@ void MoJuWizard::SlotReTrain()
         confirm.setText(textRow(kConfirmResampleRow));
         if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
             return;
-        // The cycle ran on while the operator answered: asked again right
-        // before the samples go.
-        inCycle([&] { refusal = engine->learningRefusal(); });
+        // The cycle ran on while the operator answered: the engine deletes
+        // the samples and starts learning in one command, or refuses and
+        // keeps them, on the state it has now.
+        inCycle([&] { refusal = engine->startLearning(); });
     }
     if (!refusal.isEmpty()) {
         Warnbox refused;
@@ -137,10 +139,7 @@ void MoJuWizard::SlotReTrain()
         refused.exec();
         return;
     }
-    pDrawROIWidget->SlotTempDeleteAll();
-    inCycle([&] { refusal = engine->startLearning(); });
-    if (!refusal.isEmpty())
-        qWarning("template learning refused after the samples were deleted: %s", qUtf8Printable(refusal));
+    pDrawROIWidget->allSamplesDeleted();
     InsertRecord(textRow(kResampledRow));
     QStringList serials;
     for (int c = 0; c < qMin(runLayout().cameraCount, int(kCameraSlots)); ++c)

@@ -301,8 +301,8 @@ public:
     void trainLocation(int detect);
     void trainRois(int detect);
     // Template learning: the sample of `detect` taken (when the position is
-    // enabled), or due at every position in `enabled` with the old ignore
-    // masks cleared.
+    // enabled), or due at every position in `enabled` with every old sample
+    // (its file too) and ignore mask of the first `positions` gone.
     void takeSample(int detect);
     void startSampling(quint32 enabled, int positions);
     // The teaching preview of one ROI of the edit copy, and its end.

@@ -54,9 +54,11 @@ public:
     explicit CameraStations(const SystemParam &settings, CameraStationsHost *host = nullptr);
     ~CameraStations() override;
 
-    // Settings applied (the interface thread): the stations follow
-    // `applied`. A check reads the record on the pool under its station's
-    // data lock, so the copy changes with every station's lock held.
+    // Settings applied (a group switched or stored in the interface thread,
+    // the operator's settings in the cycle's command that applies them):
+    // the stations follow `applied`. A check reads the record on the pool
+    // under its station's data lock, so the copy changes with every
+    // station's lock held.
     void applySettings(const SystemParam &applied);
 
     // A station for each camera, in slot order (a null camera makes an

@@ -191,9 +191,23 @@ void CameraStation::takeSample(int detect)
 
 void CameraStation::startSampling(quint32 enabled, int positions)
 {
+    const QStringList templateFiles{QStringLiteral("template*")};
     {
         const DataLock data = lockData();
         for (int j = 0; j < positions; ++j) {
+            // Every sample goes, the first one's file too: the learning
+            // takes the position's first sample anew, and a sample left over
+            // from the old mould would pass its parts.
+            TemplateSampleSet &samples = templateSamples[static_cast<size_t>(j)];
+            samples.count = 1;
+            samples.shown = 0;
+            for (size_t slot = 1; slot < samples.present.size(); ++slot)
+                samples.present[slot] = false;
+            QDir folder(cameraFolder(cameraIndex, j));
+            for (const QString &file : folder.entryList(templateFiles, QDir::Files)) {
+                if (!folder.remove(file))
+                    qWarning("cannot delete template file %s", qUtf8Printable(folder.filePath(file)));
+            }
             sampleDue[j] = (enabled & (1u << j)) != 0;
             ignoreMask[static_cast<size_t>(j)].setTo(0);
             SaveIgnoreMask(j);
