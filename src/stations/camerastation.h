@@ -62,6 +62,10 @@ private:
         PoolResult<PackedFrame> packed;
     };
     std::vector<Compression> compressing;
+    // The thread that compresses, shared by every ring that stored a frame
+    // and ended with the last of them (the stations end with the machine,
+    // so the program's ordered stop sees it end there, not at exit).
+    std::shared_ptr<WorkerPool> compression;
 };
 
 // A picture a station published: never written again while anybody holds

@@ -10,15 +10,24 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <memory>
+#include <mutex>
 
 namespace {
 
 // One thread compresses the recent NG frames of every camera, in turn: a
 // thread of their own for each frame would leave each its own heap to
-// hold the compression's buffers.
-WorkerPool &compressionThread()
+// hold the compression's buffers. It lives while a ring holds it.
+std::shared_ptr<WorkerPool> compressionThread()
 {
-    static WorkerPool thread(1, "ng compress");
+    static std::mutex lock;
+    static std::weak_ptr<WorkerPool> shared;
+    const std::lock_guard<std::mutex> locked(lock);
+    std::shared_ptr<WorkerPool> thread = shared.lock();
+    if (!thread) {
+        thread = std::make_shared<WorkerPool>(1, "ng compress");
+        shared = thread;
+    }
     return thread;
 }
 
@@ -132,13 +141,15 @@ void CameraStation::StoreRecentNg(int detect)
 void RecentNgRing::store(int detect, const cv::Mat &frame)
 {
     adoptCompressed();
+    if (!compression)
+        compression = compressionThread();
     int &count = counter[detect];
     PackedFrame &entry = frames[static_cast<size_t>(detect)][static_cast<size_t>(count % kEntries)];
     entry = PackedFrame(frame, PackedFrame::ColourBytes);
     // The copy shares the colour bytes, which never change.
     const PackedFrame colourBytes = entry;
     compressing.push_back(
-        {detect, count, PoolResult<PackedFrame>::start(compressionThread(), [colourBytes] { return colourBytes.compressed(); })});
+        {detect, count, PoolResult<PackedFrame>::start(*compression, [colourBytes] { return colourBytes.compressed(); })});
     ++count;
 }
 
