@@ -53,10 +53,10 @@ constexpr int kOneButton = 1;
 
 void MoJuWizard::SlotStartStop()
 {
-    // The teaching page owns the screen; an NG hold is answered on the
-    // teaching panel too, but a stop asked for in it is the engine's to
-    // refuse, with its reason.
-    if (pDrawROIWidget->isVisible() && cycleHere().screenMode != ScreenNgHold)
+    // The teaching page owns the screen while the operator teaches. The
+    // panel also answers an NG hold, but a stop asked for then is the
+    // engine's to refuse, with its reason, on the state it holds.
+    if (pDrawROIWidget->isVisible() && cycleHere().screenMode == ScreenEditPage)
         return;
     // Whether this is a start or a stop is the engine's to say, on the
     // state it has, not on the copy this window shows.

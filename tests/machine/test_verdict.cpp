@@ -241,12 +241,12 @@ TEST_F(VerdictTest, AVerdictThatClearsTheHoldIsNeverCounted)
     ASSERT_NE(start(), nullptr);
     engineState().currentDetect = 1;
     for (bool ok : {true, false}) {
-        cycle->StartDetect();
+        cycle->startDetection();
         station(0).resultOk = ok;
         cycle->CheckNG(true);
         EXPECT_EQ(counters().total, 0) << (ok ? "OK" : "NG");
     }
-    cycle->StartDetect();
+    cycle->startDetection();
     station(0).resultOk = true;
     cycle->CheckNG(false);
     EXPECT_EQ(counters().total, 1) << "the same verdict from a detection counts";

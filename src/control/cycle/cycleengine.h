@@ -32,7 +32,7 @@ enum class MainWindowText;
 // file says when mould close is blocked and when it is released. No widget: the main window sends commands and shows its state.
 //
 // The step, its timers' ends and the operator's commands keep the monitor's
-// names (Run, TimerUp, CheckNG, StartDetect, ...).
+// names (Run, TimerUp, CheckNG, StopDetect, ...).
 //
 // Its state is its own: others read it (state(), or the snapshot it
 // publishes) and change it only through its commands.
@@ -119,7 +119,6 @@ public:
     void ioChanged();
 
     // --- operator commands (the screen asked and confirmed first) ---
-    void StartDetect();
     void StopDetect();
     void SetStopDetect();
     // Start (from stopped) or stop detection, as the start/stop button does.

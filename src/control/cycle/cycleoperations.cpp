@@ -28,11 +28,6 @@ constexpr int kOpenDoorFirstRow = 195;  // "先开安全门才能解除警报"
 
 }  // namespace
 
-void CycleEngine::StartDetect()
-{
-    startDetecting(MouldClose::Release);
-}
-
 void CycleEngine::StopDetect()
 {
     records.cycleEnded();
