@@ -297,8 +297,15 @@ void MonitorMachine::stopCycleThread()
     if (!cycleThread.running())
         return;
     // The engine and the link come back to this thread, which ends them.
+    // Their timers stop first, in their thread: Qt hands a running timer to
+    // an object's new thread by a queued call, which the machine's end never
+    // lets run, and the list of timers that call carries would be lost.
     QThread *home = thread();
     cycleThread.call([this, home] {
+        for (QObject *moved : {static_cast<QObject *>(engine.get()), static_cast<QObject *>(link.get())}) {
+            for (QTimer *timer : moved->findChildren<QTimer *>())
+                timer->stop();
+        }
         engine->moveToThread(home);
         link->moveToThread(home);
     });

@@ -84,8 +84,9 @@ public:
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
     void startIoLink();
-    // Joins the cycle thread with the engine and the link back in this one
-    // (nothing when there is none).
+    // Joins the cycle thread with the engine and the link back in this one,
+    // their timers stopped (nothing when there is none): for the machine's
+    // end only.
     void stopCycleThread();
 
     // Runs a command of the cycle engine in the engine's thread and waits
