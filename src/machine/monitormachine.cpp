@@ -92,7 +92,7 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
     , layout(RunLayout::of(paramsOrDefaults(record)))
     , screen(shown)
     , glue(std::make_unique<MachineCycleGlue>(*this, shown))
-    , stations(std::make_unique<CameraStations>(params(), glue.get()))
+    , stations(std::make_unique<CameraStations>(params(), Language, glue.get()))
     , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(shown, *glue, *this, mirroredCycle) : nullptr)
     , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : shown,
                                            queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *glue,
@@ -347,7 +347,7 @@ void MonitorMachine::applyParams(const SystemParam &record, int station)
     // interface language go on being edited in this thread.
     const SystemParam applied = record;
     const int language = Language;
-    stations->applySettings(applied);
+    stations->applySettings(applied, language);
     inCycle([this, &applied, station, language] { engine->applyParams(applied, station, language); });
 }
 
@@ -361,7 +361,7 @@ QString MonitorMachine::applySettings(const SystemParam &record, int station)
     inCycle([this, &applied, station, language, &refusal] {
         refusal = engine->applySettings(applied, station, language);
         if (refusal.isEmpty())
-            stations->applySettings(applied);
+            stations->applySettings(applied, language);
     });
     return refusal;
 }

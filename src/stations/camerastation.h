@@ -318,9 +318,9 @@ public:
     // --- result pictures for the alarm-image writer ---
     // The picture of the latest check at `detect` (its detection frame, the
     // OK or NG mark, every ROI outlined with its label, the NG boxes; with
-    // `doorCheck` the door's line) staged in place of the position's
-    // earlier one of that outcome. Any thread.
-    void saveResultImage(int detect, bool ok, bool doorCheck);
+    // `doorCheck` the door's line in `language`) staged in place of the
+    // position's earlier one of that outcome. Any thread.
+    void saveResultImage(int detect, bool ok, bool doorCheck, int language);
     // The staged picture gets the alarm-release line `line` (nothing drawn
     // when it is empty). False when none waits.
     bool markResultImage(int detect, bool ok, const QString &line);
