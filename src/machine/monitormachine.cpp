@@ -58,6 +58,8 @@ CycleEngine::Startup cycleStartup(const SystemParam &record, int loadedStation, 
     startup.detectCount = layout.positionCount;
     startup.ngImageKeep = record.ngImageKeep;
     startup.okImageKeep = record.okImageKeep;
+    // Read here, in the interface thread that writes it.
+    startup.language = Language;
     return startup;
 }
 
@@ -90,7 +92,7 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
     , layout(RunLayout::of(paramsOrDefaults(record)))
     , screen(shown)
     , glue(std::make_unique<MachineCycleGlue>(*this, shown))
-    , stations(std::make_unique<CameraStations>(params(), glue.get()))
+    , stations(std::make_unique<CameraStations>(params(), Language, glue.get()))
     , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(shown, *glue, *this, mirroredCycle) : nullptr)
     , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : shown,
                                            queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *glue,
@@ -295,8 +297,15 @@ void MonitorMachine::stopCycleThread()
     if (!cycleThread.running())
         return;
     // The engine and the link come back to this thread, which ends them.
+    // Their timers stop first, in their thread: Qt hands a running timer to
+    // an object's new thread by a queued call, which the machine's end never
+    // lets run, and the list of timers that call carries would be lost.
     QThread *home = thread();
     cycleThread.call([this, home] {
+        for (QObject *moved : {static_cast<QObject *>(engine.get()), static_cast<QObject *>(link.get())}) {
+            for (QTimer *timer : moved->findChildren<QTimer *>())
+                timer->stop();
+        }
         engine->moveToThread(home);
         link->moveToThread(home);
     });
@@ -334,11 +343,27 @@ quint32 MonitorMachine::runningDelaysHere() const
 
 void MonitorMachine::applyParams(const SystemParam &record, int station)
 {
-    // A copy the cycle's thread takes over: the caller's record goes on
-    // being edited in this thread.
+    // Copies the cycle's thread takes over: the caller's record and the
+    // interface language go on being edited in this thread.
     const SystemParam applied = record;
-    stations->applySettings(applied);
-    inCycle([this, &applied, station] { engine->applyParams(applied, station); });
+    const int language = Language;
+    stations->applySettings(applied, language);
+    inCycle([this, &applied, station, language] { engine->applyParams(applied, station, language); });
+}
+
+QString MonitorMachine::applySettings(const SystemParam &record, int station)
+{
+    const SystemParam applied = record;
+    const int language = Language;
+    QString refusal;
+    // One command: no hold can begin between the engine's answer and the
+    // stations following it.
+    inCycle([this, &applied, station, language, &refusal] {
+        refusal = engine->applySettings(applied, station, language);
+        if (refusal.isEmpty())
+            stations->applySettings(applied, language);
+    });
+    return refusal;
 }
 
 bool MonitorMachine::holdForExit()

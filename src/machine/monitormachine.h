@@ -84,8 +84,9 @@ public:
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
     void startIoLink();
-    // Joins the cycle thread with the engine and the link back in this one
-    // (nothing when there is none).
+    // Joins the cycle thread with the engine and the link back in this one,
+    // their timers stopped (nothing when there is none): for the machine's
+    // end only.
     void stopCycleThread();
 
     // Runs a command of the cycle engine in the engine's thread and waits
@@ -98,6 +99,11 @@ public:
     // `station` (kStationUnchanged keeps its station). Returns once the
     // cycle took it.
     void applyParams(const SystemParam &record, int station = kStationUnchanged);
+    // The operator's settings from the dialog, as applyParams() takes them,
+    // or refused during an NG hold (the cycle decides in its thread, in the
+    // same command that applies them): nothing follows `record` then.
+    // Returns the reason of a refusal for the operator, empty when applied.
+    QString applySettings(const SystemParam &record, int station = kStationUnchanged);
     // Mould close blocked on the board before the program ends.
     bool holdForExit();
     // holdForExit, then the IO thread stopped: the board keeps that word,

@@ -152,6 +152,11 @@ void MoJuWizardSettingsHost::applyParams(const SystemParam &record, int station)
     main.monitorMachine().applyParams(record, station);
 }
 
+QString MoJuWizardSettingsHost::applySettings(const SystemParam &record, int station)
+{
+    return main.monitorMachine().applySettings(record, station);
+}
+
 void MoJuWizardSettingsHost::insertRecord(const QString &text)
 {
     main.InsertRecord(text);

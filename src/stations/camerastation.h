@@ -63,6 +63,10 @@ private:
         PoolResult<PackedFrame> packed;
     };
     std::vector<Compression> compressing;
+    // The thread that compresses, shared by every ring that stored a frame
+    // and ended with the last of them (the stations end with the machine,
+    // so the program's ordered stop sees it end there, not at exit).
+    std::shared_ptr<WorkerPool> compression;
 };
 
 // A picture a station published: never written again while anybody holds
@@ -316,7 +320,8 @@ public:
     void trainRois(int detect);
     // Template learning, in the cycle's thread: the sample of `detect` taken
     // (when the position is enabled), or due at every position in `enabled`
-    // with the old ignore masks cleared; their files are queued.
+    // with every old sample and ignore mask of the first `positions` gone;
+    // their files are written and deleted by the files' own thread.
     void takeSample(int detect);
     void startSampling(quint32 enabled, int positions);
     // The teaching preview of one ROI of the edit copy, and its end.
@@ -330,9 +335,9 @@ public:
     // --- result pictures for the alarm-image writer ---
     // The picture of the latest check at `detect` (its detection frame, the
     // OK or NG mark, every ROI outlined with its label, the NG boxes; with
-    // `doorCheck` the door's line) staged in place of the position's
-    // earlier one of that outcome. Any thread.
-    void saveResultImage(int detect, bool ok, bool doorCheck);
+    // `doorCheck` the door's line in `language`) staged in place of the
+    // position's earlier one of that outcome. Any thread.
+    void saveResultImage(int detect, bool ok, bool doorCheck, int language);
     // The staged picture gets the alarm-release line `line` (nothing drawn
     // when it is empty). False when none waits.
     bool markResultImage(int detect, bool ok, const QString &line);

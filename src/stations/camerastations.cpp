@@ -19,8 +19,9 @@ constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 
 }  // namespace
 
-CameraStations::CameraStations(const SystemParam &activeSettings, CameraStationsHost *stationsHost)
+CameraStations::CameraStations(const SystemParam &activeSettings, int activeLanguage, CameraStationsHost *stationsHost)
     : settings(activeSettings)
+    , language(activeLanguage)
     , externalTrigger(activeSettings.externalTrigger != 0)
     , checks(usableCoreCount(), "check", kCheckNice)
     , host(stationsHost)
@@ -29,8 +30,9 @@ CameraStations::CameraStations(const SystemParam &activeSettings, CameraStations
 
 CameraStations::~CameraStations() = default;
 
-void CameraStations::applySettings(const SystemParam &applied)
+void CameraStations::applySettings(const SystemParam &applied, int appliedLanguage)
 {
+    language = appliedLanguage;
     std::vector<CameraStation::DataLock> locked;
     locked.reserve(stations.size());
     for (const std::unique_ptr<CameraStation> &s : stations) {
@@ -396,7 +398,7 @@ void CameraStations::saveResultImage(int camera, int detect, bool ok, bool doorC
 {
     waitForFrames();
     if (CameraStation *s = station(camera))
-        s->saveResultImage(detect, ok, doorCheck);
+        s->saveResultImage(detect, ok, doorCheck, language);
 }
 
 bool CameraStations::updateResultImage(int camera, int detect, bool ok, const QString &releaseLine)

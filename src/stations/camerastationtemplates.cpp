@@ -11,16 +11,24 @@
 #include <QJsonObject>
 
 #include <functional>
-
+#include <memory>
+#include <mutex>
 
 namespace {
 
 // One thread compresses the recent NG frames of every camera, in turn: a
 // thread of their own for each frame would leave each its own heap to
-// hold the compression's buffers.
-WorkerPool &compressionThread()
+// hold the compression's buffers. It lives while a ring holds it.
+std::shared_ptr<WorkerPool> compressionThread()
 {
-    static WorkerPool thread(1, "ng compress");
+    static std::mutex lock;
+    static std::weak_ptr<WorkerPool> shared;
+    const std::lock_guard<std::mutex> locked(lock);
+    std::shared_ptr<WorkerPool> thread = shared.lock();
+    if (!thread) {
+        thread = std::make_shared<WorkerPool>(1, "ng compress");
+        shared = thread;
+    }
     return thread;
 }
 
@@ -168,13 +176,15 @@ void CameraStation::StoreRecentNg(int detect)
 void RecentNgRing::store(int detect, const cv::Mat &frame)
 {
     adoptCompressed();
+    if (!compression)
+        compression = compressionThread();
     int &count = counter[detect];
     PackedFrame &entry = frames[static_cast<size_t>(detect)][static_cast<size_t>(count % kEntries)];
     entry = PackedFrame(frame, PackedFrame::ColourBytes);
     // The copy shares the colour bytes, which never change.
     const PackedFrame colourBytes = entry;
     compressing.push_back(
-        {detect, count, PoolResult<PackedFrame>::start(compressionThread(), [colourBytes] { return colourBytes.compressed(); })});
+        {detect, count, PoolResult<PackedFrame>::start(*compression, [colourBytes] { return colourBytes.compressed(); })});
     ++count;
 }
 
@@ -227,9 +237,31 @@ void CameraStation::takeSample(int detect)
 
 void CameraStation::startSampling(quint32 enabled, int positions)
 {
+    const QStringList templateFiles{QStringLiteral("template*")};
     {
         const DataLock data = lockData();
         for (int j = 0; j < positions; ++j) {
+            // Every sample goes, the first one's file too: the learning
+            // takes the position's first sample anew, and a sample left over
+            // from the old mould would pass its parts.
+            TemplateSampleSet &samples = templateSamples[static_cast<size_t>(j)];
+            samples.count = 1;
+            samples.shown = 0;
+            for (size_t slot = 1; slot < samples.present.size(); ++slot)
+                samples.present[slot] = false;
+            // Deleted by the files' own thread, before the samples taken
+            // from now on are written there: the cycle asks for this.
+            writeFile(FileWrite::Queued, [folder = cameraFolder(cameraIndex, j), templateFiles] {
+                QDir dir(folder);
+                bool removed = true;
+                for (const QString &file : dir.entryList(templateFiles, QDir::Files)) {
+                    if (!dir.remove(file)) {
+                        qWarning("cannot delete template file %s", qUtf8Printable(dir.filePath(file)));
+                        removed = false;
+                    }
+                }
+                return removed;
+            });
             sampleDue[j] = (enabled & (1u << j)) != 0;
             ignoreMask[static_cast<size_t>(j)].setTo(0);
             SaveIgnoreMask(j, FileWrite::Queued);

@@ -364,7 +364,7 @@ protected:
     {
         if (!start())
             return nullptr;
-        cycle->StartDetect();
+        cycle->startDetection();
         // On the board too, before the test goes on.
         if (!gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
             return nullptr;

@@ -23,7 +23,7 @@ TEST_P(LinkWatch, ACameraWhoseLinkDropsIsFoundLostAndBlocksMouldCloseUntilACheck
     cycleInOwnThread = GetParam();
     teachPart(0, {kCavity});
     ASSERT_NE(start(), nullptr);
-    machine->inCycle([this] { cycle->StartDetect(); });
+    machine->inCycle([this] { cycle->startDetection(); });
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs)) << "detection started: mould close released";
 
     TestCamera &lost = *camera(0);

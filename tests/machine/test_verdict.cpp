@@ -9,6 +9,9 @@
 #include "results/temperaturechartdata.h"
 #include "control/savefialimagethread.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 using VerdictTest = CycleTest;
@@ -238,12 +241,12 @@ TEST_F(VerdictTest, AVerdictThatClearsTheHoldIsNeverCounted)
     ASSERT_NE(start(), nullptr);
     engineState().currentDetect = 1;
     for (bool ok : {true, false}) {
-        cycle->StartDetect();
+        cycle->startDetection();
         station(0).resultOk = ok;
         cycle->CheckNG(true);
         EXPECT_EQ(counters().total, 0) << (ok ? "OK" : "NG");
     }
-    cycle->StartDetect();
+    cycle->startDetection();
     station(0).resultOk = true;
     cycle->CheckNG(false);
     EXPECT_EQ(counters().total, 1) << "the same verdict from a detection counts";
@@ -320,5 +323,30 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, ImageKeeping,
                          [](const ::testing::TestParamInfo<ImageKeepCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Whether a thread of this process has a name beginning with `name`.
+bool threadRuns(const QString &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(comm.readAll()).startsWith(name))
+            return true;
+    }
+    return false;
+}
+
+// The held NG's frame is kept for the teaching panel, compressed on a
+// thread of its own; that thread ends with the machine, so the program's
+// ordered stop sees it end there rather than leaving it to the exit.
+TEST_F(VerdictTest, TheThreadThatCompressesTheHeldFramesEndsWithTheMachine)
+{
+    const QString compression = QStringLiteral("ng compress");
+    ASSERT_FALSE(threadRuns(compression));
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threadRuns(compression); }, kWaitMs)) << "the held frame is compressed";
+    stopMachine();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !threadRuns(compression); }, kWaitMs));
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the camera views did before them.
 #include "stationfixture.h"
 
+#include "base/texttable.h"
 #include "cameras/cameradiscovery.h"
 #include "stations/camerastations.h"
 #include "control/savefialimagethread.h"
@@ -51,7 +52,7 @@ protected:
         simulated.cameraType = CameraTypeSimulated;
         QList<CameraInterface *> list{openCamera("SN-SET-1"), openCamera("SN-SET-2", simulated)};
         camera(1).setColor(true);
-        set = std::make_unique<CameraStations>(*gpSystemParam, this);
+        set = std::make_unique<CameraStations>(*gpSystemParam, LangSimplifiedChinese, this);
         set->open(list, runLayout(list.size()));
         return *set;
     }
@@ -336,7 +337,7 @@ TEST_F(CameraStationsTest, TheCheckPoolHasAThreadForEachCoreTheProgramMayRunOn)
                 CPU_SET(mine[size_t(i)], &first);
             if (pthread_setaffinity_np(pthread_self(), sizeof first, &first) != 0)
                 return;
-            threads = CameraStations(*gpSystemParam, this).checkThreads();
+            threads = CameraStations(*gpSystemParam, LangSimplifiedChinese, this).checkThreads();
         });
         narrowed.join();
         EXPECT_EQ(threads, cores) << "check threads for " << cores << " of the machine's " << mine.size() << " cores";

@@ -11,6 +11,7 @@
 #include "base/operatornotices.h"
 #include "base/texttable.h"
 #include "control/durablefiles.h"
+#include "control/mainwindowtexts.h"
 #include "control/statuslamps.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleR
     , records(cycleRecords)
     , startup(startupCopies)
     , settings(activeRecord ? *activeRecord : makeDefaultSystemParam())
+    , language(startup.language)
 {
     manualTrigDetect = positions();
     station = startup.station;
@@ -60,9 +62,10 @@ const SystemParam &CycleEngine::params() const
     return settings;
 }
 
-void CycleEngine::applyParams(const SystemParam &applied, int newStation)
+void CycleEngine::applyParams(const SystemParam &applied, int newStation, int newLanguage)
 {
     settings = applied;
+    language = newLanguage;
     if (port)
         port->applyParams(applied);
     if (newStation != kStationUnchanged)
@@ -72,6 +75,16 @@ void CycleEngine::applyParams(const SystemParam &applied, int newStation)
 int CycleEngine::positions() const
 {
     return qBound(0, startup.detectCount, int(kDetectPositions));
+}
+
+QString CycleEngine::text(int row) const
+{
+    return textRow(row, language);
+}
+
+QString CycleEngine::text(MainWindowText which) const
+{
+    return mainWindowText(which, language);
 }
 
 quint32 CycleEngine::runningDelays() const
@@ -209,6 +222,6 @@ void CycleEngine::clearCounters()
     // Counts still on their way to the disk are never shown after the clear.
     countsOnTheirWay.clear();
     WriteCountRegisters();
-    records.record(textRow(kCountClearedRow));
+    records.record(text(kCountClearedRow));
     storeCounts();
 }

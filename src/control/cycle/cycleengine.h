@@ -22,6 +22,7 @@ class ThreadCalls;
 class ModbusServer;
 class QTimer;
 class StatusLamps;
+enum class MainWindowText;
 
 // The mould cycle and the machine's interlocks: one owner for both. It takes
 // the input edges of the IO link, the passes of its step, its timers, the
@@ -31,7 +32,7 @@ class StatusLamps;
 // file says when mould close is blocked and when it is released. No widget: the main window sends commands and shows its state.
 //
 // The step, its timers' ends and the operator's commands keep the monitor's
-// names (Run, TimerUp, CheckNG, StartDetect, ...).
+// names (Run, TimerUp, CheckNG, StopDetect, ...).
 //
 // Its state is its own: others read it (state(), or the snapshot it
 // publishes) and change it only through its commands.
@@ -51,6 +52,10 @@ public:
         // the position the first cycle runs from.
         int station = 0;
         int firstDetect = 0;
+        // The interface language (LanguageIndex) of the texts the engine
+        // writes into the operation log and shows; applyParams brings a new
+        // one. The engine's thread never reads the interface's own.
+        int language = 0;
     };
 
     // `record` is the active parameter record when the engine is made (null:
@@ -114,7 +119,6 @@ public:
     void ioChanged();
 
     // --- operator commands (the screen asked and confirmed first) ---
-    void StartDetect();
     void StopDetect();
     void SetStopDetect();
     // Start (from stopped) or stop detection, as the start/stop button does.
@@ -137,14 +141,21 @@ public:
         QString refusal;  // Refused: why, for the operator
     };
     StartStopAnswer pressStartStop();
-    // Why the settings may not be opened now (during an NG hold); empty
-    // when they may.
+    // Why the settings may not be opened or applied now (during an NG
+    // hold); empty when they may.
     QString settingsRefusal() const;
+    // The operator's settings, taken whole: applied as applyParams()
+    // applies them, or refused during an NG hold with settingsRefusal()'s
+    // reason and nothing changed, whenever the dialog was opened. Returns
+    // the reason of a refusal, empty when applied.
+    QString applySettings(const SystemParam &applied, int newStation, int language);
     // The next pass takes a manual snapshot of `detect`.
     void manualTrigger(int detect);
-    // Template learning from the next detections on: every enabled position
-    // samples once. Refused during an NG hold, as a stop is; returns the
-    // reason of a refusal, empty when learning started.
+    // The operator's resample, taken whole: every template sample deleted
+    // (its file too) and learning from the next detections on, every
+    // enabled position sampling once; or, during an NG hold, refused as a
+    // stop is, with every sample kept. Returns the reason of a refusal,
+    // empty when learning started.
     QString startLearning();
     QString learningRefusal() const;
     // The return from teaching: mould close released (outside pulse mode),
@@ -183,9 +194,10 @@ public:
     // The IO link works (true) or not.
     void linkState(bool open);
     // Settings applied, a parameter group switched or stored: the cycle and
-    // its link follow `applied` from the next pass on, and a two-station
-    // machine runs at `newStation` (kStationUnchanged keeps its station).
-    void applyParams(const SystemParam &applied, int newStation);
+    // its link follow `applied`, and the engine's texts `language`, from
+    // the next pass on, and a two-station machine runs at `newStation`
+    // (kStationUnchanged keeps its station).
+    void applyParams(const SystemParam &applied, int newStation, int language);
 
     // --- the counters ---
     // The counters from "count.txt", or from its spare copy when the last
@@ -246,6 +258,9 @@ private:
 
     // Startup::detectCount within the tables' bounds.
     int positions() const;
+    // Text row `row` in the engine's language.
+    QString text(int row) const;
+    QString text(MainWindowText which) const;
 
     // The output word: only interlock.cpp writes it.
     void setOutput(int n, bool on);
@@ -360,6 +375,8 @@ private:
     const Startup startup;
     // The engine's own copy of the active parameters (applyParams).
     SystemParam settings;
+    // The language of the engine's texts, with the parameters.
+    int language = 0;
     // Counted cycles, overall and per camera: stored in "count.txt", shown in
     // the registers and the snapshots.
     ProductionCounters cycleCounters{};

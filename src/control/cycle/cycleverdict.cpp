@@ -165,7 +165,7 @@ void CycleEngine::enterNgHold(int kind)
     quint32 ngCameras = 0;
     for (int c = 0; c < cameraCount(); ++c) {
         if (!cams.exists(c) || !cams.verdict(c).ok) {
-            line += textRow(kNgCameraRow).arg(c + 1);
+            line += text(kNgCameraRow).arg(c + 1);
             ngCameras |= 1u << c;
         }
     }
@@ -188,7 +188,7 @@ void CycleEngine::enterNgHold(int kind)
     if (restoringHold || ngCameras == 0)
         return;
     line.chop(1);
-    line += textRow(kNgAlarmRow);
+    line += text(kNgAlarmRow);
     records.record(line);
 }
 
@@ -282,6 +282,6 @@ void CycleEngine::markResultImage(int camera, int detect, bool ok)
     // on only when there was a picture to say it on.
     int &state = failImageState[camera][detect];
     const FailImageUpdate step = failImageUpdate(state);
-    if (cams.updateResultImage(camera, detect, ok, releaseLine(step)))
+    if (cams.updateResultImage(camera, detect, ok, releaseLine(step, language)))
         state = step.nextState;
 }
