@@ -369,11 +369,16 @@ QString MonitorMachine::applySettings(const SystemParam &record, int station)
 bool MonitorMachine::holdForExit()
 {
     bool held = false;
-    inCycle([this, &held] {
-        held = engine->holdForExit();
-        engine->settleStore();
-    });
+    inCycle([this, &held] { held = engine->holdForExit(); });
+    // Held: the wait for the disk is this thread's, never the cycle's.
+    engine->settleStore();
     return held;
+}
+
+void MonitorMachine::storeCountsBeforeEnd()
+{
+    inCycle([this] { engine->CountWrite(); });
+    engine->settleStore();
 }
 
 void MonitorMachine::restartGrabbing()
@@ -401,10 +406,10 @@ bool MonitorMachine::holdAndEndIoLink()
     // the IO thread's end to send another word.
     inCycle([this, &held] {
         held = engine->holdForExit();
-        engine->settleStore();
         if (link->ioThread())
             link->ioThread()->stop();
     });
+    engine->settleStore();
     return held;
 }
 

@@ -104,8 +104,13 @@ public:
     // same command that applies them): nothing follows `record` then.
     // Returns the reason of a refusal for the operator, empty when applied.
     QString applySettings(const SystemParam &record, int station = kStationUnchanged);
-    // Mould close blocked on the board before the program ends.
+    // Mould close blocked on the board before the program ends; then the
+    // counts and the hold handed to their writer are waited for (at most
+    // its answer bound) in the calling thread.
     bool holdForExit();
+    // The counters handed to their writer and waited for as above, before a
+    // shutdown or a restart the operator asked for.
+    void storeCountsBeforeEnd();
     // holdForExit, then the IO thread stopped: the board keeps that word,
     // whatever the cycle still does, until a new instance drives it.
     bool holdAndEndIoLink();

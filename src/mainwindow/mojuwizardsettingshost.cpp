@@ -232,7 +232,7 @@ void MoJuWizardSettingsHost::clearCounters()
 
 void MoJuWizardSettingsHost::flushAll()
 {
-    main.inCycle([](CycleEngine &cycle) { cycle.CountWrite(); });
+    main.monitorMachine().storeCountsBeforeEnd();
     main.FLushAll();
 }
 

@@ -218,7 +218,9 @@ TEST_F(SettingsDialogTest, ADelayChangedInTheDialogIsTheDelayTheNextCycleWaits)
         << "the cavity verdict releases it";
     const int released = wireLineWithOutput1(blocked, 0);
     EXPECT_GE(board.stamp(blocked).msecsTo(board.stamp(released)), elapsedAtLeast(1.5));
-    EXPECT_EQ(main->countersHere().total, 1);
+    // Shown once its writer kept it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->countersHere().total == 1; }, kWaitMs))
+        << "counted " << main->countersHere().total;
 }
 
 TEST_F(SettingsDialogTest, ADeclinedApplyGivesTheCamerasBackExactlyTheValuesThatDiffer)

@@ -9,8 +9,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 namespace {
 
@@ -47,6 +50,11 @@ enum class Logs {
     // there for good) and the cycle runs on.
     Outside,
 };
+// A kill aimed this long after a Modbus master saw the count rise: inside
+// the writer's retry interval, where a count shown but not yet kept was lost.
+constexpr int kKillAfterRiseMinMs = 30;
+constexpr int kKillAfterRiseMaxMs = 300;
+constexpr int kDefaultKillRounds = 2;
 
 class StorageFaultTest : public MonitorCycleTest
 {
@@ -402,5 +410,106 @@ TEST_F(ReadOnlyStartTest, AStartOnAReadOnlyFolderTellsThatLoggingIsOff)
         << said.right(3000).toStdString();
     EXPECT_TRUE(said.contains(storageFaultReason(StorageFault::ReadOnly))) << said.right(3000).toStdString();
 }
+
+// A power cut (kill -9) moments after a Modbus master saw the count rise,
+// while the working folder refuses writes: the next start goes on from at
+// least the count the master saw. The first cycle on the failing disk makes
+// the writer fail; the one after it is the cycle at risk.
+// MOULD_FAULT_KILL_ROUNDS sets the kills per row, MOULD_KILL_SEED the seed.
+struct FaultKillRow {
+    const char *name;
+    ScratchFileSystem::Kind kind;
+    bool readOnly;  // broken into read-only (stays so); else filled and freed
+};
+
+void PrintTo(const FaultKillRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class KillOnFaultyDiskTest : public StorageFaultTest, public ::testing::WithParamInterface<FaultKillRow>
+{
+protected:
+    KillOnFaultyDiskTest() : StorageFaultTest(GetParam().kind, Logs::Outside) {}
+
+    bool beginFault() { return GetParam().readOnly ? scratch.breakIntoReadOnly() : scratch.fill(); }
+    void endFault()
+    {
+        if (!GetParam().readOnly)
+            scratch.unfill();
+    }
+
+    // The overall total as a Modbus master reads it; -1 when it cannot be asked.
+    int modbusTotal()
+    {
+        const std::vector<uint16_t> pair = readRegisters(ModbusRegisterMap::kCountersRegister, 2);
+        return pair.size() == 2 ? int(quint32(pair[0]) << 16 | pair[1]) : -1;
+    }
+
+    // Waits until the master sees a total above `than`; the total, or -1.
+    int waitForRise(int than)
+    {
+        int seen = -1;
+        return waitFor([&] { return (seen = modbusTotal()) > than; }) ? seen : -1;
+    }
+};
+
+TEST_P(KillOnFaultyDiskTest, AKillRightAfterModbusShowedACountLosesNothingAtTheRestart)
+{
+    const int rounds = qEnvironmentVariableIsSet("MOULD_FAULT_KILL_ROUNDS")
+                           ? qEnvironmentVariableIntValue("MOULD_FAULT_KILL_ROUNDS")
+                           : kDefaultKillRounds;
+    const quint32 seed = qEnvironmentVariableIsSet("MOULD_KILL_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("MOULD_KILL_SEED"))
+                             : QRandomGenerator::global()->generate();
+    RecordProperty("seed", int(seed));
+    QRandomGenerator random(seed);
+
+    writeStorageParams();
+    ASSERT_TRUE(startCycleMonitor());
+    int lost = 0;
+    int shown = baseCounters.total;  // what the running monitor's master sees
+    for (int r = 0; r < rounds; ++r) {
+        if (r == 0 || !GetParam().readOnly)
+            ASSERT_TRUE(beginFault()) << "round " << r;
+        // A monitor just started releases from the block it started with;
+        // later cycles from the one their edge set.
+        ASSERT_GE(r == 0 ? runGoodCycle() : runFirstCycle(), 0) << "round " << r;
+        const int before = waitForRise(shown);
+        ASSERT_EQ(before, shown + 1) << "round " << r;
+
+        const int edge = setInput(kMouldOpenInput, true);
+        ASSERT_GE(edge, 0);
+        ASSERT_GE(waitForOutputOn(kMouldCloseBlocked, edge), 0);
+        ASSERT_GE(dropInput(kMouldOpenInput), 0);
+        const int seen = waitForRise(before);
+        ASSERT_GT(seen, before) << "round " << r << ": the master never saw the cycle counted";
+        const int aimMs = random.bounded(kKillAfterRiseMinMs, kKillAfterRiseMaxMs + 1);
+        QElapsedTimer sinceRise;
+        sinceRise.start();
+        waitFor([&] { return sinceRise.elapsed() >= aimMs; });
+        monitor.killNow();
+        ASSERT_TRUE(waitFor([&] { return !monitor.running(); }));
+
+        endFault();
+        modbus.reset();
+        ASSERT_TRUE(startMonitor(scene.cameraEnvironment())) << "round " << r;
+        // No master is answered before the loaded counters are in the registers.
+        const int restored = waitForRise(-1);
+        ASSERT_GE(restored, 0) << "round " << r;
+        ASSERT_TRUE(waitForLogLine(QStringLiteral("IO board link up"), kStartTimeoutMs));
+        EXPECT_GE(restored, seen) << "round " << r << ": killed " << aimMs << " ms after the master saw " << seen;
+        lost += qMax(0, seen - restored);
+        shown = restored;
+    }
+    RecordProperty("lostCycles", lost);
+    std::cout << GetParam().name << ": " << rounds << " aimed kills, seed " << seed << ", cycles lost " << lost
+              << '\n';
+}
+
+INSTANTIATE_TEST_SUITE_P(, KillOnFaultyDiskTest,
+                         ::testing::Values(FaultKillRow{"fullDisk", ScratchFileSystem::Kind::Tmpfs, false},
+                                           FaultKillRow{"readOnlyDisk", ScratchFileSystem::Kind::Ext4Loop, true}),
+                         [](const ::testing::TestParamInfo<FaultKillRow> &row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -195,13 +195,20 @@ void CycleEngine::CountRead()
                   qUtf8Printable(problem));
         return;
     }
+    // The spare holds what was last kept, every count the registers showed
+    // among it; a cycle counted in the last moments before a power cut may
+    // not have been kept, and the operator is told so.
     cycleCounters = ProductionCounters::fromText(*missed);
-    qWarning("%s missed the last run's counts (total %d, NG %d); taken from %s", kCountFile, cycleCounters.total,
-             cycleCounters.ng, qUtf8Printable(spare));
-    OperatorNotices::post(QCoreApplication::translate("CycleEngine", "上次运行未能写入 %1 的计数（总数 %2，NG %3）已从备份恢复")
-                              .arg(QLatin1String(kCountFile))
-                              .arg(cycleCounters.total)
-                              .arg(cycleCounters.ng));
+    qWarning("%s missed the last run's counts: the counts last kept (total %d, NG %d) taken from %s; a cycle counted "
+             "after them and never shown is not among them",
+             kCountFile, cycleCounters.total, cycleCounters.ng, qUtf8Printable(spare));
+    OperatorNotices::post(
+        QCoreApplication::translate("CycleEngine",
+                                    "%1 未能保存上次运行的计数，已从备份恢复最后保存的计数（总数 %2，NG %3）；"
+                                    "其后尚未保存的周期（Modbus 未显示）不在其中")
+            .arg(QLatin1String(kCountFile))
+            .arg(cycleCounters.total)
+            .arg(cycleCounters.ng));
     storeCounts();
 }
 

@@ -203,22 +203,25 @@ public:
     // The counters from "count.txt", or from its spare copy when the last
     // run could not write the file.
     void CountRead();
-    // Hands the counters to their writer and waits (at most the writer's
-    // answer bound) until they are on disk: for the operator's saves before
-    // a restart or a shutdown, never for the cycle.
+    // Hands the counters to their writer; never waits for the disk
+    // (settleStore does, outside the cycle's thread).
     void CountWrite();
-    // The registers show the counters in memory.
+    // The registers show the counters in memory: those just read from
+    // "count.txt" or its spare, or all 0 after a clear.
     void WriteCountRegisters();
-    // Before the program ends (it ends no thread): every count and hold
-    // handed over is on disk, waited for at most the writer's answer bound,
-    // or the counts go to their spare copy.
-    void settleStore();
+    // Before the program ends or replaces itself, in any thread but the
+    // cycle's (the machine is held by then): waits at most the writer's
+    // answer bound until every count and hold handed over is durable (in its
+    // file or the counts' spare copy); logs what is not.
+    void settleStore() const;
     void WriteListRegisters();
     void AppendRegisterValue(int value);
 
-    // The production counters (the engine's thread; others get them in its
+    // The production counters as the plant is shown them: the newest that a
+    // power cut can no longer take, which may lag the counted ones by the
+    // moments a write takes (the engine's thread; others get them in its
     // snapshots).
-    const ProductionCounters &counters() const { return cycleCounters; }
+    const ProductionCounters &counters() const { return keptCounters; }
 
     // The link's state as the operator was told it.
     const IoLinkWatch &ioLinkWatch() const { return linkWatch; }
@@ -311,17 +314,14 @@ private:
     // The hold that outlives the program (cyclehold.cpp).
     void storeNgHold(int kind, quint32 ngCameras);
     void forgetStoredNgHold();
-    // Before a hold is released: the counted cycle that began it and the
-    // hold itself are on disk (or the disk was told faulty).
-    void awaitHoldStored();
 
     // "count.txt" and "nghold.json" reach the disk through their own writer
     // (cyclestore.cpp); the cycle never waits for it.
     void createStore();
     quint64 storeCounts();
-    // In the engine's thread after the writer made progress: the registers
-    // show what is on disk, or, while the disk fails, what is counted.
-    void countsStored();
+    // In the engine's thread once the counts handed over with `ticket` are
+    // durable: the registers and the screen show them.
+    void countsKept(quint64 ticket);
     void showCounters(const ProductionCounters &counters);
     // The IO link (cyclelink.cpp).
     void holdForInterruptedLink();
@@ -399,8 +399,9 @@ private:
     bool learningPromptPending = false;
     // "nghold.json" holds (or is about to hold) the hold in force.
     bool holdStored = false;
-    quint64 holdTicket = 0;       // the writer's ticket of the stored hold
-    quint64 lastCountTicket = 0;  // and of the newest counters
+    quint64 lastCountTicket = 0;  // the writer's ticket of the newest counters
+    // What the registers and the screen show: the newest durable counters.
+    ProductionCounters keptCounters{};
 
     // The writer of "count.txt" and "nghold.json", its progress calls back
     // into this thread (a child, so it moves with the engine).
@@ -410,7 +411,7 @@ private:
         quint64 ticket;
         ProductionCounters counters;
     };
-    // Counters handed to the writer and not yet shown in the registers.
+    // Counters handed to the writer and not yet durable.
     std::deque<CountsOnTheirWay> countsOnTheirWay;
     // A stored hold is put back in force: no second alarm line for it.
     bool restoringHold = false;

@@ -65,9 +65,6 @@ void CycleEngine::CheckNG(bool isClearNG)
 
     if (verdictOk)
         endDelayedOutput();
-    // A hold is let go only with its NG cycle on disk.
-    if (verdictOk && !pulseMode && screenMode == ScreenNgHold)
-        awaitHoldStored();
 
     bool display = false;
     if (pulseMode) {
@@ -215,8 +212,8 @@ void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)
     countUp(cycleCounters.total);
     // Handed to the writer at once (an NG hold of this verdict was handed
     // over just before): a hold may wait for hours, and a monitor that dies
-    // meanwhile must not lose the cycle. The registers follow once it is on
-    // disk.
+    // meanwhile must not lose the cycle. The registers and the screen follow
+    // once it is durable.
     storeCounts();
     records.cycleCounted();
 }
