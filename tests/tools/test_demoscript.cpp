@@ -151,7 +151,6 @@ TEST_F(DemoScriptTest, EachStartBeginsWithTheEmptyMouldAndItsOwnLog)
     QFile empty(demo + QStringLiteral("/cammer15/template0.bmp"));
     ASSERT_TRUE(scene.open(QIODevice::ReadOnly) && empty.open(QIODevice::ReadOnly));
     EXPECT_TRUE(scene.readAll() == empty.readAll()) << "camera 1 shows the empty mould";
-    EXPECT_FALSE(QFile::exists(demo + QStringLiteral("/nghold.json")));
     EXPECT_EQ(QImage(taught).pixelIndex(10, 10), 90) << "the operator's template stays";
     EXPECT_TRUE(output.contains(QLatin1String("what was taught is kept"))) << output.toStdString();
     // The first line about the monitor is this run's start, not the last
@@ -163,6 +162,12 @@ TEST_F(DemoScriptTest, EachStartBeginsWithTheEmptyMouldAndItsOwnLog)
     EXPECT_EQ(first.captured(1).trimmed(), QStringLiteral("starting")) << output.toStdString();
     sendTerm();
     ASSERT_TRUE(script->waitForFinished(kStopMs)) << output.toStdString();
+    // The stored hold went with the part: this run did not start in it. The
+    // file itself may be back by now, as the operator's changed template
+    // makes the empty mould an NG at the first check.
+    const QString log = filesText(path(QStringLiteral("demo/pelmora/workspace/LOG")), QStringLiteral("log*.log"));
+    EXPECT_TRUE(log.contains(QLatin1String("leaving:"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("restored (cameras"))) << log.toStdString();
 }
 
 }  // namespace
