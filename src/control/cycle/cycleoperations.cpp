@@ -30,7 +30,7 @@ constexpr int kOpenDoorFirstRow = 195;  // "先开安全门才能解除警报"
 
 void CycleEngine::StartDetect()
 {
-    startDetecting(MouldClose::Release);
+    startDetecting(MouldClose::Release, operatorRelease("the start of detection"));
 }
 
 void CycleEngine::StopDetect()
@@ -42,6 +42,10 @@ void CycleEngine::StopDetect()
 
 void CycleEngine::SetStopDetect()
 {
+    // Nothing is checked while stopped or held: neither a release that did
+    // not go out nor a cycle that had not reached its cavity.
+    releaseRecheckDetect = -1;
+    cavityOwed = false;
     pendingCameras[positionKind(currentDetect)] = 0;
     for (int k = 0; k < positions(); ++k) {
         if (pTimerDelay[k]->isActive()) {
@@ -251,7 +255,7 @@ void CycleEngine::recheckHeldPosition()
             failImageState[c][detect] = FailImageRecheck;
     }
     pendingCameras[kind] = mask;
-    cams.checkFramesFrom(monotonicUs());
+    judgeFramesFrom(monotonicUs());
     checkAhead(quint32(mask), detect);
     for (int c : qAsConst(rerun))
         RunAlgorithm(c, detect);
