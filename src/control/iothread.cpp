@@ -554,7 +554,8 @@ quint32 IOThread::wordToSend(quint32 word, const ReleaseTerms &terms)
         voidRelease(terms.id, ReleaseVoid::Late);
         return terms.heldWord;
     }
-    if (terms.checkedFromUs != 0 && words->newestActiveEdgeUs(terms.pressInputs, terms.risingInputs) > terms.checkedFromUs) {
+    if (terms.checkedFromUs != 0
+        && words->newestActiveEdgeUs(terms.pressInputs, terms.risingInputs) > terms.checkedFromUs) {
         voidRelease(terms.id, ReleaseVoid::NewerEdge);
         return terms.heldWord;
     }

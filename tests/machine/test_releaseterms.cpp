@@ -129,10 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                   false, std::nullopt},
         TermsCase{"PastItsDeadline", [](qint64) { return ReleaseGrant{monotonicUs() - 1, 0, 0}; }, false,
                   ReleaseVoid::Late},
-        TermsCase{"MadeInAnEarlierSessionOfTheLink", [](qint64) { return ReleaseGrant{monotonicUs() + kAheadUs, 0, 0}; },
-                  true, ReleaseVoid::LinkLost},
+        TermsCase{"MadeInAnEarlierSessionOfTheLink",
+                  [](qint64) { return ReleaseGrant{monotonicUs() + kAheadUs, 0, 0}; }, true, ReleaseVoid::LinkLost},
         TermsCase{"CheckedBeforeANewerPressEdge",
-                  [](qint64 beforeEdgeUs) { return ReleaseGrant{monotonicUs() + kAheadUs, beforeEdgeUs, kPressInput1}; },
+                  [](qint64 beforeEdgeUs) {
+                      return ReleaseGrant{monotonicUs() + kAheadUs, beforeEdgeUs, kPressInput1};
+                  },
                   false, ReleaseVoid::NewerEdge},
         TermsCase{"CheckedBeforeAnEdgeOfAnotherInput",
                   [](qint64 beforeEdgeUs) { return ReleaseGrant{monotonicUs() + kAheadUs, beforeEdgeUs, 0x002}; },

@@ -361,18 +361,23 @@ TEST_F(MonitorCycleTest, WithEveryOutputIdlingAtOneTheFramesCarryTheInvertedWord
 TEST_F(MonitorCycleTest, EdgesFasterThanTheCheckAreEachCheckedOrToldAndNoVoidReleaseGoesOut)
 {
     constexpr int kEdges = 80;
-    constexpr int kHighMs = 40;
     constexpr int kShortestGapMs = 60;
-    constexpr int kGapSpreadMs = 91;  // gaps of 60..150 ms
+    constexpr int kGapSpreadMs = 91;  // rises 60..150 ms apart
     constexpr int kGapStep = 37;
+    // Input 1 (the mould open) stays up for a short pulse, or until this
+    // long before the next rise, in turn.
+    constexpr int kPulseMs = 30;
+    constexpr int kLowMs = 20;
     writeCycleParams([](SystemParam &) {});
     ASSERT_TRUE(startCycleMonitor());
 
     QStringList script;
     int at = 0;
     for (int i = 0; i < kEdges; ++i) {
-        script << QStringLiteral("%1 in 1 1").arg(at) << QStringLiteral("%1 in 1 0").arg(at + kHighMs);
-        at += kShortestGapMs + (i * kGapStep) % kGapSpreadMs;
+        const int gap = kShortestGapMs + (i * kGapStep) % kGapSpreadMs;
+        const int up = i % 2 == 0 ? kPulseMs : gap - kLowMs;
+        script << QStringLiteral("%1 in 1 1").arg(at) << QStringLiteral("%1 in 1 0").arg(at + up);
+        at += gap;
     }
     writeFile(QStringLiteral("fast-edges.txt"), script.join(QLatin1Char('\n')).toUtf8() + '\n');
     const int from = sim.lines().size();

@@ -316,7 +316,8 @@ bool CycleEngine::releasesHold(int n) const
 void CycleEngine::releaseNgHold()
 {
     const SystemParam &p = params();
-    const bool release = inputLatched[kDoorInput] || softTrigger == 1 || (releasesHold(kInput3) && inputLatched[kInput3]);
+    const bool release =
+        inputLatched[kDoorInput] || softTrigger == 1 || (releasesHold(kInput3) && inputLatched[kInput3]);
     if (!release)
         return;
     const bool releasedByInput3 = !inputLatched[kDoorInput] && softTrigger != 1;
