@@ -53,8 +53,10 @@ void CycleEngine::TimerUp(int value)
         }
 
         pTimerDelay[k]->stop();
+        if (positionKind(currentDetect) == kCavityKind)
+            cavityOwed = false;
         registerValues.clear();
-        cams.checkFramesFrom(triggerUs[k]);
+        judgeFramesFrom(triggerUs[k]);
         checkAhead(allCameras(), currentDetect);
         for (int c = 0; c < cameraCount(); ++c)
             RunAlgorithm(c, currentDetect);
@@ -234,6 +236,8 @@ void CycleEngine::judgePositionWithout(int kind, int uninspectable)
     delayLeft[k] = 0;
     currentDetect = positionOfTrigger(k);
     recheckLeft[kind] = 0;
+    if (kind == kCavityKind)
+        cavityOwed = false;
     qWarning("cameras 0x%x cannot be inspected: position %d is judged now", unsigned(uninspectable),
              currentDetect + 1);
     registerValues.clear();
