@@ -73,8 +73,10 @@ QString storageFaultReason(StorageFault fault)
 
 StorageFaults &StorageFaults::instance()
 {
-    static StorageFaults faults;
-    return faults;
+    // Never destroyed: a writer left behind on a frozen disk may still report
+    // while the program's statics are torn down at exit.
+    static StorageFaults *const faults = new StorageFaults;
+    return *faults;
 }
 
 void StorageFaults::failed(const QString &path, StorageFault fault, const QString &detail)
