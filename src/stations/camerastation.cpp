@@ -9,6 +9,7 @@
 #include "detection/engine/detectengine.h"
 #include "params/parametermanager.h"
 #include "stations/recordloadreport.h"
+#include "stations/stationlink.h"
 #include "params/systemparam.h"
 #include "base/monotonicclock.h"
 
@@ -83,7 +84,9 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject, const Sys
     if (camera) {
         // The view paints the station's frames: the driver draws nowhere.
         camera->setDisplayWindow(nullptr);
-        ApplyCameraSettings();
+        const CameraWords words = cameraWords();
+        const CameraLock lock(cameraMutex);
+        applyCameraWords(words);
     }
     allocateBuffers();
     loadTemplates();
@@ -102,12 +105,13 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject, const Sys
     engine = detectEngine.get();
 
     if (thermal)
-        PushMeasureConfig();
+        pushMeasureConfigNow();
     if (cameraUsable()) {
         grabbing = true;
         camera->startGrab();
     }
     publishResults();
+    startLink();
 }
 
 CameraStation::~CameraStation() = default;

@@ -124,6 +124,7 @@ TEST_F(StationThreads, TheLinkWatchAndTheSettingsRunBesideACheck)
     while (!done) {
         station.watchLink();
         station.SetExposure(false);
+        station.settleLink();  // the setting ran in the link thread
         (void)station.inspectable();
         (void)station.msSinceNewFrame();
         ++watches;
@@ -148,7 +149,7 @@ TEST_F(StationThreads, ACheckGivesItsVerdictWhileTheDriverIsHeldElsewhere)
         while (!release)
             std::this_thread::yield();
     });
-    std::thread setting([&] { station.SetExposure(false); });
+    station.SetExposure(false);  // held in the station's link thread
     ASSERT_TRUE(QTest::qWaitFor([&] { return driverHeld.load(); }, kHangWaitMs));
 
     const qint64 triggerUs = monotonicUs();
@@ -161,7 +162,7 @@ TEST_F(StationThreads, ACheckGivesItsVerdictWhileTheDriverIsHeldElsewhere)
     });
     const bool answeredWhileHeld = QTest::qWaitFor([&] { return answered.load(); }, kHangWaitMs);
     release = true;
-    setting.join();
+    station.settleLink();
     check.join();
     ASSERT_TRUE(answeredWhileHeld) << "the check waited for the driver";
     EXPECT_FALSE(fresh) << "no frame could be taken meanwhile: the camera counts as lost";
