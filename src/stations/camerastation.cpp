@@ -118,6 +118,7 @@ CameraStation::~CameraStation() = default;
 
 void CameraStation::setObserver(StationObserver *newObserver)
 {
+    const std::unique_lock<std::shared_mutex> setting(observerMutex);
     observer = newObserver;
 }
 
@@ -367,8 +368,9 @@ bool CameraStation::shownOk() const
 
 void CameraStation::notifyChanged()
 {
-    if (StationObserver *o = observer.load())
-        o->stationChanged();
+    const std::shared_lock<std::shared_mutex> calling(observerMutex);
+    if (observer)
+        observer->stationChanged();
 }
 
 bool CameraStation::saveRawFrame(const QString &file) const
@@ -395,8 +397,9 @@ std::optional<QJsonObject> CameraStation::queryTemperature(int detect, int roi)
 
 void CameraStation::insertRecord(const QString &text)
 {
-    if (StationObserver *o = observer.load())
-        o->stationRecord(text);
+    const std::shared_lock<std::shared_mutex> calling(observerMutex);
+    if (observer)
+        observer->stationRecord(text);
     else
         qInfo("%s", qUtf8Printable(text));
 }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 class CameraInterface;
@@ -101,9 +102,13 @@ struct StationSnapshot {
 
 // What a station tells the side that shows it (the camera view). Without
 // an observer, log lines go to the program log. Every call comes on the
-// thread that made the change (the interface thread, the cycle's or a
-// check's): the observer carries what belongs to its own thread there,
-// queued, in the order of the calls, and never blocks the caller on it.
+// thread that made the change (the interface thread, the cycle's, a check's
+// or the station's link thread): the observer carries what belongs to its
+// own thread there, queued, in the order of the calls, and never blocks the
+// caller on it. A call holds the station's observer lock shared: what the
+// observer does in it may read the station (a snapshot) but never makes the
+// station call it again nor sets the observer, which would take that lock a
+// second time on the same thread.
 class StationObserver
 {
 public:
@@ -178,7 +183,9 @@ public:
     // position, fixed for the run.
     int positions() const { return positionCount; }
     int templateSampleSlots() const { return templateSlots; }
-    // Null: none. The observer must outlive the station or unset itself.
+    // Null: none. The observer must outlive the station or unset itself;
+    // unsetting waits for a call to it still under way in another thread
+    // (the link thread's, a check's).
     void setObserver(StationObserver *observer);
     DataLock lockData() const;
 
@@ -447,7 +454,9 @@ private:
     // Buffers of frames no holder needs any more, for the next ones.
     struct PicturePool;
     std::shared_ptr<PicturePool> picturePool;
-    std::atomic<StationObserver *> observer{nullptr};
+    // Held shared while the observer is called, alone while it is set.
+    mutable std::shared_mutex observerMutex;
+    StationObserver *observer = nullptr;
     std::atomic<bool> liveShown{true};
 
     std::unique_ptr<CammerSingleton> committedRecord;
