@@ -7,15 +7,19 @@
 # Ctrl-C (or SIGTERM) stops exactly the processes this script started, in
 # the order a safe stop needs: the monitor first, waited for (its exit
 # blocks mould close and waits for the board's echo, "leaving: the IO board
-# confirmed output word ..." in its log), then the simulator and Xvfb. Each
-# runs in a session of its own, so a Ctrl-C at the terminal reaches this
-# script alone and the stop keeps that order. Host commands (reboot, mount,
-# clock, backlight) are only recorded in host-commands.log, never run.
+# confirmed output word ..." in its log), then the simulator and Xvfb (when
+# it started one). Each runs in a session of its own, so a Ctrl-C at the
+# terminal reaches this script alone and the stop keeps that order. Host
+# commands (reboot, mount, clock, backlight) are only recorded in
+# host-commands.log, never run.
 #
 # Every start begins with the empty mould: the cameras' frames folders show
 # the empty mould again and an NG hold stored by the previous run (a part
 # the demo's operator left in the mould when the demo was stopped) is
 # dropped, since the operator who would take that part out is simulated.
+# Nothing else is reset: the cavity is taught on the first start only, and
+# what the operator taught or set since stays (remove the folder to begin
+# anew).
 #
 # Environment: MOULD_DEMO_DIR (folder), MOULD_DEMO_CYCLE (machine cycle in
 # seconds, default 8), MOULD_DEMO_PART_EVERY (every how many machine cycles a
@@ -96,7 +100,7 @@ stop_all() {
   # Only what this script started, by process id. The operator first, so
   # no scene changes while the monitor leaves; the monitor next, waited
   # for, while the board it confirms its last word with and the display it
-  # draws on still run; then the simulator and Xvfb.
+  # draws on still run; then the simulator and Xvfb, if any.
   stop_child "$operator_pid" 5
   if [ -n "$monitor_pid" ]; then
     stop_child "$monitor_pid" "$MONITOR_EXIT_WAIT"
@@ -163,8 +167,12 @@ monitor_pid=$!
 monitor_log_pid=$monitor_pid
 
 xvfb_line=""
-[ -n "$xvfb_pid" ] && xvfb_line="
+stopped_last="the simulator"
+if [ -n "$xvfb_pid" ]; then
+  xvfb_line="
   Xvfb             pid $xvfb_pid, display $DISPLAY"
+  stopped_last="the simulator and Xvfb"
+fi
 cat <<EOF
 
 Mould monitor demo
@@ -172,7 +180,9 @@ Mould monitor demo
   IO-board sim     pid $sim_pid, a moulding machine with a $CYCLE s cycle on $LINK
   Modbus           $MOULD_MODBUS_ADDRESS port ${MOULD_MODBUS_PORT:-502}
   demo folder      $DEMO
-  monitor logs     $LOGDIR/ (log*.log, ERROR_*.log), operation log $DEMO/RECORD.db
+  monitor logs     $LOGDIR/: this run's log<date>-<time>.$monitor_pid.log, its warnings and
+                   errors also in logwarn_*.$monitor_pid.log and ERROR_*.$monitor_pid.log;
+                   earlier runs' logs renamed glog_<date>_<time>.txt; operation log $DEMO/RECORD.db
   simulator log    $SIM_LOG
   monitor output   $MONITOR_OUT
   host commands    recorded in $DEMO/host-commands.log, never run
@@ -180,8 +190,11 @@ Mould monitor demo
                    in the mould of camera 1 with
                      cp $DEMO/cammer15/template1.bmp $FRAMES/cam1/.next.bmp && mv $FRAMES/cam1/.next.bmp $FRAMES/cam1/scene.bmp
                    and take it out again with template0.bmp
-  screens          production statistics, temperature chart and NG images are switched on
-Stop with Ctrl-C: the monitor (waited for), then the simulator and Xvfb are stopped.
+  teaching         kept across restarts (ROIs, limits, templates, settings); each start resets only
+                   the camera pictures and a stored NG hold; remove $DEMO to begin anew
+  screens          production statistics and NG images fill as the machine runs; the temperature
+                   chart stays empty (the demo's cameras measure no temperature)
+Stop with Ctrl-C: the monitor (waited for), then $stopped_last are stopped.
 
 EOF
 

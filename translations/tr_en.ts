@@ -369,10 +369,6 @@
         <translation>An NG is holding the press: detection cannot be stopped. Re-check or release the NG on the teaching panel first.</translation>
     </message>
     <message>
-        <source>上次运行未能写入 %1 的计数（总数 %2，NG %3）已从备份恢复</source>
-        <translation>The counts the last run could not write to %1 (total %2, NG %3) were restored from their spare copy</translation>
-    </message>
-    <message>
         <source>NG报警保持中，不能重新采样模板：请先在示教面板上复检或放行</source>
         <translation>An NG is holding the press: the templates cannot be sampled again. Re-check or release the NG on the teaching panel first.</translation>
     </message>
@@ -383,6 +379,10 @@
     <message>
         <source>NG报警保持中，不能修改参数：请先在示教面板上复检或放行</source>
         <translation>An NG is holding the press: the settings cannot be opened. Re-check or release the NG on the teaching panel first.</translation>
+    </message>
+    <message>
+        <source>%1 未能保存上次运行的计数，已从备份恢复最后保存的计数（总数 %2，NG %3）；其后尚未保存的周期（Modbus 未显示）不在其中</source>
+        <translation>%1 missed the last run&apos;s counts: the counts last kept were restored from the spare copy (total %2, NG %3); cycles counted after them and not yet kept (never shown on Modbus) are not included</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,25 @@ const QByteArray kLineEnd("\r\n");
 const QByteArray kHeaderEnd("\r\n\r\n");
 constexpr int kStatusDigits = 3;
 constexpr int kHexBase = 16;
+// Status codes are 1xx to 5xx. Anything else is not a reply at all, and
+// must never reach the caller, whose own failures are the numbers below
+// 100.
+constexpr int kLowestStatus = 100;
+constexpr int kHighestStatus = 599;
+
+// Three ASCII digits; -1 for anything else (a sign, blanks, other digits).
+int statusCodeOf(const QByteArray &text)
+{
+    if (text.size() != kStatusDigits)
+        return -1;
+    int code = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
 
 }  // namespace
 
@@ -45,13 +64,13 @@ HttpReplyParser::State HttpReplyParser::parseHeaders()
 
     // "HTTP/1.1 200 OK"
     const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
-    if (statusLine.size() < 2 || !statusLine.at(0).startsWith("HTTP/1.")
-        || statusLine.at(1).size() != kStatusDigits)
+    if (statusLine.size() < 2 || !statusLine.at(0).startsWith("HTTP/1."))
         return fail();
+    const int code = statusCodeOf(statusLine.at(1));
+    if (code < kLowestStatus || code > kHighestStatus)
+        return fail();
+    statusCode = code;
     bool ok = false;
-    statusCode = statusLine.at(1).toInt(&ok);
-    if (!ok)
-        return fail();
 
     framing = Framing::UntilClose;
     for (int i = 1; i < lines.size(); ++i) {

@@ -18,6 +18,8 @@ public:
     State closed();
 
     State state() const { return current; }
+    // 100 to 599 once the status line is read; a reply with any other
+    // status is Failed.
     int status() const { return statusCode; }
     const QByteArray &body() const { return content; }
 

@@ -11,8 +11,10 @@
 // Watches the writes of one writer thread from a thread of its own: a write
 // that has not come back within the bound (a frozen file system, a disk that
 // does not answer) is told as a storage fault of its file at once, while the
-// writer still waits for it, and `late` runs in the watch's thread. A write
-// that comes back ends nothing here: the writer reports its outcome itself.
+// writer still waits for it, and `late` runs in the watch's thread. The
+// watch itself touches no disk: the notice is queued for the screen first,
+// its log line goes through the log writer's queue. A write that comes back
+// ends nothing here: the writer reports its outcome itself.
 class AnswerWatch
 {
 public:

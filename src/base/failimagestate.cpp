@@ -34,6 +34,11 @@ FailImageUpdate failImageUpdate(int state)
 
 QString releaseLine(const FailImageUpdate &step)
 {
-    return (step.prefixRow >= 0 ? textRow(step.prefixRow) : QString())
-        + (step.methodRow >= 0 ? textRow(step.methodRow) : QString());
+    return releaseLine(step, Language);
+}
+
+QString releaseLine(const FailImageUpdate &step, int language)
+{
+    return (step.prefixRow >= 0 ? textRow(step.prefixRow, language) : QString())
+        + (step.methodRow >= 0 ? textRow(step.methodRow, language) : QString());
 }

@@ -29,5 +29,7 @@ struct FailImageUpdate {
     int nextState = 0;
 };
 FailImageUpdate failImageUpdate(int state);
-// The line itself; empty when the state writes none.
+// The line itself, in the interface language or in `language`; empty when
+// the state writes none.
 QString releaseLine(const FailImageUpdate &step);
+QString releaseLine(const FailImageUpdate &step, int language);

@@ -1,6 +1,7 @@
 #include "base/logmanager.h"
 
 #include "base/crashhandler.h"
+#include "base/logqueue.h"
 #include "base/operatornotices.h"
 #include "base/storagefaults.h"
 
@@ -11,6 +12,11 @@
 
 #include <glog/logging.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
 
@@ -19,6 +25,72 @@ namespace {
 constexpr char kLogFolder[] = "./pelmora/workspace/LOG/";
 constexpr char kStdoutFolder[] = "./pelmora/workspace/log_stdout/";
 constexpr int kMaxLogFileSizeMb = 100;
+// Before the program ends or replaces itself: what is queued gets this long
+// to reach the files. A frozen disk must not hold the exit.
+constexpr std::chrono::milliseconds kFlushBound{1000};
+// The ordered stop's wait for the writer to empty the queue.
+constexpr std::chrono::milliseconds kEndBound{2000};
+
+// Made once, by the first LogManager, and kept for the process: glog keeps
+// the loggers it was given until the very end.
+LogQueue *&logQueue()
+{
+    static LogQueue *queue = nullptr;
+    return queue;
+}
+
+// Where the records go when no log file can be made.
+class ErrorStreamLogger : public google::base::Logger
+{
+public:
+    void Write(bool, time_t, const char *message, size_t length) override
+    {
+        while (length > 0) {
+            const ssize_t written = ::write(STDERR_FILENO, message, length);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return;
+            message += written;
+            length -= size_t(written);
+        }
+    }
+    void Flush() override {}
+    google::uint32 LogSize() override { return 0; }
+};
+
+// The other severities' records are in the one above already: glog hands
+// every record to the INFO logger as well.
+class DiscardLogger : public google::base::Logger
+{
+public:
+    void Write(bool, time_t, const char *, size_t) override {}
+    void Flush() override {}
+    google::uint32 LogSize() override { return 0; }
+};
+
+// Every severity's records go through one queue to glog's own file loggers
+// (or to the error stream), so no thread that logs waits for the disk.
+void queueLogRecords(bool toFiles)
+{
+    if (logQueue())
+        return;
+    logQueue() = new LogQueue;
+    static ErrorStreamLogger errorStream;
+    static DiscardLogger discard;
+    for (int severity = 0; severity < google::NUM_SEVERITIES; ++severity) {
+        google::base::Logger *target = &discard;
+        if (toFiles)
+            target = google::base::GetLogger(severity);
+        else if (severity == google::GLOG_INFO)
+            target = &errorStream;
+        google::base::SetLogger(severity, logQueue()->wrap(severity, target));
+    }
+    // A process that ends through exit() gives what is queued its moment
+    // too (the quick exit flushes first, endProcessAtOnce); an abort after a
+    // fatal record is seen to by the queue itself.
+    std::atexit(flushLogFiles);
+}
 
 std::string &programNameStorage()
 {
@@ -110,8 +182,10 @@ LogManager::LogManager(Housekeeping housekeeping, QObject *parent)
     FLAGS_logbufsecs = 0;
     FLAGS_max_log_size = kMaxLogFileSizeMb;
     FLAGS_stop_logging_if_full_disk = true;
-    // Without log files the records go to the error stream at least.
-    FLAGS_logtostderr = !logFiles;
+    // Without log files the records go to the error stream at least, through
+    // the queue as well (queueLogRecords): glog itself would write them there
+    // in the caller's thread.
+    FLAGS_logtostderr = false;
     FLAGS_alsologtostderr = false;
     FLAGS_stderrthreshold = google::NUM_SEVERITIES;
 
@@ -129,6 +203,7 @@ LogManager::LogManager(Housekeeping housekeeping, QObject *parent)
     // No "<program>.INFO" links: the log folder holds log files only.
     for (int severity = 0; severity < google::NUM_SEVERITIES; ++severity)
         google::SetLogSymlink(severity, "");
+    queueLogRecords(logFiles);
     // Our own crash handler, not glog's: glog's flushes its files through
     // stdio from inside the handler and hangs when the crash landed in a
     // log write. A plain stop (SIGTERM) is not a crash and leaves no report.
@@ -166,5 +241,17 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 
 void flushLogFiles()
 {
+    if (LogQueue *queue = logQueue()) {
+        queue->flush(kFlushBound);
+        return;
+    }
     google::FlushLogFiles(google::GLOG_INFO);
+}
+
+void endLogWriter()
+{
+    LogQueue *queue = logQueue();
+    if (queue && !queue->stop(kEndBound))
+        qWarning("log: the log files took no line for %lld ms; the log writer goes on until they do",
+                 static_cast<long long>(kEndBound.count()));
 }

@@ -7,6 +7,11 @@
 // Routes every Qt message into glog files under the log folder and, at each
 // start, puts the previous run's main logs aside and prunes old files.
 // Created once by start-up right after the application object.
+//
+// glog formats each record in the caller's thread; the files are written
+// by the thread "log writer" (LogQueue), so a call that logs never waits for
+// the disk. Its queue is bounded: on a disk that takes nothing (frozen) the
+// oldest waiting lines are dropped and counted in the log.
 class LogManager : public QObject
 {
     Q_OBJECT
@@ -37,5 +42,10 @@ public:
 // are dropped.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-// Writes out what glog holds of every log file (before a quick exit).
+// Writes out what waits for the log files (before a quick exit or an exec),
+// waiting a second at most: a frozen disk must not hold the exit.
 void flushLogFiles();
+
+// The ordered stop's end of the log writer: the queue is written (for at
+// most two seconds), and later records are written in the caller's thread.
+void endLogWriter();

@@ -10,13 +10,24 @@ OperatorNotices &OperatorNotices::instance()
 
 void OperatorNotices::post(const QString &text)
 {
-    qWarning("operator notice: %s", qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    // The screen first: it is told even while the log's disk holds a line.
+    queueForScreen(text);
+    log(text);
+}
+
+void OperatorNotices::queueForScreen(const QString &text)
+{
     OperatorNotices &notices = instance();
     {
         const std::lock_guard<std::mutex> locker(notices.lock);
         notices.queued.append(text);
     }
     emit notices.posted();
+}
+
+void OperatorNotices::log(const QString &text)
+{
+    qWarning("operator notice: %s", qUtf8Printable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
 }
 
 QStringList OperatorNotices::take()

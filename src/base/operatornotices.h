@@ -17,8 +17,12 @@ class OperatorNotices : public QObject
 public:
     static OperatorNotices &instance();
 
-    // Logs `text` and queues it for the screen. Any thread.
+    // Queues `text` for the screen and logs it. Any thread.
     static void post(const QString &text);
+    // The two halves of post(), for a caller that keeps its notices in its
+    // own order under its own lock and logs after it.
+    static void queueForScreen(const QString &text);
+    static void log(const QString &text);
 
     // The notices not shown yet, oldest first; the queue is emptied.
     QStringList take();

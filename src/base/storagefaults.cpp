@@ -81,33 +81,42 @@ void StorageFaults::failed(const QString &path, StorageFault fault, const QStrin
 {
     StorageFaults &faults = instance();
     const QString name = shownName(path);
+    const QString notice =
+        QCoreApplication::translate("StorageFaults", "无法写入文件 %1：%2。未写入的数据保存在内存中，磁盘恢复后按顺序写入。")
+            .arg(name, storageFaultReason(fault));
     {
+        // Queued under the lock that decides it, so that the end of the
+        // fault, told from another thread, never comes before it.
         const std::lock_guard<std::mutex> locker(faults.lock);
         if (faults.faulty.contains(name))
             return;
         faults.faulty.insert(name);
+        OperatorNotices::queueForScreen(notice);
     }
+    emit faults.faultBegan();
+    // Logged after the screen was told: the log may be on the disk that
+    // fails.
     qCritical("storage fault: %s cannot be written (%s%s%s); what it should store is kept in memory and written "
               "when the disk takes it again",
               qUtf8Printable(path), qUtf8Printable(storageFaultReason(fault)), detail.isEmpty() ? "" : ": ",
               qUtf8Printable(detail));
-    OperatorNotices::post(
-        QCoreApplication::translate("StorageFaults", "无法写入文件 %1：%2。未写入的数据保存在内存中，磁盘恢复后按顺序写入。")
-            .arg(name, storageFaultReason(fault)));
-    emit faults.faultBegan();
+    OperatorNotices::log(notice);
 }
 
 void StorageFaults::recovered(const QString &path)
 {
     StorageFaults &faults = instance();
     const QString name = shownName(path);
+    const QString notice =
+        QCoreApplication::translate("StorageFaults", "文件 %1 已恢复写入，保存在内存中的数据已写入。").arg(name);
     {
         const std::lock_guard<std::mutex> locker(faults.lock);
         if (!faults.faulty.remove(name))
             return;
+        OperatorNotices::queueForScreen(notice);
     }
     qWarning("storage fault ended: %s is written again", qUtf8Printable(path));
-    OperatorNotices::post(QCoreApplication::translate("StorageFaults", "文件 %1 已恢复写入，保存在内存中的数据已写入。").arg(name));
+    OperatorNotices::log(notice);
 }
 
 QSet<QString> StorageFaults::failing() const

@@ -28,7 +28,10 @@ QString storageFaultReason(StorageFault fault);
 // and when one succeeds again. The first failure of a file tells the
 // operator at once (an operator notice naming the file and the cause, and
 // faultBegan() for the alarm); the failures that follow are not told again
-// until the file was written once more, which is told as well. Any thread.
+// until the file was written once more, which is told as well. The screen
+// is told before anything is logged (the log may be on the failing disk),
+// and a fault's end never before its start, whichever threads report them.
+// Any thread.
 class StorageFaults : public QObject
 {
     Q_OBJECT

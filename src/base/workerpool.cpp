@@ -2,8 +2,22 @@
 
 #include "base/threadidentity.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <thread>
 #include <utility>
+
+int usableCoreCount()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    // A mask wider than cpu_set_t (more than 1024 cores) has no narrowing
+    // worth following.
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
 
 WorkerPool::WorkerPool(int threadCount, const std::string &name, int nice)
 {

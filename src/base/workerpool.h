@@ -27,6 +27,13 @@
 // scheduling at the pool's nice value, whatever the thread that made the
 // pool runs at: a pool first made from the real-time cycle thread does not
 // stand beside it.
+// The cores the calling thread may run on, at least one: its CPU affinity
+// (taskset, or the cores a panel keeps for the program), which the threads
+// it starts inherit, and not the machine's count. Work that keeps every
+// thread of a pool busy gains nothing from more threads than these: they
+// only wait for a core and stretch each other's work.
+int usableCoreCount();
+
 class WorkerPool
 {
 public:

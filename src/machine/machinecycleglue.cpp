@@ -51,6 +51,12 @@ void MachineCycleGlue::detected(const DetectOutcome &outcome)
         row.roiDetail = round.roiDetails;
         row.roiResult = round.roiResults;
         TemperatureChartData::GetInstance()->appendRow(row);
+        // Every detection's row counts in its hour, whatever is kept of its
+        // picture: the counters say how many detections ended OK and NG. A
+        // detection before any cycle began counts at its own time.
+        const QDateTime stamp = row.roundStart.isValid() ? row.roundStart : row.detectStart;
+        machine.onOwnerThread(
+            [this, row, stamp] { machine.countResult(stamp, row.result != 0, row.camera, row.detect); });
     }
 }
 
@@ -91,10 +97,4 @@ void MachineCycleGlue::checkResultDate()
 {
     if (gpResStatisticsStore)
         gpResStatisticsStore->CheckDate();
-}
-
-void MachineCycleGlue::hourlyResult(int hour, bool ok, int camera, int detect)
-{
-    if (gpResStatisticsStore)
-        gpResStatisticsStore->AddResult(hour, ok, camera, detect);
 }

@@ -26,7 +26,6 @@ public:
     void cycleEnded() override;
     void cycleCounted() override;
     void checkResultDate() override;
-    void hourlyResult(int hour, bool ok, int camera, int detect) override;
 
 private:
     MonitorMachine &machine;

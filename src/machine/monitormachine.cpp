@@ -22,6 +22,7 @@
 #include "stations/templatefiles.h"
 #include "results/temperaturechartdata.h"
 #include "base/texttable.h"
+#include "base/wallclock.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,7 +54,8 @@ CycleEngine::Startup cycleStartup(const SystemParam &record, int loadedStation, 
     startup.detectCount = layout.positionCount;
     startup.ngImageKeep = record.ngImageKeep;
     startup.okImageKeep = record.okImageKeep;
-    startup.resultStatistics = record.resultStatistics;
+    // Read here, in the interface thread that writes it.
+    startup.language = Language;
     return startup;
 }
 
@@ -82,10 +84,11 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
                                std::unique_ptr<ControlPort> startedLink)
     : recordParams(record)
     , cycleInThread(ownThread)
+    , countingResults(paramsOrDefaults(record).resultStatistics != 0)
     , layout(RunLayout::of(paramsOrDefaults(record)))
     , screen(shown)
     , glue(std::make_unique<MachineCycleGlue>(*this, shown))
-    , stations(std::make_unique<CameraStations>(params(), glue.get()))
+    , stations(std::make_unique<CameraStations>(params(), Language, glue.get()))
     , queuedScreen(cycleInThread ? std::make_unique<QueuedCycleScreen>(shown, *glue, *this, mirroredCycle) : nullptr)
     , engine(std::make_unique<CycleEngine>(*stations, queuedScreen ? static_cast<CycleScreen &>(*queuedScreen) : shown,
                                            queuedScreen ? static_cast<CycleRecords &>(*queuedScreen) : *glue,
@@ -165,7 +168,7 @@ void MonitorMachine::start()
 
     makeFolder(QString::fromLatin1(OperationLog::kArchiveFolder));
     makeFolder(QString::fromLatin1(kResStatisticsFolder));
-    recordLog.loadDate(QDate::currentDate());
+    recordLog.loadDate(wallClockToday());
     checkRecordDate();
 
     resultStore = std::make_unique<ResStatisticsStore>(layout.cameraCount, layout.positionCount, ResultFiles(),
@@ -281,8 +284,15 @@ void MonitorMachine::stopCycleThread()
     if (!cycleThread.running())
         return;
     // The engine and the link come back to this thread, which ends them.
+    // Their timers stop first, in their thread: Qt hands a running timer to
+    // an object's new thread by a queued call, which the machine's end never
+    // lets run, and the list of timers that call carries would be lost.
     QThread *home = thread();
     cycleThread.call([this, home] {
+        for (QObject *moved : {static_cast<QObject *>(engine.get()), static_cast<QObject *>(link.get())}) {
+            for (QTimer *timer : moved->findChildren<QTimer *>())
+                timer->stop();
+        }
         engine->moveToThread(home);
         link->moveToThread(home);
     });
@@ -320,21 +330,42 @@ quint32 MonitorMachine::runningDelaysHere() const
 
 void MonitorMachine::applyParams(const SystemParam &record, int station)
 {
-    // A copy the cycle's thread takes over: the caller's record goes on
-    // being edited in this thread.
+    // Copies the cycle's thread takes over: the caller's record and the
+    // interface language go on being edited in this thread.
     const SystemParam applied = record;
-    stations->applySettings(applied);
-    inCycle([this, &applied, station] { engine->applyParams(applied, station); });
+    const int language = Language;
+    stations->applySettings(applied, language);
+    inCycle([this, &applied, station, language] { engine->applyParams(applied, station, language); });
+}
+
+QString MonitorMachine::applySettings(const SystemParam &record, int station)
+{
+    const SystemParam applied = record;
+    const int language = Language;
+    QString refusal;
+    // One command: no hold can begin between the engine's answer and the
+    // stations following it.
+    inCycle([this, &applied, station, language, &refusal] {
+        refusal = engine->applySettings(applied, station, language);
+        if (refusal.isEmpty())
+            stations->applySettings(applied, language);
+    });
+    return refusal;
 }
 
 bool MonitorMachine::holdForExit()
 {
     bool held = false;
-    inCycle([this, &held] {
-        held = engine->holdForExit();
-        engine->settleStore();
-    });
+    inCycle([this, &held] { held = engine->holdForExit(); });
+    // Held: the wait for the disk is this thread's, never the cycle's.
+    engine->settleStore();
     return held;
+}
+
+void MonitorMachine::storeCountsBeforeEnd()
+{
+    inCycle([this] { engine->CountWrite(); });
+    engine->settleStore();
 }
 
 void MonitorMachine::restartGrabbing()
@@ -373,10 +404,10 @@ bool MonitorMachine::holdAndEndIoLink()
     // the IO thread's end to send another word.
     inCycle([this, &held] {
         held = engine->holdForExit();
-        engine->settleStore();
         if (link->ioThread())
             link->ioThread()->stop();
     });
+    engine->settleStore();
     return held;
 }
 
@@ -386,12 +417,18 @@ void MonitorMachine::record(const QString &line)
     // until the disk does.
     const QString user = screen.operatorName();
     CommunicateManager::GetInstance()->recordOperate(user, line, QString::fromLatin1(kRecordType));
-    recordLog.append(QTime::currentTime().toString(QString::fromLatin1(OperationLog::kTimeFormat)), user, line);
+    recordLog.append(wallClockNow().time().toString(QString::fromLatin1(OperationLog::kTimeFormat)), user, line);
+}
+
+void MonitorMachine::countResult(const QDateTime &stamp, bool ok, int camera, int position)
+{
+    if (countingResults && resultStore)
+        resultStore->AddResult(stamp, ok, camera, position);
 }
 
 void MonitorMachine::checkRecordDate()
 {
-    recordLog.checkDate(QDate::currentDate());
+    recordLog.checkDate(wallClockToday());
 }
 
 void MonitorMachine::closeRecords()

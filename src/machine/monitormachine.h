@@ -8,6 +8,7 @@
 #include "params/runlayout.h"
 #include "base/threadcalls.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QList>
 #include <QObject>
@@ -84,8 +85,9 @@ public:
     // Starts the IO thread, with the cycle thread first where the engine
     // runs in one. Every input change starts a pass of the cycle.
     void startIoLink();
-    // Joins the cycle thread with the engine and the link back in this one
-    // (nothing when there is none).
+    // Joins the cycle thread with the engine and the link back in this one,
+    // their timers stopped (nothing when there is none): for the machine's
+    // end only.
     void stopCycleThread();
 
     // Runs a command of the cycle engine in the engine's thread and waits
@@ -98,8 +100,18 @@ public:
     // `station` (kStationUnchanged keeps its station). Returns once the
     // cycle took it.
     void applyParams(const SystemParam &record, int station = kStationUnchanged);
-    // Mould close blocked on the board before the program ends.
+    // The operator's settings from the dialog, as applyParams() takes them,
+    // or refused during an NG hold (the cycle decides in its thread, in the
+    // same command that applies them): nothing follows `record` then.
+    // Returns the reason of a refusal for the operator, empty when applied.
+    QString applySettings(const SystemParam &record, int station = kStationUnchanged);
+    // Mould close blocked on the board before the program ends; then the
+    // counts and the hold handed to their writer are waited for (at most
+    // its answer bound) in the calling thread.
     bool holdForExit();
+    // The counters handed to their writer and waited for as above, before a
+    // shutdown or a restart the operator asked for.
+    void storeCountsBeforeEnd();
     // holdForExit, then the IO thread stopped: the board keeps that word,
     // whatever the cycle still does, until a new instance drives it.
     bool holdAndEndIoLink();
@@ -142,6 +154,9 @@ public:
     void record(const QString &line);
     // The operation log rolls over to a new file when the day changed.
     void checkRecordDate();
+    // One result row into the hourly counters, in the hour and day of its
+    // time stamp, when the production statistics were on at start.
+    void countResult(const QDateTime &stamp, bool ok, int camera, int position);
     // Closes the operation log (before the databases are swapped or the
     // program restarts).
     void closeRecords();
@@ -166,6 +181,9 @@ private:
 
     const SystemParam *const recordParams;
     const bool cycleInThread;
+    // Taken at start, as the statistics screen is offered: later changes
+    // take effect at the next start.
+    const bool countingResults;
     // Before the engine, which is made with its positions.
     RunLayout layout;
     MachineScreen &screen;

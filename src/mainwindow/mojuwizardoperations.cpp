@@ -53,10 +53,10 @@ constexpr int kOneButton = 1;
 
 void MoJuWizard::SlotStartStop()
 {
-    // The teaching page owns the screen; an NG hold is answered on the
-    // teaching panel too, but a stop asked for in it is the engine's to
-    // refuse, with its reason.
-    if (pDrawROIWidget->isVisible() && cycleHere().screenMode != ScreenNgHold)
+    // The teaching page owns the screen while the operator teaches. The
+    // panel also answers an NG hold, but a stop asked for then is the
+    // engine's to refuse, with its reason, on the state it holds.
+    if (pDrawROIWidget->isVisible() && cycleHere().screenMode == ScreenEditPage)
         return;
     // Whether this is a start or a stop is the engine's to say, on the
     // state it has, not on the copy this window shows.
@@ -120,6 +120,7 @@ void MoJuWizard::SlotReTrain()
 {
     if (pDrawROIWidget->isVisible() || CheckUserLevel() == UserNotLoggedIn)
         return;
+    // Asked first so the operator is not asked to confirm what is refused.
     QString refusal;
     inCycle([&] { refusal = engine->learningRefusal(); });
     if (refusal.isEmpty()) {
@@ -127,9 +128,10 @@ void MoJuWizard::SlotReTrain()
         confirm.setText(textRow(kConfirmResampleRow));
         if (confirm.exec() != 1 || pDrawROIWidget->isVisible())
             return;
-        // The cycle ran on while the operator answered: asked again right
-        // before the samples go.
-        inCycle([&] { refusal = engine->learningRefusal(); });
+        // The cycle ran on while the operator answered: the engine deletes
+        // the samples and starts learning in one command, or refuses and
+        // keeps them, on the state it has now.
+        inCycle([&] { refusal = engine->startLearning(); });
     }
     if (!refusal.isEmpty()) {
         Warnbox refused;
@@ -137,10 +139,7 @@ void MoJuWizard::SlotReTrain()
         refused.exec();
         return;
     }
-    pDrawROIWidget->SlotTempDeleteAll();
-    inCycle([&] { refusal = engine->startLearning(); });
-    if (!refusal.isEmpty())
-        qWarning("template learning refused after the samples were deleted: %s", qUtf8Printable(refusal));
+    pDrawROIWidget->allSamplesDeleted();
     InsertRecord(textRow(kResampledRow));
     QStringList serials;
     for (int c = 0; c < qMin(runLayout().cameraCount, int(kCameraSlots)); ++c)

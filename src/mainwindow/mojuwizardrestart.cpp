@@ -8,7 +8,7 @@
 
 void MoJuWizard::restartMonitor()
 {
-    inCycle([this] { engine->CountWrite(); });
+    machine->storeCountsBeforeEnd();
     FLushAll();
     // False: the program could not be replaced (logged); it ends.
     if (!SystemCommand::restartProgram())

@@ -152,6 +152,11 @@ void MoJuWizardSettingsHost::applyParams(const SystemParam &record, int station)
     main.monitorMachine().applyParams(record, station);
 }
 
+QString MoJuWizardSettingsHost::applySettings(const SystemParam &record, int station)
+{
+    return main.monitorMachine().applySettings(record, station);
+}
+
 void MoJuWizardSettingsHost::insertRecord(const QString &text)
 {
     main.InsertRecord(text);
@@ -239,7 +244,7 @@ void MoJuWizardSettingsHost::clearCounters()
 
 void MoJuWizardSettingsHost::flushAll()
 {
-    main.inCycle([](CycleEngine &cycle) { cycle.CountWrite(); });
+    main.monitorMachine().storeCountsBeforeEnd();
     main.FLushAll();
 }
 

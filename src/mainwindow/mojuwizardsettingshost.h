@@ -26,6 +26,7 @@ public:
     void repaintCameraViews() override;
     int station() const override;
     void applyParams(const SystemParam &record, int station) override;
+    QString applySettings(const SystemParam &record, int station) override;
     void insertRecord(const QString &text) override;
     void savePublishing() override;
     QWidget *mainWindow() override;

@@ -158,29 +158,60 @@ void holdLate()
                   ShutdownOrder::kLateHoldMs);
 }
 
-// A stopped QThread's wait returns as its run ends; the thread itself (Qt
-// starts it detached) leaves a moment later. The list counts once it has
-// not changed for a while, or after the longest wait.
-constexpr int kSettledMs = 200;
+// Whether thread `id` is running or on its way out rather than waiting: a
+// stopped QThread's wait returns as its run ends, and a joined thread's as
+// the kernel clears its id, and either stays on the process's list a
+// moment longer while it takes its last steps. A thread that waits (asleep
+// on a lock, a poll, the disk) is where it stays.
+bool threadBusy(const QString &id)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(id));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;  // gone
+    const QByteArray line = stat.readAll();
+    // "tid (name) state ppid pgrp session tty tpgid flags ...": the name
+    // may hold anything, so the fields are counted from its closing
+    // parenthesis.
+    const int close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    constexpr int kStateField = 0;
+    constexpr int kFlagsField = 6;
+    constexpr unsigned kExitingFlag = 0x4;  // the kernel's PF_EXITING
+    if (close < 0 || fields.size() <= kFlagsField)
+        return false;
+    const char state = fields.at(kStateField).isEmpty() ? '?' : fields.at(kStateField).at(0);
+    const bool exiting = (fields.at(kFlagsField).toUInt() & kExitingFlag) != 0;
+    return exiting || state == 'R' || state == 'Z' || state == 'X';
+}
+
+// The threads as a step left them, listed as soon as none of them is
+// running or on its way out: a thread the step ended has left the list by
+// then. A thread that keeps running (a busy camera's) holds the list back
+// for kSettleLimitMs at most.
 constexpr int kSettleLimitMs = 3000;
-constexpr int kSettlePollMs = 10;
+constexpr int kSettlePollMs = 1;
 
 QMap<QString, QString> settledThreads(const QString &skipped)
 {
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer unchanged;
-    unchanged.start();
-    QMap<QString, QString> threads = threadsById(skipped);
-    while (unchanged.elapsed() < kSettledMs && total.elapsed() < kSettleLimitMs) {
-        QThread::msleep(kSettlePollMs);
-        QMap<QString, QString> now = threadsById(skipped);
-        if (now.keys() != threads.keys()) {
-            threads = std::move(now);
-            unchanged.restart();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QMap<QString, QString> threads = threadsById(skipped);
+        QStringList busy;
+        for (auto it = threads.cbegin(); it != threads.cend(); ++it) {
+            if (threadBusy(it.key()))
+                busy << it.value();
         }
+        if (busy.isEmpty())
+            return threads;
+        if (waited.elapsed() >= kSettleLimitMs) {
+            busy.sort();
+            qInfo("shutdown: still running after %d ms: %s", kSettleLimitMs,
+                  qUtf8Printable(busy.join(QStringLiteral(", "))));
+            return threadsById(skipped);
+        }
+        QThread::msleep(kSettlePollMs);
     }
-    return threads;
 }
 
 QStringList sortedNames(const QMap<QString, QString> &threads)
@@ -217,6 +248,9 @@ std::vector<ShutdownOrder::Step> ShutdownOrder::monitorSteps()
         // uses the TLS library, which the exit-time handlers tear down.
         {"publishing link", [] { CommunicateManager::endLinkThread(); }},
         {"publishing agent", [] { AgentProcess::endWithMonitor(); }},
+        // Last: the steps above log. Their lines are written before it
+        // ends, and the few that follow go to the files from this thread.
+        {"log writer", [] { endLogWriter(); }},
     };
 }
 

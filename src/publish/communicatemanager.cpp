@@ -98,8 +98,15 @@ void CommunicateManager::init(const CommunicateManagerConfig &config)
 
     configPath = config.configPath;
     QFile file(config.configPath);
+    // No file is the usual state until the network settings are first
+    // saved (the save writes it): nothing publishes, and nothing is wrong.
+    if (!file.exists()) {
+        qInfo("%s: no publishing configuration yet; no bean runs until the network settings are saved",
+              qUtf8Printable(config.configPath));
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "Failed to open config file:" << config.configPath;
+        qWarning() << "Failed to open config file:" << config.configPath << file.errorString();
         return;
     }
     const QByteArray text = file.readAll();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -53,13 +54,29 @@ ResStatisticsStore::ResStatisticsStore(int cameras, int positions, const ResultF
     clearCounters(liveCounters);
     opened = openConnection();
     if (opened) {
-        LoadCounters(liveCounters);
+        LoadCounters(connection->database(), liveCounters);
         connection->close();
     }
     LoadDayStart();
+    if (results) {
+        results->setFileDay(statisticsDay());
+        // The day check at the next cycle start may be a long way off.
+        laterDayCheck = QObject::connect(results, &TemperatureChartData::laterDayWaiting, results,
+                                         [this] { CheckDate(); });
+    }
 }
 
-ResStatisticsStore::~ResStatisticsStore() = default;
+ResStatisticsStore::~ResStatisticsStore()
+{
+    QObject::disconnect(laterDayCheck);
+    if (results && results->holdsLaterDay())
+        CheckDate();
+}
+
+QDate ResStatisticsStore::statisticsDay() const
+{
+    return QDateTime::fromSecsSinceEpoch(dayStartS).date();
+}
 
 bool ResStatisticsStore::openConnection()
 {
@@ -109,15 +126,23 @@ void ResStatisticsStore::startDayAt(const QDate &date)
 
 bool ResStatisticsStore::CheckDate()
 {
-    const QDate today = clock().date();
-    if (QDateTime::fromSecsSinceEpoch(dayStartS).date() == today)
+    return changeDay(clock().date());
+}
+
+bool ResStatisticsStore::changeDay(const QDate &today)
+{
+    if (statisticsDay() == today)
         return false;
     // A day that could not be archived stays the current one, counters and
     // all: clearing them, or moving the day on, would let the next save
     // overwrite the ended day's counts in the file that still holds them.
-    // The next check tries again.
-    if (!ArchiveResDB())
+    // The next check tries again; the new day's rows go into the file
+    // meanwhile rather than wait in memory.
+    if (!archiveFor(today)) {
+        if (results)
+            results->keepLaterDaysInCurrentFile();
         return false;
+    }
     startDayAt(today);
     // Yesterday's counts would otherwise go on in today's hours.
     clearCounters(liveCounters);
@@ -125,6 +150,11 @@ bool ResStatisticsStore::CheckDate()
 }
 
 bool ResStatisticsStore::ArchiveResDB()
+{
+    return archiveFor(clock().date());
+}
+
+bool ResStatisticsStore::archiveFor(const QDate &today)
 {
     if (connection)
         connection->close();
@@ -150,10 +180,13 @@ bool ResStatisticsStore::ArchiveResDB()
     qInfo("rename %s.db success", qUtf8Printable(day));
     CreateResDB(files);
     if (results) {
-        results->clearTodayRoiResults();
-        results->clearTodaySeries();
+        results->dropDaysBefore(today);
+        // Still under the hold: the rows that waited for the new day go
+        // into the new file, and those of the ended day after it into the
+        // archive.
+        results->setFileDay(today);
     }
-    day = clock().date().toString(QString::fromLatin1(ResultFiles::kDayFormat));
+    day = today.toString(QString::fromLatin1(ResultFiles::kDayFormat));
     return true;
 }
 
@@ -165,17 +198,66 @@ bool ResStatisticsStore::AddResult(int hour, bool ok, int camera, int position)
                  camera, position);
         return false;
     }
-    CounterRecord &row = liveCounters.row(camera, position);
-    ++(ok ? row.value1 : row.value2)[hour];
-    sumCounters(liveCounters);
-    SaveCounters(liveCounters);
+    countInCurrentDay(hour, ok, camera, position);
     return true;
 }
 
-void ResStatisticsStore::LoadCounters(CounterSet &set)
+void ResStatisticsStore::countInCurrentDay(int hour, bool ok, int camera, int position)
+{
+    CounterRecord &row = liveCounters.row(camera, position);
+    ++(ok ? row.value1 : row.value2)[hour];
+    sumCounters(liveCounters);
+    // Counted in memory when the file cannot be opened; the next result
+    // tries again.
+    if (openConnection())
+        SaveCounters(connection->database(), liveCounters);
+}
+
+bool ResStatisticsStore::AddResult(const QDateTime &stamp, bool ok, int camera, int position)
+{
+    if (!stamp.isValid() || camera < 0 || camera > kAllIndex || position < 0 || position > kAllIndex) {
+        qWarning("hourly counters: result of camera %d, position %d at \"%s\" has no time stamp or is out of "
+                 "range, not counted",
+                 camera, position, qUtf8Printable(stamp.toString(Qt::ISODateWithMs)));
+        return false;
+    }
+    const QDate date = stamp.date();
+    // A row of a new day moves the day on before it is counted, whether or
+    // not the clock's check has come yet.
+    if (date > statisticsDay())
+        changeDay(qMax(date, clock().date()));
+    else
+        CheckDate();
+    if (date < statisticsDay())
+        countInEndedDay(date, stamp.time().hour(), ok, camera, position);
+    else
+        countInCurrentDay(stamp.time().hour(), ok, camera, position);
+    return true;
+}
+
+void ResStatisticsStore::countInEndedDay(const QDate &date, int hour, bool ok, int camera, int position)
+{
+    const QString file = files.dayFile(date);
+    QDir().mkpath(QFileInfo(file).path());
+    ResultConnection ended(file, ResultConnection::Mode::ReadWrite);
+    if (!ended.open() || !ensureResultSchema(ended.database())) {
+        qWarning("hourly counters: a result of %s not counted in %s: %s",
+                 qUtf8Printable(date.toString(QString::fromLatin1(ResultFiles::kDayFormat))), qUtf8Printable(file),
+                 qUtf8Printable(ended.lastError()));
+        return;
+    }
+    CounterSet set;
+    LoadCounters(ended.database(), set);
+    CounterRecord &row = set.row(camera, position);
+    ++(ok ? row.value1 : row.value2)[hour];
+    sumCounters(set);
+    SaveCounters(ended.database(), set);
+}
+
+void ResStatisticsStore::LoadCounters(QSqlDatabase &db, CounterSet &set)
 {
     clearCounters(set);
-    QSqlQuery query(connection->database());
+    QSqlQuery query(db);
     if (!query.prepare(QString::fromLatin1(kSelectCounters)))
         return;
     for (const auto &[camera, position] : counterRowsInUse(camerasInUse, positionsInUse)) {
@@ -194,11 +276,8 @@ void ResStatisticsStore::LoadCounters(CounterSet &set)
     }
 }
 
-bool ResStatisticsStore::SaveCounters(const CounterSet &set)
+bool ResStatisticsStore::SaveCounters(QSqlDatabase &db, const CounterSet &set)
 {
-    if (!openConnection())
-        return false;  // counted in memory; the next result tries again
-    QSqlDatabase &db = connection->database();
     if (!db.transaction()) {
         qWarning("hourly counters not stored: %s", qUtf8Printable(db.lastError().text()));
         return false;

@@ -4,11 +4,13 @@
 #include "results/resultclock.h"
 #include "results/resultfiles.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <memory>
 #include <utility>
 
+class QSqlDatabase;
 class ResultConnection;
 class TemperatureChartData;
 
@@ -18,6 +20,13 @@ class TemperatureChartData;
 // current file moves into the archive folder under the day that ended, a
 // new one is made, and today's data of the result store and the counters
 // start again from zero.
+//
+// Every result row is counted in the day and hour of its time stamp, the
+// one that decides its file: a row of an ended day in that day's archive
+// file, a row of a new day after the day change it brings about. So each
+// file's counters add up to its rows, hour by hour. The result store is
+// told the current file's day, and a row of a later day waiting there
+// brings the day check about too.
 //
 // Interface thread only. The connection stays open between results and is
 // closed for the move.
@@ -29,6 +38,7 @@ public:
     // day change.
     ResStatisticsStore(int cameras, int positions, const ResultFiles &files = ResultFiles(),
                        ResultClock clock = systemResultClock(), TemperatureChartData *results = nullptr);
+    // A row of a new day still waiting for the day change gets it first.
     ~ResStatisticsStore();
     ResStatisticsStore(const ResStatisticsStore &) = delete;
     ResStatisticsStore &operator=(const ResStatisticsStore &) = delete;
@@ -42,9 +52,16 @@ public:
     // ended day stays current, nothing is cleared, the next check retries).
     bool CheckDate();
     // Counts one result of `camera` (0..7, 8 all) and `position` (0..7, 8
-    // the camera's own row) in clock hour `hour` and stores the counters.
-    // False (logged, nothing counted) for a value out of range.
+    // the camera's own row) in clock hour `hour` of the current day and
+    // stores the counters. False (logged, nothing counted) for a value out
+    // of range.
     bool AddResult(int hour, bool ok, int camera, int position);
+    // Counts one result row in the day and hour of `stamp` (its cycle's
+    // start): the current day's counters, those of an ended day in its
+    // archive file, or, for a later day, those of the new day after the day
+    // change (while the change fails, the current day's, as its rows go
+    // into the current file then).
+    bool AddResult(const QDateTime &stamp, bool ok, int camera, int position);
     // Moves the current file to "<archive>/<dayText>.db" and makes a new
     // one; false (logged, the file stays) when it cannot be moved.
     bool ArchiveResDB();
@@ -53,13 +70,20 @@ public:
     // 08:00 local time of the statistics day, in seconds since the epoch.
     quint32 dayStart() const { return dayStartS; }
     const QString &dayText() const { return day; }
+    QDate statisticsDay() const;
 
 private:
     bool openConnection();
     void LoadDayStart();
     void startDayAt(const QDate &date);
-    void LoadCounters(CounterSet &set);
-    bool SaveCounters(const CounterSet &set);
+    bool changeDay(const QDate &today);
+    // ArchiveResDB, the new day being `today`.
+    bool archiveFor(const QDate &today);
+    void LoadCounters(QSqlDatabase &db, CounterSet &set);
+    bool SaveCounters(QSqlDatabase &db, const CounterSet &set);
+    void countInCurrentDay(int hour, bool ok, int camera, int position);
+    // One result into the counters of an ended day's archive file.
+    void countInEndedDay(const QDate &date, int hour, bool ok, int camera, int position);
 
     CounterSet liveCounters;
     ResultFiles files;
@@ -76,6 +100,7 @@ private:
     bool archiveFailing = false;
     quint32 dayStartS = 0;
     QString day;
+    QMetaObject::Connection laterDayCheck;
 };
 
 // The one instance, created by the main window after the image folders.

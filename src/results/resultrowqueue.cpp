@@ -7,8 +7,11 @@
 #include "base/storagefaults.h"
 #include "base/threadidentity.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -23,9 +26,11 @@ constexpr std::chrono::milliseconds kAnswerBoundMs{2000};
 
 }  // namespace
 
-ResultRowQueue::ResultRowQueue(const ResultFiles &resultFiles, std::function<bool()> prepareFile)
+ResultRowQueue::ResultRowQueue(const ResultFiles &resultFiles, std::function<bool()> prepareFile,
+                               std::function<void()> askForLaterDay)
     : files(resultFiles)
     , prepare(std::move(prepareFile))
+    , laterDayWaiting(std::move(askForLaterDay))
     , watch(kAnswerBoundMs)
 {
     writer = std::thread([this] {
@@ -60,7 +65,7 @@ void ResultRowQueue::append(const RoundRecord &record)
         if (regular && prepared && !failing)
             regularQueued = true;
         row.description = regular ? QString::fromLatin1(kRegularRecording) : QStringLiteral("");
-        queue.append(QueuedRow{std::move(row), regular, regularMark});
+        queue.append(QueuedRow{std::move(row), record.roundStart.date(), regular, regularMark});
         ++requested;
     }
     wake.notify_one();
@@ -125,6 +130,42 @@ void ResultRowQueue::setEveryRowRegular(bool every)
     everyRowRegular = every;
 }
 
+void ResultRowQueue::setFileDay(const QDate &day)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        currentFileDay = day;
+        laterDaysToCurrentFile = false;
+        laterDayAsked = false;
+        ++requested;
+    }
+    wake.notify_one();
+}
+
+QDate ResultRowQueue::fileDay() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return currentFileDay;
+}
+
+void ResultRowQueue::keepLaterDaysInCurrentFile()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (laterDaysToCurrentFile)
+            return;
+        laterDaysToCurrentFile = true;
+        ++requested;
+    }
+    wake.notify_one();
+}
+
+bool ResultRowQueue::holdsLaterDay() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return laterDayHeld;
+}
+
 void ResultRowQueue::run()
 {
     std::unique_lock<std::mutex> guard(lock);
@@ -142,7 +183,7 @@ void ResultRowQueue::run()
         const quint64 request = requested;
         const bool last = stopping;
         guard.unlock();
-        serve();
+        serve(last);
         guard.lock();
         served = request;
         if (last)
@@ -153,7 +194,39 @@ void ResultRowQueue::run()
     }
 }
 
-void ResultRowQueue::serve()
+QList<ResultRowQueue::FileBatch> ResultRowQueue::sortIntoFiles(bool last, bool *waiting, int *laterAtEnd)
+{
+    *waiting = false;
+    *laterAtEnd = 0;
+    QList<FileBatch> batches;
+    const auto batchFor = [&](const QString &file, bool current) -> FileBatch & {
+        for (FileBatch &batch : batches) {
+            if (batch.file == file)
+                return batch;
+        }
+        batches.append(FileBatch{file, current, {}, {}});
+        return batches.last();
+    };
+    for (int i = 0; i < queue.size(); ++i) {
+        const QueuedRow &entry = queue.at(i);
+        const QDate day = entry.day;
+        const bool later = currentFileDay.isValid() && day.isValid() && day > currentFileDay;
+        if (later && !laterDaysToCurrentFile) {
+            if (!last) {
+                *waiting = true;
+                continue;
+            }
+            ++*laterAtEnd;
+        }
+        const bool earlier = currentFileDay.isValid() && day.isValid() && day < currentFileDay;
+        FileBatch &batch = earlier ? batchFor(files.dayFile(day), false) : batchFor(files.currentDatabase(), true);
+        batch.entries.append(i);
+        batch.rows.append(entry.row);
+    }
+    return batches;
+}
+
+void ResultRowQueue::serve(bool last)
 {
     std::lock_guard<std::mutex> file(fileLock);
     bool ready = false;
@@ -172,64 +245,105 @@ void ResultRowQueue::serve()
     if (!ready)
         return;
 
-    // A copy: rows appended meanwhile queue up behind these.
-    QList<StoredRow> rows;
-    bool answersMark = false;
+    // Copies: rows appended meanwhile queue up behind these, and only the
+    // writer takes rows out, so the positions hold until it does.
+    QList<FileBatch> batches;
+    bool waiting = false;
+    int laterAtEnd = 0;
+    bool ask = false;
+    QDate waitingFor;
     quint64 mark = 0;
     {
         std::lock_guard<std::mutex> guard(lock);
         mark = regularMark;
-        for (const QueuedRow &entry : queue) {
-            rows.append(entry.row);
-            answersMark = answersMark || (entry.regular && entry.mark == mark);
-        }
+        batches = sortIntoFiles(last, &waiting, &laterAtEnd);
         wasFailing = failing;
+        laterDayHeld = waiting;
+        ask = waiting && !laterDayAsked;
+        laterDayAsked = laterDayAsked || waiting;
+        waitingFor = currentFileDay;
     }
-    if (rows.isEmpty())
-        return;
+    // The day could not be moved on before the end: such rows are kept in
+    // the current file, under the ended day, rather than lost.
+    if (laterAtEnd > 0)
+        qWarning("result store: %d rows of a day after %s written into %s at the end", laterAtEnd,
+                 qUtf8Printable(waitingFor.toString(QString::fromLatin1(ResultFiles::kDayFormat))),
+                 qUtf8Printable(files.currentDatabase()));
+    if (ask && laterDayWaiting)
+        laterDayWaiting();
 
+    QList<int> written;
+    bool allWritten = true;
     QString error;
-    watch.begin(files.currentDatabase());
-    bool written = write(rows, &error);
-    watch.end();
-    // Damage found while running: the file goes aside and the rows go into
-    // a new one at once.
-    if (!written && !wasFailing && setAsideDamagedResultFile(files))
-        written = write(rows, &error);
+    QString failedFile;
+    for (const FileBatch &batch : batches) {
+        QString batchError;
+        if (writeBatch(batch, wasFailing, &batchError)) {
+            written += batch.entries;
+            StorageFaults::recovered(batch.file);
+            continue;
+        }
+        allWritten = false;
+        error = batchError;
+        failedFile = batch.file;
+        StorageFaults::failed(batch.file, classifyWriteFailure(batch.file), batchError);
+    }
+    if (batches.isEmpty())
+        return;
 
     int queued = 0;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (written) {
-            queue.erase(queue.begin(), queue.begin() + rows.size());
-            // A mark made while the rows were written waits for a row of its own.
-            if (answersMark && mark == regularMark) {
-                regularDue = false;
-                regularQueued = false;
-            }
-        } else {
-            // Until a write succeeds, every row carries the mark.
+        bool answersMark = false;
+        std::sort(written.begin(), written.end());
+        for (auto it = written.crbegin(); it != written.crend(); ++it) {
+            const QueuedRow &entry = queue.at(*it);
+            answersMark = answersMark || (entry.regular && entry.mark == mark);
+            queue.removeAt(*it);
+        }
+        // A mark made while the rows were written waits for a row of its own.
+        if (answersMark && mark == regularMark) {
+            regularDue = false;
             regularQueued = false;
         }
-        failing = !written;
+        // Until a write succeeds, every row carries the mark.
+        if (!allWritten)
+            regularQueued = false;
+        failing = !allWritten;
         queued = queue.size();
     }
-    if (written) {
+    if (allWritten) {
         if (wasFailing)
-            qWarning("result store: %d queued rows written", rows.size());
-        StorageFaults::recovered(files.currentDatabase());
+            qWarning("result store: %d queued rows written", written.size());
         return;
     }
-    StorageFaults::failed(files.currentDatabase(), classifyWriteFailure(files.currentDatabase()), error);
     if (!wasFailing || queued % kFailureLogEveryRows == 0) {
         qCritical("result store: %d rows not written to %s, kept for the next write: %s", queued,
-                  qUtf8Printable(files.currentDatabase()), qUtf8Printable(error));
+                  qUtf8Printable(failedFile), qUtf8Printable(error));
     }
 }
 
-bool ResultRowQueue::write(const QList<StoredRow> &rows, QString *error)
+bool ResultRowQueue::writeBatch(const FileBatch &batch, bool wasFailing, QString *error)
 {
-    ResultConnection connection(files.currentDatabase(), ResultConnection::Mode::ReadWrite);
+    watch.begin(batch.file);
+    bool written = write(batch.file, batch.rows, error);
+    watch.end();
+    // Damage found in the current file while running: the file goes aside
+    // and the rows go into a new one at once.
+    if (!written && batch.current && !wasFailing && setAsideDamagedResultFile(files))
+        written = write(batch.file, batch.rows, error);
+    return written;
+}
+
+bool ResultRowQueue::write(const QString &file, const QList<StoredRow> &rows, QString *error)
+{
+    // An ended day's archive file is made when a row of that day comes
+    // after the day was archived.
+    if (!QFileInfo(file).dir().exists() && !QDir().mkpath(QFileInfo(file).path())) {
+        *error = QStringLiteral("the folder of %1 cannot be made").arg(file);
+        return false;
+    }
+    ResultConnection connection(file, ResultConnection::Mode::ReadWrite);
     if (!connection.open()) {
         *error = connection.lastError();
         return false;

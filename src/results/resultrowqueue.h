@@ -27,6 +27,17 @@
 // next row. At the end (finish, or destruction) the rows still queued are
 // written before the thread stops; what cannot be is logged.
 //
+// A row goes into the file of its day (the day of its cycle's start, the
+// time the searches find it by), whenever it is written: the current file
+// when that is the current file's day (setFileDay), the day's archive file
+// when the day has ended. A row of a later day than the current file's
+// waits, written neither into the ended day's file nor anywhere else, until
+// the owner has moved the current file to the archive and named the new
+// day; `laterDayWaiting` (the writer's thread) asks it to. While the owner
+// cannot move the file (keepLaterDaysInCurrentFile), and at the end, such
+// rows go into the current file rather than be lost. Without a file day
+// every row goes into the current file.
+//
 // The description of a row marks the regular recordings: the first row
 // after each markRegularDue(), or every row (setEveryRowRegular). While
 // rows cannot be written, every row queued meanwhile is one, so that the
@@ -34,7 +45,8 @@
 class ResultRowQueue
 {
 public:
-    ResultRowQueue(const ResultFiles &files, std::function<bool()> prepare);
+    ResultRowQueue(const ResultFiles &files, std::function<bool()> prepare,
+                   std::function<void()> laterDayWaiting = {});
     ~ResultRowQueue();
     ResultRowQueue(const ResultRowQueue &) = delete;
     ResultRowQueue &operator=(const ResultRowQueue &) = delete;
@@ -56,20 +68,44 @@ public:
     void markRegularDue();
     void setEveryRowRegular(bool every);
 
-private:
-    void run();
-    // The writer's turn: prepare if need be, then write the queue.
-    void serve();
-    bool write(const QList<StoredRow> &rows, QString *error);
+    // The day whose rows the current file holds; the rows waiting for it
+    // are written at the writer's next turn.
+    void setFileDay(const QDate &day);
+    QDate fileDay() const;
+    // The current file could not be moved to the archive: rows of later days
+    // go into it too, until the next setFileDay.
+    void keepLaterDaysInCurrentFile();
+    // Rows of a later day than the current file's wait for it.
+    bool holdsLaterDay() const;
 
+private:
     struct QueuedRow {
         StoredRow row;
+        QDate day;  // of the row's cycle start
         bool regular = false;
         quint64 mark = 0;  // the regular mark it was queued under
     };
+    // The rows of one file in one turn, in the order they came.
+    struct FileBatch {
+        QString file;
+        bool current = false;
+        QList<int> entries;  // positions in the queue
+        QList<StoredRow> rows;
+    };
+
+    void run();
+    // The writer's turn: prepare if need be, then write the queue.
+    void serve(bool last);
+    // The queue's rows by the file each goes into; those waiting for a later
+    // day are left out.
+    // At the `last` turn they go into the current file (`laterAtEnd`).
+    QList<FileBatch> sortIntoFiles(bool last, bool *waiting, int *laterAtEnd);
+    bool writeBatch(const FileBatch &batch, bool wasFailing, QString *error);
+    static bool write(const QString &file, const QList<StoredRow> &rows, QString *error);
 
     const ResultFiles files;
     const std::function<bool()> prepare;
+    const std::function<void()> laterDayWaiting;
 
     mutable std::mutex lock;
     std::condition_variable wake;  // to the writer: a request or the end
@@ -87,6 +123,10 @@ private:
     // The row that answers the mark is queued and the file takes rows.
     bool regularQueued = false;
     bool everyRowRegular = false;
+    QDate currentFileDay;  // invalid: every row goes into the current file
+    bool laterDaysToCurrentFile = false;
+    bool laterDayAsked = false;  // since the file day was last set
+    bool laterDayHeld = false;
 
     AnswerWatch watch;
     // Held by the writer while it has the current file open.

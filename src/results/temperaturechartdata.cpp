@@ -105,7 +105,8 @@ TemperatureChartData::TemperatureChartData(const ResultFiles &files, ResultClock
     });
     connect(exportRun, &ExportRun::failed, this, &TemperatureChartData::exportFailed);
     connect(&regularTimer, &QTimer::timeout, this, &TemperatureChartData::regularIntervalElapsed);
-    rows = std::make_unique<ResultRowQueue>(resultFiles, [this] { return openAndLoad(); });
+    rows = std::make_unique<ResultRowQueue>(
+        resultFiles, [this] { return openAndLoad(); }, [this] { emit laterDayWaiting(); });
 }
 
 TemperatureChartData::~TemperatureChartData()
@@ -207,8 +208,33 @@ bool TemperatureChartData::isReady() const
 
 void TemperatureChartData::appendRow(const RoundRecord &row)
 {
-    updateRealtimeSeries(row);
+    // A row of a day that ended goes into that day's file only: today's
+    // figures were emptied of that day.
+    const QDate fileDay = rows->fileDay();
+    const QDate day = row.roundStart.date();
+    if (!fileDay.isValid() || !day.isValid() || day >= fileDay)
+        updateRealtimeSeries(row);
     rows->append(row);
+}
+
+void TemperatureChartData::setFileDay(const QDate &day)
+{
+    rows->setFileDay(day);
+}
+
+QDate TemperatureChartData::fileDay() const
+{
+    return rows->fileDay();
+}
+
+void TemperatureChartData::keepLaterDaysInCurrentFile()
+{
+    rows->keepLaterDaysInCurrentFile();
+}
+
+bool TemperatureChartData::holdsLaterDay() const
+{
+    return rows->holdsLaterDay();
 }
 
 void TemperatureChartData::updateRealtimeSeries(const RoundRecord &r)
@@ -329,6 +355,23 @@ void TemperatureChartData::clearTodaySeries()
 {
     std::lock_guard<std::mutex> lock(todayLock);
     todaySeriesMap.clear();
+}
+
+void TemperatureChartData::dropDaysBefore(const QDate &day)
+{
+    const qint64 dayStartMs = dayStart(day).toMSecsSinceEpoch();
+    const double dayStartS = double(dayStartMs / kMsPerSecond);
+    std::lock_guard<std::mutex> lock(todayLock);
+    for (auto it = todayResults.begin(); it != todayResults.end();)
+        it = it.value().roundStartMs < dayStartMs ? todayResults.erase(it) : std::next(it);
+    // A series left without points was the ended day's alone.
+    for (auto it = todaySeriesMap.begin(); it != todaySeriesMap.end();) {
+        TemperatureSeries &points = it.value();
+        points.erase(std::remove_if(points.begin(), points.end(),
+                                    [&](const TemperaturePoint &p) { return p.key < dayStartS; }),
+                     points.end());
+        it = points.isEmpty() ? todaySeriesMap.erase(it) : std::next(it);
+    }
 }
 
 bool TemperatureChartData::startSearch()

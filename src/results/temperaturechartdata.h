@@ -58,8 +58,9 @@ public:
     bool isReady() const;
 
     // One camera's detection, a complete row. Today's series (its
-    // temperature ROIs) and per-ROI results take it at once; the row is
-    // queued for the writer, which writes it once today's rows are loaded.
+    // temperature ROIs) and per-ROI results take it at once, unless its day
+    // has ended; the row is queued for the writer, which writes it once
+    // today's rows are loaded, into the file of its day (ResultRowQueue).
     // A write that fails is logged and the rows stay queued for the next
     // one. Any thread.
     void appendRow(const RoundRecord &row);
@@ -98,6 +99,17 @@ public:
     SeriesMap takeNewPoints();
     void clearTodayRoiResults();
     void clearTodaySeries();
+    // Today's data of the days before `day` goes: at the day change, rows
+    // of the new day that came before it stay.
+    void dropDaysBefore(const QDate &day);
+
+    // The day whose rows the current file holds, set by the day's owner
+    // (ResStatisticsStore) at start and at every day change; see
+    // ResultRowQueue for where rows of other days go. Any thread.
+    void setFileDay(const QDate &day);
+    QDate fileDay() const;
+    void keepLaterDaysInCurrentFile();
+    bool holdsLaterDay() const;
 
     int chartMode() const { return chartModeValue.load(); }
     void setChartMode(int mode) { chartModeValue.store(mode); }
@@ -151,6 +163,9 @@ public:
     void searchResults(const ResultQuery &q, const QDate &today);
 
 signals:
+    // A row of a later day than the current file's waits for the day change
+    // (from the writer's thread).
+    void laterDayWaiting();
     // The export ended with everything written: how many rows and into
     // which file.
     void exportFinish(int rows, const QString &file);

@@ -1,6 +1,7 @@
 #include "resultscreens/statisticswidget.h"
 
 #include "resultscreens/camerastatisticswidget.h"
+#include "base/wallclock.h"
 #include "widgets/controls/colorbutton.h"
 #include "widgets/controls/combobox.h"
 #include "results/datathread.h"
@@ -116,7 +117,7 @@ StatisticsWidget::~StatisticsWidget() = default;
 
 void StatisticsWidget::resetToToday()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = wallClockToday();
     for (ComboBox *combo : {cameraCombo, detectCombo, regionCombo}) {
         const QSignalBlocker quiet(combo);
         combo->setCurrentIndex(0);

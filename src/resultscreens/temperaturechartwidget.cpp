@@ -1,4 +1,5 @@
 #include "resultscreens/temperaturechartwidget.h"
+#include "base/wallclock.h"
 
 #include "widgets/controls/colorbutton.h"
 #include "widgets/controls/combobox.h"
@@ -150,7 +151,7 @@ void TemperatureChartWidget::startRealTime()
 
 void TemperatureChartWidget::showEvent(QShowEvent *event)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = wallClockNow();
     rangeField->setStartTime(now.addSecs(-kSecondsPerDay));
     rangeField->setEndTime(now);
     QDialog::showEvent(event);

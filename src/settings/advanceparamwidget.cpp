@@ -230,8 +230,7 @@ QWidget *AdvanceParamWidget::buildRightColumn()
     };
     pEditNewPassword = passwordEdit();
     pEditConfirmPassword = passwordEdit();
-    pBtnPassword = new ColorButton(textRow(171), password, ColorButton::kBlue);
-    pBtnPassword->setFixedSize(kButtonWidthPx, kButtonHeightPx);
+    pBtnPassword = makeButton(171, QStringLiteral("pCButtonChangePassword"), password);
     auto *passwordRow = new QHBoxLayout(password);
     passwordRow->setSpacing(kSpacingPx);
     passwordRow->setContentsMargins(kButtonRowIndentPx, 0, 0, 0);

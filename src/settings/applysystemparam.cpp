@@ -220,17 +220,26 @@ void ApplySystemParam(QWidget *parent)
         return;
     }
 
-    const QString log = paramChangeLog(*active, *edit);
-    const int station = deriveAppliedFields(edit);
-    if (host)
-        host->insertRecord(log);
+    SystemParam applied = *edit;
+    const int station = deriveAppliedFields(&applied);
+    // The cycle runs in its own thread on a copy of its own: the new record,
+    // and the station that comes with it, reach it in one command, which
+    // refuses them during an NG hold, however long ago the dialog opened.
+    if (host) {
+        const QString refusal = host->applySettings(applied, station);
+        if (!refusal.isEmpty()) {
+            qInfo("ApplySystemParam: the settings were not applied: %s", qUtf8Printable(refusal));
+            showWarning(refusal, parent);
+            undoCameraPushes(*active, *edit, host);
+            repaint(host);
+            return;
+        }
+        host->insertRecord(paramChangeLog(*active, *edit));
+    }
 
     const SystemParam before = *active;
-    *active = *edit;
-    // The cycle runs in its own thread on a copy of its own: the new record,
-    // and the station that comes with it, reach it through its commands.
-    if (host)
-        host->applyParams(*active, station);
+    *edit = applied;
+    *active = applied;
     if (!SystemParam::SaveToDb(active, ParameterManager::GetInstance()->paramQuery()))
         qWarning("ApplySystemParam: the settings are active but could not be stored in PARAM.db");
 

@@ -8,8 +8,11 @@ class SettingsHost;
 // settings (gpSystemParam): it checks the edit copy, asks the operator,
 // logs what changed, derives the fields no page edits, copies and stores
 // the record, and brings cameras, layout and trained models up to date.
-// When the operator declines, or the edit copy is refused, the cameras get
-// the active values back for whatever was pushed to them while editing.
+// The cycle takes the settings in its own thread, or refuses them during an
+// NG hold (the operator is told why, and nothing is applied, logged or
+// stored). When the operator declines, or the edit copy or the cycle
+// refuses, the cameras get the active values back for whatever was pushed
+// to them while editing.
 // `parent` is the parent of the boxes it opens. Interface thread only.
 void ApplySystemParam(QWidget *parent);
 

@@ -47,7 +47,9 @@ struct Item {
 
 QString label(const Item &item)
 {
-    return item.labelRow ? textRow(item.labelRow) : QCoreApplication::translate(kContext, item.literal);
+    // A caption broken over two lines on its page reads as one in a line
+    // of the log.
+    return item.labelRow ? textRow(item.labelRow).simplified() : QCoreApplication::translate(kContext, item.literal);
 }
 
 // The items before the per-camera ones.

@@ -57,6 +57,11 @@ public:
     // cycle gets a copy of it through its command queue, and a two-station
     // machine's cycle runs at `station` (kStationUnchanged keeps it).
     virtual void applyParams(const SystemParam &record, int station) = 0;
+    // The operator's settings: the cycle takes them as applyParams() gives
+    // them, or refuses them during an NG hold, deciding in its own thread
+    // in the command that applies them. Returns the reason of a refusal,
+    // empty when the cycle took them.
+    virtual QString applySettings(const SystemParam &record, int station) = 0;
     // An operation-log line.
     virtual void insertRecord(const QString &text) = 0;
     // Writes the publishing configuration file.

@@ -110,9 +110,10 @@ QWidget *SystemParamWidget::buildRightColumn()
     pBtnResetTotal = new ColorButton(tr("清零"), column, ColorButton::kBlue);
     pBtnResetTotal->setFixedSize(kButtonWidthPx, kPageRowHeightPx);
     pComboLanguage = new ComboBox(column);
-    // The language names are shown in their own language, untranslated.
+    // Each language is named in its own words, untranslated, so whoever
+    // reads it finds the one they read ("日文" is Chinese for Japanese).
     const QStringList languages = {QStringLiteral("简体中文"), QStringLiteral("English"), QStringLiteral("繁體中文"),
-                                   QStringLiteral("日文")};
+                                   QStringLiteral("日本語")};
     for (int i = 0; i < languages.size(); ++i)
         pComboLanguage->addItem(languages.at(i), i);
     pComboLanguage->setFixedSize(kPageComboWidthPx, kPageRowHeightPx);

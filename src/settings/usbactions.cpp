@@ -26,7 +26,7 @@ constexpr int kExportDoneRow = 147;       // "导出成功！"
 constexpr int kNoDiskRow = 320;           // "找不到U盘，是否插入U盘重试？"
 constexpr int kUpdateQuestionRow = 323;   // "确定要更新程序？"
 constexpr int kExportQuestionRow = 324;   // "确定要导出数据？"
-constexpr int kFactoryResetRow = 551;     // "重置参数"
+constexpr int kFactoryResetRow = 551;     // "重置参数", a button's two lines
 constexpr char kContext[] = "UsbActions";
 constexpr char kExportingText[] = QT_TRANSLATE_NOOP("UsbActions", "正在导出数据，请稍候...");
 constexpr char kExportFailedText[] = QT_TRANSLATE_NOOP("UsbActions", "导出失败！");
@@ -191,7 +191,7 @@ bool updateFromUsb(QWidget *page)
 
 bool factoryReset(QWidget *page)
 {
-    if (!askConfirmation(textRow(kFactoryResetRow) + QLatin1Char('?'), page))
+    if (!askConfirmation(textRow(kFactoryResetRow).simplified() + QLatin1Char('?'), page))
         return false;
     switch (UsbTransfer::placeFactoryReset(maintenancePaths().installDir())) {
     case UsbTransfer::FactoryReset::Placed:

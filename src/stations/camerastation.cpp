@@ -337,6 +337,7 @@ void CameraStation::publish(int pictures)
         shown.visualOk = visualOk;
         shown.temperatureOk = temperatureOk;
         shown.verdictDetect = verdictDetect;
+        shown.checks = checks;
         shown.located = located;
         std::memcpy(shown.roiOk, roiOk, sizeof roiOk);
         std::memcpy(shown.roiValue, roiValue, sizeof roiValue);
@@ -373,16 +374,28 @@ void CameraStation::notifyChanged()
         observer->stationChanged();
 }
 
-bool CameraStation::saveRawFrame(const QString &file) const
+bool CameraStation::saveRawFrame(const QString &file, FileWrite write) const
 {
-    const DataLock data = lockData();
-    if (rawFrame.empty())
-        return false;
-    QImage image(rawFrame.data, rawFrame.cols, rawFrame.rows, int(rawFrame.step),
-                 colorFrames ? QImage::Format_RGB32 : QImage::Format_Indexed8);
+    QImage image;
+    {
+        const DataLock data = lockData();
+        if (rawFrame.empty())
+            return false;
+        // A copy: the frame changes with the next one, the file is written
+        // outside the lock.
+        image = QImage(rawFrame.data, rawFrame.cols, rawFrame.rows, int(rawFrame.step),
+                       colorFrames ? QImage::Format_RGB32 : QImage::Format_Indexed8)
+                    .copy();
+    }
     if (!colorFrames)
         image.setColorTable(greyColourTable());
-    return image.save(file);
+    return writeFile(write, [image, file] {
+               if (image.save(file))
+                   return true;
+               qWarning("cannot save the original image %s", qUtf8Printable(file));
+               return false;
+           })
+           || write == FileWrite::Queued;
 }
 
 // --- the temperature probe and the log ---

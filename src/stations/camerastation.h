@@ -65,6 +65,10 @@ private:
         PoolResult<PackedFrame> packed;
     };
     std::vector<Compression> compressing;
+    // The thread that compresses, shared by every ring that stored a frame
+    // and ended with the last of them (the stations end with the machine,
+    // so the program's ordered stop sees it end there, not at exit).
+    std::shared_ptr<WorkerPool> compression;
 };
 
 // A picture a station published: never written again while anybody holds
@@ -89,6 +93,10 @@ struct StationSnapshot {
     bool visualOk = true;
     bool temperatureOk = true;
     int verdictDetect = -1;  // position of the results; -1 before the first
+    // Per position, how many times a check gave its results (inspected,
+    // judged uninspected or passed): a result older than a change of the
+    // position's ROIs belongs to ROIs no longer there.
+    std::array<quint64, kDetectPositions> checks{};
     bool roiOk[kDetectPositions][kMaxRois] = {};
     int roiValue[kDetectPositions][kMaxRois] = {};
     NgBoxCell spot[kDetectPositions][kMaxRois] = {};  // cell 0 of each ROI's NG boxes
@@ -280,8 +288,21 @@ public:
     bool cameraUsable() const { return camera && cameraOpen; }
 
     // --- template samples, ignore masks, the record ---
+    // Where a sample or mask file is written: in the calling thread, or by
+    // the stations' file writer in the order given, so that the cycle's
+    // thread (template learning, the automatic template update) never
+    // waits for the disk. Either way it is written outside the data lock.
+    enum class FileWrite { Now, Queued };
+    // Returns once every queued sample, mask and raw-frame file is written.
+    static void waitForQueuedFiles();
+    // Runs `write` now, or queues it on the stations' file writer; its
+    // outcome when run now.
+    static bool writeFile(FileWrite when, std::function<bool()> write);
+
     void LoadIgnoreMasks();
-    void SaveIgnoreMask(int detect);
+    // The mask in memory is inspected with from now on; written Now, a file
+    // the disk refused leaves a position whose mask could not be read NG.
+    void SaveIgnoreMask(int detect, FileWrite write = FileWrite::Now);
     // The mask of a position for a teaching edit in place, made (all clear)
     // when the position has none yet; interface thread, under the data
     // lock, and published by SaveIgnoreMask.
@@ -289,7 +310,7 @@ public:
     // A teaching save: the position's ignore mask becomes `mask` and its file.
     void commitIgnoreMask(int detect, const cv::Mat &mask);
     // The raw frame becomes template sample 0 of `detect` and its file.
-    void SaveReTrainImage(int detect);
+    void SaveReTrainImage(int detect, FileWrite write = FileWrite::Now);
     // The detection frame of an NG at `detect` joins the recent-NG ring.
     void StoreRecentNg(int detect);
     // The ROIs of the product positions copied to their partner positions.
@@ -321,23 +342,26 @@ public:
     void retrain(int detect);
     void trainLocation(int detect);
     void trainRois(int detect);
-    // Template learning: the sample of `detect` taken (when the position is
-    // enabled), or due at every position in `enabled` with the old ignore
-    // masks cleared.
+    // Template learning, in the cycle's thread: the sample of `detect` taken
+    // (when the position is enabled), or due at every position in `enabled`
+    // with every old sample and ignore mask of the first `positions` gone;
+    // their files are written and deleted by the files' own thread.
     void takeSample(int detect);
     void startSampling(quint32 enabled, int positions);
     // The teaching preview of one ROI of the edit copy, and its end.
     void previewRoi(int detect, int roi);
     void endPreview();
-    // The raw frame into `file` (8-bit grey-table or RGB32 picture).
-    bool saveRawFrame(const QString &file) const;
+    // The raw frame into `file` (8-bit grey-table or RGB32 picture); false
+    // when there is none or, written Now, the disk refused it (a queued
+    // write logs its failure).
+    bool saveRawFrame(const QString &file, FileWrite write = FileWrite::Now) const;
 
     // --- result pictures for the alarm-image writer ---
     // The picture of the latest check at `detect` (its detection frame, the
     // OK or NG mark, every ROI outlined with its label, the NG boxes; with
-    // `doorCheck` the door's line) staged in place of the position's
-    // earlier one of that outcome. Any thread.
-    void saveResultImage(int detect, bool ok, bool doorCheck);
+    // `doorCheck` the door's line in `language`) staged in place of the
+    // position's earlier one of that outcome. Any thread.
+    void saveResultImage(int detect, bool ok, bool doorCheck, int language);
     // The staged picture gets the alarm-release line `line` (nothing drawn
     // when it is empty). False when none waits.
     bool markResultImage(int detect, bool ok, const QString &line);
@@ -387,6 +411,8 @@ public:
     RecentNgRing recentNg;
     // Position of the latest results; -1 before the first detection.
     int verdictDetect = -1;
+    // Checks that gave results, per position (the snapshot's `checks`).
+    std::array<quint64, kDetectPositions> checks{};
     // Result pictures painted for the verdict, until it hands them to the
     // alarm-image writer.
     ResultImageStage resultImages;

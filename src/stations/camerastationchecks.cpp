@@ -8,12 +8,23 @@
 
 #include <exception>
 
+namespace {
+
+void countCheck(std::array<quint64, kDetectPositions> &checks, int detect)
+{
+    if (detect >= 0 && detect < kDetectPositions)
+        ++checks[static_cast<size_t>(detect)];
+}
+
+}  // namespace
+
 std::optional<DetectOutcome> CameraStation::inspect(int detect, bool showInspectedFrame)
 {
     std::optional<DetectOutcome> outcome;
     {
         const DataLock data = lockData();
         verdictDetect = detect;
+        countCheck(checks, detect);
         try {
             engine->alignAngle(detect);
             engine->locateTarget(detect);
@@ -39,6 +50,7 @@ DetectOutcome CameraStation::judgeUninspected(int detect)
     {
         const DataLock data = lockData();
         verdictDetect = detect;
+        countCheck(checks, detect);
         outcome = ::judgeUninspected(*params, *this, detect);
         applyOutcome(outcome, *this);
     }
@@ -57,6 +69,7 @@ void CameraStation::pass(int detect)
         std::fill(std::begin(roiValue[detect]), std::end(roiValue[detect]), 0);
         located[static_cast<size_t>(detect)] = LocateResult();
         verdictDetect = detect;
+        countCheck(checks, detect);
     }
     publish(ResultsAlone);
 }

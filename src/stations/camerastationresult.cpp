@@ -52,7 +52,7 @@ QImage CameraStation::detectionPicture() const
     return picture;
 }
 
-void CameraStation::saveResultImage(int detect, bool ok, bool doorCheck)
+void CameraStation::saveResultImage(int detect, bool ok, bool doorCheck, int language)
 {
     const DataLock data = lockData();
     if (detect < 0 || detect >= kResultImagePositions || detectFrame.empty()) {
@@ -71,7 +71,7 @@ void CameraStation::saveResultImage(int detect, bool ok, bool doorCheck)
         painter.setPen(ok ? Qt::green : Qt::red);
         painter.drawText(kMarkLeftPx, baseLine, ok ? QStringLiteral("OK") : QStringLiteral("NG"));
         if (doorCheck)
-            painter.drawText(kMarkLeftPx, baseLine + kDoorLabelBelowPx, textRow(kDoorDetectRow));
+            painter.drawText(kMarkLeftPx, baseLine + kDoorLabelBelowPx, textRow(kDoorDetectRow, language));
 
         const CammerSingleton &record = *params;
         const int count = drawableRois(record, detect);

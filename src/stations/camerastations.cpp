@@ -6,7 +6,6 @@
 #include "params/systemparam.h"
 
 #include <QDateTime>
-#include <QThread>
 
 #include <chrono>
 #include <exception>
@@ -20,18 +19,20 @@ constexpr char kOriginalImageTime[] = "yyyyMMdd-hhmmss-zzz";
 
 }  // namespace
 
-CameraStations::CameraStations(const SystemParam &activeSettings, CameraStationsHost *stationsHost)
+CameraStations::CameraStations(const SystemParam &activeSettings, int activeLanguage, CameraStationsHost *stationsHost)
     : settings(activeSettings)
+    , language(activeLanguage)
     , externalTrigger(activeSettings.externalTrigger != 0)
-    , checks(QThread::idealThreadCount(), "check", kCheckNice)
+    , checks(usableCoreCount(), "check", kCheckNice)
     , host(stationsHost)
 {
 }
 
 CameraStations::~CameraStations() = default;
 
-void CameraStations::applySettings(const SystemParam &applied)
+void CameraStations::applySettings(const SystemParam &applied, int appliedLanguage)
 {
+    language = appliedLanguage;
     std::vector<CameraStation::DataLock> locked;
     locked.reserve(stations.size());
     for (const std::unique_ptr<CameraStation> &s : stations) {
@@ -377,7 +378,7 @@ void CameraStations::takeUpdateSample(int camera, int detect)
 {
     waitForFrames();
     if (CameraStation *s = station(camera))
-        s->SaveReTrainImage(detect);
+        s->SaveReTrainImage(detect, CameraStation::FileWrite::Queued);
 }
 
 void CameraStations::retrain(int camera, int detect)
@@ -392,7 +393,7 @@ void CameraStations::saveResultImage(int camera, int detect, bool ok, bool doorC
 {
     waitForFrames();
     if (CameraStation *s = station(camera))
-        s->saveResultImage(detect, ok, doorCheck);
+        s->saveResultImage(detect, ok, doorCheck, language);
 }
 
 bool CameraStations::updateResultImage(int camera, int detect, bool ok, const QString &releaseLine)
@@ -450,12 +451,8 @@ void CameraStations::saveRawFrame(int camera, int detect)
                              .arg(camera + 1)
                              .arg(detect + 1)
                              .arg(QDateTime::currentDateTime().toString(QString::fromLatin1(kOriginalImageTime)));
-    const CameraStation *s = station(camera);
-    const CameraStation::DataLock data = s->lockData();
-    if (s->rawFrame.empty())
-        return;
-    if (!s->saveRawFrame(file))
-        qWarning("cannot save the original image %s", qUtf8Printable(file));
+    // Written by the stations' file writer: the cycle asks for it.
+    station(camera)->saveRawFrame(file, CameraStation::FileWrite::Queued);
 }
 
 void CameraStations::triggerSimulated()

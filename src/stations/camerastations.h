@@ -37,9 +37,10 @@ public:
 // here needs the interface thread, so the cycle may ask from its own. The
 // calls come from one thread at a time (the cycle's).
 //
-// Frames are taken and checks run on a pool of threads sized to the cores,
-// never in the caller's thread: the cameras asked ahead are checked side by
-// side, and inspect() hands each outcome on in the caller's order. What
+// Frames are taken and checks run on a pool of threads sized to the cores
+// the program may run on (usableCoreCount), never in the caller's thread:
+// the cameras asked ahead are checked side by side, and inspect() hands
+// each outcome on in the caller's order. What
 // reads or keeps a frame (a check, a sample, a result picture, the camera's
 // state) first waits for the frames takeFrames() started taking; the
 // results and marks the cycle reads and resets do not, as a frame never
@@ -49,14 +50,17 @@ class CameraStations : public CycleCameras
 {
 public:
     // `settings`: the active parameter record, copied for the stations and
-    // the camera questions; applySettings() replaces the copy.
-    explicit CameraStations(const SystemParam &settings, CameraStationsHost *host = nullptr);
+    // the camera questions, and `language` the interface language of the
+    // texts drawn into result pictures; applySettings() replaces both.
+    CameraStations(const SystemParam &settings, int language, CameraStationsHost *host = nullptr);
     ~CameraStations() override;
 
-    // Settings applied (the interface thread): the stations follow
-    // `applied`. A check reads the record on the pool under its station's
-    // data lock, so the copy changes with every station's lock held.
-    void applySettings(const SystemParam &applied);
+    // Settings applied (a group switched or stored in the interface thread,
+    // the operator's settings in the cycle's command that applies them):
+    // the stations follow `applied`. A check reads the record on the pool
+    // under its station's data lock, so the copy changes with every
+    // station's lock held.
+    void applySettings(const SystemParam &applied, int language);
 
     // A station for each camera, in slot order (a null camera makes an
     // empty station), with the positions and template slots of `layout`.
@@ -138,6 +142,9 @@ private:
     SystemParam settings;
     // Its external trigger, as the cycle's thread asks without a lock.
     std::atomic<bool> externalTrigger;
+    // The language of the texts drawn into result pictures, which the
+    // cycle's thread paints; never the interface's own.
+    std::atomic<int> language;
     std::vector<std::unique_ptr<CameraStation>> stations;
     std::vector<PendingCheck> pending;
     // The frames takeFrames() started taking, one slot per camera.

@@ -10,26 +10,56 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <functional>
+#include <memory>
+#include <mutex>
 
 namespace {
 
 // One thread compresses the recent NG frames of every camera, in turn: a
 // thread of their own for each frame would leave each its own heap to
-// hold the compression's buffers.
-WorkerPool &compressionThread()
+// hold the compression's buffers. It lives while a ring holds it.
+std::shared_ptr<WorkerPool> compressionThread()
 {
-    static WorkerPool thread(1, "ng compress");
+    static std::mutex lock;
+    static std::weak_ptr<WorkerPool> shared;
+    const std::lock_guard<std::mutex> locked(lock);
+    std::shared_ptr<WorkerPool> thread = shared.lock();
+    if (!thread) {
+        thread = std::make_shared<WorkerPool>(1, "ng compress");
+        shared = thread;
+    }
     return thread;
 }
 
-void makeFolderFor(int camera, int detect)
+// Kept for the process: a write that a frozen disk holds must not hold the
+// program's end.
+WorkerPool &fileWriter()
 {
-    const QString folder = cameraFolder(camera, detect);
+    static WorkerPool *const writer = new WorkerPool(1, "station files");
+    return *writer;
+}
+
+void makeFolder(const QString &folder)
+{
     if (!QDir().mkpath(folder))
         qWarning("cannot create folder %s", qUtf8Printable(folder));
 }
 
 }  // namespace
+
+bool CameraStation::writeFile(FileWrite when, std::function<bool()> write)
+{
+    if (when == FileWrite::Now)
+        return write();
+    fileWriter().start([write = std::move(write)] { write(); });
+    return false;
+}
+
+void CameraStation::waitForQueuedFiles()
+{
+    fileWriter().waitForDone();
+}
 
 void CameraStation::loadTemplates()
 {
@@ -37,8 +67,11 @@ void CameraStation::loadTemplates()
         templateSamples[static_cast<size_t>(d)] = loadTemplateSamples(cameraIndex, d, templateSlots, frameFormat());
 }
 
-void CameraStation::SaveReTrainImage(int detect)
+void CameraStation::SaveReTrainImage(int detect, FileWrite write)
 {
+    const QString folder = cameraFolder(cameraIndex, detect);
+    const QString file = templatePath(cameraIndex, detect, 0);
+    cv::Mat written;
     {
         const DataLock data = lockData();
         if (detect < 0 || detect >= positionCount || rawFrame.empty())
@@ -58,9 +91,12 @@ void CameraStation::SaveReTrainImage(int detect)
             set.present[0] = true;
             ++set.count;
         }
-        makeFolderFor(cameraIndex, detect);
-        writeFrameFile(templatePath(cameraIndex, detect, 0), detectFrame);
+        written = detectFrame.clone();
     }
+    writeFile(write, [folder, file, written] {
+        makeFolder(folder);
+        return writeFrameFile(file, written);
+    });
     notifyChanged();
 }
 
@@ -83,18 +119,26 @@ void CameraStation::LoadIgnoreMasks()
         publish(WithIgnoreMasks);
 }
 
-void CameraStation::SaveIgnoreMask(int detect)
+void CameraStation::SaveIgnoreMask(int detect, FileWrite write)
 {
     if (detect < 0 || detect >= positionCount)
         return;
+    const QString folder = cameraFolder(cameraIndex, detect);
+    const QString file = ignoreMaskPath(cameraIndex, detect);
+    cv::Mat saved;
     {
         const DataLock data = lockData();
-        makeFolderFor(cameraIndex, detect);
         const cv::Mat &mask = ignoreMask[static_cast<size_t>(detect)];
-        // The saved mask is what the operator now sees and inspects with.
-        if (writeMaskFile(ignoreMaskPath(cameraIndex, detect),
-                          mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask))
-            ignoreMaskUnusable[static_cast<size_t>(detect)] = false;
+        saved = mask.empty() ? cv::Mat(cv::Mat::zeros(frameHeight, frameWidth, CV_8UC1)) : mask.clone();
+    }
+    // The saved mask is what the operator now sees and inspects with.
+    const bool written = writeFile(write, [folder, file, saved] {
+        makeFolder(folder);
+        return writeMaskFile(file, saved);
+    });
+    if (written || write == FileWrite::Queued) {
+        const DataLock data = lockData();
+        ignoreMaskUnusable[static_cast<size_t>(detect)] = false;
     }
     publish(WithIgnoreMasks);
 }
@@ -132,13 +176,15 @@ void CameraStation::StoreRecentNg(int detect)
 void RecentNgRing::store(int detect, const cv::Mat &frame)
 {
     adoptCompressed();
+    if (!compression)
+        compression = compressionThread();
     int &count = counter[detect];
     PackedFrame &entry = frames[static_cast<size_t>(detect)][static_cast<size_t>(count % kEntries)];
     entry = PackedFrame(frame, PackedFrame::ColourBytes);
     // The copy shares the colour bytes, which never change.
     const PackedFrame colourBytes = entry;
     compressing.push_back(
-        {detect, count, PoolResult<PackedFrame>::start(compressionThread(), [colourBytes] { return colourBytes.compressed(); })});
+        {detect, count, PoolResult<PackedFrame>::start(*compression, [colourBytes] { return colourBytes.compressed(); })});
     ++count;
 }
 
@@ -182,7 +228,7 @@ void CameraStation::takeSample(int detect)
     {
         const DataLock data = lockData();
         if (systemRecord.detectEnable[detect] != 0)
-            SaveReTrainImage(detect);
+            SaveReTrainImage(detect, FileWrite::Queued);
         sampleDue[detect] = false;
         resultOk = true;
     }
@@ -191,12 +237,34 @@ void CameraStation::takeSample(int detect)
 
 void CameraStation::startSampling(quint32 enabled, int positions)
 {
+    const QStringList templateFiles{QStringLiteral("template*")};
     {
         const DataLock data = lockData();
         for (int j = 0; j < positions; ++j) {
+            // Every sample goes, the first one's file too: the learning
+            // takes the position's first sample anew, and a sample left over
+            // from the old mould would pass its parts.
+            TemplateSampleSet &samples = templateSamples[static_cast<size_t>(j)];
+            samples.count = 1;
+            samples.shown = 0;
+            for (size_t slot = 1; slot < samples.present.size(); ++slot)
+                samples.present[slot] = false;
+            // Deleted by the files' own thread, before the samples taken
+            // from now on are written there: the cycle asks for this.
+            writeFile(FileWrite::Queued, [folder = cameraFolder(cameraIndex, j), templateFiles] {
+                QDir dir(folder);
+                bool removed = true;
+                for (const QString &file : dir.entryList(templateFiles, QDir::Files)) {
+                    if (!dir.remove(file)) {
+                        qWarning("cannot delete template file %s", qUtf8Printable(dir.filePath(file)));
+                        removed = false;
+                    }
+                }
+                return removed;
+            });
             sampleDue[j] = (enabled & (1u << j)) != 0;
             ignoreMask[static_cast<size_t>(j)].setTo(0);
-            SaveIgnoreMask(j);
+            SaveIgnoreMask(j, FileWrite::Queued);
         }
     }
     publish(WithIgnoreMasks);

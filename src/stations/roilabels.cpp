@@ -59,6 +59,13 @@ QString overlayLabel(const RoiLabelInput &roi, int roisInPosition, bool showAlgo
     return QStringLiteral("%1: %2 / %3 ").arg(roi.number).arg(roiLimitText(roi, showAlgoDetail, alarmArea), value);
 }
 
+QString uncheckedLabel(const RoiLabelInput &roi, int roisInPosition, bool showAlgoDetail, int alarmArea)
+{
+    if (roisInPosition > kFewRoisMax)
+        return QString::number(roi.number);
+    return QStringLiteral("%1: %2").arg(roi.number).arg(roiLimitText(roi, showAlgoDetail, alarmArea));
+}
+
 QString resultImageLabel(const RoiLabelInput &roi, int roisInPosition, int roiLeft, int imageWidth,
                          bool showAlgoDetail, int alarmArea)
 {

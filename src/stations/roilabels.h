@@ -28,6 +28,11 @@ QString roiLimitText(const RoiLabelInput &roi, bool showAlgoDetail, int alarmAre
 // "n: value" from 11 on (the labels would cover the picture).
 QString overlayLabel(const RoiLabelInput &roi, int roisInPosition, bool showAlgoDetail, int alarmArea);
 
+// On screen, a ROI whose value is not shown (not checked since it was
+// drawn or changed, or a template's): "n: limit" while a position has at
+// most 10 ROIs, "n" from 11 on.
+QString uncheckedLabel(const RoiLabelInput &roi, int roisInPosition, bool showAlgoDetail, int alarmArea);
+
 // In a result image: "n:limit/value", or "n:value" when the position has
 // more than 10 ROIs or the ROI starts within 165 pixels of the right edge.
 QString resultImageLabel(const RoiLabelInput &roi, int roisInPosition, int roiLeft, int imageWidth,

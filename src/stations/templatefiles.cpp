@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -295,7 +294,7 @@ TemplateSampleSet loadTemplateSamples(int camera, int detect, int slotCount, con
     // to TBB's workers ThreadSanitizer cannot follow; a failure comes back
     // through its task's future.
     {
-        WorkerPool readers(std::min(count, std::max(1, QThread::idealThreadCount())), "template read");
+        WorkerPool readers(std::min(count, usableCoreCount()), "template read");
         std::vector<std::future<void>> read;
         for (int i = 0; i < count; ++i) {
             auto task = std::make_shared<std::packaged_task<void()>>([&set, &format, camera, detect, i] {

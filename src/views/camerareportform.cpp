@@ -16,6 +16,8 @@ constexpr int kMinimumHeightPx = 200;
 constexpr int kInitialWidthsPx[] = {50, 60, 50, 50, 50};
 constexpr int kMinimumSectionPx = 60;
 constexpr int kRowHeightPx = 40;
+// Value and result of a ROI not checked yet.
+const QString kNoResult = QStringLiteral("—");
 constexpr char kStyle[] =
     "QWidget{background-color:#262E34;outline:0px;border:none;}"
     "QHeaderView::section{border-style:none;outline:0px;color:white;font-size:16px;background-color:#2687F2;}"
@@ -52,12 +54,15 @@ QVariant CameraReportForm_Model::data(const QModelIndex &index, int role) const
         case ColTool: return row.toolName;
         case ColLower: return row.lower;
         case ColUpper: return row.upper;
-        case ColValue: return row.value;
-        case ColResult: return row.ok ? QStringLiteral("OK") : QStringLiteral("NG");
+        case ColValue: return row.checked ? QVariant(row.value) : QVariant(kNoResult);
+        case ColResult:
+            if (!row.checked)
+                return kNoResult;
+            return row.ok ? QStringLiteral("OK") : QStringLiteral("NG");
         default: return QVariant();
         }
     case Qt::ForegroundRole:
-        if (index.column() == ColResult)
+        if (index.column() == ColResult && row.checked)
             return QColor(row.ok ? Qt::green : Qt::red);
         return QColor(Qt::white);
     case Qt::TextAlignmentRole:

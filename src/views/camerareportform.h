@@ -15,16 +15,20 @@ struct CameraReportRow {
     double upper = 0;
     double value = 0;
     bool ok = true;
+    // False: not checked since the ROI was drawn or changed; no value and
+    // neither OK nor NG is shown.
+    bool checked = true;
 
     bool operator==(const CameraReportRow &other) const
     {
         return number == other.number && toolName == other.toolName && lower == other.lower && upper == other.upper
-               && value == other.value && ok == other.ok;
+               && value == other.value && ok == other.ok && checked == other.checked;
     }
     bool operator!=(const CameraReportRow &other) const { return !(*this == other); }
 };
 
-// Number, tool, lower and upper limit, value, OK/NG.
+// Number, tool, lower and upper limit, value, OK/NG (a dash for both
+// while the ROI was not checked).
 class CameraReportForm_Model : public QAbstractTableModel
 {
     Q_OBJECT

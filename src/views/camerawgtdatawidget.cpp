@@ -156,7 +156,7 @@ void CameraWgt_DataWidget::showVerdict()
         return;
     const ShownVerdict verdict = view->shownVerdict();
     if (auto *running = qobject_cast<CameraWgt_DataWidget_Title_Normal *>(titleStack->widget(kNormalTitlePage)))
-        running->showVerdict(verdict.ok);
+        running->showVerdict(verdict.ok, verdict.checked);
     // Only a change resets the table (and its scroll position).
     if (report->model()->rows() != verdict.rows)
         report->setReportRows(verdict.rows);

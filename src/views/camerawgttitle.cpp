@@ -26,6 +26,7 @@ constexpr int kResultMinWidthPx = 100;
 constexpr int kResultMinHeightPx = 50;
 constexpr int kSmallestTextPx = 12;
 constexpr char kIsOkProperty[] = "isok";
+constexpr char kIsCheckedProperty[] = "ischecked";
 constexpr char kTitleBackground[] = "QWidget{background-color:#353D45;outline:0px;border:none;}";
 constexpr char kResultOwnStyle[] = "QLabel{color:white;background-color:#4CAF50;font-size:45px}";
 constexpr char kResultRules[] =
@@ -35,6 +36,10 @@ constexpr char kResultOkStyle[] =
     "QLabel#_lab_result{color:white;background-color:#4CAF50;font-size:45px;text-align:center;}";
 constexpr char kResultNgStyle[] =
     "QLabel#_lab_result{color:white;background-color:#F44336;font-size:45px;text-align:center;}";
+// A camera whose checked ROIs changed since its last check shows no verdict.
+constexpr char kResultNoneStyle[] =
+    "QLabel#_lab_result{color:white;background-color:#616161;font-size:45px;text-align:center;}";
+constexpr char kResultNoneText[] = "—";
 
 void finishTitle(QWidget *title, const QString &extra)
 {
@@ -160,18 +165,25 @@ void CameraWgt_DataWidget_Title_Normal::updateInfo()
     panel->showVerdict();
 }
 
-void CameraWgt_DataWidget_Title_Normal::showVerdict(bool ok)
+void CameraWgt_DataWidget_Title_Normal::showVerdict(bool ok, bool checked)
 {
     if (!result)
         return;
     // The first call always sets the label: an NG at the very first refresh
     // would otherwise leave it blank.
-    if (resultShown && result->property(kIsOkProperty).toBool() == ok)
+    if (resultShown && result->property(kIsOkProperty).toBool() == ok
+        && result->property(kIsCheckedProperty).toBool() == checked)
         return;
     resultShown = true;
-    result->setStyleSheet(QString::fromLatin1(ok ? kResultOkStyle : kResultNgStyle));
-    result->setText(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+    if (!checked) {
+        result->setStyleSheet(QString::fromLatin1(kResultNoneStyle));
+        result->setText(QString::fromUtf8(kResultNoneText));
+    } else {
+        result->setStyleSheet(QString::fromLatin1(ok ? kResultOkStyle : kResultNgStyle));
+        result->setText(ok ? QStringLiteral("OK") : QStringLiteral("NG"));
+    }
     result->setProperty(kIsOkProperty, ok);
+    result->setProperty(kIsCheckedProperty, checked);
     result->update();
 }
 

@@ -43,7 +43,8 @@ public:
     QLabel *result = nullptr;
 
     // The badge: the camera's shown verdict (the panel's showVerdict).
-    void showVerdict(bool ok);
+    // `checked` false: neither OK nor NG (the ROIs changed since the check).
+    void showVerdict(bool ok, bool checked = true);
 
 public slots:
     void updateInfo() override;

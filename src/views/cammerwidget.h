@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <limits>
 #include <memory>
 
@@ -30,6 +31,10 @@ struct OverlayLabel {
     QString text;
     QRect rect;
     bool ng = false;
+    // False: no verdict of this ROI is shown (not checked since it was
+    // drawn or changed, or a template's ROI not measured): no value, the
+    // neutral colour.
+    bool checked = true;
     // How the text is drawn in `rect`: one line, or wrapped onto several
     // where one line would be wider than the view.
     int flags = Qt::AlignLeft | Qt::AlignVCenter;
@@ -109,6 +114,13 @@ public:
     ShownVerdict shownVerdict();
     // The verdict as published.
     bool shownOk() const { return cameraStation.shownOk(); }
+    // The ROIs `rois` of position `detect` changed (the teaching saved
+    // them) or their results were overwritten (a preview): until the
+    // position is checked again they show no verdict, and with
+    // `verdictVoid` neither does the camera for that position.
+    void markUnchecked(int detect, const std::bitset<kMaxRois> &rois, bool verdictVoid);
+    bool roiUnchecked(int detect, int roi) const;
+    bool verdictUnchecked(int detect) const;
 
     // --- ROI teaching: drawing and editing on the template source ---
     // Edit states of the mouse.
@@ -276,6 +288,9 @@ private:
     // it was not found.
     void drawLocationMark(QPainter &painter, int detect);
     bool roiShownNg(int detect, int roi, int tool) const;
+    // How ROI `roi` is shown: without a verdict, OK or NG.
+    enum class RoiShade { Unjudged, Ok, Ng };
+    RoiShade roiShade(const CammerSingleton &record, int detect, int roi, int source) const;
     void drawTemplateLegend(QPainter &painter);
     void drawShapeInProgress(QPainter &painter);
     void drawDefectSizes(QPainter &painter, const CammerSingleton &record, int detect, int roi);
@@ -338,6 +353,14 @@ private:
     CameraStation &cameraStation;
     // What the station published last, as the view paints it.
     StationSnapshot shown;
+    // Per position, what was changed since its check number `since`.
+    struct UncheckedRois {
+        quint64 since = 0;
+        bool marked = false;
+        bool verdictVoid = false;
+        std::bitset<kMaxRois> rois;
+    };
+    std::array<UncheckedRois, kDetectPositions> unchecked{};
     quint64 shownSerial = std::numeric_limits<quint64>::max();
     // What a station on another thread hands to this one: a refresh (one
     // waiting at a time) and log lines.

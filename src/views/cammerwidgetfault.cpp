@@ -43,8 +43,47 @@ ShownVerdict CammerWidget::shownVerdict()
     if (params && detect >= 0 && detect < kDetectPositions) {
         verdict.detect = detect;
         verdict.rows = reportRows(*params, detect, shown.roiOk[detect], shown.roiValue[detect], shown.resultOk, faulted);
+        // A lost camera is NG whatever was taught; otherwise what changed
+        // since the check shows no verdict until the next one.
+        if (!faulted) {
+            verdict.checked = !verdictUnchecked(detect);
+            for (CameraReportRow &row : verdict.rows) {
+                if (roiUnchecked(detect, int(row.number) - 1))
+                    row = uncheckedRow(row);
+            }
+        }
     }
     return verdict;
+}
+
+void CammerWidget::markUnchecked(int detect, const std::bitset<kMaxRois> &rois, bool verdictVoid)
+{
+    if (detect < 0 || detect >= kDetectPositions)
+        return;
+    refreshShown();
+    UncheckedRois &marks = unchecked[static_cast<size_t>(detect)];
+    const quint64 checks = shown.checks[static_cast<size_t>(detect)];
+    if (!marks.marked || marks.since != checks)
+        marks = UncheckedRois{checks, true, false, {}};
+    marks.verdictVoid = marks.verdictVoid || verdictVoid;
+    marks.rois |= rois;
+    update();
+}
+
+bool CammerWidget::roiUnchecked(int detect, int roi) const
+{
+    if (detect < 0 || detect >= kDetectPositions || roi < 0 || roi >= kMaxRois)
+        return false;
+    const UncheckedRois &marks = unchecked[static_cast<size_t>(detect)];
+    return marks.marked && marks.since == shown.checks[static_cast<size_t>(detect)] && marks.rois.test(size_t(roi));
+}
+
+bool CammerWidget::verdictUnchecked(int detect) const
+{
+    if (detect < 0 || detect >= kDetectPositions)
+        return false;
+    const UncheckedRois &marks = unchecked[static_cast<size_t>(detect)];
+    return marks.marked && marks.since == shown.checks[static_cast<size_t>(detect)] && marks.verdictVoid;
 }
 
 void CammerWidget::drawCameraFault(QPainter &painter)

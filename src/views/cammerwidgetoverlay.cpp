@@ -7,6 +7,7 @@
 
 #include "views/cameraviewhost.h"
 #include "detection/tools/detecttool.h"
+#include "detection/tools/roitools.h"
 #include "stations/roilabels.h"
 #include "params/systemparam.h"
 #include "base/texttable.h"
@@ -39,11 +40,21 @@ const QColor kLabelBackdrop(0, 0, 0, 150);
 // NG: the frame is then inspected unmoved).
 const QColor kLocationFoundColour(Qt::green);
 const QColor kLocationMissedColour(Qt::yellow);
+// A ROI with no verdict shown: neither the green of OK nor the red of NG.
+const QColor kUncheckedColour(QStringLiteral("#64B5F6"));
 constexpr int kLocationPenWidth = 2;
 constexpr int kLocationCrossHalfPx = 10;
 // 0x00RRGGBB as blue, green, red, (opaque) in a frame's bytes.
 const cv::Scalar kDefectPixel(0, 0, 255, 255);
 const cv::Scalar kMaskPixel(255, 255, 0, 255);
+
+// The tools whose value the teaching preview measures on the template;
+// the others (learned models, the thermal camera, tools that measure
+// nothing) get no value from it.
+bool previewMeasures(int tool)
+{
+    return tool == ToolSpot || tool == ToolBlackSpotArea || tool == ToolWhiteSpotArea || tool == ToolWhiteSpotCount;
+}
 
 cv::Rect frameRect(const QRect &bounds, const cv::Mat &frame)
 {
@@ -194,6 +205,27 @@ bool CammerWidget::roiShownNg(int detect, int roi, int tool) const
     return ::roiShownNg(shown.roiOk[detect][roi], shown.resultOk, tool, !inspectable());
 }
 
+CammerWidget::RoiShade CammerWidget::roiShade(const CammerSingleton &record, int detect, int roi, int source) const
+{
+    const int tool = record.toolType[detect][roi];
+    if (source == SourceTemplate) {
+        // The template shows what was taught, no past check's values: only
+        // the ROI the operator tunes has a value, the one the preview
+        // measured on this template, judged against its limits now.
+        if (!shown.previewActive || roi != selectedRoi || !previewMeasures(tool))
+            return RoiShade::Unjudged;
+        const RoiTool judged{tool, record.toolParam[detect][roi], record.lowerLimit[detect][roi],
+                             record.upperLimit[detect][roi]};
+        RoiMeasurement measured;
+        measured.value = shown.roiValue[detect][roi];
+        const SystemParam &settings = cameraStation.systemSettings();
+        return judgeRoi(judged, measured, toolSettingsFrom(&settings)).ok ? RoiShade::Ok : RoiShade::Ng;
+    }
+    if (inspectable() && roiUnchecked(detect, roi))
+        return RoiShade::Unjudged;
+    return roiShownNg(detect, roi, tool) ? RoiShade::Ng : RoiShade::Ok;
+}
+
 QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record, int detect, int source,
                                                   int screenMode, const QFontMetrics &metrics) const
 {
@@ -212,11 +244,16 @@ QVector<OverlayLabel> CammerWidget::overlayLabels(const CammerSingleton &record,
                                   shown.roiValue[detect][k]};
         OverlayLabel label;
         label.roi = k;
-        label.ng = roiShownNg(detect, k, tool);
+        const RoiShade shade = roiShade(record, detect, k, source);
+        label.ng = shade == RoiShade::Ng;
+        label.checked = shade != RoiShade::Unjudged;
         if (tool == ToolTargetLocation && locationShown(detect, source, screenMode)) {
             const LocateResult &located = shown.located[static_cast<size_t>(detect)];
             label.ng = !located.found;
+            label.checked = true;
             label.text = locationLabel(k + 1, located);
+        } else if (!label.checked) {
+            label.text = uncheckedLabel(input, count, settings.showAlgoDetail != 0, settings.alarmArea);
         } else {
             label.text = screenMode == CameraViewState::NgHold && label.ng
                 ? holdNgLabel(input, settings.showAlgoDetail != 0, settings.alarmArea)
@@ -266,8 +303,12 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
     const int count = drawableRois(record, detect);
     const bool teaching = source == SourceTemplate;
     const bool selected = teaching && selectedRoi >= 0 && selectedRoi < count;
-    const auto pen = [&](bool ng) {
-        return screenMode == CameraViewState::Normal ? QColor(Qt::darkBlue) : QColor(ng ? Qt::red : Qt::green);
+    const auto pen = [&](RoiShade shade) {
+        if (screenMode == CameraViewState::Normal)
+            return QColor(Qt::darkBlue);
+        if (shade == RoiShade::Unjudged)
+            return kUncheckedColour;
+        return QColor(shade == RoiShade::Ng ? Qt::red : Qt::green);
     };
     const bool locationOn = locationShown(detect, source, screenMode);
     const bool locationFound = locationOn && shown.located[static_cast<size_t>(detect)].found;
@@ -277,7 +318,7 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
         const int tool = record.toolType[detect][k];
         const bool location = tool == ToolTargetLocation && locationOn;
         painter.setPen(location ? (locationFound ? kLocationFoundColour : kLocationMissedColour)
-                                : pen(roiShownNg(detect, k, tool)));
+                                : pen(roiShade(record, detect, k, source)));
         record.roiShapes[detect][k]->drawScaled(&painter, viewScaleX, viewScaleY);
 
         const bool resultShown = screenMode == CameraViewState::ShowResult || screenMode == CameraViewState::NgHold;
@@ -304,7 +345,8 @@ void CammerWidget::drawRoiOutlines(QPainter &painter, const CammerSingleton &rec
         // The location's label lies on the outline of the target it found.
         if ((screenMode == CameraViewState::NgHold && label.ng) || location)
             painter.fillRect(label.rect, kLabelBackdrop);
-        painter.setPen(location ? (locationFound ? kLocationFoundColour : kLocationMissedColour) : pen(label.ng));
+        const RoiShade shade = !label.checked ? RoiShade::Unjudged : label.ng ? RoiShade::Ng : RoiShade::Ok;
+        painter.setPen(location ? (locationFound ? kLocationFoundColour : kLocationMissedColour) : pen(shade));
         painter.drawText(label.rect.adjusted(kLabelPaddingPx, 0, -kLabelPaddingPx, 0), label.flags, label.text);
     }
 }

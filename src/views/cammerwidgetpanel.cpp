@@ -291,12 +291,6 @@ void CammerWidget::LayoutRoiPanel()
         t += 2 * kRowStepPx;
     }
     t += kRowStepPx;
-    pLabelFunc->setGeometry(kSliderLeftPx, t, 80, kRowHeightPx);
-    pBtnFunc->setGeometry(483, t, kButtonWidthPx, kRowHeightPx);
-    pBtnHalf->setGeometry(606, t, b, kRowHeightPx);
-    pComboOut->setGeometry(609 + b, t, 55, kRowHeightPx);
-    pBtnNextRoi->setGeometry(667 + b, t, b, kRowHeightPx);
-    const int partLeft = 670 + 2 * b;
     pLabelNote->setGeometry(kSliderLeftPx, t + kRowStepPx, sliderWidth, kRowHeightPx);
     const int moveTop = DialogAreaHeight - kMoveButtonsFromBottomPx;
     for (int i = 0; i < 4; ++i)
@@ -311,6 +305,23 @@ void CammerWidget::LayoutRoiPanel()
         if (d == 0)
             pComboOut->setCurrentIndex(qBound(0, editParams->outputIndex[selectedRoi], kOutputChoices - 1));
     }
+
+    // The tool's name sets the tool button's width (some languages name a
+    // tool at length: "White spot area"); the buttons after it move along.
+    pBtnFunc->ensurePolished();
+    pBtnPart->ensurePolished();
+    const int funcWidth = qMax(kButtonWidthPx, pBtnFunc->fontMetrics().horizontalAdvance(pBtnFunc->text())
+                                                   + kButtonTextPaddingPx);
+    const int funcGrowth = funcWidth - kButtonWidthPx;
+    pBtnHalf->ensurePolished();
+    const int halfWidth = qMax(b, pBtnHalf->fontMetrics().horizontalAdvance(pBtnHalf->text()) + kButtonTextPaddingPx);
+    const int funcGrowthAfterHalf = funcGrowth + halfWidth - b;
+    pLabelFunc->setGeometry(kSliderLeftPx, t, 80, kRowHeightPx);
+    pBtnFunc->setGeometry(483, t, funcWidth, kRowHeightPx);
+    pBtnHalf->setGeometry(606 + funcGrowth, t, halfWidth, kRowHeightPx);
+    pComboOut->setGeometry(609 + b + funcGrowthAfterHalf, t, 55, kRowHeightPx);
+    pBtnNextRoi->setGeometry(667 + b + funcGrowthAfterHalf, t, b, kRowHeightPx);
+    const int partLeft = 670 + 2 * b + funcGrowthAfterHalf;
 
     for (int i = 0; i < 4; ++i)
         pBtnMove[i]->show();
@@ -372,6 +383,11 @@ void CammerWidget::LayoutRoiPanel()
 
 void CammerWidget::previewSelected()
 {
+    // The preview writes its value over the ROI's result of the last check.
+    std::bitset<kMaxRois> previewed;
+    if (selectedRoi >= 0 && selectedRoi < kMaxRois)
+        previewed.set(size_t(selectedRoi));
+    markUnchecked(teachPosition(), previewed, false);
     cameraStation.previewRoi(teachPosition(), selectedRoi);
 }
 

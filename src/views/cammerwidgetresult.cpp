@@ -2,6 +2,7 @@
 // stages them; the view adds what the screen's state says.
 #include "views/cammerwidget.h"
 
+#include "base/texttable.h"
 #include "views/cameraviewhost.h"
 #include "base/failimagestate.h"
 
@@ -20,7 +21,7 @@ void CammerWidget::SaveFailImage(int detect, int ok)
         qWarning("camera %d: no result image for position %d, outcome %d", cameraIndex + 1, detect, ok);
         return;
     }
-    cameraStation.saveResultImage(detect, ok == kResultImageOk, currentViewState().doorDetectRunning);
+    cameraStation.saveResultImage(detect, ok == kResultImageOk, currentViewState().doorDetectRunning, Language);
 }
 
 void CammerWidget::UpdateFailImage(int detect, int ok)

@@ -81,8 +81,10 @@ public slots:
     void SlotDeleteAllROI();
     void SlotAddTemp();
     void SlotTempDeleteCur();
-    // Every camera and position back to one template sample; the files go.
-    void SlotTempDeleteAll();
+    // The cycle deleted every template sample for a resample (in its own
+    // thread, with the learning's start): the panel retrains every camera
+    // at its next save, and the operation log says so.
+    void allSamplesDeleted();
     // "完成设定": leaves the panel; after template learning, detection resumes.
     void SlotReturn();
     // "不检测此模": the held mould is let go without a re-check.

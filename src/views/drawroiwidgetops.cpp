@@ -373,30 +373,10 @@ void DrawROIWidget::SlotTempDeleteCur()
     host->insertRecord(textRow(kSampleDeletedRow).arg(camera + 1).arg(m + 1));
 }
 
-void DrawROIWidget::SlotTempDeleteAll()
+void DrawROIWidget::allSamplesDeleted()
 {
-    const QStringList templateFiles{QStringLiteral("template*")};
-    for (int i = 0; i < views.size(); ++i) {
-        CammerWidget *view = views.at(i);
-        if (!view)
-            continue;
-        CameraStation &station = view->station();
-        const CameraStation::DataLock data = station.lockData();
-        for (int d = 0; d < positionsInUse(); ++d) {
-            TemplateSampleSet &samples = station.templateSamples[static_cast<size_t>(d)];
-            samples.count = 1;
-            samples.shown = 0;
-            for (size_t slot = 1; slot < samples.present.size(); ++slot)
-                samples.present[slot] = false;
-            QDir folder(cameraFolder(view->cameraIndex, d));
-            for (const QString &file : folder.entryList(templateFiles, QDir::Files)) {
-                if (!folder.remove(file))
-                    qWarning("cannot delete template file %s", qUtf8Printable(folder.filePath(file)));
-            }
-        }
-        if (i < 8)
-            retrainPending[i] = true;
-    }
+    for (int i = 0; i < qMin(views.size(), 8); ++i)
+        retrainPending[i] = true;
     if (TeachingHost *host = teachingHost())
         host->insertRecord(textRow(kDeleteAllTemplatesRow));
 }

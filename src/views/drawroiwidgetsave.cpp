@@ -7,6 +7,7 @@
 #include "detection/engine/detectengine.h"
 #include "params/parametermanager.h"
 #include "views/roichangelog.h"
+#include "views/shownverdict.h"
 #include "params/systemparam.h"
 #include "views/teachinghost.h"
 #include "widgets/dialogs/tipbox.h"
@@ -58,6 +59,9 @@ void DrawROIWidget::SlotSaveData()
             }
             CameraStation &station = view->station();
             const CameraStation::DataLock data = station.lockData();
+            // What the results of the last checks were judged by.
+            CammerSingleton checkedRecord(view->params->cameraIndex);
+            checkedRecord.copyFrom(*view->params);
             // A position the operator changed is taught again: it is
             // trusted and stored, even where its stored rows were damaged.
             for (int t = 0; t < kDetectPositions; ++t) {
@@ -70,6 +74,12 @@ void DrawROIWidget::SlotSaveData()
                 view->CopyPara();
                 view->editParams->copyFrom(*view->params);
                 view->ResetRoiMasks();
+            }
+            // A changed position shows no verdict, nor do its changed ROIs,
+            // until it is checked with them.
+            for (int t = 0; t < kDetectPositions; ++t) {
+                if (!checkedRecord.positionEquals(*view->params, t))
+                    view->markUnchecked(t, changedRois(checkedRecord, *view->params, t), true);
             }
             QSqlQuery query = ParameterManager::GetInstance()->paramQuery();
             if (!view->params->saveToDb(query))

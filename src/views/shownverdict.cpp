@@ -1,5 +1,6 @@
 #include "views/shownverdict.h"
 
+#include "detection/roi/roiinterface.h"
 #include "detection/tools/detecttool.h"
 
 #include <cstdint>
@@ -52,4 +53,37 @@ QList<CameraReportRow> reportRows(const CammerSingleton &record, int detect, con
         rows.append(row);
     }
     return rows;
+}
+
+CameraReportRow uncheckedRow(const CameraReportRow &row)
+{
+    CameraReportRow unjudged = row;
+    unjudged.value = 0;
+    unjudged.ok = true;
+    unjudged.checked = false;
+    return unjudged;
+}
+
+std::bitset<kMaxRois> changedRois(const CammerSingleton &before, const CammerSingleton &after, int t)
+{
+    std::bitset<kMaxRois> changed;
+    if (t < 0 || t >= kDetectPositions)
+        return changed;
+    const int oldCount = qBound(0, before.roiCount[t], int(kMaxRois));
+    const int newCount = qBound(0, after.roiCount[t], int(kMaxRois));
+    // equals() is not const in the shape classes; neither record is changed.
+    const auto shape = [t](const CammerSingleton &record, int k) -> ROIInterface * {
+        return t < record.roiShapes.size() && k < record.roiShapes[t].size() ? record.roiShapes[t][k] : nullptr;
+    };
+    for (int k = 0; k < newCount; ++k) {
+        ROIInterface *was = shape(before, k);
+        ROIInterface *is = shape(after, k);
+        const bool same = k < oldCount && before.toolType[t][k] == after.toolType[t][k]
+                          && before.toolParam[t][k] == after.toolParam[t][k]
+                          && before.lowerLimit[t][k] == after.lowerLimit[t][k]
+                          && before.upperLimit[t][k] == after.upperLimit[t][k]
+                          && before.shapeType[t][k] == after.shapeType[t][k] && was && is && was->equals(is);
+        changed.set(size_t(k), !same);
+    }
+    return changed;
 }

@@ -19,14 +19,14 @@ class CrashReport : public WorkDirTest
 {
 protected:
     // Starts one crash-logger in a folder of its own.
-    QProcess *startRun(int run)
+    QProcess *startRun(int run, const QStringList &arguments = {})
     {
         const QString folder = path(QStringLiteral("run%1").arg(run));
         QDir().mkpath(folder);
         auto *process = new QProcess;
         process->setWorkingDirectory(folder);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QDir(binDir()).filePath(QStringLiteral("crash-logger")), QStringList());
+        process->start(QDir(binDir()).filePath(QStringLiteral("crash-logger")), arguments);
         return process;
     }
 };
@@ -61,6 +61,21 @@ TEST_F(CrashReport, aThreadCrashingWhileItLogsEndsTheProcessAndLeavesTheReport)
             EXPECT_TRUE(report.contains(QStringLiteral("received by PID %1").arg(pid))) << "run " << run;
         }
     }
+}
+
+// The log files are written by a thread of their own: a fatal message and
+// the lines before it still reach them before glog ends the process.
+TEST_F(CrashReport, aFatalMessageAndTheLinesBeforeItReachTheFiles)
+{
+    std::unique_ptr<QProcess> process(startRun(0, {QStringLiteral("fatal")}));
+    ASSERT_TRUE(process->waitForStarted(kEndTimeoutMs));
+    ASSERT_TRUE(process->waitForFinished(kEndTimeoutMs));
+    EXPECT_EQ(process->exitStatus(), QProcess::CrashExit) << "glog aborts";
+    const QString folder = path(QStringLiteral("run0/pelmora/workspace/LOG"));
+    EXPECT_TRUE(filesText(folder, QStringLiteral("FATAL_*.log")).contains(QStringLiteral("fatal-text")));
+    const QString info = filesText(folder, QStringLiteral("log2*.log"));
+    EXPECT_TRUE(info.contains(QStringLiteral("logging line 199\n"))) << info.right(500).toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("fatal-text")));
 }
 
 }  // namespace

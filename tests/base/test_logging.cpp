@@ -102,6 +102,8 @@ TEST_F(LogFolder, managerRoutesQtMessagesIntoTheLogFiles)
     qWarning("warn-text");
     qCritical("critical-text");
     qInstallMessageHandler(nullptr);
+    // The files are written by the log writer's thread.
+    flushLogFiles();
 
     const QString logFolder = path("pelmora/workspace/LOG");
     const QString info = filesText(logFolder, "log2*.log");

@@ -287,6 +287,30 @@ TEST_F(TextTableTest, englishNamesAreWholeWordsAndOneNamePerThing)
     EXPECT_EQ(textRow(121), QStringLiteral("OK"));
 }
 
+// The operation log's alarm line is the NG cameras' cells ("Camera %1 ",
+// "%1号相机、") with the last separator cut off, then the alarm cell: the
+// alarm cell brings its own blank in every language.
+TEST_F(TextTableTest, alarmLineOfTheOperationLogReadsAsWordsInEveryLanguage)
+{
+    const struct {
+        int language;
+        const char *line;  // UTF-8
+    } cases[] = {
+        {LangSimplifiedChinese, "1号相机、3号相机 报警"},
+        {LangEnglish, "Camera 1 Camera 3 alarm"},
+        {LangTraditionalChinese, "1號相機、3號相機 警報"},
+        {LangJapanese, "カメラ1、カメラ3 アラーム"},
+    };
+    constexpr int kNgCameraRow = 151;
+    constexpr int kAlarmRow = 152;
+    for (const auto &c : cases) {
+        QString line = textRow(kNgCameraRow, c.language).arg(1) + textRow(kNgCameraRow, c.language).arg(3);
+        line.chop(1);
+        line += textRow(kAlarmRow, c.language);
+        EXPECT_EQ(line.toStdString(), c.line) << "language " << c.language;
+    }
+}
+
 // Characters of the simplified script that traditional writing never uses
 // (from OpenCC's character tables: simplified forms that are neither their
 // own traditional form nor a traditional character elsewhere).

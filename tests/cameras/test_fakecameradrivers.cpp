@@ -125,6 +125,37 @@ TEST_P(FakeCameraDrivers, OpenSetExposureAndGainReadThemFromTheDeviceAndGrabFram
     }
 }
 
+// The core makes a silent stream anew by itself; one that stays silent even
+// then reaches the driver as a lost link, and the reconnection the link
+// watch makes of any lost camera brings the frames back.
+TEST_P(FakeCameraDrivers, StreamSilentAfterTheCoresRestartIsALostLinkThatAReconnectMends)
+{
+    QTemporaryDir frames;
+    ASSERT_TRUE(cv::imwrite(QDir(frames.path()).filePath(QStringLiteral("scene.png")).toStdString(), quadrantImage()));
+    const std::string serial = std::string("SILENT-") + GetParam().name;
+    CameraInterface *camera = openPlaying(serial, frames.path());
+    ASSERT_TRUE(camera);
+    int width = 0;
+    int height = 0;
+    camera->frameSize(&width, &height);
+    QByteArray frame(width * height * 4, char(0));
+    ASSERT_TRUE(camera->startGrab());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->copyFrame(frame.data()); }, kWaitMs));
+
+    ASSERT_TRUE(TestControl::finishUntold(serial, -1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera->linkReportedLost(); }, kWaitMs));
+    EXPECT_FALSE(camera->isConnected());
+    EXPECT_EQ(TestControl::streamStats(serial).restarts, 1u);
+    EXPECT_NE(TestControl::linkLossCause(serial).find("stream"), std::string::npos);
+
+    camera->stopAndClose();
+    ASSERT_TRUE(camera->reconnect());
+    camera->copyFrame(frame.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return camera->copyFrame(frame.data()); }, kWaitMs)) << "frames again";
+    EXPECT_FALSE(camera->linkReportedLost());
+    camera->stopGrab();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryDriver, FakeCameraDrivers,
     ::testing::Values(DriverKind{"Hikrobot", Vendor::Hikrobot, [] { return new HikCamera; }, 32},

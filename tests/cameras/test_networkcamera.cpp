@@ -118,6 +118,27 @@ TEST_P(NetworkCamera, OpensSetsExposureAndGainAndGrabsOverTheNetwork)
     EXPECT_TRUE(frameArrives(camera)) << streamReport();
 }
 
+// A GigE stream whose buffers are all stranded while the camera answers is
+// made anew by the core (a new stream, the camera told its new port), and
+// the driver's frames come again without a reconnection.
+TEST_P(NetworkCamera, StrandedStreamIsMadeAnewWhileTheCameraAnswers)
+{
+    CameraInterface *camera = openGrey();
+    ASSERT_TRUE(camera && camera->startGrab());
+    ASSERT_TRUE(frameArrives(camera)) << streamReport();
+    ASSERT_TRUE(TestControl::finishUntold(serial(), TestControl::streamStats(serial()).buffers));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TestControl::streamStats(serial()).restarts > 0; }, kWaitMs))
+        << streamReport();
+    const uint64_t deliveredBefore = TestControl::streamStats(serial()).delivered;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TestControl::streamStats(serial()).delivered > deliveredBefore; },
+                                kWaitMs))
+        << streamReport();
+    EXPECT_TRUE(frameArrives(camera)) << streamReport();
+    EXPECT_TRUE(camera->isConnected());
+    EXPECT_FALSE(camera->linkReportedLost());
+    EXPECT_EQ(TestControl::streamStats(serial()).restarts, 1u);
+}
+
 TEST_P(NetworkCamera, KilledCameraIsReportedLostAndReconnectsWhenItReturns)
 {
     CameraInterface *camera = openGrey();

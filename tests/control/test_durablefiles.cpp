@@ -1,16 +1,22 @@
+#include "base/atomicfile.h"
 #include "base/operatornotices.h"
 #include "base/storagefaults.h"
 #include "control/durablefiles.h"
 #include "workdir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QTest>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -20,6 +26,9 @@ constexpr int kWaitMs = 20000;
 // Quick retries; a write counts as not answering only when a test freezes it.
 const DurableFiles::Timing kQuick{50ms, 10s};
 const DurableFiles::Timing kQuickToTell{50ms, 200ms};
+// A retry the tests never live to see: what reaches a spare does so at once.
+const DurableFiles::Timing kNoRetry{10min, 10s};
+const DurableFiles::Timing kNoRetryQuickToTell{10min, 200ms};
 
 QByteArray contentsOf(const QString &path)
 {
@@ -37,6 +46,7 @@ public:
         return [this](const QString &path, const std::optional<QByteArray> &contents, QString *error) {
             std::unique_lock<std::mutex> locker(lock);
             ++begun;
+            threads.insert(std::this_thread::get_id());
             changed.notify_all();
             changed.wait(locker, [&] { return !frozen; });
             if (full) {
@@ -71,6 +81,12 @@ public:
         const std::lock_guard<std::mutex> locker(lock);
         return taken;
     }
+    // The threads that wrote (or tried to).
+    std::set<std::thread::id> writers()
+    {
+        const std::lock_guard<std::mutex> locker(lock);
+        return threads;
+    }
 
 private:
     std::mutex lock;
@@ -79,6 +95,80 @@ private:
     bool frozen = false;
     int begun = 0;
     QStringList taken;
+    std::set<std::thread::id> threads;
+};
+
+// The spare copies as written on the real disk, with the state each write
+// carried and the thread that wrote it.
+class SpareDisk
+{
+public:
+    DurableFiles::WriteFunction function()
+    {
+        return [this](const QString &path, const std::optional<QByteArray> &contents, QString *error) {
+            {
+                const std::lock_guard<std::mutex> locker(lock);
+                threads.insert(std::this_thread::get_id());
+                if (contents) {
+                    const QJsonObject spare = QJsonDocument::fromJson(*contents).object();
+                    states.append(QByteArray::fromBase64(spare.value(QStringLiteral("state")).toString().toLatin1()));
+                }
+            }
+            if (!contents)
+                return QFile::remove(path) || !QFile::exists(path);
+            return QDir().mkpath(QFileInfo(path).absolutePath()) && writeFileAtomically(path, *contents, error);
+        };
+    }
+    QList<QByteArray> writtenStates()
+    {
+        const std::lock_guard<std::mutex> locker(lock);
+        return states;
+    }
+    std::set<std::thread::id> writers()
+    {
+        const std::lock_guard<std::mutex> locker(lock);
+        return threads;
+    }
+
+private:
+    std::mutex lock;
+    QList<QByteArray> states;
+    std::set<std::thread::id> threads;
+};
+
+// What the writers told durable, in order.
+class DurableLog
+{
+public:
+    void listen(DurableFiles &files)
+    {
+        files.setDurable([this](const DurableFiles::Durable &kept) {
+            const std::lock_guard<std::mutex> locker(lock);
+            told.append(kept);
+        });
+    }
+    QList<DurableFiles::Durable> all()
+    {
+        const std::lock_guard<std::mutex> locker(lock);
+        return told;
+    }
+    // Waits until a state of `path` with `ticket` or a newer one is told.
+    bool waitFor(const QString &path, quint64 ticket)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const DurableFiles::Durable &kept : all()) {
+                    if (kept.path == path && kept.ticket >= ticket)
+                        return true;
+                }
+                return false;
+            },
+            kWaitMs);
+    }
+
+private:
+    std::mutex lock;
+    QList<DurableFiles::Durable> told;
 };
 
 bool noticeContains(const QString &text)
@@ -271,6 +361,139 @@ TEST_F(DurableFilesTest, TheSpareHoldsWhatTheFileMissedUntilTheFileIsWrittenAgai
     writeFile(QStringLiteral("count.txt"), "12 ");
     EXPECT_EQ(DurableFiles::takeSpare(counts, spare), std::nullopt);
     EXPECT_FALSE(QFile::exists(spare)) << "a spare that does not fit is removed";
+}
+
+// While the file refuses writes, each new state goes to the spare at once -
+// not at the writer's next try - and is told durable there; a file without
+// a spare keeps nothing meanwhile.
+TEST_F(DurableFilesTest, TheSpareTakesEachNewStateAtOnceWhileTheFileRefusesWrites)
+{
+    const QString counts = path(QStringLiteral("count.txt"));
+    const QString hold = path(QStringLiteral("nghold.json"));
+    const QString spare = path(QStringLiteral("elsewhere/spare.json"));
+    writeFile(QStringLiteral("count.txt"), "4 ");
+    TestDisk disk;
+    disk.setFull(true);
+    SpareDisk spares;
+    DurableFiles files(kNoRetry, disk.function(), spares.function());
+    DurableLog told;
+    told.listen(files);
+    files.setSpare(counts, spare);
+
+    const quint64 first = files.put(counts, "5 ");
+    ASSERT_TRUE(told.waitFor(counts, first));
+    ASSERT_TRUE(files.failing());
+    const quint64 second = files.put(counts, "6 ");
+    ASSERT_TRUE(told.waitFor(counts, second)) << "the new state waited for the writer's next try";
+    EXPECT_EQ(files.durable(counts), second);
+    EXPECT_EQ(spares.writtenStates().last(), QByteArray("6 "));
+    for (const DurableFiles::Durable &kept : told.all())
+        EXPECT_TRUE(kept.inSpare);
+    EXPECT_EQ(DurableFiles::takeSpare(counts, spare), std::optional<QByteArray>("6 "));
+
+    files.put(hold, "{held}");
+    EXPECT_EQ(files.durable(hold), 0u);
+    EXPECT_FALSE(files.settle(50ms)) << "the hold is nowhere";
+    files.finish(50ms);
+}
+
+// The file's writer and the spare's writer are one thread each, whoever hands
+// over states and ends the store: the spare goes through the states in order,
+// never back, and ends with the newest.
+TEST_F(DurableFilesTest, EachFileHasOneWriterAndTheSpareNeverGoesBack)
+{
+    const QString counts = path(QStringLiteral("count.txt"));
+    const QString spare = path(QStringLiteral("elsewhere/spare.json"));
+    TestDisk disk;
+    disk.setFull(true);
+    SpareDisk spares;
+    {
+        DurableFiles files(kQuick, disk.function(), spares.function());
+        files.setSpare(counts, spare);
+        for (int n = 1; n <= 200; ++n)
+            files.put(counts, QByteArray::number(n));
+        EXPECT_TRUE(files.settle(std::chrono::milliseconds(kWaitMs))) << "the spare holds the newest state";
+        EXPECT_FALSE(files.finish(std::chrono::milliseconds(kWaitMs))) << "the file does not";
+    }
+    const QList<QByteArray> states = spares.writtenStates();
+    ASSERT_FALSE(states.isEmpty());
+    for (int i = 1; i < states.size(); ++i)
+        EXPECT_GT(states.at(i).toInt(), states.at(i - 1).toInt()) << "spare write " << i << " went back";
+    EXPECT_EQ(states.last(), QByteArray("200"));
+    EXPECT_EQ(DurableFiles::takeSpare(counts, spare), std::optional<QByteArray>("200"));
+
+    const std::set<std::thread::id> fileWriters = disk.writers();
+    const std::set<std::thread::id> spareWriters = spares.writers();
+    EXPECT_EQ(fileWriters.size(), 1u);
+    ASSERT_EQ(spareWriters.size(), 1u) << "the spare was written by more than one thread";
+    EXPECT_NE(*spareWriters.begin(), std::this_thread::get_id());
+    EXPECT_EQ(fileWriters.count(*spareWriters.begin()), 0u);
+}
+
+// The writers tell which state is durable: the one that reached the file
+// (a state the writer passed over is never told), and a spare's state.
+TEST_F(DurableFilesTest, TheDurableNoticeNamesTheStateThatIsKept)
+{
+    const QString counts = path(QStringLiteral("count.txt"));
+    TestDisk disk;
+    DurableFiles files(kQuick, disk.function());
+    DurableLog told;
+    told.listen(files);
+    disk.setFrozen(true);
+    const quint64 first = files.put(counts, "1");
+    ASSERT_TRUE(disk.waitBegun(1));
+    const quint64 passedOver = files.put(counts, "2");
+    const quint64 last = files.put(counts, "3");
+    EXPECT_EQ(files.durable(counts), 0u);
+    disk.setFrozen(false);
+    ASSERT_TRUE(told.waitFor(counts, last));
+    QList<quint64> tickets;
+    for (const DurableFiles::Durable &kept : told.all()) {
+        EXPECT_EQ(kept.path, counts);
+        EXPECT_FALSE(kept.inSpare);
+        tickets << kept.ticket;
+    }
+    EXPECT_EQ(tickets, (QList<quint64>{first, last})) << "state " << passedOver << " never reached the file";
+    EXPECT_EQ(files.durable(counts), last);
+}
+
+// A write that does not come back may still land before a power cut: the
+// spare taken meanwhile names it among what the file may hold, so a start
+// takes the spare over the state the writer was stuck in, and the file over
+// the spare once it holds a newer state.
+TEST_F(DurableFilesTest, ASpareWrittenWhileAWriteHangsFitsTheStateThatWriteMayHaveLeft)
+{
+    const QString counts = path(QStringLiteral("count.txt"));
+    const QString spare = path(QStringLiteral("elsewhere/spare.json"));
+    writeFile(QStringLiteral("count.txt"), "1 ");
+    auto disk = std::make_shared<TestDisk>();
+    disk->setFrozen(true);
+    {
+        SpareDisk spares;
+        DurableFiles files(kNoRetryQuickToTell,
+                           [disk](const QString &p, const std::optional<QByteArray> &c, QString *e) {
+                               return disk->function()(p, c, e);
+                           },
+                           spares.function());
+        DurableLog told;
+        told.listen(files);
+        files.setSpare(counts, spare);
+        files.put(counts, "2 ");
+        ASSERT_TRUE(disk->waitBegun(1));
+        const quint64 last = files.put(counts, "3 ");
+        ASSERT_TRUE(told.waitFor(counts, last)) << "kept in the spare while the write hangs";
+        EXPECT_TRUE(files.settle(50ms));
+        EXPECT_FALSE(files.finish(50ms));
+    }
+
+    // The hung write landed before the cut.
+    writeFile(QStringLiteral("count.txt"), "2 ");
+    EXPECT_EQ(DurableFiles::takeSpare(counts, spare), std::optional<QByteArray>("3 "));
+    writeFile(QStringLiteral("count.txt"), "1 ");
+    EXPECT_EQ(DurableFiles::takeSpare(counts, spare), std::optional<QByteArray>("3 "));
+    writeFile(QStringLiteral("count.txt"), "4 ");
+    EXPECT_EQ(DurableFiles::takeSpare(counts, spare), std::nullopt);
+    disk->setFrozen(false);  // the left writer ends
 }
 
 }  // namespace

@@ -3,11 +3,22 @@
 #include "workdir.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The library's trace is written by a thread of its own, a moment later.
+constexpr int kTraceWaitMs = 60000;
 
 enum class Library { Missing, Full, WithoutInit };
 
@@ -56,6 +67,8 @@ TEST_P(GpioSetup, followsTheLibraryItFinds)
     } else {
         EXPECT_TRUE(messages.all().isEmpty()) << messages.all().join('\n').toStdString();
     }
+    // The library's own thread writes the trace.
+    QTest::qWaitFor([&] { return readFile("gpio-trace.log") == c.expectedTrace; }, kTraceWaitMs);
     EXPECT_EQ(readFile("gpio-trace.log").toStdString(), c.expectedTrace);
 }
 
@@ -71,6 +84,61 @@ INSTANTIATE_TEST_SUITE_P(
         GpioCase{"completeLibraryDrivesTheLamps", Library::Full, nullptr, true, true, "初始化成功",
                  "GPIO_Init 65535 0 -> 0\n"}),
     [](const ::testing::TestParamInfo<GpioCase> &info) { return std::string(info.param.name); });
+
+// The trace file takes nothing (a named pipe no one reads: opening it
+// waits, as a write on a frozen disk does): the lamp writes return all the
+// same, the oldest trace lines go, and once the file takes lines again the
+// count comes before the lines kept.
+TEST_F(WorkDirTest, aTraceFileThatTakesNothingHoldsNoLampWrite)
+{
+    ASSERT_TRUE(QFile::copy(binDir() + "/PMXG_DLL.dll", path("PMXG_DLL.dll")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("gpio-trace.log")).constData(), 0644), 0);
+    constexpr int kWrites = 1000;
+    constexpr int kKeptLines = 256;  // what the library keeps waiting
+    const auto writeLine = [](int i) {
+        return QStringLiteral("GPIO_Write %1 %2 -> 1").arg(i % kLampCount).arg(i / kLampCount % 2);
+    };
+    std::atomic<bool> done{false};
+    std::thread lamps([&] {
+        setupGpio();
+        for (int i = 0; i < kWrites; ++i)
+            writeOutput(i % kLampCount, i / kLampCount % 2);
+        done = true;
+    });
+    const bool returned = QTest::qWaitFor([&] { return done.load(); }, kTraceWaitMs);
+
+    // Read from the pipe: the trace's writer goes on.
+    const int pipe = ::open(QFile::encodeName(path("gpio-trace.log")).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    QByteArray text;
+    QTest::qWaitFor(
+        [&] {
+            char chunk[4096];
+            for (ssize_t n; (n = ::read(pipe, chunk, sizeof chunk)) > 0;)
+                text.append(chunk, int(n));
+            return done.load() && text.count('\n') >= kKeptLines + 2;
+        },
+        kTraceWaitMs);
+    ::close(pipe);
+    lamps.join();
+    ASSERT_TRUE(returned) << "the lamp writes waited for the trace file";
+    EXPECT_TRUE(GpioAvailable);
+
+    // The newest lines in order, the count of those that went right before
+    // them; every line given is written or counted.
+    const QStringList lines = QString::fromLatin1(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), kKeptLines) << text.left(2000).toStdString();
+    for (int k = 0; k < kKeptLines; ++k)
+        EXPECT_EQ(lines.at(lines.size() - kKeptLines + k), writeLine(kWrites - kKeptLines + k));
+    EXPECT_TRUE(lines.at(lines.size() - kKeptLines - 1).startsWith(QStringLiteral("trace: ")));
+    static const QRegularExpression count(QStringLiteral("^trace: (\\d+) lines dropped$"));
+    int accounted = 0;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch dropped = count.match(line);
+        accounted += dropped.hasMatch() ? dropped.captured(1).toInt() : 1;
+    }
+    EXPECT_EQ(accounted, 1 + kWrites) << "GPIO_Init and the writes";
+}
 
 TEST_F(WorkDirTest, gpioLoadFailureNamesTheLibraryError)
 {

@@ -249,7 +249,10 @@ TEST(SourceRules, NoScreenDecidesACommandByTheNgHold)
     const QRegularExpression command(QStringLiteral(
         R"(\b(stopDetection|startLearning|skipHeldPosition|skipHeldCamera)\s*\(|\bsetEditPage\s*\(\s*true\b)"
         R"(|\bSystemParamDialog\s+\w+\s*[;({])"));
-    const QRegularExpression holdTest(QStringLiteral(R"(==\s*(ScreenNgHold|CameraViewState::NgHold)\b)"));
+    // Either way round, and asked either way: "is held" and "is not held"
+    // decide alike.
+    const QRegularExpression holdTest(QStringLiteral(
+        R"([=!]=\s*(ScreenNgHold|CameraViewState::NgHold)\b|\b(ScreenNgHold|CameraViewState::NgHold)\s*[=!]=)"));
     QStringList found;
     for (const QString &folder : kScreenFolders) {
         for (const SourceFile &file : sources(folder)) {

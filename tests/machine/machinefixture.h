@@ -202,8 +202,13 @@ protected:
         change(*gpSystemParam);
         machine->applyParams(*gpSystemParam);
     }
-    // The production counters as this thread may read them.
-    const ProductionCounters &counters() const { return machine->countersHere(); }
+    // The production counters as this thread may read them, once their
+    // writer kept every count handed over (they are shown only then).
+    const ProductionCounters &counters() const
+    {
+        machine->inCycle([this] { CycleEngineTestAccess::showKeptCounts(*cycle); });
+        return machine->countersHere();
+    }
     // The state a test sets up in the engine (in the engine's thread).
     CycleState &engineState() const { return CycleEngineTestAccess::state(*cycle); }
 
@@ -364,7 +369,7 @@ protected:
     {
         if (!start())
             return nullptr;
-        cycle->StartDetect();
+        cycle->startDetection();
         // On the board too, before the test goes on.
         if (!gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
             return nullptr;

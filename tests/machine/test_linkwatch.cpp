@@ -34,7 +34,7 @@ TEST_P(LinkWatch, ACameraWhoseLinkDropsIsFoundLostAndBlocksMouldCloseUntilACheck
     cycleInOwnThread = GetParam();
     teachPart(0, {kCavity});
     ASSERT_NE(start(), nullptr);
-    machine->inCycle([this] { cycle->StartDetect(); });
+    machine->inCycle([this] { cycle->startDetection(); });
     ASSERT_TRUE(QTest::qWaitFor([] { return !output(1); }, kWaitMs)) << "detection started: mould close released";
 
     TestCamera &lost = *camera(0);
@@ -62,7 +62,7 @@ TEST_F(CycleTest, ADeadCamerasReconnectionHoldsUpNeitherTheMachinesThreadNorTheC
     teachPart(0, {kCavity});
     teachPart(1, {kCavity});
     ASSERT_NE(start(), nullptr);
-    machine->inCycle([this] { cycle->StartDetect(); });
+    machine->inCycle([this] { cycle->startDetection(); });
 
     std::atomic<int> reconnecting{0};
     std::atomic<bool> networkAnswers{false};

@@ -2,6 +2,8 @@
 // the no-input warning.
 #include "machinefixture.h"
 
+#include "base/texttable.h"
+
 namespace {
 
 using OperationTest = CycleTest;
@@ -163,6 +165,29 @@ TEST_F(OperationTest, AResultPictureMovesOnOnlyFromTheStateTheScreenSaw)
     EXPECT_EQ(cycle->state().failImageState[0][kCavity], int(FailImageAddAsTemplate));
     cycle->moveFailImage(kCameraSlots, kCavity, FailImageNone, FailImageDue);  // no such camera: nothing
     cycle->moveFailImage(0, -1, FailImageNone, FailImageDue);
+}
+
+constexpr int kCountClearedRow = 255;  // "检测计数已被清零"
+
+// The cycle's thread writes its operation-log lines in the language it was
+// given with its settings: a language the interface thread set meanwhile
+// reaches it only with the next settings.
+TEST_F(OperationTest, TheCycleWritesInTheLanguageItsSettingsCameWith)
+{
+    cycleInOwnThread = true;
+    ASSERT_NE(start(), nullptr);
+    const QString chinese = textRow(kCountClearedRow, LangSimplifiedChinese);
+    const QString english = textRow(kCountClearedRow, LangEnglish);
+    ASSERT_NE(chinese, english);
+
+    Language = LangEnglish;
+    machine->inCycle([this] { cycle->clearCounters(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(chinese); }, kWaitMs)) << "the language it started with";
+    EXPECT_FALSE(recorded(english));
+
+    machine->applyParams(*gpSystemParam);
+    machine->inCycle([this] { cycle->clearCounters(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(english); }, kWaitMs)) << "the language of its settings";
 }
 
 }  // namespace

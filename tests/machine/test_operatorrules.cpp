@@ -8,8 +8,12 @@
 #include "control/cycle/cycleengine.h"
 #include "control/modbusregistermap.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -19,6 +23,8 @@ constexpr quint32 O1 = 0x001;  // mould close blocked
 constexpr quint32 O3 = 0x004;  // alarm
 constexpr int kDoorInput = 2;
 constexpr int kOpenDoorFirstRow = 195;  // "先开安全门才能解除警报"
+constexpr int kCavity = 1;
+constexpr int kCavityDelayTenths = 15;
 
 class OperatorRuleTest : public CycleTest
 {
@@ -127,7 +133,7 @@ TEST_F(OperatorRuleTest, DuringAnNgHoldStopRetrainTeachAndSettingsAreRefusedWith
         {"teach", [](CycleEngine &c) { return c.editPageRefusal(); },
          [](CycleEngine &c) { return c.setEditPage(true); }},
         {"settings", [](CycleEngine &c) { return c.settingsRefusal(); },
-         [](CycleEngine &c) { return c.settingsRefusal(); }},
+         [](CycleEngine &c) { return c.applySettings(c.params(), kStationUnchanged, LangSimplifiedChinese); }},
     };
     const CycleState held = engineState();
     const auto startLampWrites = [this] { return lampWrites().filter(QRegularExpression(QStringLiteral("^3 "))); };
@@ -175,6 +181,89 @@ TEST_F(OperatorRuleTest, TheSettingsAreRefusedOnlyWhileAnNgHoldIsInForce)
     EXPECT_EQ(ask([](CycleEngine &c) { return c.skipHeldPosition(); }), QString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return engineState().screenMode != ScreenNgHold; }, kWaitMs));
     EXPECT_EQ(ask(settings), QString()) << "the held mould let go";
+}
+
+// The operator's resample is one command of the cycle's, whole: during an
+// NG hold it is refused and every template sample stays, its file too;
+// once the hold is answered the same command deletes them and learning
+// starts.
+TEST_F(OperatorRuleTest, AResampleDuringAnNgHoldIsRefusedAndKeepsEverySample)
+{
+    gpSystemParam->templateCount = 3;
+    QImage emptyMould(64, 48, QImage::Format_Grayscale8);  // the test camera's frame
+    emptyMould.fill(kEmptyMouldGrey);
+    const QStringList files{path(QStringLiteral("cammer12/template0.bmp")),
+                            path(QStringLiteral("cammer12/template1.bmp"))};
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("cammer12"))));
+    for (const QString &file : files)
+        ASSERT_TRUE(emptyMould.save(file));
+    ASSERT_TRUE(heldWithDoorShut());
+    const auto samples = [this] {
+        const CameraStation::DataLock data = station(0).lockData();
+        return station(0).templateSamples[kCavity].count;
+    };
+    const auto sampleDue = [this] {
+        const CameraStation::DataLock data = station(0).lockData();
+        return station(0).sampleDue[kCavity];
+    };
+    const auto filesLeft = [&] {
+        return int(std::count_if(files.cbegin(), files.cend(), [](const QString &f) { return QFile::exists(f); }));
+    };
+    ASSERT_EQ(samples(), 2);
+    const CycleState held = engineState();
+
+    const QString refusal = ask([](CycleEngine &c) { return c.learningRefusal(); });
+    ASSERT_FALSE(refusal.isEmpty());
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.startLearning(); }), refusal);
+    CameraStation::waitForQueuedFiles();
+    EXPECT_EQ(filesLeft(), 2) << "the refused resample deleted samples";
+    EXPECT_EQ(samples(), 2);
+    EXPECT_FALSE(sampleDue());
+    EXPECT_EQ(engineState().screenMode, int(ScreenNgHold));
+    EXPECT_EQ(engineState().runState, held.runState);
+
+    ASSERT_EQ(ask([](CycleEngine &c) { return c.skipHeldPosition(); }), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engineState().screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(ask([](CycleEngine &c) { return c.startLearning(); }), QString());
+    // The files go in the station files' thread, after the command.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return filesLeft() == 0; }, kWaitMs)) << "the resample deletes every sample's file";
+    EXPECT_EQ(samples(), 1);
+    EXPECT_TRUE(sampleDue());
+    EXPECT_EQ(engineState().runState, int(RunLearning));
+}
+
+// Settings are one command of the cycle's as well: the dialog opened before
+// the hold, settings applied once it began are refused with the settings'
+// reason, and neither the cycle nor the stations follow them; applied once
+// the hold was answered, both do.
+TEST_F(OperatorRuleTest, SettingsAppliedDuringAnNgHoldAreRefusedWheneverTheDialogWasOpened)
+{
+    ASSERT_TRUE(board.start({QStringLiteral("--link"), boardLink()}));
+    teachPart(0, {kCavity});
+    ASSERT_TRUE(start());
+    ASSERT_EQ(ask([](CycleEngine &c) { return c.settingsRefusal(); }), QString()) << "the dialog opens";
+    SystemParam edited = *gpSystemParam;
+    edited.trigInDelay[kCavity] = kCavityDelayTenths;
+    const auto followed = [this] {
+        int cycleDelay = -1;
+        machine->inCycle([&] { cycleDelay = cycle->params().trigInDelay[kCavity]; });
+        const CameraStation::DataLock data = station(0).lockData();
+        return QPair<int, int>(cycleDelay, station(0).systemSettings().trigInDelay[kCavity]);
+    };
+
+    camera(0)->pushFrame(kPartLeftGrey);
+    board.command("in 1 1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engineState().screenMode == ScreenNgHold; }, kWaitMs));
+    const QString refusal = machine->applySettings(edited);
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_EQ(refusal, ask([](CycleEngine &c) { return c.settingsRefusal(); }));
+    EXPECT_EQ(followed(), qMakePair(0, 0)) << "the cycle, the stations";
+    EXPECT_EQ(engineState().screenMode, int(ScreenNgHold));
+
+    ASSERT_EQ(ask([](CycleEngine &c) { return c.skipHeldPosition(); }), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engineState().screenMode != ScreenNgHold; }, kWaitMs));
+    EXPECT_EQ(machine->applySettings(edited), QString());
+    EXPECT_EQ(followed(), qMakePair(kCavityDelayTenths, kCavityDelayTenths));
 }
 
 // The start/stop button is decided on the engine's own state, whatever the

@@ -4,6 +4,9 @@
 // no check's outcome goes on to the log, the registers or the result rows.
 #include "machinefixture.h"
 
+#include "publish/communicatemanager.h"
+#include "publish/iot2bean.h"
+#include "results/temperaturechartdata.h"
 #include "stations/roilabels.h"
 
 #include <QDir>
@@ -65,6 +68,21 @@ protected:
     }
 
     int wireChanges() const { return board.count(QStringLiteral("OUTPUTS"), QString()); }
+
+    // The publishing link's session of cycle results, open as a cycle's
+    // would be, so an entry handed on would show.
+    static Iot2BeanNS::Iot2Bean *openPublishingSession()
+    {
+        auto *iot = qobject_cast<Iot2BeanNS::Iot2Bean *>(
+            CommunicateManager::GetInstance()->findBean(QStringLiteral("Iot2Bean")));
+        if (!iot)
+            return nullptr;
+        iot->setEnabled(true);
+        CommunicateManager::GetInstance()->beginSession(CycleSession());
+        return iot;
+    }
+    // The result rows the result store took today (each ROI of each row).
+    static QList<ResultKey> resultRows() { return TemperatureChartData::GetInstance()->todayRoiResults().keys(); }
 };
 
 TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCountOrRecord)
@@ -82,10 +100,16 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     QVector<quint16> verdictRegisters;
     for (int address = 150; address <= 155; ++address)
         verdictRegisters << reg(address);
+    const QList<ResultKey> rows = resultRows();
+    Iot2BeanNS::Iot2Bean *published = openPublishingSession();
+    ASSERT_NE(published, nullptr);
+    ASSERT_TRUE(published->session());
 
     ASSERT_TRUE(camera(0)->pushFrame(frameBytes(targetPicture(kMoved))));
     cycle->manualTrigger(kCavity);
     pass();
+    const std::optional<CycleSession> session = published->session();
+    published->setEnabled(false);
 
     const StationSnapshot shown = station(0).snapshot();
     const LocateResult &located = shown.located[kCavity];
@@ -111,6 +135,9 @@ TEST_F(StoppedSnapshotTest, ShowsWhereLocationFoundTheTargetAndChangesNoOutputCo
     for (int address = 150; address <= 155; ++address)
         EXPECT_EQ(reg(address), verdictRegisters.at(address - 150)) << "register " << address;
     EXPECT_EQ(records(), log);
+    EXPECT_EQ(resultRows(), rows) << "no result row";
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->entries.isEmpty()) << "nothing published";
 
     // The display ends as it began: stopped, on no other position.
     cycle->TimerShow();

@@ -6,19 +6,28 @@
 #include "base/globals.h"
 #include "control/modbusregistermap.h"
 #include "results/resstatisticsstore.h"
+#include "results/temperaturechartdata.h"
 #include "control/savefialimagethread.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 
 using VerdictTest = CycleTest;
 
-int hourlyResults()
+int hourlyResults(bool ok, bool ng)
 {
     const CounterRecord &all = gpResStatisticsStore->counters().row(kAllIndex, kAllIndex);
     int sum = 0;
     for (int h = 0; h < kCounterHours; ++h)
-        sum += all.value1.value(h) + all.value2.value(h);
+        sum += (ok ? all.value1.value(h) : 0) + (ng ? all.value2.value(h) : 0);
     return sum;
+}
+
+int hourlyResults()
+{
+    return hourlyResults(true, true);
 }
 
 TEST_F(VerdictTest, ACavityNgHoldsTheMachineUntilTheDoorOpensAndTheRecheckIsGood)
@@ -232,12 +241,12 @@ TEST_F(VerdictTest, AVerdictThatClearsTheHoldIsNeverCounted)
     ASSERT_NE(start(), nullptr);
     engineState().currentDetect = 1;
     for (bool ok : {true, false}) {
-        cycle->StartDetect();
+        cycle->startDetection();
         station(0).resultOk = ok;
         cycle->CheckNG(true);
         EXPECT_EQ(counters().total, 0) << (ok ? "OK" : "NG");
     }
-    cycle->StartDetect();
+    cycle->startDetection();
     station(0).resultOk = true;
     cycle->CheckNG(false);
     EXPECT_EQ(counters().total, 1) << "the same verdict from a detection counts";
@@ -254,7 +263,9 @@ class ImageKeeping : public CycleTest, public ::testing::WithParamInterface<Imag
 {
 };
 
-TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
+// The hourly counters count detections (their rows, below), never
+// verdicts: keeping a picture or not changes nothing there.
+TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndAVerdictAloneNoHourlyCount)
 {
     const ImageKeepCase &c = GetParam();
     gpSystemParam->resultStatistics = 1;
@@ -269,11 +280,39 @@ TEST_P(ImageKeeping, WithoutKeepingAVerdictLeavesNoImageAndNoHourlyCount)
     cycle->CheckNG(false);
 
     EXPECT_EQ(cycle->state().failImageState[0][1], c.state);
-    EXPECT_EQ(hourlyResults() - hourlyBefore, c.keep > 0 ? 1 : 0);
+    EXPECT_EQ(hourlyResults() - hourlyBefore, 0);
     // Painted: waiting for the operator's answer, or already handed over.
     const bool stored = !station(0).resultImages.find(1, c.ok)->picture.isNull()
         || machine->alarmImageWriter().queue().received() > handedBefore;
     EXPECT_EQ(stored, c.keep > 0);
+}
+
+// Every detection's row counts in the hourly counters, whatever is kept of
+// its picture, as OK or NG by the camera's result: with no picture kept the
+// counters still add up to the rows.
+TEST_F(VerdictTest, EveryDetectionRowCountsInTheHourlyCountersWhateverIsKeptOfItsPicture)
+{
+    gpSystemParam->ngImageKeep = 0;
+    gpSystemParam->okImageKeep = 0;
+    useCameras(2);
+    for (int statistics : {1, 0}) {
+        SCOPED_TRACE(statistics ? "statistics on" : "statistics off");
+        // Taken at the start, as the statistics screen is offered.
+        gpSystemParam->resultStatistics = statistics;
+        ASSERT_NE(statistics ? start() : restartMachine(), nullptr);
+        TemperatureChartData *rows = TemperatureChartData::GetInstance();
+        const int ngBefore = hourlyResults(false, true);
+        const int okBefore = hourlyResults(true, false);
+        const int rowsBefore = int(rows->todayRoiResults().size());
+        // A camera that could not be inspected is judged NG, with a row.
+        machine->cameraStations().judgeUninspected(0, 1);
+        machine->cameraStations().judgeUninspected(1, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return int(rows->todayRoiResults().size()) > rowsBefore + 1; }, kWaitMs));
+        const int counted = statistics ? 2 : 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hourlyResults(false, true) - ngBefore == counted; }, kWaitMs));
+        EXPECT_EQ(hourlyResults(false, true) - ngBefore, counted);
+        EXPECT_EQ(hourlyResults(true, false) - okBefore, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, ImageKeeping,
@@ -284,5 +323,30 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, ImageKeeping,
                          [](const ::testing::TestParamInfo<ImageKeepCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Whether a thread of this process has a name beginning with `name`.
+bool threadRuns(const QString &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(comm.readAll()).startsWith(name))
+            return true;
+    }
+    return false;
+}
+
+// The held NG's frame is kept for the teaching panel, compressed on a
+// thread of its own; that thread ends with the machine, so the program's
+// ordered stop sees it end there rather than leaving it to the exit.
+TEST_F(VerdictTest, TheThreadThatCompressesTheHeldFramesEndsWithTheMachine)
+{
+    const QString compression = QStringLiteral("ng compress");
+    ASSERT_FALSE(threadRuns(compression));
+    ASSERT_NE(startHeldOnCavity(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threadRuns(compression); }, kWaitMs)) << "the held frame is compressed";
+    stopMachine();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !threadRuns(compression); }, kWaitMs));
+}
 
 }  // namespace

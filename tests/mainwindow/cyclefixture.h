@@ -164,7 +164,7 @@ protected:
     {
         if (!start())
             return nullptr;
-        main->inCycle([](CycleEngine &cycle) { cycle.StartDetect(); });
+        main->inCycle([](CycleEngine &cycle) { cycle.startDetection(); });
         // On the board too, before the test goes on.
         if (!gpControlPort->ioThread()->waitForEcho(gpControlPort->outputWord(), kWaitMs))
             return nullptr;

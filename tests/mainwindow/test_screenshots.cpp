@@ -191,6 +191,42 @@ TEST_P(MainWindowScreens, teachingPanelAndParameterPanelFitTheScreen)
     }
 }
 
+// A white-spot ROI taught over a cavity and saved: the teaching page with its
+// parameter panel, then the main screen after the teaching, in both
+// languages, for a person to look at.
+TEST_P(MainWindowScreens, aWhiteSpotRoiTaughtAndSaved)
+{
+    const int language = GetParam();
+    gpSystemParam->showAlgoDetail = 1;
+    gpSystemParam->whiteSpotArea = 1;
+    writeMouldPictures([this](const QString &relative) { return path(relative); });
+    ASSERT_NE(buildOnBoard(), nullptr);
+    MoJuWizard &main = *window;
+    main.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    main.showFullScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    teachARectangle(main);
+    CammerWidget *view = main.cameras[0];
+    for (int step = 0; step < 12 && view->editParams->toolType[main.teachDetect][0] != ToolWhiteSpotArea; ++step)
+        view->SlotChangeFunc();
+    ASSERT_EQ(view->editParams->toolType[main.teachDetect][0], ToolWhiteSpotArea);
+    main.repaint();
+    const QString dir = qEnvironmentVariable("MOULD_SCREENSHOT_DIR");
+    const QString suffix = QLatin1String(language == LangEnglish ? "en" : "zh");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("teaching-whitespot-%1.png").arg(suffix))));
+        EXPECT_TRUE(main.pDrawROIWidget->grab().save(
+            QDir(dir).filePath(QStringLiteral("teachingpanel-whitespot-%1.png").arg(suffix))));
+    }
+    main.pDrawROIWidget->SlotReturn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.pDrawROIWidget->isVisible(); }, kWaitMs));
+    ASSERT_EQ(view->params->toolType[main.teachDetect][0], ToolWhiteSpotArea) << "the teaching was saved";
+    main.repaint();
+    if (!dir.isEmpty())
+        EXPECT_TRUE(main.grab().save(QDir(dir).filePath(QStringLiteral("after-teaching-%1.png").arg(suffix))));
+}
+
 // The teaching page with two ROIs drawn over one cavity, their labels apart.
 TEST_P(MainWindowScreens, teachingPageWithRoisOverOneCavity)
 {
@@ -309,6 +345,12 @@ TEST_F(MainWindowTest, theMainScreensSpeakEnglishFromTheShippedTranslation)
 {
     gpSystemParam->showAlgoDetail = 1;
     gpSystemParam->productNgPulse = 1;
+    // Every tool offered, so the parameter panel shows each tool's name.
+    for (int32_t *toolSwitch : {&gpSystemParam->defectAlgo, &gpSystemParam->spotAlgo, &gpSystemParam->ignoreAreaAlgo,
+                                &gpSystemParam->manualLocateArea, &gpSystemParam->blackSpotArea,
+                                &gpSystemParam->whiteSpotArea, &gpSystemParam->whiteSpotCount,
+                                &gpSystemParam->similarity, &gpSystemParam->angleCorrection})
+        *toolSwitch = 1;
     writeMouldPictures([this](const QString &relative) { return path(relative); });
     ScreenTexts texts[2];
     for (const int language : {LangSimplifiedChinese, LangEnglish}) {
@@ -320,6 +362,16 @@ TEST_F(MainWindowTest, theMainScreensSpeakEnglishFromTheShippedTranslation)
         collectTexts(&texts[language], QStringLiteral("main window"), &main);
         teachARectangle(main);
         collectTexts(&texts[language], QStringLiteral("teaching"), &main);
+        // The tool button through every tool, back to the first.
+        CammerWidget *view = main.cameras[0];
+        const int firstTool = view->editParams->toolType[main.teachDetect][0];
+        for (int step = 1;; ++step) {
+            view->SlotChangeFunc();
+            const int tool = view->editParams->toolType[main.teachDetect][0];
+            if (tool == firstTool || step > 12)
+                break;
+            collectTexts(&texts[language], QStringLiteral("teaching tool %1").arg(tool), &main);
+        }
         window.reset();
     }
     expectEnglishOnly(texts[LangEnglish]);

@@ -160,6 +160,39 @@ INSTANTIATE_TEST_SUITE_P(Holds, SettingsDuringAHold,
                                            HeldSettingsCase{"windowCopyBehindTheCycleThread", true, true}),
                          [](const ::testing::TestParamInfo<HeldSettingsCase> &info) { return info.param.name; });
 
+// Settings opened before an NG hold and confirmed once it began are not
+// applied: the cycle refuses them in the command that would apply them,
+// the operator is told why, and the active record, the cycle's copy and the
+// operation log stay as they were.
+TEST_F(SettingsDialogTest, SettingsConfirmedAfterAnNgHoldBeganAreRefusedWithTheReason)
+{
+    runCycleInOwnThread();
+    teachPart(0, {1});
+    ASSERT_NE(start(), nullptr);
+    ASSERT_EQ(gpSystemParam->trigInDelay[1], 0);
+    const auto cycleDelay = [this] {
+        int delay = -1;
+        main->monitorMachine().inCycle([&] { delay = main->monitorMachine().cycle().params().trigInDelay[1]; });
+        return delay;
+    };
+    QString reason;
+    throughMenu([&](SystemParamDialog &d) {
+        showPartLeft(0);
+        ASSERT_TRUE(press(1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->cycleHere().screenMode == ScreenNgHold; }, kWaitMs));
+        main->monitorMachine().inCycle([&] { reason = main->monitorMachine().cycle().settingsRefusal(); });
+        clickStep(systemPage(d)->cavityDelayBox(), QStringLiteral("+ 0.5"));
+        prompts.clear();
+        clickOk(d);
+    });
+    ASSERT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(prompts.contains(QStringLiteral("Warnbox: ") + reason)) << prompts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(gpSystemParam->trigInDelay[1], 0);
+    EXPECT_EQ(cycleDelay(), 0);
+    EXPECT_FALSE(recorded(QStringLiteral("修改了系统参数，模腔延时从0改为5")));
+    EXPECT_EQ(main->cycleHere().screenMode, int(ScreenNgHold));
+}
+
 // The delay the operator sets is the one the machine waits for: from the
 // cycle start's mould-close block to its release, seen on the board.
 TEST_F(SettingsDialogTest, ADelayChangedInTheDialogIsTheDelayTheNextCycleWaits)
@@ -185,7 +218,9 @@ TEST_F(SettingsDialogTest, ADelayChangedInTheDialogIsTheDelayTheNextCycleWaits)
         << "the cavity verdict releases it";
     const int released = wireLineWithOutput1(blocked, 0);
     EXPECT_GE(board.stamp(blocked).msecsTo(board.stamp(released)), elapsedAtLeast(1.5));
-    EXPECT_EQ(main->countersHere().total, 1);
+    // Shown once its writer kept it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->countersHere().total == 1; }, kWaitMs))
+        << "counted " << main->countersHere().total;
 }
 
 TEST_F(SettingsDialogTest, ADeclinedApplyGivesTheCamerasBackExactlyTheValuesThatDiffer)

@@ -116,7 +116,7 @@ struct UnusableFile {
 TEST_F(ConfigFile, aMissingOrBrokenFileStartsNoBeanAndIsLeftAsItWas)
 {
     const UnusableFile cases[] = {
-        {"missing", nullptr, "Failed to open config file:"},
+        {"missing", nullptr, "no publishing configuration yet"},
         {"not JSON", "{\"Iot2Bean\": {\"enable\": true,", "Failed to parse JSON:"},
         {"an array", "[{\"Iot2Bean\": {\"enable\": true}}]", "Config file does not contain a JSON object."},
     };
@@ -128,6 +128,11 @@ TEST_F(ConfigFile, aMissingOrBrokenFileStartsNoBeanAndIsLeftAsItWas)
         MessageCapture log;
         fresh.init({QString::fromLatin1(kConfig), programVersion()});
         EXPECT_TRUE(log.contains(QLatin1String(c.logged))) << c.name;
+        if (!c.content) {
+            const QStringList warned = log.ofType(QtWarningMsg) + log.ofType(QtCriticalMsg);
+            EXPECT_TRUE(warned.filter(QLatin1String(kConfig)).isEmpty())
+                << "no file is the usual state, not a fault: " << warned.join('\n').toStdString();
+        }
         EXPECT_FALSE(fresh.findBean(QStringLiteral("Iot2Bean"))->isEnabled()) << c.name;
         if (c.content)
             EXPECT_EQ(readFile(kConfig), QLatin1String(c.content)) << c.name;

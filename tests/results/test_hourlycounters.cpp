@@ -5,6 +5,7 @@
 #include "resultfixtures.h"
 #include "results/temperaturechartdata.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -42,6 +43,15 @@ protected:
         for (int v : values)
             text += QString::number(v) + QLatin1Char(' ');
         return text;
+    }
+
+    // The result store on the working folder, today's rows loaded.
+    std::unique_ptr<TemperatureChartData> openedResults()
+    {
+        auto results = std::make_unique<TemperatureChartData>(ResultFiles(root()), clock.clock());
+        results->openDatabase();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return results->isReady(); }, kWaitMs));
+        return results;
     }
 
     void writeDayStart(const QDateTime &eight) { writeFile(QStringLiteral("restime.txt"), QByteArray::number(eight.toSecsSinceEpoch())); }
@@ -253,6 +263,106 @@ TEST_F(HourlyCounters, RowsTheResultStoreHoldsGoIntoTheDayThatEnds)
     store->CheckDate();
     EXPECT_EQ(storedRows(archive("2026-12-08")).size(), 1);
     EXPECT_TRUE(storedRows(database()).isEmpty());
+}
+
+// The roll-over puts each row into the file of its own day, whenever the
+// day check comes: a detection just after midnight is not archived with the
+// day before (it waits for the new file, and asks for it), and a row of the
+// ended day that comes after the change still goes into that day's file.
+TEST_F(HourlyCounters, EachRowGoesIntoTheFileOfItsDayWheneverTheDayCheckComes)
+{
+    writeDayStart(at("2026-12-08 08:00:00.000"));
+    clock.set(at("2026-12-08 23:59:59.000"));
+    const std::unique_ptr<TemperatureChartData> opened = openedResults();
+    TemperatureChartData &results = *opened;
+    auto store = makeStore(2, 2, &results);
+
+    results.appendRow(roundOf(0, 1, at("2026-12-08 23:59:59.400"), at("2026-12-08 23:59:59.900"), {1}));
+    // The clock has passed midnight; nothing has checked the day yet.
+    clock.set(at("2026-12-09 00:00:00.600"));
+    results.appendRow(roundOf(0, 1, at("2026-12-09 00:00:00.010"), at("2026-12-09 00:00:00.530"), {1}));
+    results.appendRow(roundOf(1, 1, at("2026-12-09 00:00:00.010"), at("2026-12-09 00:00:00.530"), {0}));
+    EXPECT_FALSE(results.flushPendingRows()) << "the new day's rows wait for their file";
+    EXPECT_EQ(storedRows(database()).size(), 1) << "only the ended day's row is in its file";
+
+    // The waiting rows bring the day check about.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive("2026-12-08")); }, kWaitMs));
+    ASSERT_TRUE(results.flushPendingRows());
+    const QStringList ended = storedRows(archive("2026-12-08"));
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended.first().startsWith(QLatin1String("2026-12-08 23:59:59.400|")));
+    const QStringList today = storedRows(database());
+    ASSERT_EQ(today.size(), 2);
+    for (const QString &row : today)
+        EXPECT_TRUE(row.startsWith(QLatin1String("2026-12-09 00:00:00.010|"))) << row.toStdString();
+    EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-09"));
+
+    // A late row of the ended day (a cycle begun before midnight).
+    results.appendRow(roundOf(1, 1, at("2026-12-08 23:59:59.950"), at("2026-12-09 00:00:01.000"), {1}));
+    ASSERT_TRUE(results.flushPendingRows());
+    EXPECT_EQ(storedRows(archive("2026-12-08")).size(), 2);
+    EXPECT_EQ(storedRows(database()).size(), 2);
+    for (const auto &[key, item] : results.todayRoiResults().toStdMap())
+        EXPECT_EQ(item.roundStart().date(), QDate(2026, 12, 9)) << "today's figures hold today's rows only";
+}
+
+// While the ended day's file cannot be moved, the new day's rows go into it
+// rather than wait in memory; at the end, too, none is lost.
+TEST_F(HourlyCounters, RowsOfANewDayAreNotHeldWhileTheDayCannotChange)
+{
+    writeDayStart(at("2026-12-08 08:00:00.000"));
+    clock.set(at("2026-12-09 00:00:05.000"));
+    // The archive's name is taken by a folder: the move fails.
+    ASSERT_TRUE(QDir().mkpath(archive("2026-12-08")));
+    {
+        TemperatureChartData results(ResultFiles(root()), clock.clock());
+        results.openDatabase();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return results.isReady(); }, kWaitMs));
+        auto store = makeStore(2, 2, &results);
+        EXPECT_FALSE(store->CheckDate());
+        results.appendRow(roundOf(0, 1, at("2026-12-09 00:00:04.000"), at("2026-12-09 00:00:04.500"), {1}));
+        EXPECT_TRUE(results.flushPendingRows());
+        EXPECT_EQ(storedRows(database()).size(), 1);
+    }
+    {
+        TemperatureChartData results(ResultFiles(root()), clock.clock());
+        results.openDatabase();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return results.isReady(); }, kWaitMs));
+        results.setFileDay(QDate(2026, 12, 8));
+        results.appendRow(roundOf(0, 1, at("2026-12-09 00:00:06.000"), at("2026-12-09 00:00:06.500"), {1}));
+        EXPECT_FALSE(results.flushPendingRows());
+    }
+    EXPECT_EQ(storedRows(database()).size(), 2) << "written at the end rather than lost";
+}
+
+// Every result counts in the day and hour of its row's time stamp, so each
+// file's counters add up to its rows hour by hour.
+TEST_F(HourlyCounters, EveryResultCountsInTheDayAndHourOfItsTimeStamp)
+{
+    writeDayStart(at("2026-12-08 08:00:00.000"));
+    clock.set(at("2026-12-08 23:59:59.000"));
+    auto store = makeStore();
+    ASSERT_TRUE(store->AddResult(at("2026-12-08 22:59:59.999"), true, 0, 1));
+    ASSERT_TRUE(store->AddResult(at("2026-12-08 23:59:59.400"), true, 0, 1));
+    // The clock's check has not come, the row of the new day moves it on.
+    ASSERT_TRUE(store->AddResult(at("2026-12-09 00:00:00.010"), false, 1, 1));
+    EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-09"));
+    // A cycle begun before midnight, counted after the change.
+    clock.set(at("2026-12-09 00:00:01.000"));
+    ASSERT_TRUE(store->AddResult(at("2026-12-08 23:59:59.950"), true, 1, 1));
+
+    const QString ended = archive("2026-12-08");
+    EXPECT_EQ(counterRow(ended, QStringLiteral("C0_D1")), hours({{22, 1}, {23, 1}}));
+    EXPECT_EQ(counterRow(ended, QStringLiteral("C1_D1")), hours({{23, 1}}));
+    EXPECT_EQ(counterRow(ended, QStringLiteral("C8_D8")), hours({{22, 1}, {23, 2}}));
+    EXPECT_EQ(counterRow(ended, QStringLiteral("C8_D8"), "value2"), hours({}));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8")), hours({}));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8"), "value2"), hours({{0, 1}}));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C1_D8"), "value2"), hours({{0, 1}}));
+    EXPECT_EQ(store->counters().row(8, 8).value2.value(0), 1);
+    EXPECT_EQ(store->counters().row(8, 8).value1.value(23), 0) << "the ended day's counts stay in its file";
+
+    EXPECT_FALSE(store->AddResult(QDateTime(), true, 0, 0)) << "no time stamp, not counted";
 }
 
 }  // namespace

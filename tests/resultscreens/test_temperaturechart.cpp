@@ -12,6 +12,7 @@
 #include "params/parametermanager.h"
 #include "resultscreens/temperaturechartwidget.h"
 #include "widgets/dialogs/tipbox.h"
+#include "widgets/keypads/numberkeypad.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>
@@ -408,5 +409,60 @@ TEST_F(TemperatureChart, theMinutesFieldIsSavedToTheParametersAndRestartsTheRegu
     s.minutesField->setText("250");
     EXPECT_EQ(s.minutesField->text(), "100") << "the field keeps within 0 to 100";
 }
+
+// The panel has no keyboard: a touch on the minutes field opens its keypad,
+// on which every interval from 0 to 100 can be entered and is kept when the
+// keypad's OK ends the entry. In Chinese and in English.
+class TemperatureChartTouch : public TemperatureChart, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TemperatureChartTouch, aTouchOnTheMinutesFieldOpensAKeypadThatEntersEveryMinuteOfItsRange)
+{
+    useLanguage(GetParam());
+    prepareWorkFolder();
+    manager = std::make_unique<ParameterManager>();
+    manager->Init();
+    SystemParam *record = manager->activeRecord();
+    openStore({});
+    TemperatureChartWidget &s = open(record, [this](SystemParam *r) {
+        return SystemParam::SaveToDb(r, manager->paramQuery());
+    });
+    // Opened over the main window, which keeps the activation (a panel
+    // without a window manager activates no window that is shown).
+    QWidget mainWindow;
+    mainWindow.resize(1920, 1080);
+    mainWindow.show();
+    s.show();
+    QApplication::setActiveWindow(&mainWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow, kWaitMs));
+
+    struct Entry {
+        QList<int> keys;
+        int minutes;
+    };
+    const Entry entries[] = {{{1, 0, 0}, 100}, {{0}, 0}, {{7}, 7}, {{4, 5}, 45}, {{9, 9}, 99}};
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.minutes);
+        QTest::mouseClick(s.minutesField, Qt::LeftButton, Qt::NoModifier, s.minutesField->rect().center());
+        NumberKeyPad *pad = s.minutesField->keypad;
+        ASSERT_NE(pad, nullptr) << "a touch opens the field's keypad";
+        ASSERT_TRUE(pad->isVisible());
+        EXPECT_TRUE(s.rect().contains(QRect(pad->mapTo(&s, QPoint(0, 0)), pad->size())))
+            << "the keypad lies on the screen";
+        for (int key : entry.keys)
+            pad->setContent(key);
+        pad->HideUpdate();
+        EXPECT_FALSE(pad->isVisible());
+        EXPECT_EQ(s.minutesField->text(), QString::number(entry.minutes));
+        EXPECT_EQ(record->tempSaveInterval, entry.minutes) << "kept when the entry ends";
+        EXPECT_EQ(store->regularInterval(), entry.minutes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TemperatureChartTouch, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return info.param == LangEnglish ? std::string("English") : std::string("Chinese");
+                         });
 
 }  // namespace

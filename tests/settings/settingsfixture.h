@@ -59,6 +59,15 @@ public:
         stationValue = station;
         events << QStringLiteral("station %1").arg(station);
     }
+    QString applySettings(const SystemParam &record, int station) override
+    {
+        if (!refusal.isEmpty()) {
+            events << QStringLiteral("refused");
+            return refusal;
+        }
+        applyParams(record, station);
+        return QString();
+    }
     void insertRecord(const QString &text) override { events << QStringLiteral("record ") + text; }
     void savePublishing() override
     {
@@ -134,6 +143,9 @@ public:
     int stationValue = 0;
     // The record the cycle was last given; empty until settings were applied.
     std::optional<SystemParam> applied;
+    // The cycle's answer to the operator's settings (a hold): refused with
+    // this reason when it is not empty.
+    QString refusal;
     int shown = 0;
     QList<int> shownCameras;  // every camera the camera area was asked to show
     QList<int> thermal;  // cameras that are thermal

@@ -1,5 +1,6 @@
 #include "stationfixture.h"
 
+#include "base/texttable.h"
 #include "base/operatornotices.h"
 #include "detection/image/imagegeometry.h"
 #include "stations/templatefiles.h"
@@ -89,7 +90,7 @@ TEST_F(CameraStationTest, EveryReaderOfTheDetectFrameGetsTheWholeLocatedFrame)
         << "the recent NG frame";
 
     locate();
-    station.saveResultImage(kCavity, false, false);
+    station.saveResultImage(kCavity, false, false, LangSimplifiedChinese);
     const ResultImageStage::Entry *staged = station.resultImages.find(kCavity, false);
     ASSERT_TRUE(staged && !staged->picture.isNull());
     const QImage picture = staged->picture.convertToFormat(QImage::Format_RGB32);

@@ -2,6 +2,7 @@
 // the camera views did before them.
 #include "stationfixture.h"
 
+#include "base/texttable.h"
 #include "cameras/cameradiscovery.h"
 #include "stations/camerastations.h"
 #include "control/savefialimagethread.h"
@@ -18,6 +19,10 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -47,7 +52,7 @@ protected:
         simulated.cameraType = CameraTypeSimulated;
         QList<CameraInterface *> list{openCamera("SN-SET-1"), openCamera("SN-SET-2", simulated)};
         camera(1).setColor(true);
-        set = std::make_unique<CameraStations>(*gpSystemParam, this);
+        set = std::make_unique<CameraStations>(*gpSystemParam, LangSimplifiedChinese, this);
         set->open(list, runLayout(list.size()));
         return *set;
     }
@@ -214,6 +219,8 @@ TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)
     EXPECT_TRUE(cams.sampleDue(0, kCavity));
     EXPECT_FALSE(cams.sampleDue(7, kCavity));
     EXPECT_EQ(cv::countNonZero(cams.station(0)->ignoreMask[kCavity]), 0) << "the old ignore mask goes";
+    // The cycle's files are written by the stations' file writer.
+    CameraStation::waitForQueuedFiles();
     EXPECT_EQ(cv::countNonZero(readMaskFile(ignoreMaskPath(0, kCavity), cams.station(0)->frameFormat())), 0);
 
     ASSERT_TRUE(camera(0).pushFrame(kPartLeft));
@@ -222,6 +229,7 @@ TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)
     cams.takeSample(0, kCavity);
     EXPECT_FALSE(cams.sampleDue(0, kCavity));
     EXPECT_TRUE(cams.verdict(0).ok) << "a learning pass is OK";
+    CameraStation::waitForQueuedFiles();
     const cv::Mat sample = readFrameFile(templatePath(0, kCavity, 0), cams.station(0)->frameFormat());
     ASSERT_FALSE(sample.empty());
     EXPECT_EQ(sample.at<uchar>(0, 0), kPartLeft);
@@ -230,9 +238,11 @@ TEST_F(CameraStationsTest, PositionMarksSamplesAndTheKeptRawFrame)
     const QString folder = QStringLiteral("./originalimage/cammer1%1").arg(kCavity + 1);
     ASSERT_TRUE(QDir().mkpath(folder));
     cams.saveRawFrame(0, kCavity);
+    CameraStation::waitForQueuedFiles();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     cams.setSaveRawFrames(true);
     cams.saveRawFrame(0, kCavity);
+    CameraStation::waitForQueuedFiles();
     const QStringList kept = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(kept.first().startsWith(QStringLiteral("template"))) << kept.first().toStdString();
@@ -301,6 +311,39 @@ TEST_F(CameraStationsTest, AVerdictsPicturesArePaintedMarkedAndHandedToTheWriter
     for (int x = kRoi.left(); x <= kRoi.right() + 1 && !red; ++x)
         red = picture.pixelColor(x, kRoi.bottom()) == QColor(Qt::red) || picture.pixelColor(x, kRoi.bottom() + 1) == QColor(Qt::red);
     EXPECT_TRUE(red) << "the NG ROI outlined in red";
+}
+
+// The checks keep their threads busy: on a panel that gives the program two
+// cores (taskset, cores kept for it), eight threads would only wait for them
+// and stretch each other's checks. Made in a thread narrowed to the first
+// cores of the process's own, whose pool threads inherit it; the test's
+// other threads keep theirs.
+TEST_F(CameraStationsTest, TheCheckPoolHasAThreadForEachCoreTheProgramMayRunOn)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> mine;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            mine.push_back(cpu);
+    }
+    for (const int cores : {1, 2}) {
+        if (cores > int(mine.size()))
+            continue;
+        int threads = 0;
+        std::thread narrowed([&] {
+            cpu_set_t first;
+            CPU_ZERO(&first);
+            for (int i = 0; i < cores; ++i)
+                CPU_SET(mine[size_t(i)], &first);
+            if (pthread_setaffinity_np(pthread_self(), sizeof first, &first) != 0)
+                return;
+            threads = CameraStations(*gpSystemParam, LangSimplifiedChinese, this).checkThreads();
+        });
+        narrowed.join();
+        EXPECT_EQ(threads, cores) << "check threads for " << cores << " of the machine's " << mine.size() << " cores";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // The camera is an emulated one behind its real driver.
 #include "stationfixture.h"
 
+#include "base/texttable.h"
 #include "cameras/cameradiscovery.h"
 #include "cameras/mindcamera.h"
 #include "coreconfig.h"
@@ -77,7 +78,7 @@ protected:
         }
         if (!camera)
             return nullptr;
-        stations = std::make_unique<CameraStations>(*gpSystemParam);
+        stations = std::make_unique<CameraStations>(*gpSystemParam, LangSimplifiedChinese);
         stations->open({camera.get()}, runLayout(1));
         return stations.get();
     }

@@ -3,6 +3,7 @@
 // on in the order the cycle asks for it.
 #include "stationfixture.h"
 
+#include "base/texttable.h"
 #include "cameras/cameradiscovery.h"
 #include "stations/camerastations.h"
 
@@ -46,7 +47,7 @@ protected:
             teachCavity(c, 0, c == 0);
             list << openCamera("SN-CHECK-" + QByteArray::number(c));
         }
-        set = std::make_unique<CameraStations>(*gpSystemParam, this);
+        set = std::make_unique<CameraStations>(*gpSystemParam, LangSimplifiedChinese, this);
         set->open(list, runLayout(list.size()));
         for (int c = 0; c < kCameras; ++c)
             EXPECT_TRUE(camera(c).pushFrame(kPartLeft));

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -46,7 +47,16 @@ public:
             return;
         texts << item.text();
         const QPointF start = transform.map(point);
-        spans << Span{item.text(), start.x(), start.x() + item.width() * transform.m11()};
+        Span span{item.text(), start.x(), start.x() + item.width() * transform.m11()};
+        // A text drawn into a rectangle narrower than itself is clipped to
+        // that rectangle: cut at its left, its right or both, though it may
+        // lie well inside the widget. Both in the painter's own coordinates.
+        if (const QPainter *p = painter(); p && p->hasClipping()) {
+            const QRectF clip = p->clipBoundingRect();
+            span.clipped = point.x() < clip.left() - kClipTolerancePx
+                           || point.x() + item.width() > clip.right() + 1 + kClipTolerancePx;
+        }
+        spans << span;
     }
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
@@ -67,7 +77,10 @@ public:
         QString text;
         qreal left;
         qreal right;
+        bool clipped = false;  // cut by the painter's clip
     };
+    // A pixel of rounding either way.
+    static constexpr qreal kClipTolerancePx = 1;
 
     QStringList texts;
     QList<Span> spans;
@@ -263,7 +276,10 @@ QList<Overflow> buttonOverflows(const QAbstractButton *button)
 // Text a widget paints itself, beyond its own sides (a pixel of rounding
 // allowed). Scrolled content (item views, their headers and viewports) may
 // lie beyond the sides and is not judged here.
-QList<Overflow> paintedOverflows(QWidget *widget, const TextWalk &walk)
+// With `clippedOnly`, only the texts the painter's clip cut (a label or a
+// button measured by its own rule above may still be drawn into a smaller
+// rectangle than it says).
+QList<Overflow> paintedOverflows(QWidget *widget, const TextWalk &walk, bool clippedOnly = false)
 {
     const QWidget *parent = widget->parentWidget();
     if (widget->inherits("QAbstractScrollArea") || widget->inherits("QHeaderView")
@@ -277,7 +293,8 @@ QList<Overflow> paintedOverflows(QWidget *widget, const TextWalk &walk)
         widget->render(&recorder, QPoint(), QRegion(), QWidget::RenderFlags());
     QList<Overflow> found;
     for (const TextRecordingEngine::Span &span : recorder.spans()) {
-        if (span.left < -1 || span.right > widget->width() + 1)
+        const bool outside = span.left < -1 || span.right > widget->width() + 1;
+        if (span.clipped || (outside && !clippedOnly))
             found << Overflow{span.text, int(span.right - span.left), widget->width()};
     }
     return found;
@@ -366,6 +383,8 @@ void expectTextsFit(const QString &screen, QWidget *root, const TextWalk &walk)
             overflows = buttonOverflows(button);
         else
             overflows = paintedOverflows(w, walk);
+        if (overflows.isEmpty() && (qobject_cast<const QLabel *>(w) || qobject_cast<const QAbstractButton *>(w)))
+            overflows = paintedOverflows(w, walk, true);
         QString shown;
         if (const auto *label = qobject_cast<const QLabel *>(w))
             shown = label->text();

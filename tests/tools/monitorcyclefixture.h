@@ -18,7 +18,10 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -67,12 +70,12 @@ constexpr char kOutputsTag[] = "OUTPUTS";
 constexpr char kRequestTag[] = "RX";
 inline const QString kAnyText;
 
-// What the monitor logs when a check found no frame begun after its
-// trigger in time or a camera delivered none for seconds, when a camera's
-// link was lost, and a position's NG.
-constexpr char kNoFreshFrameLine[] = "delivered no frame";
-constexpr char kCameraLinkLostLine[] = "link lost:";
-constexpr char kNgVerdictLine[] = "): NG";
+// What the monitor logs of camera n (from 1) when a check found no frame
+// begun after its trigger in time, none for seconds, or the camera not
+// connected (its link lost); and a position's NG verdict.
+inline const QRegularExpression kStarvedCameraLine(
+    QStringLiteral(R"(camera (\d+) (delivered no frame|is not connected))"));
+inline const QRegularExpression kNgVerdictLine(QStringLiteral(R"(verdict of position \d+ \(\w+\): NG)"));
 // Re-checks through the door of a check a loaded machine starved, a second
 // of the board's time apart.
 constexpr int kStarvedRechecks = 10;
@@ -232,8 +235,9 @@ protected:
         // Mould close is already blocked: the cycle start changes nothing
         // on the wire, the good check releases it.
         // The input stays active until then, past any debounce time.
+        const CheckMark before = markCheck();
         const int edge = setInput(kMouldOpenInput, true);
-        const int released = edge < 0 ? -1 : releaseByGoodCheck(edge);
+        const int released = edge < 0 ? -1 : releaseByGoodCheck(edge, before);
         // The test's scene has a second to reach the monitor's views
         // before anything can be checked again.
         if (released < 0 || dropInput(kMouldOpenInput) < 0 || !showScene(1, firstScene)
@@ -255,38 +259,94 @@ protected:
     // index of the word that released it, or -1. A loaded test machine may
     // starve a camera past the check's wait for a frame begun after its
     // trigger: that check is NG and holds the machine, as it must, and the
-    // door re-checks it. Only a check the monitor judged short of a fresh
-    // frame, or of a camera's link, is checked again.
-    int releaseByGoodCheck(int edge)
+    // door re-checks it. Only a check each of whose NG cameras the monitor
+    // judged short of a fresh frame, or of its link, is checked again; any
+    // other NG of the good scene is a false one and fails the test.
+    // `before`: the monitor's log as it was before the edge.
+    struct CheckMark {
+        QMap<int, int> starved;  // starvedLines()
+        int ngVerdicts;
+    };
+    CheckMark markCheck() const { return {starvedLines(), ngVerdicts()}; }
+    int releaseByGoodCheck(int edge) { return releaseByGoodCheck(edge, markCheck()); }
+    int releaseByGoodCheck(int edge, CheckMark before)
     {
-        const auto count = [this](const char *text) { return logText().count(QLatin1String(text)); };
-        const auto starved = [&] { return count(kNoFreshFrameLine) + count(kCameraLinkLostLine); };
-        const int starvedBefore = starved();
         const auto released = [](quint16 w) { return (w & kMouldCloseBlocked) == 0; };
-        const int verdict = waitForOutputs([&](quint16 w) { return released(w) || (w & kAlarm) != 0; }, edge);
-        if (verdict < 0 || released(logicalWord(verdict)))
-            return verdict;
-        int last = verdict;
-        for (int recheck = 0; recheck < kStarvedRechecks && starved() > starvedBefore; ++recheck) {
+        int verdict = waitForOutputs([&](quint16 w) { return released(w) || (w & kAlarm) != 0; }, edge);
+        for (int recheck = 0;; ++recheck) {
+            if (verdict < 0 || released(logicalWord(verdict)))
+                return verdict;
+            // The verdict's registers are written before its log line, and
+            // what the check said of its cameras before that.
+            QSet<int> ng;
+            waitFor([&] { return ngVerdicts() > before.ngVerdicts && !(ng = ngCameras()).isEmpty(); });
+            const QMap<int, int> starvedNow = starvedLines();
+            QSet<int> notStarved;
+            for (int c : qAsConst(ng)) {
+                if (starvedNow.value(c) <= before.starved.value(c))
+                    notStarved << c;
+            }
+            if (ng.isEmpty() || !notStarved.isEmpty()) {
+                ADD_FAILURE() << "a check of the good scene held the machine: "
+                              << (ng.isEmpty() ? std::string("no camera judged NG")
+                                               : "NG camera(s) " + cameraList(notStarved) + " not short of a frame");
+                return -1;
+            }
+            if (recheck == kStarvedRechecks) {
+                ADD_FAILURE() << "camera(s) " << cameraList(ng) << " still starved after " << kStarvedRechecks
+                              << " re-checks";
+                return -1;
+            }
+            std::cerr << "the check starved camera(s) " << cameraList(ng) << " (a loaded machine): re-checked\n";
             // The camera has a while to deliver again: a re-check at once
             // would find the same silence.
-            if (!boardTimePassed(last, kStarvedRecheckGapMs))
+            if (!boardTimePassed(verdict, kStarvedRecheckGapMs))
                 return -1;
-            const int ngBefore = count(kNgVerdictLine);
+            before = markCheck();
             const int opened = setInput(kDoorInput, true);
             if (opened < 0 || !monitorReadBoardSince(opened) || dropInput(kDoorInput) < 0)
                 return -1;
             int releasing = -1;
             if (!waitFor([&] {
                     releasing = waitForOutputs(released, opened, 0);
-                    return releasing >= 0 || count(kNgVerdictLine) > ngBefore;
+                    return releasing >= 0 || ngVerdicts() > before.ngVerdicts;
                 }))
                 return -1;
-            if (releasing >= 0)
-                return releasing;
-            last = sim.lines().size() - 1;
+            verdict = releasing >= 0 ? releasing : int(sim.lines().size()) - 1;
         }
-        return -1;
+    }
+
+    // How often the monitor said so far that camera n (from 1) was short of
+    // a frame or of its link, by camera.
+    QMap<int, int> starvedLines() const
+    {
+        QMap<int, int> lines;
+        for (QRegularExpressionMatchIterator it = kStarvedCameraLine.globalMatch(logText()); it.hasNext();)
+            ++lines[it.next().captured(1).toInt()];
+        return lines;
+    }
+    int ngVerdicts() const { return int(logText().count(kNgVerdictLine)); }
+    // The cameras (from 1) the last verdict judged NG, as a Modbus master
+    // reads them.
+    QSet<int> ngCameras()
+    {
+        const std::vector<uint16_t> verdicts = readRegisters(
+            ModbusRegisterMap::kCameraVerdictRegister, ModbusRegisterMap::kCameraVerdictStride * kCameras);
+        QSet<int> ng;
+        for (int c = 0; c < kCameras && c * ModbusRegisterMap::kCameraVerdictStride < int(verdicts.size()); ++c) {
+            if (verdicts[size_t(c * ModbusRegisterMap::kCameraVerdictStride)] == ModbusRegisterMap::kVerdictNg)
+                ng << c + 1;
+        }
+        return ng;
+    }
+    static std::string cameraList(const QSet<int> &cameras)
+    {
+        QList<int> sorted = cameras.values();
+        std::sort(sorted.begin(), sorted.end());
+        QStringList names;
+        for (int c : sorted)
+            names << QString::number(c);
+        return names.join(QLatin1Char(',')).toStdString();
     }
 
     // Added to the monitor's environment by the starts above.

@@ -1,4 +1,6 @@
 #include "../detection/enginerig.h"
+#include "detection/roi/roiinterface.h"
+#include "detection/tools/detecttool.h"
 #include "params/parametermanager.h"
 #include "workdir.h"
 
@@ -82,6 +84,56 @@ TEST_F(DemoFolderTest, StatisticsTheTemperatureChartAndNgImagesAreSwitchedOn)
     EXPECT_EQ(record.tempChart, 1);
     EXPECT_GT(record.ngImageKeep, 0);
     EXPECT_EQ(record.okImageKeep, 0) << "the other rows stay as the default group has them";
+}
+
+// The demo prepares its folder at every start: what the operator taught and
+// set in one run (a ROI added, its limit raised, a screen switched off, a
+// template replaced) is there in the next; only the cameras' pictures are
+// drawn anew.
+TEST_F(DemoFolderTest, ARestartKeepsWhatTheOperatorTaughtAndSet)
+{
+    constexpr int kCamera = 0;
+    const QString sample = QStringLiteral("cammer1%1/template0.bmp").arg(kCavityPosition + 1);
+    const QString picture = QStringLiteral("cammer15/template0.bmp");
+    int taughtRois = 0;
+    {
+        ParameterManager store;
+        store.Init();
+        CammerSingleton record(kCamera);
+        ASSERT_TRUE(record.loadFromDb(store.paramQuery(), kFrame, nullptr).tableReadable);
+        taughtRois = record.roiCount[kCavityPosition];
+        ASSERT_GE(taughtRois, 1);
+        ROIInterface *shape = createRoiShape(RoiShapeRect);
+        shape->bounds = QRect(100, 100, 60, 40);
+        const int k = record.roiCount[kCavityPosition]++;
+        record.toolType[kCavityPosition][k] = ToolSpot;
+        record.shapeType[kCavityPosition][k] = RoiShapeRect;
+        record.upperLimit[kCavityPosition][k] = 4321;
+        record.roiShapes[kCavityPosition].append(shape);
+        record.upperLimit[kCavityPosition][0] = 777;
+        ASSERT_TRUE(record.saveToDb(store.paramQuery()));
+        SystemParam settings = *store.activeRecord();
+        settings.tempChart = 0;
+        ASSERT_TRUE(SystemParam::SaveToDb(&settings, store.paramQuery()));
+    }
+    QImage replaced(path(sample));
+    replaced.fill(90);
+    ASSERT_TRUE(replaced.save(path(sample)));
+    ASSERT_TRUE(QFile::remove(path(picture)));
+
+    prepareDemoFolder();
+
+    ParameterManager store;
+    store.Init();
+    CammerSingleton record(kCamera);
+    ASSERT_TRUE(record.loadFromDb(store.paramQuery(), kFrame, nullptr).tableReadable);
+    ASSERT_EQ(record.roiCount[kCavityPosition], taughtRois + 1) << "the ROI added is there, no ROI twice";
+    EXPECT_EQ(record.upperLimit[kCavityPosition][taughtRois], 4321);
+    EXPECT_EQ(record.roiShapes[kCavityPosition][taughtRois]->bounds, QRect(100, 100, 60, 40));
+    EXPECT_EQ(record.upperLimit[kCavityPosition][0], 777) << "a changed limit stays";
+    EXPECT_EQ(store.activeRecord()->tempChart, 0) << "a setting the operator changed stays";
+    EXPECT_EQ(QImage(path(sample)).pixelIndex(10, 10), 90) << "the template the operator took stays";
+    EXPECT_EQ(QImage(path(picture)).size(), kFrame) << "the camera's picture is drawn anew";
 }
 
 TEST_F(DemoFolderTest, CavityCheckJudgesTheEmptyMouldOkAndTheLeftPartNg)

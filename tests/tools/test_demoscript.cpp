@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -119,15 +120,22 @@ TEST_F(DemoScriptTest, EveryStopLetsTheMonitorConfirmTheWordThatBlocksMouldClose
 
 // A run stopped with a part left in camera 1's mould and its NG hold
 // stored: the next run sees the empty mould and starts unheld, and its
-// progress lines are its own.
+// progress lines are its own; what was taught in the first (a template
+// replaced) is still there, and the start says so.
 TEST_F(DemoScriptTest, EachStartBeginsWithTheEmptyMouldAndItsOwnLog)
 {
     startDemo();
     ASSERT_TRUE(waitForOutput(kLinkOpen, kStartMs)) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("cavity check taught"))) << output.toStdString();
     sendTerm();
     ASSERT_TRUE(script->waitForFinished(kStopMs)) << output.toStdString();
 
     const QString demo = path(QStringLiteral("demo"));
+    const QString taught = demo + QStringLiteral("/cammer12/template0.bmp");
+    QImage retaught(taught);
+    ASSERT_FALSE(retaught.isNull());
+    retaught.fill(90);
+    ASSERT_TRUE(retaught.save(taught));
     ASSERT_TRUE(QFile::remove(demo + QStringLiteral("/frames/cam1/scene.bmp")));
     ASSERT_TRUE(QFile::copy(demo + QStringLiteral("/cammer15/template1.bmp"),
                             demo + QStringLiteral("/frames/cam1/scene.bmp")));
@@ -143,7 +151,8 @@ TEST_F(DemoScriptTest, EachStartBeginsWithTheEmptyMouldAndItsOwnLog)
     QFile empty(demo + QStringLiteral("/cammer15/template0.bmp"));
     ASSERT_TRUE(scene.open(QIODevice::ReadOnly) && empty.open(QIODevice::ReadOnly));
     EXPECT_TRUE(scene.readAll() == empty.readAll()) << "camera 1 shows the empty mould";
-    EXPECT_FALSE(QFile::exists(demo + QStringLiteral("/nghold.json")));
+    EXPECT_EQ(QImage(taught).pixelIndex(10, 10), 90) << "the operator's template stays";
+    EXPECT_TRUE(output.contains(QLatin1String("what was taught is kept"))) << output.toStdString();
     // The first line about the monitor is this run's start, not the last
     // run's log: the monitor has not yet written a line when the first
     // progress line is printed.
@@ -153,6 +162,12 @@ TEST_F(DemoScriptTest, EachStartBeginsWithTheEmptyMouldAndItsOwnLog)
     EXPECT_EQ(first.captured(1).trimmed(), QStringLiteral("starting")) << output.toStdString();
     sendTerm();
     ASSERT_TRUE(script->waitForFinished(kStopMs)) << output.toStdString();
+    // The stored hold went with the part: this run did not start in it. The
+    // file itself may be back by now, as the operator's changed template
+    // makes the empty mould an NG at the first check.
+    const QString log = filesText(path(QStringLiteral("demo/pelmora/workspace/LOG")), QStringLiteral("log*.log"));
+    EXPECT_TRUE(log.contains(QLatin1String("leaving:"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("restored (cameras"))) << log.toStdString();
 }
 
 }  // namespace

@@ -335,11 +335,13 @@ TEST_P(MonitorEnding, StopsItsThreadsInOrderWithMouldCloseBlocked)
     EXPECT_FALSE(lines.at(window).contains(QStringLiteral("IOThread"))) << lines.at(window).toStdString();
     EXPECT_TRUE(lines.at(window).contains(QStringLiteral("cycle"))) << "the cycle thread ends with the machine: "
                                                                      << lines.at(window).toStdString();
+    // The log writer ends last, and what the steps logged reached the file.
+    EXPECT_GT(lineOf(QStringLiteral("shutdown: log writer; threads ended: log writer")), rows) << c.name;
     // The cameras' stream and frame threads end with their cameras.
     const int left = lineOf(QStringLiteral("shutdown: threads still running: "));
     if (left >= 0) {
         const QString names = lines.at(left).section(QStringLiteral("threads still running: "), 1);
-        for (const char *camera : {"arv_", "frame decoding"})
+        for (const char *camera : {"arv_", "frame decoding", "log writer"})
             EXPECT_FALSE(names.contains(QLatin1String(camera))) << c.name << ": still running at the end: "
                                                                 << names.toStdString();
     } else {

@@ -98,6 +98,7 @@ TEST_F(MonitorThreads, OnlyTheCycleAndIoThreadsRunRealTimeAndThePoolsAreNamed)
     std::map<QString, int> realTime;
     int checkThreads = 0;
     int linkThreads = 0;
+    int logWriters = 0;
     for (const TaskSchedule &task : tasks) {
         // Each camera's link: its watch, reconnection and settings.
         if (task.name.startsWith(QLatin1String("link "))) {
@@ -120,9 +121,17 @@ TEST_F(MonitorThreads, OnlyTheCycleAndIoThreadsRunRealTimeAndThePoolsAreNamed)
         if (task.name == QLatin1String("ng compress")) {
             EXPECT_EQ(task.nice, 0);
         }
+        // The log files are written by a thread of their own, on ordinary
+        // scheduling: no thread that logs waits for the disk.
+        if (task.name == QLatin1String("log writer")) {
+            ++logWriters;
+            EXPECT_FALSE(isRealTime(task));
+            EXPECT_EQ(task.nice, 0);
+        }
     }
     EXPECT_GT(checkThreads, 0) << describe(tasks);
     EXPECT_EQ(linkThreads, kCameras) << describe(tasks);
+    EXPECT_EQ(logWriters, 1) << describe(tasks);
     const std::map<QString, int> wanted =
         granted ? std::map<QString, int>{{QStringLiteral("cycle"), 1}, {QStringLiteral("IOThread"), 1}}
                 : std::map<QString, int>{};

@@ -226,8 +226,12 @@ TEST_F(EditBoxTest, KeypadOkEndsEditingAndTheBoxRechecksItsRange)
     QSignalSpy changed(t.box, &EditBox::valueChanged);
     t.press(7);
     changed.clear();
-    auto *ok = t.pad->findChildren<ColorButton *>().last();
-    ASSERT_EQ(ok->text(), QStringLiteral("确定"));
+    ColorButton *ok = nullptr;
+    for (ColorButton *key : t.pad->findChildren<ColorButton *>()) {
+        if (key->text() == QStringLiteral("确定"))
+            ok = key;
+    }
+    ASSERT_NE(ok, nullptr);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_FALSE(t.box->field()->hasFocus());
     EXPECT_FALSE(t.pad->isVisible());

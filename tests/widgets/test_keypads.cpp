@@ -163,10 +163,13 @@ TEST_F(NumberKeyPadTest, KeysSitInThreeRowsWithBackspaceAndOkLast)
     QStringList texts;
     QList<QRect> places;
     for (ColorButton *key : pad.findChildren<ColorButton *>()) {
+        if (!key->isVisibleTo(&pad))
+            continue;  // the sign key, for fields that go below zero
         texts << key->text();
         places << key->geometry();
     }
     EXPECT_EQ(texts, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "退格", "确定"}));
+    EXPECT_FALSE(pad.signKey()->isVisibleTo(&pad));
     EXPECT_EQ(places.at(0), QRect(5, 5, 100, 70));
     EXPECT_EQ(places.at(7), QRect(323, 81, 100, 70));
     EXPECT_EQ(places.at(9), QRect(111, 157, 100, 70));

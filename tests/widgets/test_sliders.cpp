@@ -1,5 +1,7 @@
 #include "widgetfixture.h"
 
+#include "screentexts.h"
+
 #include "widgets/controls/colorbutton.h"
 #include "widgets/controls/edit.h"
 #include "widgets/controls/floatslider.h"
@@ -13,6 +15,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QtTest/QTest>
+
+#include <optional>
 
 using SliderTest = WidgetTest;
 
@@ -161,6 +165,59 @@ TEST_F(SliderTest, ReleaseOverTheValueBoxOpensTheKeypadAndTypingSetsTheValue)
     pad->setContent(2);
     EXPECT_EQ(p.slider->value(), 12);
 }
+
+// A temperature limit runs from -40 to 600: its keypad has a sign key, so
+// a touch-only operator can enter a value below zero, the sign before or
+// after the digits; a range that stays at or above zero has none. In
+// Chinese and in English.
+class SliderKeypad : public SliderTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SliderKeypad, ARangeBelowZeroGetsASignKeyThatEntersNegativeValues)
+{
+    Language = GetParam();
+    std::optional<ShippedEnglish> english;
+    if (Language == LangEnglish)
+        english.emplace();
+    PaintedSlider p;
+    p.slider->setup(-40, 600, 1, 20, QStringLiteral("Low T"));
+    activate(&p.window);
+    struct Entry {
+        QList<int> keys;  // -1: the sign key
+        int value;
+    };
+    const Entry entries[] = {{{4, 0, -1}, -40}, {{-1, 5}, -5}, {{6, 0, 0}, 600}, {{-1, 9, 9}, -40}, {{0}, 0}};
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.value);
+        QTest::mouseClick(p.slider, Qt::LeftButton, Qt::NoModifier, QPoint(180, 25));
+        NumberKeyPad *pad = p.slider->valueField()->keypad;
+        ASSERT_NE(pad, nullptr);
+        ASSERT_TRUE(pad->isVisible());
+        ASSERT_TRUE(pad->signKey()->isVisibleTo(pad)) << "the range reaches below zero";
+        EXPECT_TRUE(pad->rect().contains(pad->signKey()->geometry())) << "the sign key lies on the pad";
+        for (int key : entry.keys) {
+            if (key < 0)
+                QTest::mouseClick(pad->signKey(), Qt::LeftButton);
+            else
+                pad->setContent(key);
+        }
+        EXPECT_EQ(p.slider->value(), entry.value);
+        pad->HideUpdate();
+    }
+
+    p.slider->setup(0, 255, 1, 20, QStringLiteral("Gain"));
+    QTest::mouseClick(p.slider, Qt::LeftButton, Qt::NoModifier, QPoint(180, 25));
+    NumberKeyPad *pad = p.slider->valueField()->keypad;
+    ASSERT_NE(pad, nullptr);
+    EXPECT_FALSE(pad->signKey()->isVisibleTo(pad)) << "no sign for a range from zero up";
+    EXPECT_EQ(pad->height(), NumberKeyPad::kHeightPx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SliderKeypad, ::testing::Values(int(LangSimplifiedChinese), int(LangEnglish)),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return info.param == LangEnglish ? std::string("English") : std::string("Chinese");
+                         });
 
 TEST_F(SliderTest, SetupReRangesAndRenames)
 {

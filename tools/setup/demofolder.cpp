@@ -91,15 +91,22 @@ bool teachCavity(QSqlQuery &query, int camera, const cv::Rect &cavity, QString *
     return true;
 }
 
-bool writeCamera(const QDir &root, QSqlQuery &query, int camera, QString *error)
+// The camera's pictures are drawn anew every time; its cavity is taught
+// only while the folder holds no template of it: what the operator taught
+// since (ROIs, limits, templates) stays.
+bool writeCamera(const QDir &root, QSqlQuery &query, int camera, bool *taught, QString *error)
 {
     const DemoMould mould = drawDemoMould(camera);
     const QDir frames(root.filePath(simulatedCameraFolder(camera)));
-    const QDir taught(root.filePath(templateFolder(camera, kDemoPosition)));
-    return saveGrey(mould.empty, frames.filePath(QString::fromLatin1(kEmptyFrame)), error)
-           && saveGrey(mould.partLeft, frames.filePath(QString::fromLatin1(kPartLeftFrame)), error)
-           && saveGrey(mould.empty, taught.filePath(QString::fromLatin1(kTaughtSample)), error)
-           && teachCavity(query, camera, mould.cavity, error);
+    const QString sample = QDir(root.filePath(templateFolder(camera, kDemoPosition)))
+                               .filePath(QString::fromLatin1(kTaughtSample));
+    if (!saveGrey(mould.empty, frames.filePath(QString::fromLatin1(kEmptyFrame)), error)
+        || !saveGrey(mould.partLeft, frames.filePath(QString::fromLatin1(kPartLeftFrame)), error))
+        return false;
+    *taught = !QFileInfo::exists(sample);
+    if (!*taught)
+        return true;
+    return teachCavity(query, camera, mould.cavity, error) && saveGrey(mould.empty, sample, error);
 }
 
 // Every screen has something to show: the production statistics count
@@ -127,16 +134,24 @@ bool switchOnDemoScreens(const QDir &root, QSqlQuery &query, QString *error)
 
 }  // namespace
 
-bool prepareDemoFolder(const QString &folder, const QString &toolDir, QString *error)
+bool prepareDemoFolder(const QString &folder, const QString &toolDir, QString *error, DemoTeaching *teaching)
 {
     if (!prepareWorkFolder(folder, toolDir, error))
         return false;
     const QDir root(folder);
-    return withDatabase(root.filePath(QStringLiteral("PARAM.db")), error, [&](QSqlQuery &query) {
+    bool anyTaught = false;
+    const bool ok = withDatabase(root.filePath(QStringLiteral("PARAM.db")), error, [&](QSqlQuery &query) {
         for (int camera = 0; camera < kDemoCameras; ++camera) {
-            if (!writeCamera(root, query, camera, error))
+            bool taught = false;
+            if (!writeCamera(root, query, camera, &taught, error))
                 return false;
+            anyTaught = anyTaught || taught;
         }
-        return switchOnDemoScreens(root, query, error);
+        // Switched on with the first teaching only: the operator may have
+        // switched them off since.
+        return !anyTaught || switchOnDemoScreens(root, query, error);
     });
+    if (teaching)
+        *teaching = anyTaught ? DemoTeaching::Taught : DemoTeaching::Kept;
+    return ok;
 }

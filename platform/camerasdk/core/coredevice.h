@@ -24,6 +24,8 @@ class ControlProbe;
 class DeviceCore;
 class EmulatedDevice;
 class GenicamFeatures;
+class StreamWatch;
+struct StreamPulse;
 
 struct StreamStats {
     uint64_t delivered = 0;  // frames handed to the frame handler
@@ -35,6 +37,13 @@ struct StreamStats {
     // Buffers waiting for a frame, and filled ones not yet queued again.
     int queuedForFrames = 0;
     int awaitingRequeue = 0;
+    // Buffers the running stream was given (0 when none runs).
+    int buffers = 0;
+    // Over the device's life: buffers Aravis finished without a callback of
+    // their own, queued again at a later one; and streams the device made
+    // anew because they fell silent while the camera answered.
+    uint64_t finishedUntold = 0;
+    uint64_t restarts = 0;
 };
 
 // One opened camera, owned by the vendor library handle that opened it;
@@ -48,6 +57,14 @@ struct StreamStats {
 // Feature calls, startStream and stopStream come from one thread at a time
 // (the vendor libraries' callers); after stopStream returns no frame handler
 // runs.
+//
+// Every buffer a stream is given is queued again once finished, also one
+// Aravis finished without telling. A free-running stream that falls silent
+// for several frame periods (at least a second) while its camera answers is
+// made anew on the device's own watch thread, and the frames go on to the
+// same handler; when that brings no frame within a few seconds, or cannot be
+// done, the link is reported lost with that cause, so the library above
+// closes the camera and opens it again as after any loss.
 class Device
 {
 public:
@@ -110,6 +127,10 @@ public:
     // Tests: a numeric feature set as the camera itself would change it,
     // past what the device notes of its own writes.
     Status changeOnCamera(const std::string &name, double value);
+    // Tests: the stream finishes its next `count` buffers (every one from now
+    // on, below 0) without a callback, as Aravis does with some: they wait in
+    // its output queue.
+    void finishUntold(int count);
 
 private:
     friend class DeviceCore;
@@ -121,13 +142,34 @@ private:
     FeatureSet *featuresFor(const std::string &name);
     void applyRangeOverride(const std::string &name, NumericValue *value) const;
     bool formatAllowed(const std::string &name, int64_t value) const;
+    Status writeNumber(const std::string &name, double value);
 
     static void onStreamEvent(void *self, int type, ArvBuffer *buffer);
     static void onControlLost(ArvDevice *device, void *self);
     // `why` is logged with the change.
     void changeLinkState(bool up, const std::string &why);
     void onBuffer(ArvBuffer *buffer);
+    // Stream thread: queues `finished` again, and every buffer finished
+    // before it that Aravis left in the output queue untold.
+    void requeue(ArvStream *s, ArvBuffer *finished);
+    // Tests: this finished buffer is to be left as if untold.
+    bool leaveUntold();
     void deliver(const FrameView &frame);
+    // Under streamControl: makes and starts the stream, or stops and drops it.
+    Status openStream();
+    void closeStream();
+    // The watch's tick: a silent free-running stream is made anew.
+    void watchStream();
+    // Watch thread: a network camera's probe had an answer lately (a dead
+    // camera is the probe's to report); a camera without a probe answers
+    // the restart's own commands or fails them.
+    bool answeredLately(int64_t nowUs);
+    StreamPulse pulse() const;
+    // The stream's pace is counted afresh: it was started, or a setting that
+    // may change it was written.
+    void restartPulse();
+    // Whether the camera sends frames on its own or waits for triggers.
+    void noteTriggerMode();
     // When the buffer's frame began its exposure, at the latest, on the
     // host's monotonic clock (see FrameView::capturedUs).
     int64_t exposureBeganUs(ArvBuffer *buffer) const;
@@ -137,8 +179,9 @@ private:
     // Stream thread: under automatic exposure, reads the exposure again now
     // and then, unless a feature call holds the device.
     void refreshAutoExposure();
-    // After a feature was set: the automatic exposure switched on or off.
-    void noteSetting(const std::string &name);
+    // After a feature was written: the automatic exposure or the trigger
+    // switched on or off, the stream's pace may change.
+    void settingWritten(const std::string &name);
 
     DeviceCore &core;
     const DeviceIdentity ident;
@@ -148,9 +191,14 @@ private:
     unsigned long controlLostHandler = 0;
     std::unique_ptr<ControlProbe> probe;
 
+    // Starting, stopping and the watch's restart of the stream, one at a
+    // time; taken before `control`.
+    std::mutex streamControl;
     mutable std::mutex control;  // feature calls, stream start and stop
     ArvStream *stream = nullptr;
-    size_t bufferBytes = 0;
+    // Read by the stream thread; a restart from the watch thread sets it
+    // for the next stream.
+    std::atomic<size_t> bufferBytes{0};
 
     mutable std::mutex dispatch;  // one frame handler call at a time; guards the handlers
     FrameHandler frameHandler;
@@ -169,6 +217,22 @@ private:
     std::atomic<bool> autoExposure{false};
     int64_t exposureReadUs = 0;  // stream thread: when it last read the exposure
     std::string lossCause;       // under dispatch
+
+    // The stream's pulse (StreamPulse), in microseconds of steadyUs().
+    std::atomic<int64_t> paceSinceUs{0};
+    std::atomic<int64_t> lastFrameUs{0};
+    std::atomic<int64_t> framePeriodUs{0};
+    std::atomic<bool> freeRunning{true};
+    std::atomic<bool> handingOver{false};
+    std::atomic<bool> restartedByWatch{false};
+    std::atomic<int> streamBuffers{0};
+    std::atomic<uint64_t> untold{0};
+    std::atomic<uint64_t> restarts{0};
+    std::atomic<bool> untoldLogged{false};
+    std::atomic<int> untoldToCome{0};  // tests
+    uint64_t probeAnswersSeen = 0;     // watch thread
+    int64_t probeAnswerSeenUs = 0;     // watch thread
+    std::unique_ptr<StreamWatch> watch;
 };
 
 }  // namespace camcore

@@ -8,7 +8,9 @@
 
 #include <arv.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace camcore {
 
@@ -161,6 +163,13 @@ void EmulatedDevice::setBufferBytes(size_t bytes)
 {
     std::lock_guard<std::mutex> guard(fillLock);
     bufferBytes = bytes;
+}
+
+void EmulatedDevice::awaitStreamSetup() const
+{
+    const int latencyMs = setupLatencyMs.load(std::memory_order_relaxed);
+    if (latencyMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs));
 }
 
 void EmulatedDevice::streamStopped()

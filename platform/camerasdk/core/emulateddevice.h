@@ -61,6 +61,12 @@ public:
     // folder's decoding thread is not kept for it.
     void streamStopped();
     uint64_t framesProduced() const { return produced.load(std::memory_order_relaxed); }
+    // Tests: the camera takes this long to answer the writes that set a
+    // stream up (a busy link's round trips), and sends frames meanwhile into
+    // the buffers already queued, as Aravis's fake camera does before its
+    // acquisition starts. The opened device waits it out at that point.
+    void setStreamSetupLatency(int latencyMs) { setupLatencyMs.store(latencyMs, std::memory_order_relaxed); }
+    void awaitStreamSetup() const;
 
     // Model name and vendor name an emulated camera of this maker reports.
     static std::string modelNameFor(Vendor vendor, bool colour);
@@ -89,6 +95,7 @@ private:
     bool customFill = false;
 
     std::atomic<uint64_t> produced{0};
+    std::atomic<int> setupLatencyMs{0};
 };
 
 }  // namespace camcore

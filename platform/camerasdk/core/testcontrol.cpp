@@ -157,6 +157,24 @@ StreamStats TestControl::streamStats(const std::string &serial)
     return device ? device->stats() : StreamStats();
 }
 
+bool TestControl::setStreamSetupLatency(const std::string &serial, int latencyMs)
+{
+    const auto device = core().emulatedDevice(serial);
+    if (!device)
+        return false;
+    device->setStreamSetupLatency(latencyMs);
+    return true;
+}
+
+bool TestControl::finishUntold(const std::string &serial, int count)
+{
+    Device *device = core().openDevice(serial);
+    if (!device)
+        return false;
+    device->finishUntold(count);
+    return true;
+}
+
 uint64_t TestControl::framesProduced(const std::string &serial)
 {
     const auto device = core().emulatedDevice(serial);

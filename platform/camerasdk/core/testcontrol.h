@@ -66,6 +66,12 @@ public:
     static std::string linkLossCause(const std::string &serial);
     static uint64_t controlProbeAnswers(const std::string &serial);
     static StreamStats streamStats(const std::string &serial);
+    // An emulated camera answers the writes that set a stream up this much
+    // later, sending frames meanwhile into the buffers already queued.
+    static bool setStreamSetupLatency(const std::string &serial, int latencyMs);
+    // The open camera's stream finishes its next `count` buffers (every one
+    // from now on, below 0) without a callback, as Aravis does with some.
+    static bool finishUntold(const std::string &serial, int count);
     static uint64_t framesProduced(const std::string &serial);
 };
 

@@ -11,6 +11,7 @@
 #include "base/operatornotices.h"
 #include "base/texttable.h"
 #include "control/durablefiles.h"
+#include "control/mainwindowtexts.h"
 #include "control/statuslamps.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ CycleEngine::CycleEngine(CycleCameras &cameras, CycleScreen &cycleScreen, CycleR
     , records(cycleRecords)
     , startup(startupCopies)
     , settings(activeRecord ? *activeRecord : makeDefaultSystemParam())
+    , language(startup.language)
 {
     manualTrigDetect = positions();
     station = startup.station;
@@ -60,9 +62,10 @@ const SystemParam &CycleEngine::params() const
     return settings;
 }
 
-void CycleEngine::applyParams(const SystemParam &applied, int newStation)
+void CycleEngine::applyParams(const SystemParam &applied, int newStation, int newLanguage)
 {
     settings = applied;
+    language = newLanguage;
     if (port)
         port->applyParams(applied);
     if (newStation != kStationUnchanged)
@@ -72,6 +75,16 @@ void CycleEngine::applyParams(const SystemParam &applied, int newStation)
 int CycleEngine::positions() const
 {
     return qBound(0, startup.detectCount, int(kDetectPositions));
+}
+
+QString CycleEngine::text(int row) const
+{
+    return textRow(row, language);
+}
+
+QString CycleEngine::text(MainWindowText which) const
+{
+    return mainWindowText(which, language);
 }
 
 quint32 CycleEngine::runningDelays() const
@@ -182,13 +195,20 @@ void CycleEngine::CountRead()
                   qUtf8Printable(problem));
         return;
     }
+    // The spare holds what was last kept, every count the registers showed
+    // among it; a cycle counted in the last moments before a power cut may
+    // not have been kept, and the operator is told so.
     cycleCounters = ProductionCounters::fromText(*missed);
-    qWarning("%s missed the last run's counts (total %d, NG %d); taken from %s", kCountFile, cycleCounters.total,
-             cycleCounters.ng, qUtf8Printable(spare));
-    OperatorNotices::post(QCoreApplication::translate("CycleEngine", "上次运行未能写入 %1 的计数（总数 %2，NG %3）已从备份恢复")
-                              .arg(QLatin1String(kCountFile))
-                              .arg(cycleCounters.total)
-                              .arg(cycleCounters.ng));
+    qWarning("%s missed the last run's counts: the counts last kept (total %d, NG %d) taken from %s; a cycle counted "
+             "after them and never shown is not among them",
+             kCountFile, cycleCounters.total, cycleCounters.ng, qUtf8Printable(spare));
+    OperatorNotices::post(
+        QCoreApplication::translate("CycleEngine",
+                                    "%1 未能保存上次运行的计数，已从备份恢复最后保存的计数（总数 %2，NG %3）；"
+                                    "其后尚未保存的周期（Modbus 未显示）不在其中")
+            .arg(QLatin1String(kCountFile))
+            .arg(cycleCounters.total)
+            .arg(cycleCounters.ng));
     storeCounts();
 }
 
@@ -209,6 +229,6 @@ void CycleEngine::clearCounters()
     // Counts still on their way to the disk are never shown after the clear.
     countsOnTheirWay.clear();
     WriteCountRegisters();
-    records.record(textRow(kCountClearedRow));
+    records.record(text(kCountClearedRow));
     storeCounts();
 }

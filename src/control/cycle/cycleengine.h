@@ -22,6 +22,7 @@ class ThreadCalls;
 class ModbusServer;
 class QTimer;
 class StatusLamps;
+enum class MainWindowText;
 
 // The mould cycle and the machine's interlocks: one owner for both. It takes
 // the input edges of the IO link, the passes of its step, its timers, the
@@ -31,7 +32,7 @@ class StatusLamps;
 // file says when mould close is blocked and when it is released. No widget: the main window sends commands and shows its state.
 //
 // The step, its timers' ends and the operator's commands keep the monitor's
-// names (Run, TimerUp, CheckNG, StartDetect, ...).
+// names (Run, TimerUp, CheckNG, StopDetect, ...).
 //
 // Its state is its own: others read it (state(), or the snapshot it
 // publishes) and change it only through its commands.
@@ -47,11 +48,14 @@ public:
         int detectCount = 2;
         int ngImageKeep = 0;
         int okImageKeep = 0;
-        int resultStatistics = 0;
         // The station the parameter load derived (two-station machines) and
         // the position the first cycle runs from.
         int station = 0;
         int firstDetect = 0;
+        // The interface language (LanguageIndex) of the texts the engine
+        // writes into the operation log and shows; applyParams brings a new
+        // one. The engine's thread never reads the interface's own.
+        int language = 0;
     };
 
     // `record` is the active parameter record when the engine is made (null:
@@ -115,7 +119,6 @@ public:
     void ioChanged();
 
     // --- operator commands (the screen asked and confirmed first) ---
-    void StartDetect();
     void StopDetect();
     void SetStopDetect();
     // Start (from stopped) or stop detection, as the start/stop button does.
@@ -138,14 +141,21 @@ public:
         QString refusal;  // Refused: why, for the operator
     };
     StartStopAnswer pressStartStop();
-    // Why the settings may not be opened now (during an NG hold); empty
-    // when they may.
+    // Why the settings may not be opened or applied now (during an NG
+    // hold); empty when they may.
     QString settingsRefusal() const;
+    // The operator's settings, taken whole: applied as applyParams()
+    // applies them, or refused during an NG hold with settingsRefusal()'s
+    // reason and nothing changed, whenever the dialog was opened. Returns
+    // the reason of a refusal, empty when applied.
+    QString applySettings(const SystemParam &applied, int newStation, int language);
     // The next pass takes a manual snapshot of `detect`.
     void manualTrigger(int detect);
-    // Template learning from the next detections on: every enabled position
-    // samples once. Refused during an NG hold, as a stop is; returns the
-    // reason of a refusal, empty when learning started.
+    // The operator's resample, taken whole: every template sample deleted
+    // (its file too) and learning from the next detections on, every
+    // enabled position sampling once; or, during an NG hold, refused as a
+    // stop is, with every sample kept. Returns the reason of a refusal,
+    // empty when learning started.
     QString startLearning();
     QString learningRefusal() const;
     // The return from teaching: mould close released (outside pulse mode),
@@ -184,30 +194,34 @@ public:
     // The IO link works (true) or not.
     void linkState(bool open);
     // Settings applied, a parameter group switched or stored: the cycle and
-    // its link follow `applied` from the next pass on, and a two-station
-    // machine runs at `newStation` (kStationUnchanged keeps its station).
-    void applyParams(const SystemParam &applied, int newStation);
+    // its link follow `applied`, and the engine's texts `language`, from
+    // the next pass on, and a two-station machine runs at `newStation`
+    // (kStationUnchanged keeps its station).
+    void applyParams(const SystemParam &applied, int newStation, int language);
 
     // --- the counters ---
     // The counters from "count.txt", or from its spare copy when the last
     // run could not write the file.
     void CountRead();
-    // Hands the counters to their writer and waits (at most the writer's
-    // answer bound) until they are on disk: for the operator's saves before
-    // a restart or a shutdown, never for the cycle.
+    // Hands the counters to their writer; never waits for the disk
+    // (settleStore does, outside the cycle's thread).
     void CountWrite();
-    // The registers show the counters in memory.
+    // The registers show the counters in memory: those just read from
+    // "count.txt" or its spare, or all 0 after a clear.
     void WriteCountRegisters();
-    // Before the program ends (it ends no thread): every count and hold
-    // handed over is on disk, waited for at most the writer's answer bound,
-    // or the counts go to their spare copy.
-    void settleStore();
+    // Before the program ends or replaces itself, in any thread but the
+    // cycle's (the machine is held by then): waits at most the writer's
+    // answer bound until every count and hold handed over is durable (in its
+    // file or the counts' spare copy); logs what is not.
+    void settleStore() const;
     void WriteListRegisters();
     void AppendRegisterValue(int value);
 
-    // The production counters (the engine's thread; others get them in its
+    // The production counters as the plant is shown them: the newest that a
+    // power cut can no longer take, which may lag the counted ones by the
+    // moments a write takes (the engine's thread; others get them in its
     // snapshots).
-    const ProductionCounters &counters() const { return cycleCounters; }
+    const ProductionCounters &counters() const { return keptCounters; }
 
     // The link's state as the operator was told it.
     const IoLinkWatch &ioLinkWatch() const { return linkWatch; }
@@ -247,6 +261,9 @@ private:
 
     // Startup::detectCount within the tables' bounds.
     int positions() const;
+    // Text row `row` in the engine's language.
+    QString text(int row) const;
+    QString text(MainWindowText which) const;
 
     // The output word: only interlock.cpp writes it.
     void setOutput(int n, bool on);
@@ -300,17 +317,14 @@ private:
     // The hold that outlives the program (cyclehold.cpp).
     void storeNgHold(int kind, quint32 ngCameras);
     void forgetStoredNgHold();
-    // Before a hold is released: the counted cycle that began it and the
-    // hold itself are on disk (or the disk was told faulty).
-    void awaitHoldStored();
 
     // "count.txt" and "nghold.json" reach the disk through their own writer
     // (cyclestore.cpp); the cycle never waits for it.
     void createStore();
     quint64 storeCounts();
-    // In the engine's thread after the writer made progress: the registers
-    // show what is on disk, or, while the disk fails, what is counted.
-    void countsStored();
+    // In the engine's thread once the counts handed over with `ticket` are
+    // durable: the registers and the screen show them.
+    void countsKept(quint64 ticket);
     void showCounters(const ProductionCounters &counters);
     // The IO link (cyclelink.cpp).
     void holdForInterruptedLink();
@@ -364,6 +378,8 @@ private:
     const Startup startup;
     // The engine's own copy of the active parameters (applyParams).
     SystemParam settings;
+    // The language of the engine's texts, with the parameters.
+    int language = 0;
     // Counted cycles, overall and per camera: stored in "count.txt", shown in
     // the registers and the snapshots.
     ProductionCounters cycleCounters{};
@@ -386,8 +402,9 @@ private:
     bool learningPromptPending = false;
     // "nghold.json" holds (or is about to hold) the hold in force.
     bool holdStored = false;
-    quint64 holdTicket = 0;       // the writer's ticket of the stored hold
-    quint64 lastCountTicket = 0;  // and of the newest counters
+    quint64 lastCountTicket = 0;  // the writer's ticket of the newest counters
+    // What the registers and the screen show: the newest durable counters.
+    ProductionCounters keptCounters{};
 
     // The writer of "count.txt" and "nghold.json", its progress calls back
     // into this thread (a child, so it moves with the engine).
@@ -397,7 +414,7 @@ private:
         quint64 ticket;
         ProductionCounters counters;
     };
-    // Counters handed to the writer and not yet shown in the registers.
+    // Counters handed to the writer and not yet durable.
     std::deque<CountsOnTheirWay> countsOnTheirWay;
     // A stored hold is put back in force: no second alarm line for it.
     bool restoringHold = false;

@@ -65,7 +65,7 @@ void CycleEngine::linkState(bool open)
                  "mould close is blocked from the link's return on",
                  faultName(fault));
         blockForLinkLoss();
-        records.record(mainWindowText(lossText(fault)));
+        records.record(text(lossText(fault)));
         // Whatever the cycle was doing, nothing it saw meanwhile is sure: a
         // running monitor holds the machine until a re-check.
         if (runState != RunStopped && screenMode != ScreenNgHold)
@@ -74,7 +74,7 @@ void CycleEngine::linkState(bool open)
     }
     case IoLinkWatch::Change::Restored:
         qInfo("IO board link restored");
-        records.record(mainWindowText(MainWindowText::LinkRestored));
+        records.record(text(MainWindowText::LinkRestored));
         if (linkInterrupted)
             holdForInterruptedLink();
         break;
@@ -95,13 +95,13 @@ void CycleEngine::holdForInterruptedLink()
     qWarning("the IO link was interrupted during the cycle: the machine is held with the alarm until a re-check "
              "releases it");
     holdWithAlarm();
-    records.record(mainWindowText(MainWindowText::LinkInterruptedHold));
+    records.record(text(MainWindowText::LinkInterruptedHold));
     showLinkHoldReason();
     enterNgHold(kCavityKind);
 }
 
 void CycleEngine::showLinkHoldReason()
 {
-    screen.showNotice(mainWindowText(MainWindowText::LinkInterruptedHold));
+    screen.showNotice(text(MainWindowText::LinkInterruptedHold));
     linkHoldNoticeShown = true;
 }

@@ -28,11 +28,6 @@ constexpr int kOpenDoorFirstRow = 195;  // "先开安全门才能解除警报"
 
 }  // namespace
 
-void CycleEngine::StartDetect()
-{
-    startDetecting(MouldClose::Release);
-}
-
 void CycleEngine::StopDetect()
 {
     records.cycleEnded();
@@ -102,6 +97,19 @@ QString CycleEngine::settingsRefusal() const
     if (screenMode != ScreenNgHold)
         return QString();
     return tr("NG报警保持中，不能修改参数：请先在示教面板上复检或放行");
+}
+
+// Asked here, in the one command that applies them: a hold may have begun
+// while the operator edited the settings.
+QString CycleEngine::applySettings(const SystemParam &applied, int newStation, int newLanguage)
+{
+    const QString refusal = settingsRefusal();
+    if (!refusal.isEmpty()) {
+        qInfo("settings refused: an NG hold is in force");
+        return refusal;
+    }
+    applyParams(applied, newStation, newLanguage);
+    return QString();
 }
 
 // The request is taken by the next cycle step; a simulated camera makes
@@ -219,8 +227,8 @@ void CycleEngine::InCheck()
 {
     blockForNoInput();
     pTimerInCheck->stop();
-    records.record(textRow(kNoInputRow));
-    screen.showNotice(textRow(kNoInputRow));
+    records.record(text(kNoInputRow));
+    screen.showNotice(text(kNoInputRow));
     inCheckWarned = true;
 }
 
@@ -262,7 +270,7 @@ QString CycleEngine::skipRefusal() const
 {
     if (safetyDoorOpened || !isSet(params().doorClearsAlarm))
         return QString();
-    return textRow(kOpenDoorFirstRow);
+    return text(kOpenDoorFirstRow);
 }
 
 // Only the frame a hold was judged on waits for the door; a recent NG

@@ -190,7 +190,7 @@ void CycleEngine::cameraLostPass(int uninspectable)
 {
     whiteBalancePasses = 0;
     blockForLostCamera();
-    screen.showNotice(textRow(kCameraLostRow));
+    screen.showNotice(text(kCameraLostRow));
     pTimerInCheck->stop();
     camerasOk = false;
 

@@ -5,7 +5,8 @@
 
 // Where the cycle's events go besides the screen: the operation log, the
 // publishing link (a cycle begins, ends, is counted) and the result store
-// (the day changes, an hour's result).
+// (the day changes). The results themselves reach the store and its hourly
+// counters as rows, from the camera stations.
 class CycleRecords
 {
 public:
@@ -22,6 +23,4 @@ public:
     virtual void cycleCounted() = 0;
     // The result store rolls over to a new day when one began.
     virtual void checkResultDate() = 0;
-    // One camera's result of a position for the hour's counters.
-    virtual void hourlyResult(int hour, bool ok, int camera, int detect) = 0;
 };

@@ -11,6 +11,7 @@
 #include "control/cycle/cyclescreen.h"
 #include "base/failimagestate.h"
 #include "base/monotonicclock.h"
+#include "base/wallclock.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>
@@ -364,9 +365,10 @@ bool CycleEngine::startsCycle(int n) const
 // The result row and the cycle time start now.
 void CycleEngine::markCycleStart()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    resultRowStart = now;
-    const qint64 tenths = now.toMSecsSinceEpoch() / kMsPerTenth;
+    // The row's stamp is on the records' clock; the cycle time on the
+    // system's, as its previous start was.
+    resultRowStart = wallClockNow();
+    const qint64 tenths = QDateTime::currentMSecsSinceEpoch() / kMsPerTenth;
     cycleTime = static_cast<int>(tenths - cycleStamp);
     cycleStamp = tenths;
 }

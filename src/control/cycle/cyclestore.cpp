@@ -1,27 +1,54 @@
 // What the cycle stores: the counters and the NG hold go to their own writer
-// thread, so that no interlock frame waits for the disk. The registers show a
-// count once it is on disk, so a Modbus master never saw a cycle that a power
-// cut could take from "count.txt"; while the disk fails (told to the operator
-// with the alarm) they show what is counted, and the writer keeps it until
-// the disk takes it again.
+// thread, so that no interlock frame waits for the disk. The registers and
+// the screen show a count once it is durable - in "count.txt", or, while the
+// working folder refuses writes, in the spare copy that takes the newest
+// counts at once - so a power cut never takes a cycle a Modbus master saw
+// counted. The cycle learns of it from the writer, never by waiting.
 #include "control/cycle/cycleengine.h"
 
 #include "base/storagefaults.h"
 #include "base/threadcalls.h"
+#include "control/cycle/cyclescreen.h"
 #include "control/durablefiles.h"
 #include "control/modbusserver.h"
 #include "control/ngholdrecord.h"
 
-#include <algorithm>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace {
+
+// The file system that holds `path`, or would once its folder is made.
+QByteArray fileSystemOf(QString path)
+{
+    while (!QFileInfo::exists(path) && QFileInfo(path).absolutePath() != path)
+        path = QFileInfo(path).absolutePath();
+    return QStorageInfo(path).device();
+}
+
+}  // namespace
 
 void CycleEngine::createStore()
 {
     storeCalls = new ThreadCalls(this);
     store = std::make_unique<DurableFiles>();
-    store->setSpare(QString::fromLatin1(kCountFile), spareCountFile());
-    // The writer's thread only asks for a call in this one; what it reports
-    // is read from the writer under its lock.
-    store->setProgress([calls = storeCalls, this] { calls->post([this] { countsStored(); }); });
+    const QString countFile = QString::fromLatin1(kCountFile);
+    const QString spare = spareCountFile();
+    if (!spare.isEmpty()) {
+        store->setSpare(countFile, spare);
+        // A spare on the working folder's own file system fills up and turns
+        // read-only with it: the counts are then kept nowhere while it fails.
+        if (fileSystemOf(spare) == fileSystemOf(QFileInfo(countFile).absoluteFilePath()))
+            qWarning("the spare copy of %s (%s) is on the working folder's file system: while that is full or "
+                     "read-only no count is kept, and the registers show none until it takes writes again",
+                     kCountFile, qUtf8Printable(spare));
+    }
+    // The writers only ask for a call in this thread, with the ticket they
+    // made durable.
+    store->setDurable([calls = storeCalls, countFile, this](const DurableFiles::Durable &kept) {
+        if (kept.path == countFile)
+            calls->post([this, ticket = kept.ticket] { countsKept(ticket); });
+    });
     // A store that begins to fail sounds the alarm, whichever store it is.
     connect(&StorageFaults::instance(), &StorageFaults::faultBegan, this, &CycleEngine::pulseStorageAlarm,
             Qt::QueuedConnection);
@@ -32,44 +59,35 @@ quint64 CycleEngine::storeCounts()
     const quint64 ticket = store->put(QString::fromLatin1(kCountFile), cycleCounters.toText());
     lastCountTicket = ticket;
     countsOnTheirWay.push_back({ticket, cycleCounters});
-    countsStored();
     return ticket;
 }
 
-void CycleEngine::countsStored()
+void CycleEngine::countsKept(quint64 ticket)
 {
-    const quint64 written = store->written();
-    const bool failing = store->failing();
     bool shown = false;
     ProductionCounters latest = {};
-    while (!countsOnTheirWay.empty() && (failing || countsOnTheirWay.front().ticket <= written)) {
+    while (!countsOnTheirWay.empty() && countsOnTheirWay.front().ticket <= ticket) {
         latest = countsOnTheirWay.front().counters;
         countsOnTheirWay.pop_front();
         shown = true;
     }
-    if (shown)
-        showCounters(latest);
+    if (!shown)
+        return;
+    showCounters(latest);
+    screen.viewsChanged();
 }
 
 void CycleEngine::CountWrite()
 {
-    const quint64 ticket = storeCounts();
-    if (!store->waitWritten(ticket, store->answerBound())) {
-        qWarning("production counters not on disk yet in %s; kept in memory for the next write", kCountFile);
-        // A restart that follows ends no writer: what it holds goes to the
-        // spare now.
-        store->writeSpares();
-    }
-    countsStored();
+    storeCounts();
 }
 
-void CycleEngine::settleStore()
+void CycleEngine::settleStore() const
 {
-    if (store->waitWritten(store->issued(), store->answerBound()))
+    if (store->settle(store->answerBound()))
         return;
     qCritical("leaving with %d stored files not on disk (%s)", store->pending(),
               store->failing() ? "the disk fails" : "the disk is slow");
-    store->writeSpares();
 }
 
 void CycleEngine::WriteCountRegisters()
@@ -79,6 +97,7 @@ void CycleEngine::WriteCountRegisters()
 
 void CycleEngine::showCounters(const ProductionCounters &counters)
 {
+    keptCounters = counters;
     if (modbus)
         modbus->registers().setCounters(counters, cameraCount());
 }
@@ -92,7 +111,7 @@ void CycleEngine::storeNgHold(int kind, quint32 ngCameras)
     record.ngCameras = ngCameras;
     record.cause = ngCameras == 0 ? NgHoldRecord::Cause::LinkInterrupted : NgHoldRecord::Cause::NgCameras;
     record.since = QDateTime::currentDateTime();
-    holdTicket = store->put(QString::fromLatin1(NgHoldRecord::kFile), record.toJson());
+    store->put(QString::fromLatin1(NgHoldRecord::kFile), record.toJson());
     holdStored = true;
 }
 
@@ -102,17 +121,4 @@ void CycleEngine::forgetStoredNgHold()
         return;
     store->remove(QString::fromLatin1(NgHoldRecord::kFile));
     holdStored = false;
-    holdTicket = 0;
-}
-
-void CycleEngine::awaitHoldStored()
-{
-    // The writer takes the hold and the count of the cycle that began it
-    // within moments where the disk works; this wait only matters for a
-    // re-check that comes sooner. A disk told faulty is not waited for: the
-    // writer keeps both until it takes them.
-    if (holdTicket == 0 || store->failing())
-        return;
-    if (!store->waitWritten(std::max(holdTicket, lastCountTicket), store->answerBound()))
-        qWarning("NG hold released before its count and hold reached the disk (the disk does not answer)");
 }

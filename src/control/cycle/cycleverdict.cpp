@@ -15,7 +15,6 @@
 #include "control/statuslamps.h"
 #include "base/texttable.h"
 
-#include <QTime>
 #include <QTimer>
 
 using namespace CycleRules;
@@ -66,9 +65,6 @@ void CycleEngine::CheckNG(bool isClearNG)
 
     if (verdictOk)
         endDelayedOutput();
-    // A hold is let go only with its NG cycle on disk.
-    if (verdictOk && !pulseMode && screenMode == ScreenNgHold)
-        awaitHoldStored();
 
     bool display = false;
     if (pulseMode) {
@@ -166,7 +162,7 @@ void CycleEngine::enterNgHold(int kind)
     quint32 ngCameras = 0;
     for (int c = 0; c < cameraCount(); ++c) {
         if (!cams.exists(c) || !cams.verdict(c).ok) {
-            line += textRow(kNgCameraRow).arg(c + 1);
+            line += text(kNgCameraRow).arg(c + 1);
             ngCameras |= 1u << c;
         }
     }
@@ -189,7 +185,7 @@ void CycleEngine::enterNgHold(int kind)
     if (restoringHold || ngCameras == 0)
         return;
     line.chop(1);
-    line += textRow(kNgAlarmRow);
+    line += text(kNgAlarmRow);
     records.record(line);
 }
 
@@ -216,8 +212,8 @@ void CycleEngine::countVerdict(int kind, bool verdictOk, bool isClearNG)
     countUp(cycleCounters.total);
     // Handed to the writer at once (an NG hold of this verdict was handed
     // over just before): a hold may wait for hours, and a monitor that dies
-    // meanwhile must not lose the cycle. The registers follow once it is on
-    // disk.
+    // meanwhile must not lose the cycle. The registers and the screen follow
+    // once it is durable.
     storeCounts();
     records.cycleCounted();
 }
@@ -228,14 +224,12 @@ void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
     const int d = currentDetect;
     if (d < 0 || d >= kDetectPositions)
         return;
-    const int hour = QTime::currentTime().hour();
     for (int c = 0; c < cameraCount(); ++c) {
         if (!cams.exists(c))
             continue;
         int &state = failImageState[c][d];
         const bool cameraOk = cams.verdict(c).ok;
         if (state == FailImageDue) {
-            bool counted = false;
             if (!cameraOk) {
                 if (startup.ngImageKeep == 0) {
                     state = FailImageNone;
@@ -243,17 +237,13 @@ void CycleEngine::decideResultImages(int kind, bool verdictOk, bool pulseMode)
                     state = pulseMode || (kind == kProductKind && isSet(p.productNgPulse)) ? FailImageNgReady
                                                                                             : FailImageHeld;
                     cams.saveResultImage(c, d, false, doorTriggered != 0);
-                    counted = true;
                 }
             } else if (startup.okImageKeep == 0) {
                 state = FailImageNone;
             } else {
                 state = FailImageOkReady;
                 cams.saveResultImage(c, d, true, doorTriggered != 0);
-                counted = true;
             }
-            if (counted && startup.resultStatistics)
-                records.hourlyResult(hour, cameraOk, c, d);
         }
         if (state >= FailImageDontDetect && state <= FailImageRecheckToCavity) {
             markResultImage(c, d, false);
@@ -289,6 +279,6 @@ void CycleEngine::markResultImage(int camera, int detect, bool ok)
     // on only when there was a picture to say it on.
     int &state = failImageState[camera][detect];
     const FailImageUpdate step = failImageUpdate(state);
-    if (cams.updateResultImage(camera, detect, ok, releaseLine(step)))
+    if (cams.updateResultImage(camera, detect, ok, releaseLine(step, language)))
         state = step.nextState;
 }

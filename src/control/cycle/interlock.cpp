@@ -32,8 +32,8 @@
 //  - by a good cavity check while the IO link works and was not
 //    interrupted during the cycle (releaseAfterGoodCheck, and
 //    releaseCavityHold at the end of an NG hold),
-//  - by the operator: starting detection (StartDetect's idle word, or
-//    startByOperator's, which keeps it blocked for the close pulse), the
+//  - by the operator: starting detection (startByOperator's idle word,
+//    which keeps it blocked for the close pulse), the
 //    return from teaching (releaseAfterTeaching), stopping detection unless
 //    the settings keep it blocked (outputsWhenStopped),
 //  - in pulse mode by the end of the verdict's pulse (OutTimerNotAllowClose).
@@ -119,7 +119,7 @@ bool Interlock::blockForExit(ControlPort &port, int timeoutMs)
 
 // --- the monitor's start and end ---
 
-// StartDetect's idle word, with mould close released (the operator's start,
+// The idle word of detection's start, with mould close released (the operator's start,
 // the end of a hold after a good check) or still blocked (the program's own
 // start, before anything was checked). One word either way: a release taken
 // back at once would still reach the board in between.

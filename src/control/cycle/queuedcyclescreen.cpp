@@ -128,8 +128,3 @@ void QueuedCycleScreen::checkResultDate()
 {
     post([this] { records.checkResultDate(); });
 }
-
-void QueuedCycleScreen::hourlyResult(int hour, bool ok, int camera, int detect)
-{
-    post([this, hour, ok, camera, detect] { records.hourlyResult(hour, ok, camera, detect); });
-}

@@ -71,7 +71,6 @@ public:
     void cycleEnded() override;
     void cycleCounted() override;
     void checkResultDate() override;
-    void hourlyResult(int hour, bool ok, int camera, int detect) override;
 
 private:
     void post(std::function<void()> call);

@@ -1,5 +1,6 @@
 #include "detection/engine/detectengine.h"
 
+#include "base/wallclock.h"
 #include "detection/image/imageconvert.h"
 #include "detection/tools/roistep.h"
 #include "detection/tools/roitools.h"
@@ -404,7 +405,7 @@ DetectOutcome DetectEngine::inspectFrame(int t)
     DetectRound round;
     round.camera = cam;
     round.detect = t;
-    round.detectStart = QDateTime::currentDateTime();
+    round.detectStart = wallClockNow();
     DetectEntry entry;
     entry.camera = cam;
     entry.detect = t;

@@ -1,5 +1,6 @@
 #include "detection/engine/uninspected.h"
 
+#include "base/wallclock.h"
 #include "detection/tools/detecttool.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ DetectRound uninspectedRound(const CammerSingleton &record, int t)
 {
     DetectRound round;
     round.detect = t;
-    round.detectStart = QDateTime::currentDateTime();
+    round.detectStart = wallClockNow();
     round.result = 0;
     for (int i = 0; i < roiCountOf(record, t); ++i) {
         if (!isEvaluatedTool(record.toolType[t][i]))

@@ -61,6 +61,13 @@ void Edit::eraseKey(bool *emptied)
     setCursorPosition(current.length());
 }
 
+void Edit::toggleSign()
+{
+    const QString current = text();
+    setText(current.startsWith(QLatin1Char('-')) ? current.mid(1) : QLatin1Char('-') + current);
+    setCursorPosition(text().length());
+}
+
 void Edit::setIntValue(int value)
 {
     setText(QString::number(value));
@@ -103,6 +110,8 @@ bool Edit::event(QEvent *event)
         handleFocusOut();
         break;
     case QEvent::MouseButtonRelease:
+        if (event->spontaneous())
+            takeTouchFocus();
         if (widgetHost()->currentEdit())
             openKeypad();
         break;
@@ -110,6 +119,21 @@ bool Edit::event(QEvent *event)
         break;
     }
     return QLineEdit::event(event);
+}
+
+void Edit::takeTouchFocus()
+{
+    // A screen shown over the main window (the temperature chart) is not
+    // activated where no window manager does it, and a touch on its field
+    // gives that field no focus: the field would never become current, open
+    // no keypad, and its entry would never end in a focus-out. The touch
+    // activates the field's window and focuses the field, as a click does
+    // in an active window.
+    if (hasFocus() || !isEnabled() || !(focusPolicy() & Qt::ClickFocus) || echoMode() == QLineEdit::Password)
+        return;
+    if (!window()->isActiveWindow())
+        QApplication::setActiveWindow(window());
+    setFocus(Qt::MouseFocusReason);
 }
 
 void Edit::handleFocusIn()
@@ -180,6 +204,7 @@ void Edit::openKeypad()
             ownKeypadMade = 1;
         }
         pad = keypad;
+        keypad->showSignKey(negativeAllowed);
         if (gpNumberInput)
             gpNumberInput->eraseAll();
     }
@@ -206,7 +231,7 @@ void Edit::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (key == Qt::Key_Return) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (gpNumCharInput && gpNumCharInput->isVisible()) {
             gpNumCharInput->HideUpdate();
         } else if (!(gpNumberInput && gpNumberInput->isVisible())) {
@@ -214,7 +239,9 @@ void Edit::keyPressEvent(QKeyEvent *event)
                                 Qt::NoModifier);
             QApplication::sendEvent(this, &release);
         }
-        QWidget::keyPressEvent(event);
+        // Taken here: passed on, it reached the dialog around the field,
+        // whose default button closed and applied the whole dialog.
+        event->accept();
         return;
     }
     if (!loginMode && (digit || key == Qt::Key_Backspace)) {

@@ -36,6 +36,8 @@ public:
     virtual void appendKey(const QString &key, bool replace);
     // Drops the last character; *emptied is set when the text became empty.
     virtual void eraseKey(bool *emptied);
+    // The keypad's sign key: a leading minus put in front or taken away.
+    virtual void toggleSign();
 
     void setIntValue(int value);
     int intValue() const;  // 0 when the text is not a number
@@ -51,6 +53,8 @@ public:
     int ownKeypadMade = 0;
     // Hardware digits go straight into the text (login and password fields).
     bool loginMode = false;
+    // The field's range reaches below zero: its keypad has a sign key.
+    bool negativeAllowed = false;
 
 signals:
     void sig_Dot();
@@ -65,6 +69,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void takeTouchFocus();
     void handleFocusIn();
     void handleFocusOut();
     void openKeypad();

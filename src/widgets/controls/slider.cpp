@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -23,6 +24,7 @@ constexpr int kButtonCentringPx = 28;
 constexpr int kButtonLiftPx = 6;
 constexpr int kValueFieldHeightPx = 60;
 constexpr int kFontPointSize = 16;
+constexpr int kSmallestCaptionPointSize = 10;
 
 constexpr int kCaptionWidthPx = 140;
 constexpr int kValueBoxX = 155;
@@ -70,6 +72,7 @@ Slider::Slider(int minimum, int maximum, int pageStep, int value, QWidget *paren
     // only takes the keypad's digits.
     pEditValue = new Edit(kNumberFieldFlags, this, 1);
     pEditValue->setGeometry(0, 0, 0, kValueFieldHeightPx);
+    pEditValue->negativeAllowed = minimum < 0;
     connect(pEditValue, &QLineEdit::textChanged, this, &Slider::SetText);
 }
 
@@ -78,6 +81,8 @@ void Slider::setup(int minimum, int maximum, int pageStep, int value, const QStr
     setObjectName(name);
     setMinimum(minimum);
     setMaximum(maximum);
+    if (pEditValue)
+        pEditValue->negativeAllowed = minimum < 0;
     setPageStep(pageStep);
     setValue(value);
     dragX = -1;
@@ -97,14 +102,13 @@ void Slider::Sub()
 void Slider::SetText(QString text)
 {
     bool isNumber = false;
-    const qulonglong typed = text.toULongLong(&isNumber);
+    const qlonglong typed = text.toLongLong(&isNumber);
     if (!isNumber) {
         setValue(0);
         return;
     }
-    // Many typed digits must end at the maximum, not wrap around.
-    const qulonglong limit = qulonglong(std::numeric_limits<int>::max());
-    setValue(int(typed > limit ? limit : typed));
+    // Many typed digits must end at the range's end, not wrap around.
+    setValue(int(qBound<qlonglong>(std::numeric_limits<int>::min(), typed, std::numeric_limits<int>::max())));
 }
 
 void Slider::resizeEvent(QResizeEvent *event)
@@ -125,7 +129,17 @@ void Slider::paintEvent(QPaintEvent *)
     painter.setPen(Qt::green);
     painter.setFont(QFont(QStringLiteral("SimHei"), kFontPointSize));
 
-    painter.drawText(QRect(0, 0, kCaptionWidthPx, height()), Qt::AlignLeft | Qt::AlignVCenter, objectName());
+    // A long caption ("Location accuracy") takes a smaller face rather than
+    // being cut at the value box; below the smallest it is elided.
+    QFont captionFont = painter.font();
+    while (captionFont.pointSize() > kSmallestCaptionPointSize
+           && QFontMetrics(captionFont).horizontalAdvance(objectName()) > kCaptionWidthPx)
+        captionFont.setPointSize(captionFont.pointSize() - 1);
+    painter.save();
+    painter.setFont(captionFont);
+    painter.drawText(QRect(0, 0, kCaptionWidthPx, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(captionFont).elidedText(objectName(), Qt::ElideRight, kCaptionWidthPx));
+    painter.restore();
 
     const QRect valueBox(kValueBoxX, kEdgePx, kValueBoxWidthPx, height() - 2 * kEdgePx);
     drawShared(painter, valueBox, kPixmapValueBox);

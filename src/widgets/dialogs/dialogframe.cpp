@@ -2,6 +2,7 @@
 #include "widgets/widgetresources.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -35,6 +36,8 @@ CComp_DialogFrame::CComp_DialogFrame(const QString &title, QWidget *parent)
     pBtnOk = new QPushButton(tr("确定"), pWgtTitleBar);
     pBtnOk->setObjectName(QStringLiteral("okBtn"));
     pBtnOk->setFixedSize(kOkWidthPx, kTitleBarHeightPx);
+    // Not the dialog's default button: Return anywhere must not press it.
+    pBtnOk->setAutoDefault(false);
     // Pressed, not clicked: the touch panel may lose the release.
     connect(pBtnOk, &QPushButton::pressed, this, &CComp_DialogFrame::acceptDialog);
 
@@ -61,6 +64,15 @@ CComp_DialogFrame::CComp_DialogFrame(const QString &title, QWidget *parent)
 void CComp_DialogFrame::acceptDialog()
 {
     QDialog::accept();
+}
+
+void CComp_DialogFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CComp_DialogFrame::paintEvent(QPaintEvent *)

@@ -23,6 +23,9 @@ protected:
     // The dialog's own background stays clear; only its styled children
     // are seen.
     void paintEvent(QPaintEvent *event) override;
+    // Return and Enter never confirm: only the confirm button applies the
+    // settings, so a key meant for a field cannot apply them unasked.
+    void keyPressEvent(QKeyEvent *event) override;
 
     QWidget *pWgtTitleBar = nullptr;
     QLabel *pLabTitle = nullptr;

@@ -10,6 +10,9 @@ class QPushButton;
 class Warnbox : public QDialog
 {
     Q_OBJECT
+    // Read by name where the widget library is not linked (a test's probe
+    // inside the program).
+    Q_PROPERTY(QString text READ text)
 public:
     explicit Warnbox(QWidget *parent = nullptr);
 

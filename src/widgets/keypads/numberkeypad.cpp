@@ -17,7 +17,8 @@ namespace {
 constexpr int kKeyWidthPx = 100;
 constexpr int kKeyHeightPx = 70;
 constexpr int kColumnX[] = {5, 111, 217, 323};
-constexpr int kRowY[] = {5, 81, 157};
+constexpr int kRowY[] = {5, 81, 157, 233};
+constexpr int kSignRow = 3;
 constexpr int kKeysPerRow = 4;
 
 }  // namespace
@@ -49,6 +50,26 @@ NumberKeyPad::NumberKeyPad(Edit *field)
     pBtnOk->setFocusPolicy(Qt::NoFocus);
     pBtnOk->setGeometry(kColumnX[3], kRowY[2], kKeyWidthPx, kKeyHeightPx);
     connect(pBtnOk, &QPushButton::clicked, this, &NumberKeyPad::HideUpdate);
+
+    pBtnSign = new ColorButton(QStringLiteral("-"), this);
+    pBtnSign->setFocusPolicy(Qt::NoFocus);
+    pBtnSign->setGeometry(kColumnX[0], kRowY[kSignRow], kKeyWidthPx, kKeyHeightPx);
+    pBtnSign->hide();
+    connect(pBtnSign, &QPushButton::clicked, this, &NumberKeyPad::toggleSign);
+}
+
+void NumberKeyPad::showSignKey(bool shown)
+{
+    pBtnSign->setVisible(shown);
+    resize(kWidthPx, shown ? kHeightPx + kSignRowHeightPx : kHeightPx);
+}
+
+void NumberKeyPad::toggleSign()
+{
+    if (target)
+        target->toggleSign();
+    // Digits typed next go after the sign instead of replacing it.
+    firstKey = false;
 }
 
 void NumberKeyPad::setContent(int id)

@@ -16,6 +16,8 @@ class NumberKeyPad : public QWidget
 public:
     static constexpr int kWidthPx = 427;
     static constexpr int kHeightPx = 230;
+    // With the sign key, a fourth row below the other three.
+    static constexpr int kSignRowHeightPx = 76;
 
     // target is also the parent until the field moves the pad to its host.
     explicit NumberKeyPad(Edit *target);
@@ -25,10 +27,16 @@ public:
     // The field the keys go to (null for the stand-in pad of step one).
     QPointer<Edit> target;
 
+    // The sign key, for a field whose range reaches below zero; the pad
+    // grows by a row while it is shown.
+    void showSignKey(bool shown);
+    ColorButton *signKey() const { return pBtnSign; }
+
 public slots:
     void setContent(int id);
     void eraseContent();
     void HideUpdate();
+    void toggleSign();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,6 +45,7 @@ private:
     QButtonGroup *pKeyGroup = nullptr;
     ColorButton *pBtnOk = nullptr;
     ColorButton *pBtnBackspace = nullptr;
+    ColorButton *pBtnSign = nullptr;
 };
 
 // The numeric keypad opened last; its field sets and clears it.

@@ -33,7 +33,6 @@ public:
     void cycleEnded() override { note(QStringLiteral("cycleEnded")); }
     void cycleCounted() override { note(QStringLiteral("cycleCounted")); }
     void checkResultDate() override { note(QStringLiteral("checkResultDate")); }
-    void hourlyResult(int, bool ok, int camera, int) override { note(QStringLiteral("hourly %1 %2").arg(ok).arg(camera)); }
 
 private:
     void note(const QString &call)

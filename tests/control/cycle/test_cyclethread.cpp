@@ -129,9 +129,9 @@ TEST(CycleThreadTest, TheEngineStepsInItsThreadAndIsCommandedFromTheInterface)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cameras.passes.load() > started + 1; }, kWaitMs));
     EXPECT_EQ(cameras.passThread.load(), cycle.thread());
 
-    cycle.call([&] { engine->StopDetect(); queued.syncState(); });
+    cycle.call([&] { engine->stopDetection(); queued.syncState(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.runState == RunStopped; }, kWaitMs));
-    cycle.call([&] { engine->StartDetect(); queued.syncState(); });
+    cycle.call([&] { engine->startDetection(); queued.syncState(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return mirror.runState == RunDetecting; }, kWaitMs));
 
     // Ended in its own thread: its timers belong there.

@@ -43,7 +43,7 @@ void checkReading(const QByteArray &bytes, qsizetype maxBody)
         return;
     FUZZ_CHECK(whole.status == pieces.status);
     FUZZ_CHECK(whole.body == pieces.body);
-    FUZZ_CHECK(whole.status >= 0 && whole.status <= 999);
+    FUZZ_CHECK(whole.status >= 100 && whole.status <= 599);
     FUZZ_CHECK(whole.body.size() <= maxBody);
 }
 

@@ -3,12 +3,17 @@
 // lines, sends it a crash signal: it arrives at an arbitrary point of a
 // log write, locks held included. The process must write its failure
 // report and end.
+//
+// With the argument "fatal" it logs kLinesBeforeCrash lines and then a
+// fatal message instead: the lines and the message must reach the files
+// before glog ends the process.
 #include "base/logmanager.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include <pthread.h>
@@ -21,6 +26,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     new LogManager;  // lives for the process, as in the program
+
+    if (argc > 1 && std::strcmp(argv[1], "fatal") == 0) {
+        for (int line = 0; line < kLinesBeforeCrash; ++line)
+            qInfo("logging line %d", line);
+        qFatal("fatal-text");
+    }
 
     std::atomic<int> lines{0};
     std::thread logger([&lines] {

@@ -11,18 +11,29 @@
 // queued into the interface thread's event loop, so a touch that opens a
 // modal dialog returns to the loop the dialog runs, where the next one is
 // taken. Every touch is logged ("operator probe: ...").
+//
+// With MOULD_TEST_SHOWN_BOXES set it also tells, on the error stream and not
+// in the log, every box the screen shows as it shows it ("operator probe:
+// shown Warnbox: <its text>"): a test reads what the operator sees even
+// while the log's disk does not take a line.
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFile>
 #include <QMetaObject>
 #include <QObject>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr int kPollMs = 50;
 constexpr char kTouchesVariable[] = "MOULD_TEST_OPERATOR";
 constexpr char kGoVariable[] = "MOULD_TEST_OPERATOR_GO";
+constexpr char kShownBoxesVariable[] = "MOULD_TEST_SHOWN_BOXES";
 
 class OperatorProbe : public QObject
 {
@@ -56,8 +67,30 @@ private:
     const QString goFile;
 };
 
+class ShownBoxes : public QObject
+{
+public:
+    explicit ShownBoxes(QObject *parent) : QObject(parent) { parent->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && qobject_cast<QDialog *>(watched)) {
+            const QString text = watched->property("text").toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QByteArray line = QByteArray("operator probe: shown ") + watched->metaObject()->className() + ": "
+                                    + text.toUtf8() + '\n';
+            // One write, so that lines of other threads never cut into it.
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), size_t(line.size()));
+        }
+        return false;
+    }
+};
+
 void startOperatorProbe()
 {
+    if (!qEnvironmentVariableIsEmpty(kShownBoxesVariable))
+        new ShownBoxes(QCoreApplication::instance());
+
     const QString touches = qEnvironmentVariable(kTouchesVariable);
     const QString goFile = qEnvironmentVariable(kGoVariable);
     if (touches.isEmpty() || goFile.isEmpty())
