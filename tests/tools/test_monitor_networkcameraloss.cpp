@@ -243,6 +243,7 @@ TEST_F(NetworkCameraLossTest, ACameraLostBeforeTheMouldOpensIsAnsweredAtOnceAndN
 
     const int killed = sim.lines().size() - 1;
     const qint64 killedNs = steadyNs();
+    const QDateTime killedAt = boardNow();
     gvCamera->kill();
     ASSERT_TRUE(boardTimePassed(killed, kKillBeforeOpenMs));
     const int edge = setInput(kMouldOpenInput, true);
@@ -255,13 +256,22 @@ TEST_F(NetworkCameraLossTest, ACameraLostBeforeTheMouldOpensIsAnsweredAtOnceAndN
     const QDateTime known = sim.stamp(blocked);
     const int alarm = waitForOutputs([](quint16 w) { return (w & kAlarm) != 0; }, killed, kVerdictWaitMs);
     ASSERT_GE(alarm, 0) << "the lost camera's NG sounds the alarm";
-    EXPECT_LE(known.msecsTo(sim.stamp(alarm)), kLossAnsweredBoundMs) << "the alarm";
+    const qint64 alarmMs = known.msecsTo(sim.stamp(alarm));
+    EXPECT_LE(alarmMs, kLossAnsweredBoundMs) << "the alarm";
     EXPECT_TRUE(waitFor([&] { return logText().contains(kLostCameraNotice); }, kVerdictWaitMs));
-    EXPECT_LE(known.msecsTo(boardNow()), kLossAnsweredBoundMs) << "the lost-camera notice";
+    const qint64 noticeMs = known.msecsTo(boardNow());
+    EXPECT_LE(noticeMs, kLossAnsweredBoundMs) << "the lost-camera notice";
     EXPECT_TRUE(waitFor([&] { return ngRows(kCamera, kCavityPosition) > rowsBefore; }, kVerdictWaitMs));
-    EXPECT_LE(known.msecsTo(boardNow()), kLossAnsweredBoundMs) << "the camera's NG result row";
+    const qint64 resultRowMs = known.msecsTo(boardNow());
+    EXPECT_LE(resultRowMs, kLossAnsweredBoundMs) << "the camera's NG result row";
     EXPECT_TRUE(waitFor([&] { return allRecords().contains(kLostCameraAlarmRecord); }, kVerdictWaitMs));
-    EXPECT_LE(known.msecsTo(boardNow()), kLossAnsweredBoundMs) << "the hold's operation-log row";
+    const qint64 holdRowMs = known.msecsTo(boardNow());
+    EXPECT_LE(holdRowMs, kLossAnsweredBoundMs) << "the hold's operation-log row";
+    std::printf("loss known %lld ms after the kill; then the alarm %lld ms, seen by the test: the notice %lld ms, "
+                "the result row %lld ms, the hold's row %lld ms\n",
+                static_cast<long long>(killedAt.msecsTo(known)), static_cast<long long>(alarmMs),
+                static_cast<long long>(noticeMs), static_cast<long long>(resultRowMs),
+                static_cast<long long>(holdRowMs));
     expectRegisters(ModbusRegisterMap::kNgHoldRegister, {2});
     expectRegisters(ModbusRegisterMap::kCameraVerdictRegister + 3 * kCamera, {2});
     EXPECT_TRUE(waitFor([&] { return !allRecords().filter(QStringLiteral("1号相机第1次掉线")).isEmpty(); }))
