@@ -6,6 +6,9 @@
 
 #include <QtGlobal>
 
+#include <climits>
+#include <utility>
+
 ControlPort *gpControlPort = nullptr;
 
 namespace {
@@ -108,7 +111,28 @@ void ControlPort::setOutputBit(int n, bool on)
 
 void ControlPort::publishOutputs()
 {
-    words.setSharedOutputWord(outWord);
+    release = ReleaseTerms{};
+    release.heldWord = outWord;
+    handOver();
+}
+
+void ControlPort::publishOutputs(quint32 heldWord, const std::optional<ReleaseGrant> &grant)
+{
+    if (releaseStands()) {
+        release.heldWord = heldWord;
+    } else if (grant) {
+        release = termsOf(*grant, heldWord);
+    } else {
+        // Nothing earned it: the IO thread sends the held word.
+        release = ReleaseTerms{};
+        release.heldWord = heldWord;
+    }
+    handOver();
+}
+
+void ControlPort::handOver()
+{
+    words.setSharedOutputWord(outWord, release);
     if (outWord == publishedOutputWord)
         return;
     publishedOutputWord = outWord;
@@ -117,15 +141,64 @@ void ControlPort::publishOutputs()
     emit sigOutputsChanged();
 }
 
+bool ControlPort::releaseStands() const
+{
+    return release.id != 0 && !words.releaseVoided(release.id);
+}
+
+ReleaseTerms ControlPort::termsOf(const ReleaseGrant &grant, quint32 heldWord)
+{
+    ReleaseTerms terms;
+    terms.id = ++releaseCount;
+    terms.heldWord = heldWord;
+    terms.deadlineUs = grant.deadlineUs;
+    terms.linkSession = linkSession;
+    terms.checkedFromUs = grant.checkedFromUs;
+    for (int n = 0; n < kIoWordBits; ++n) {
+        if ((grant.pressInputs & (1u << n)) == 0)
+            continue;
+        const quint32 bit = 1u << sourceBit(n);
+        terms.pressInputs |= bit;
+        if (!inputPolarity(n))
+            terms.risingInputs |= bit;
+    }
+    return terms;
+}
+
+quint32 ControlPort::outputWordWith(int n, bool on) const
+{
+    if (n < 0 || n >= kIoWordBits)
+        return outWord;
+    const bool raw = on != outputPolarity(n);
+    quint32 word = withBit(outWord, n, raw);
+    if (params().spareOutputUse == n + 1)
+        word = withBit(word, kSpareIo, raw);
+    return word;
+}
+
+bool ControlPort::outputOn(int n) const
+{
+    return n >= 0 && n < kIoWordBits && bitOf(outWord, n) != outputPolarity(n);
+}
+
 bool ControlPort::evalInput(int n)
 {
+    return evalEdges(n) > 0;
+}
+
+int ControlPort::evalEdges(int n)
+{
     if (!validIndex(n, "evalInput"))
-        return false;
+        return 0;
     // Before the board's first reply the word is a placeholder, not the
     // machine: no level, no edge.
     if (!words.inputsKnown())
-        return false;
-    inWord = words.sharedInputWord() & kIoWordMask;
+        return 0;
+    // The level and the changes of the bit it is read from, in one copy: a
+    // change stored in between would be counted twice or not at all.
+    const int source = sourceBit(n);
+    const InputBitRecord bit = words.inputBit(source);
+    inWord = bit.word & kIoWordMask;
     const int standIn = params().spareInputUse;
     if (standIn > kStandInNone && standIn <= kStandInLast)
         inWord = withBit(inWord, standIn - 1, bitOf(inWord, kSpareIo));
@@ -133,14 +206,36 @@ bool ControlPort::evalInput(int n)
     if (!levelsKnown)
         takeFirstLevels();
     const bool raw = bitOf(inWord, n);
-    const bool edge = lastLevels[n] ? (!raw && inputPolarity(n)) : (raw && !inputPolarity(n));
+    const bool polarity = inputPolarity(n);
+    const bool wasActive = lastLevels[n] != polarity;
+    const bool edge = !wasActive && raw != polarity;
     lastLevels[n] = raw;
-    if (edge) {
-        // The bit the level came from (a stand-in input reads the spare one).
-        const int source = standIn > kStandInNone && standIn <= kStandInLast && n == standIn - 1 ? kSpareIo : n;
-        lastEdgeUs[n] = words.inputChangedUs(source);
-    }
-    return edge;
+    // Every change flips the input; the active edges among them are every
+    // other one, the first among them when the input was inactive.
+    const quint64 seen = std::exchange(changesSeen[n], qMax(changesSeen[n], bit.changes));
+    const quint64 changes = bit.changes > seen ? bit.changes - seen : 0;
+    const quint64 counted = wasActive ? changes / 2 : (changes + 1) / 2;
+    // A level that moved without a change read (the first reply's open
+    // mould, a stand-in input switched) is an edge too.
+    const int edges = static_cast<int>(qMin<quint64>(qMax<quint64>(counted, edge ? 1 : 0), INT_MAX));
+    if (edges > 0)
+        lastEdgeUs[n] = polarity ? bit.fellUs : bit.roseUs;
+    return edges;
+}
+
+int ControlPort::sourceBit(int n) const
+{
+    // A stand-in input reads the spare one.
+    const int standIn = params().spareInputUse;
+    return standIn > kStandInNone && standIn <= kStandInLast && n == standIn - 1 ? kSpareIo : n;
+}
+
+bool ControlPort::activeEdgeAfter(int n, qint64 sinceUs) const
+{
+    if (n < 0 || n >= kIoWordBits)
+        return false;
+    const int source = sourceBit(n);
+    return words.newestActiveEdgeUs(1u << source, inputPolarity(n) ? 0u : 1u << source) > sinceUs;
 }
 
 qint64 ControlPort::edgeUs(int n) const
@@ -155,8 +250,10 @@ qint64 ControlPort::edgeUs(int n) const
 void ControlPort::takeFirstLevels()
 {
     levelsKnown = true;
-    for (int n = 0; n < kIoWordBits; ++n)
+    for (int n = 0; n < kIoWordBits; ++n) {
         lastLevels[n] = bitOf(inWord, n);
+        changesSeen[n] = words.inputBit(sourceBit(n)).changes;
+    }
     lastLevels[kMouldOpenInput] = inputPolarity(kMouldOpenInput);
 }
 
@@ -192,6 +289,8 @@ bool ControlPort::createIoThread()
     connect(worker.get(), &IOThread::sigBoardSilent, this, &ControlPort::slotBoardSilent);
     connect(worker.get(), &IOThread::sigRepliesLate, this, &ControlPort::slotRepliesLate);
     connect(worker.get(), &IOThread::sigOutputsNotApplied, this, &ControlPort::slotOutputsNotApplied);
+    connect(worker.get(), &IOThread::sigLinkSession, this, &ControlPort::slotLinkSession);
+    connect(worker.get(), &IOThread::sigReleaseVoid, this, &ControlPort::slotReleaseVoid);
     return true;
 }
 
@@ -248,6 +347,18 @@ void ControlPort::slotOutputsNotApplied(bool notApplied)
 {
     outputsNotApplied = notApplied;
     updateLinkState();
+}
+
+void ControlPort::slotLinkSession(quint64 session)
+{
+    linkSession = session;
+}
+
+void ControlPort::slotReleaseVoid(quint64 id, int why)
+{
+    // A release made since is the engine's newer word, not this one.
+    if (id == release.id)
+        emit sigReleaseVoided(why);
 }
 
 ControlPort::LinkFault ControlPort::linkFault() const

@@ -9,8 +9,19 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 struct SystemParam;
+
+// What earned a release of mould close, as the link carries it to the IO
+// thread (ReleaseTerms): the moment after which it may not go out for the
+// first time, and, for a check's release, the moment its frames are from and
+// the inputs whose newer edge voids it.
+struct ReleaseGrant {
+    qint64 deadlineUs = 0;     // monotonicUs()
+    qint64 checkedFromUs = 0;  // 0: an operator's command earned it
+    quint32 pressInputs = 0;   // bit n: an active edge of input n+1 starts a cycle
+};
 
 // The IO-board link as the cycle sees it. It carries the output word the
 // interlock rules make (src/control/cycle/interlock.cpp, the only caller of
@@ -50,17 +61,39 @@ public:
     void setOutputBit(int n, bool on);
     // Hands the output word to the IO thread, which sends a changed word at
     // once; emits sigOutputsChanged when the published word changed (the
-    // first publication always does).
+    // first publication always does). The word releases nothing the IO
+    // thread would have to check (mould close blocked, or pulse mode, where
+    // output 1 only pulses an NG).
     void publishOutputs();
+    // The same for a word that releases mould close; `heldWord` is that word
+    // with mould close blocked, which the IO thread sends instead once the
+    // release is void. The release handed over before goes on while it
+    // stands (the IO thread sent it in time or may still send it); else
+    // `grant` makes a new one. Without either the word never goes out.
+    void publishOutputs(quint32 heldWord, const std::optional<ReleaseGrant> &grant);
+    // A release handed over stands: it went out in time or still may.
+    bool releaseStands() const;
+    // The word as it stands with output n+1 set to `on` (after polarity and
+    // the copy on output 4), the word itself unchanged.
+    quint32 outputWordWith(int n, bool on) const;
+    // The logical state of output n+1 in the word.
+    bool outputOn(int n) const;
 
     // True on an active edge of input n+1 (n 0..9) since its last
     // evaluation. Nothing is evaluated before the board's first reply; the
     // levels it reports then are not edges, but an active input 1 is (the
     // mould is open, a check is due).
     bool evalInput(int n);
+    // The same, counted: the active edges of input n+1 since its last
+    // evaluation, every one the IO thread read (an input that rose, fell and
+    // rose again between two evaluations gave two).
+    int evalEdges(int n);
     // When the IO thread read the latest edge evalInput reported for input
     // n+1, in monotonicUs(); 0 when it reported none.
     qint64 edgeUs(int n) const;
+    // The IO thread read an active edge of input n+1 after `sinceUs`
+    // (monotonicUs()), whether evaluated yet or not.
+    bool activeEdgeAfter(int n, qint64 sinceUs) const;
     // kind 0: active level of input n+1 as last evaluated; otherwise the
     // raw bit of output n+1.
     bool readIoBit(int kind, int n) const;
@@ -126,15 +159,30 @@ signals:
     // The link works (true: port open, board answering) or not (false: the
     // port is lost or the board went silent).
     void sigLinkState(bool open);
+    // The IO thread did not send the release of mould close in the word as
+    // it stands (`why`: a ReleaseVoid); it sends the word with mould close
+    // blocked instead.
+    void sigReleaseVoided(int why);
 
 private:
+    // Tests play the IO thread's reports (tests/support).
+    friend class ControlPortTestAccess;
+
     bool createIoThread();
     void launchIoThread();
     void slotPortState(bool open);
     void slotBoardSilent(bool silent);
     void slotRepliesLate(bool late);
     void slotOutputsNotApplied(bool notApplied);
+    void slotLinkSession(quint64 session);
+    void slotReleaseVoid(quint64 id, int why);
     void updateLinkState();
+    // The input bit the level of input n+1 is read from (input 4 may stand in).
+    int sourceBit(int n) const;
+    ReleaseTerms termsOf(const ReleaseGrant &grant, quint32 heldWord);
+    // The word and its terms to the IO thread, which sends a changed word
+    // at once.
+    void handOver();
     const SystemParam &params() const;
     bool outputPolarity(int n) const;
     bool inputPolarity(int n) const;
@@ -146,7 +194,14 @@ private:
     IoSharedWords words;
     std::array<bool, kIoWordBits> lastLevels{};
     std::array<qint64, kIoWordBits> lastEdgeUs{};
+    // Changes of each input's source bit taken by its evaluations.
+    std::array<quint64, kIoWordBits> changesSeen{};
     bool levelsKnown = false;
+    // The terms of the word handed over last, and the releases counted.
+    ReleaseTerms release;
+    quint64 releaseCount = 0;
+    // The IO link's session as the IO thread last reported it.
+    quint64 linkSession = 0;
     // Written by the cycle's thread; the IO lamps of the screen read them.
     std::atomic<quint32> outWord{~0u};  // bits 10..31 stay set
     std::atomic<quint32> inWord{0};

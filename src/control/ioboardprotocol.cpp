@@ -78,6 +78,7 @@ void IoBoardProtocol::takePollReply(const IoReplyFrame &frame, const Awaited &re
                                     int64_t nowMs, IoReceiveResult *result)
 {
     ++result->pollReplies;
+    pollAnswered = std::max(pollAnswered, request.sequence);
     result->inputAgeMs = nowMs - request.sentAtMs;
     // The first reply tells the inputs even when they read 0.
     if (!inputsKnown || frame.inputs() != inputWord) {
@@ -139,6 +140,11 @@ std::optional<uint16_t> IoBoardProtocol::outputsToSend(uint32_t wantedOutputs) c
     if (wanted != outputsSent || resendDue)
         return wanted;
     return std::nullopt;
+}
+
+bool IoBoardProtocol::holdsOutputs(uint32_t outputs) const
+{
+    return outputsKnown && !resendDue && outputsSent == static_cast<uint16_t>(outputs & kIoWordMask);
 }
 
 void IoBoardProtocol::restartSession()

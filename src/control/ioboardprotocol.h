@@ -76,6 +76,14 @@ public:
 
     // The raw word (bits 0..9) to send now, if any.
     std::optional<uint16_t> outputsToSend(uint32_t wantedOutputs) const;
+    // The board was sent `outputs` (or echoed it) in this session, and no
+    // echo since asks for it again.
+    bool holdsOutputs(uint32_t outputs) const;
+    // Requests sent so far (each has its number in this count), and the
+    // number of the newest poll whose reply was taken: a poll sent after
+    // request r has a number above r.
+    uint64_t requestsSent() const { return sequence; }
+    uint64_t newestPollAnswered() const { return pollAnswered; }
     // Polls sent after the latest set-outputs frame whose echo differed
     // from it, one after the other; 0 once one agrees.
     int echoMisses() const { return misses; }
@@ -101,6 +109,7 @@ private:
     IoFrameScanner replies{kIoReplyBytes};
     std::deque<Awaited> awaited;
     uint64_t sequence = 0;
+    uint64_t pollAnswered = 0;
     uint16_t inputWord = 0;
     bool inputsKnown = false;
     int passCount = 0;

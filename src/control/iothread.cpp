@@ -1,6 +1,6 @@
 #include "control/iothread.h"
 
-#include "control/iosharedwords.h"
+#include "base/monotonicclock.h"
 #include "control/threadschedule.h"
 
 #include <QDateTime>
@@ -214,12 +214,17 @@ bool IOThread::openIoSerialPort()
     protocol.restartSession();
     nextRequestAtMs = clock.elapsed();
     sinceReply.restart();
+    // A new session starts unheard-of silence, lateness and echoes, as the
+    // link reports it (ControlPort).
     silenceReported = false;
+    lateReported = false;
+    echoFaultReported = false;
     lateInARow = 0;
     promptInARow = 0;
     openFailures = 0;
     lastOpenError.clear();
     qInfo("IO board port %s open at 115200 8N1", qUtf8Printable(settings.portName));
+    followLinkSession();
     emit sigPortState(true);
     return true;
 }
@@ -241,6 +246,7 @@ void IOThread::dropPort(const QString &reason)
              qUtf8Printable(reason), settings.reopenIntervalMs);
     closePort();
     sinceOpenAttempt.restart();
+    followLinkSession();
     emit sigPortState(false);
 }
 
@@ -258,7 +264,11 @@ void IOThread::closePort()
 // pass, and takes whatever arrived.
 void IOThread::runPass()
 {
-    const quint32 wanted = words->sharedOutputWord();
+    ReleaseTerms terms;
+    const quint32 handedOver = words->sharedOutputWord(&terms);
+    const quint32 wanted = wordToSend(handedOver, terms);
+    effectiveWord = wanted;
+    const bool releasing = terms.id != 0 && wanted != terms.heldWord;
     bool wrote = false;
     std::optional<uint16_t> outputsSent;
     if (const std::optional<uint16_t> outputs = protocol.outputsToSend(wanted)) {
@@ -267,13 +277,19 @@ void IOThread::runPass()
         wrote = true;
         outputsSent = outputs;
     }
+    if (releasing && protocol.holdsOutputs(wanted))
+        releaseWentOut(terms.id);
     // A board that stops answering is reported as silent, not request by
     // request.
     protocol.giveUpAwaited(clock.elapsed(), settings.replyTimeoutMs);
-    if (!protocol.requestAwaited() && clock.elapsed() >= nextRequestAtMs) {
-        if (!sendIoCommand(protocol.nextRequest(), 0))
+    // A release waiting for fresh inputs gets its poll at once, not at the
+    // next pass.
+    const bool slotDue = clock.elapsed() >= nextRequestAtMs;
+    if (!protocol.requestAwaited() && (slotDue || freshPollDue)) {
+        if (!sendIoCommand(slotDue ? protocol.nextRequest() : IoPoll, 0))
             return;
-        nextRequestAtMs = clock.elapsed() + settings.passIntervalMs;
+        if (slotDue)
+            nextRequestAtMs = clock.elapsed() + settings.passIntervalMs;
         wrote = true;
     }
     if ((wrote || port->bytesToWrite() > 0) && !flushWrites())
@@ -408,14 +424,14 @@ bool IOThread::readReplies()
         dropPort(failureText(*port));
         return false;
     }
-    const IoReceiveResult result = protocol.receive(readBuffer.data(), static_cast<int>(got),
-                                                    words->sharedOutputWord(), clock.elapsed());
+    const IoReceiveResult result =
+        protocol.receive(readBuffer.data(), static_cast<int>(got), effectiveWord, clock.elapsed());
     reportDropped(result.droppedBytes, result.outOfTurn, result.unanswered);
     watchSilence(result.frames > 0);
     watchLateness(result);
     if (result.echoSeen) {
         // A board that already holds the word is sent none.
-        if (result.outputEcho == (words->sharedOutputWord() & kIoWordMask))
+        if (result.outputEcho == (effectiveWord & kIoWordMask))
             noteStartWord("already holds", result.outputEcho);
         lastEcho.store(result.outputEcho, std::memory_order_release);
         echoCount.fetch_add(1, std::memory_order_acq_rel);
@@ -437,6 +453,7 @@ void IOThread::watchSilence(bool gotFrames)
         if (silenceReported) {
             qInfo("IO board on %s answers again", qUtf8Printable(settings.portName));
             silenceReported = false;
+            followLinkSession();
             emit sigBoardSilent(false);
         }
         return;
@@ -444,6 +461,7 @@ void IOThread::watchSilence(bool gotFrames)
     if (!silenceReported && sinceReply.elapsed() > settings.silentBoardMs) {
         qWarning("IO board on %s does not answer", qUtf8Printable(settings.portName));
         silenceReported = true;
+        followLinkSession();
         emit sigBoardSilent(true);
     }
 }
@@ -462,6 +480,7 @@ void IOThread::watchLateness(const IoReceiveResult &result)
                      "%lld ms after its poll); inputs that old are not acted on as current",
                      qUtf8Printable(settings.portName), lateInARow, settings.lateAfterWaits,
                      static_cast<long long>(result.inputAgeMs));
+            followLinkSession();
             emit sigRepliesLate(true);
         }
         return;
@@ -470,6 +489,7 @@ void IOThread::watchLateness(const IoReceiveResult &result)
     if (lateReported && ++promptInARow >= settings.promptRepliesToRecover) {
         lateReported = false;
         qInfo("IO board on %s answers in time again", qUtf8Printable(settings.portName));
+        followLinkSession();
         emit sigRepliesLate(false);
     }
 }
@@ -487,7 +507,100 @@ void IOThread::watchEcho()
     } else {
         qInfo("IO board on %s follows the output word again", qUtf8Printable(settings.portName));
     }
+    followLinkSession();
     emit sigOutputsNotApplied(fault);
+}
+
+bool IOThread::linkWorks() const
+{
+    return port && !silenceReported && !lateReported && !echoFaultReported;
+}
+
+// Every loss and every return begins a session: what was released before
+// it no longer stands, and what was made before it never goes out. Told
+// before the change itself, so the link never sees itself open in an old
+// session.
+void IOThread::followLinkSession()
+{
+    if (linkWorks() == linkWorking)
+        return;
+    linkWorking = !linkWorking;
+    ++linkSession;
+    emit sigLinkSession(linkSession);
+}
+
+quint32 IOThread::wordToSend(quint32 word, const ReleaseTerms &terms)
+{
+    freshPollDue = false;
+    if (word == terms.heldWord)
+        return word;  // it releases nothing
+    if (terms.id == 0)
+        return terms.heldWord;  // nothing earned the release
+    const bool inSession = linkWorking && terms.linkSession == linkSession;
+    if (terms.id <= voidedRelease)
+        return terms.heldWord;
+    if (terms.id <= sentRelease) {
+        // Out in time: it stands while the link it went out on works.
+        if (inSession)
+            return word;
+        voidRelease(terms.id, ReleaseVoid::LinkLost);
+        return terms.heldWord;
+    }
+    if (!inSession) {
+        voidRelease(terms.id, ReleaseVoid::LinkLost);
+        return terms.heldWord;
+    }
+    if (monotonicUs() > terms.deadlineUs) {
+        voidRelease(terms.id, ReleaseVoid::Late);
+        return terms.heldWord;
+    }
+    if (terms.checkedFromUs != 0
+        && words->newestActiveEdgeUs(terms.pressInputs, terms.risingInputs) > terms.checkedFromUs) {
+        voidRelease(terms.id, ReleaseVoid::NewerEdge);
+        return terms.heldWord;
+    }
+    // The inputs it was judged against must be the board's newest: a poll
+    // sent after the release was first seen here must have been answered.
+    if (awaitedRelease != terms.id) {
+        awaitedRelease = terms.id;
+        releaseHandedAfter = protocol.requestsSent();
+    }
+    if (protocol.newestPollAnswered() <= releaseHandedAfter) {
+        freshPollDue = true;
+        return terms.heldWord;
+    }
+    return word;
+}
+
+void IOThread::releaseWentOut(quint64 id)
+{
+    if (id <= sentRelease)
+        return;
+    sentRelease = id;
+    words->setReleaseSent(id);
+}
+
+void IOThread::voidRelease(quint64 id, ReleaseVoid why)
+{
+    if (id <= voidedRelease)
+        return;
+    voidedRelease = id;
+    words->setReleaseVoided(id);
+    const char *reason = "";
+    switch (why) {
+    case ReleaseVoid::Late:
+        reason = "it could not go out within its bound";
+        break;
+    case ReleaseVoid::LinkLost:
+        reason = "the link was lost since it was made";
+        break;
+    case ReleaseVoid::NewerEdge:
+        reason = "a newer edge of a cycle's input came after its check";
+        break;
+    }
+    qWarning("IO board on %s: release of mould close %llu void (%s); the word goes out with mould close blocked",
+             qUtf8Printable(settings.portName), static_cast<unsigned long long>(id), reason);
+    emit sigReleaseVoid(id, static_cast<int>(why));
 }
 
 void IOThread::reportDropped(int bytes, int outOfTurn, int unanswered)

@@ -2,6 +2,7 @@
 
 #include "control/ioboardprotocol.h"
 #include "control/iolinksettings.h"
+#include "control/iosharedwords.h"
 #include "base/threadend.h"
 
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <memory>
 
-class IoSharedWords;
 class QSerialPort;
 
 // Owns all traffic with the IO board. It sends a request every pass (5 ms)
@@ -31,6 +31,17 @@ class QSerialPort;
 // While the interface thread's heartbeat is more than 10 s old the thread
 // sends nothing: a stalled monitor must not keep the machine's interlocks
 // looking alive.
+//
+// A word that releases mould close is the last thing standing between a
+// check and the press closing, so the thread checks its terms (ReleaseTerms)
+// as it is about to send it for the first time: made in the link's present
+// session, not past its deadline, no newer edge of a cycle's input since the
+// frames its check judged, and those inputs read from a poll sent after the
+// word was handed over. Failing any of them the release is void: the word
+// goes out with mould close blocked, and the cycle hears why. A release that
+// went out stands until the link is lost; from then on every word the
+// thread sends blocks mould close, until a release made after the link's
+// return.
 //
 // A short input pulse is lost when a pass comes too late, so the thread
 // asks for real-time scheduling when it starts (started with
@@ -94,6 +105,12 @@ signals:
     // The board's echo keeps differing from the output word sent (true), or
     // follows it again (false).
     void sigOutputsNotApplied(bool notApplied);
+    // The link was lost or came back: a new session, counted from 1 at the
+    // first opening. A release made in an earlier session is void.
+    void sigLinkSession(quint64 session);
+    // Release `id` was not sent, or no longer stands (`why`: a ReleaseVoid);
+    // the word goes out with mould close blocked.
+    void sigReleaseVoid(quint64 id, int why);
 
 protected:
     void run() override;
@@ -126,6 +143,14 @@ private:
     void watchEcho();
     void reportDropped(int bytes, int outOfTurn, int unanswered);
     void noteStartWord(const char *how, quint32 word);
+    // The word to send for the word handed over, under its terms.
+    quint32 wordToSend(quint32 word, const ReleaseTerms &terms);
+    void voidRelease(quint64 id, ReleaseVoid why);
+    void releaseWentOut(quint64 id);
+    // The link works: the port open, the board answering in time and
+    // applying the outputs.
+    bool linkWorks() const;
+    void followLinkSession();
 
     enum StartWord { StartWordPending, StartWordNoPort, StartWordDelivered };
 
@@ -163,4 +188,13 @@ private:
     int promptInARow = 0;
     bool lateReported = false;
     bool echoFaultReported = false;
+    // The link's sessions and the releases handed over (see ReleaseTerms).
+    quint64 linkSession = 0;
+    bool linkWorking = false;
+    quint32 effectiveWord = 0;     // the word this pass sends or keeps on the board
+    quint64 sentRelease = 0;       // the newest release that went out in time
+    quint64 voidedRelease = 0;     // the newest release made void
+    quint64 awaitedRelease = 0;    // a release waiting for fresh inputs
+    uint64_t releaseHandedAfter = 0;  // requests sent before that release was seen
+    bool freshPollDue = false;
 };

@@ -35,6 +35,17 @@ Cells cells(MainWindowText which)
                 "safety door to check again",
                 "IO板通訊中斷，本次檢測無效：機器已鎖定，請打開安全門重新檢測",
                 "IOボードの通信が途切れたため今回の検査は無効です：機械を停止しました。安全扉を開けて再検査してください"};
+    case MainWindowText::LinkCheckOwed:
+        return {"IO板通讯中断过：通讯恢复后检测合格之前，合模保持禁止",
+                "The IO board link was lost: mould close stays blocked until a check after its return passes",
+                "IO板通訊中斷過：通訊恢復後檢測合格之前，合模保持禁止",
+                "IOボードの通信が途切れました：復旧後の検査に合格するまで型閉めを禁止します"};
+    case MainWindowText::CycleNotInspected:
+        return {"警告：有一次机器循环未检测（信号在检测结束前到来），合模已禁止",
+                "Warning: a machine cycle was not inspected (its signal came before the check ended); mould close "
+                "is blocked",
+                "警告：有一次機器循環未檢測（信號在檢測結束前到來），合模已禁止",
+                "警告：機械サイクルが1回検査されませんでした（検査終了前に信号が来ました）。型閉めを禁止しました"};
     }
     return {"", "", "", ""};
 }

@@ -11,6 +11,8 @@ enum class MainWindowText {
     LinkLate,      // operation log, when the board's replies come too late to act on
     LinkOutputsNotApplied,  // operation log, when the board does not apply the outputs
     LinkInterruptedHold,    // notice and operation log: the machine is held until a re-check
+    LinkCheckOwed,          // notice: after a loss of the link mould close waits for a check
+    CycleNotInspected,      // operation log: a machine cycle came faster than its check
 };
 
 QString mainWindowText(MainWindowText which);

@@ -40,6 +40,9 @@ ShownVerdict CammerWidget::shownVerdict()
     const bool faulted = !verdict.faultText.isEmpty();
     verdict.ok = shown.resultOk && !faulted;
     const int detect = shown.verdictDetect;
+    // Nothing checked since the program started: no OK to show yet (an NG,
+    // whatever gave it, is always shown).
+    verdict.checked = faulted || !shown.resultOk || detect >= 0;
     if (params && detect >= 0 && detect < kDetectPositions) {
         verdict.detect = detect;
         verdict.rows = reportRows(*params, detect, shown.roiOk[detect], shown.roiValue[detect], shown.resultOk, faulted);

@@ -15,8 +15,9 @@
 // of another size) is NG on all of them, and the fault says why.
 struct ShownVerdict {
     bool ok = true;
-    // False: the position's ROIs changed since its latest check; the camera
-    // shows neither OK nor NG until it is checked again.
+    // False: the camera was not checked since the program started, or the
+    // position's ROIs changed since its latest check; the camera shows
+    // neither OK nor NG until it is checked (again).
     bool checked = true;
     int detect = -1;  // position the rows belong to; -1 before any detection
     QList<CameraReportRow> rows;

@@ -1,4 +1,5 @@
 #include "control/controlport.h"
+#include "base/monotonicclock.h"
 #include "control/cycle/interlock.h"
 #include "params/systemparam.h"
 
@@ -162,6 +163,32 @@ TEST_F(ControlPortTest, AnEdgeIsReportedOncePerActivation)
     EXPECT_EQ(evaluateStep(), 0x00u) << "falling is not an edge";
     boardInputs(0x081);
     EXPECT_EQ(evaluateStep(), 0x81u);
+}
+
+// Every edge the IO thread read counts, even when the input rose and fell
+// again before the cycle step looked: a press that opens twice between two
+// evaluations is two edges, and an active-low input counts its falls.
+TEST_F(ControlPortTest, EveryEdgeBetweenTwoEvaluationsIsCounted)
+{
+    params.inputInvert[4] = 1;
+    boardInputs(0x010);
+    evaluateStep();  // the first reply: input 1 and input 5 inactive
+    for (quint32 word : {0x001u, 0x000u, 0x001u, 0x010u, 0x000u, 0x010u})
+        boardInputs(word);
+    EXPECT_EQ(link().evalEdges(0), 2) << "input 1 rose twice";
+    EXPECT_EQ(link().evalEdges(4), 2) << "inverted input 5 fell twice";
+    EXPECT_EQ(link().evalEdges(0), 0) << "each edge once";
+
+    boardInputs(0x011);
+    EXPECT_EQ(link().evalEdges(0), 1);
+    const qint64 firstUs = link().edgeUs(0);
+    while (monotonicUs() <= firstUs) {
+    }
+    boardInputs(0x010);
+    boardInputs(0x011);
+    EXPECT_TRUE(link().activeEdgeAfter(0, firstUs)) << "known before it is evaluated";
+    EXPECT_EQ(link().evalEdges(0), 1) << "it fell and rose again: an edge, though the level looks the same";
+    EXPECT_FALSE(link().activeEdgeAfter(0, link().edgeUs(0))) << "none after the newest";
 }
 
 TEST_F(ControlPortTest, AnInvertedInputIsActiveLow)

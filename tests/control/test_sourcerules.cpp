@@ -161,7 +161,7 @@ TEST(SourceRules, TheOutputWordIsWrittenOnlyByTheInterlockRules)
         QStringLiteral(R"(^\s*(static\s+)?(void|bool|quint32)\s+\w+\s*\([^;{]*\)\s*(const\s*)?;\s*$)"));
     const QRegularExpression definition(
         QStringLiteral(R"(^(void|bool|quint32)\s+(ControlPort|IoSharedWords)::\w+\s*\([^;]*\)\s*(const\s*)?$)"));
-    const QRegularExpression handOver(QStringLiteral(R"(^\s*words\.setSharedOutputWord\(outWord\);\s*$)"));
+    const QRegularExpression handOver(QStringLiteral(R"(^\s*words\.setSharedOutputWord\(outWord, release\);\s*$)"));
     const QStringList declaringFiles{QStringLiteral("control/controlport.h"), QStringLiteral("control/iosharedwords.h"),
                                      QStringLiteral("control/cycle/cycleengine.h")};
     const QStringList definingFiles{QStringLiteral("control/controlport.cpp"),

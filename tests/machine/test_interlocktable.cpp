@@ -15,6 +15,8 @@
 
 #include "base/texttable.h"
 #include "base/threadcalls.h"
+#include "control/cycle/interlock.h"
+#include "control/mainwindowtexts.h"
 #include "control/modbusregistermap.h"
 #include "messagecapture.h"
 
@@ -44,6 +46,7 @@ constexpr int kHotTemperature = 200;
 constexpr int kNoInputRow = 335;    // "警告：长时间没有输入信号！"
 constexpr int kCameraLostRow = 39;  // "警告：相机丢失，请检查连线！"
 constexpr int kStreamPeriodMs = 20;
+constexpr char kCavityOkLine[] = "verdict of position 2 (cavity): OK";
 
 enum class Scene { EmptyMould, PartLeft, HotPart };
 
@@ -69,6 +72,13 @@ struct Step {
         FailNextFrame,   // camera 0's next frame copy throws
         Exit,            // the program is about to end
         Restart,         // a new monitor starts on the same board and folder
+        StallVerdict,    // the next good cavity verdict keeps the cycle thread a ms (its log line waits)
+        EdgesDuringCheck,  // input 1 rises, and rises b more times while its good cavity verdict is held
+        ReleaseAfterLoss,  // the board goes silent; once the link declares it lost, a good check runs
+                           // in the cycle thread before it hears of the loss
+        Releases,        // b releases of mould close (blocked, then not) since the mark
+        NotInspected,    // b operation-log rows tell a cycle as not inspected
+        Logged,          // the log has a line containing `text`
     };
     explicit Step(Kind k) : kind(k) {}
 
@@ -175,6 +185,37 @@ Step staleHeartbeat() { return Step(Step::StaleHeartbeat); }
 Step failNextFrame() { return Step(Step::FailNextFrame); }
 Step exitProgram() { return Step(Step::Exit); }
 Step restart() { return Step(Step::Restart); }
+Step stallVerdict(int ms)
+{
+    Step s(Step::StallVerdict);
+    s.a = quint32(ms);
+    return s;
+}
+Step edgesDuringCheck(int more)
+{
+    Step s(Step::EdgesDuringCheck);
+    s.b = quint32(more);
+    return s;
+}
+Step releaseAfterLoss() { return Step(Step::ReleaseAfterLoss); }
+Step releases(int count)
+{
+    Step s(Step::Releases);
+    s.b = quint32(count);
+    return s;
+}
+Step notInspected(int rows)
+{
+    Step s(Step::NotInspected);
+    s.b = quint32(rows);
+    return s;
+}
+Step logged(const char *text)
+{
+    Step s(Step::Logged);
+    s.text = text;
+    return s;
+}
 
 struct Row {
     const char *name;
@@ -550,6 +591,27 @@ std::vector<Row> rows()
          {0}},
         {"AFaultInAStepBlocksMouldCloseWithTheAlarm", [](P &) {},
          {failNextFrame(), wire(O1 | O3, O1 | O3, "mould close blocked, the alarm on")}},
+        {"AStartDuringALostLinkReleasesNothingUntilACheckAfterItsReturn",
+         [](P &p) { p.trigInDelay[1] = 5; },
+         {command("stop", stop), steady(O1, 0, "stopped: the press runs free"), board("silent on"),
+          wire(O1, O1, "the loss blocks"), mark(), command("start", start), board("silent off"), cycleTimer(300),
+          steady(O1, O1, "neither the start during the loss nor the return releases"), show(Scene::EmptyMould),
+          edge(1), wire(O1, 0, "the first good check after the return releases", 500)}},
+        {"ALostLinkNeverPulsesARelease",
+         [](P &p) {
+             p.closeCutAfterCavityOk = 1;
+             p.closePulse = 10;
+         },
+         {show(Scene::EmptyMould), steady(O1, O1, "the start keeps mould close blocked until a cavity check"), mark(),
+          releaseAfterLoss(), steady(O1, O1, "no word releases mould close once the loss is declared")}},
+        {"AReleaseHeldPastItsBoundIsVoidAndItsCavityCheckedAgain",
+         [](P &p) { p.trigInDelay[1] = 5; },
+         {show(Scene::EmptyMould), stallVerdict(Interlock::kReleaseBoundMs + 200), mark(), edge(1),
+          wire(O1, O1, "the cycle start blocks"), verdicts(2), wire(O1, 0, "the check on fresh frames releases"),
+          releases(1), logged("could not go out within the bound")}},
+        {"EdgesDuringACheckAreCheckedOrToldAndItsVoidReleaseNeverGoesOut", [](P &) {},
+         {show(Scene::EmptyMould), mark(), edgesDuringCheck(2), verdicts(2),
+          wire(O1, 0, "the check of the newest edge releases"), releases(1), notInspected(1)}},
         {"ALostIoLinkBlocksMouldCloseWhenItReturns", [](P &) {},
          {command("stop", stop), steady(O1, 0, "stopped"), board("silent on"), board("silent off"),
           wire(O1, O1, "the link's first word back blocks")}},
@@ -579,8 +641,12 @@ class InterlockTable : public CycleTest, public ::testing::WithParamInterface<Ro
 protected:
     void TearDown() override
     {
+        if (capture)
+            capture->letGo();
+        letCycleThreadGo();
         stopStreaming();
         CycleTest::TearDown();
+        capture.reset();
     }
 
     // --- the camera: it streams what the mould shows ---
@@ -682,6 +748,40 @@ protected:
 
     void runStep(const Step &step, int index);
     void staleHeartbeatStep();
+    void edgesDuringCheckStep(int more);
+    void releaseAfterLossStep();
+    // Runs `work` in the cycle's thread once `go` is set, holding that
+    // thread from now on; true once it holds it.
+    bool holdCycleThread(const std::function<void()> &work);
+    void letCycleThreadGo();
+    bool waitForStoredInput(int n, bool on) const
+    {
+        const quint32 bit = 1u << (n - 1);
+        return QTest::qWaitFor(
+            [&] { return ((gpControlPort->sharedWords().sharedInputWord() & bit) != 0) == on; }, kWaitMs);
+    }
+    MessageCapture &log()
+    {
+        if (!capture)
+            capture = std::make_unique<MessageCapture>();
+        return *capture;
+    }
+    int releasesSince(int from) const
+    {
+        const QVector<Word> words = wireWords();
+        int count = 0;
+        for (int i = std::max(from, 0) + 1; i < words.size(); ++i) {
+            if ((words.at(i - 1).bits & O1) != 0 && (words.at(i).bits & O1) == 0)
+                ++count;
+        }
+        return count;
+    }
+
+    std::unique_ptr<MessageCapture> capture;
+    std::unique_ptr<ThreadCalls> cycleCalls;
+    std::shared_ptr<std::atomic<bool>> cycleHeld;
+    std::shared_ptr<std::atomic<bool>> cycleGo;
+    std::shared_ptr<std::atomic<bool>> cycleDone;
 
     std::atomic<Scene> scene{Scene::EmptyMould};
     std::atomic<int> streamed{0};
@@ -839,7 +939,97 @@ void InterlockTable::runStep(const Step &step, int index)
         ASSERT_NE(restartMachine(), nullptr) << qPrintable(where);
         startStreaming();
         break;
+    case Step::StallVerdict:
+        log().stallOnce(QString::fromLatin1(kCavityOkLine), int(step.a));
+        break;
+    case Step::EdgesDuringCheck:
+        edgesDuringCheckStep(int(step.b));
+        break;
+    case Step::ReleaseAfterLoss:
+        releaseAfterLossStep();
+        break;
+    case Step::Releases:
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_EQ(releasesSince(markAt), int(step.b))
+            << qPrintable(where) << "; wire from the mark: " << qPrintable(history(markAt));
+        break;
+    case Step::NotInspected: {
+        const QString text = mainWindowText(MainWindowText::CycleNotInspected);
+        const auto rows = [&] { return records().filter(text).size(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows() >= int(step.b); }, kWaitMs)) << qPrintable(where);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        EXPECT_EQ(rows(), int(step.b)) << qPrintable(where);
+        break;
     }
+    case Step::Logged:
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log().contains(QString::fromLatin1(step.text)); }, kWaitMs))
+            << qPrintable(where) << ": no log line with \"" << step.text.constData() << '"';
+        break;
+    }
+}
+
+// The cavity's good verdict is held while input 1, which started its
+// cycle, falls and rises again `more` times, each change read by the IO
+// thread: the press ran ahead of the check.
+void InterlockTable::edgesDuringCheckStep(int more)
+{
+    log().holdOnce(QString::fromLatin1(kCavityOkLine));
+    lastAction = board.lines().size() - 1;
+    board.command("in 1 1");
+    ASSERT_TRUE(waitForStoredInput(1, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().holding(); }, kWaitMs)) << "the cavity's verdict";
+    for (int i = 0; i < more; ++i) {
+        board.command("in 1 0");
+        ASSERT_TRUE(waitForStoredInput(1, false));
+        board.command("in 1 1");
+        ASSERT_TRUE(waitForStoredInput(1, true));
+    }
+    log().letGo();
+}
+
+// The board goes silent while the cycle thread is busy; once the IO thread
+// has declared the link lost, the busy thread checks the cavity (a manual
+// snapshot), finds it good and releases, before it can hear of the loss.
+void InterlockTable::releaseAfterLossStep()
+{
+    const QString declared = QStringLiteral("does not answer");
+    log();
+    lastAction = board.lines().size() - 1;
+    ASSERT_TRUE(holdCycleThread([this] {
+        cycle->manualTrigger(1);
+        cycle->Run();
+    }));
+    board.command("silent on");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(declared); }, kWaitMs));
+    letCycleThreadGo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycleDone->load(); }, kWaitMs));
+}
+
+bool InterlockTable::holdCycleThread(const std::function<void()> &work)
+{
+    // Handed over through ThreadCalls, made and destroyed in the cycle's
+    // thread (see staleHeartbeatStep).
+    machine->inCycle([this] { cycleCalls = std::make_unique<ThreadCalls>(); });
+    cycleHeld = std::make_shared<std::atomic<bool>>(false);
+    cycleGo = std::make_shared<std::atomic<bool>>(false);
+    cycleDone = std::make_shared<std::atomic<bool>>(false);
+    cycleCalls->post([held = cycleHeld, go = cycleGo, done = cycleDone, work] {
+        *held = true;
+        while (!*go)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        work();
+        *done = true;
+    });
+    return QTest::qWaitFor([&] { return cycleHeld->load(); }, kWaitMs);
+}
+
+void InterlockTable::letCycleThreadGo()
+{
+    if (!cycleCalls)
+        return;
+    *cycleGo = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cycleDone->load(); }, kWaitMs)) << "the held cycle thread went on";
+    machine->inCycle([this] { cycleCalls.reset(); });
 }
 
 // The cycle thread stalls (as a hung interface would) with a heartbeat past

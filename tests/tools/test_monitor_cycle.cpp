@@ -10,6 +10,9 @@
 // the detection always judges the new picture.
 #include "monitorcyclefixture.h"
 
+#include "control/mainwindowtexts.h"
+#include "base/texttable.h"
+
 namespace {
 
 using namespace monitorcycle;
@@ -335,15 +338,109 @@ TEST_F(MonitorCycleTest, WithEveryOutputIdlingAtOneTheFramesCarryTheInvertedWord
     QList<quint16> logical;
     for (quint16 w : raw)
         logical << quint16(~w & kAllOutputs);
-    // The release frees the mould and then ends the hold; the link may send
-    // the two words apart.
-    logical.removeAll(kAlarm);
+    // The door's re-check frees the mould and ends the hold; the link may
+    // send the two changes in two words, in either order.
+    const int hold = int(logical.indexOf(kMouldCloseBlocked | kAlarm));
+    if (hold >= 0 && hold + 2 < logical.size()
+        && (logical.at(hold + 1) == kAlarm || logical.at(hold + 1) == kMouldCloseBlocked))
+        logical.removeAt(hold + 1);
     EXPECT_EQ(logical, (QList<quint16>{kMouldCloseBlocked, kMouldCloseBlocked | kAlarm, 0}));
 
     const QStringList frames = sim.frames();
     for (quint16 w : raw) {
         const QString frame = hexFrame(IoRequestFrame::setOutputs(w).encode());
         EXPECT_TRUE(frames.contains(frame)) << qPrintable(frame) << " for the raw word " << w;
+    }
+}
+
+// The press runs ahead of the monitor: input 1 rises every 60 to 150 ms (a
+// script the simulator plays), faster than a check of the two cameras may
+// end. Every rise the monitor could read (the board answered a poll with
+// the input down, and a later one with it up) is a cycle that is checked
+// and counted, or one told as not inspected in the operation log. And no
+// release goes out that an edge had made void: a release the board gets and
+// loses again to a newer cycle's block was taken back by an edge the monitor
+// had not read when it sent the release.
+TEST_F(MonitorCycleTest, EdgesFasterThanTheCheckAreEachCheckedOrToldAndNoVoidReleaseGoesOut)
+{
+    constexpr int kEdges = 80;
+    constexpr int kShortestGapMs = 60;
+    constexpr int kGapSpreadMs = 91;  // rises 60..150 ms apart
+    constexpr int kGapStep = 37;
+    // Input 1 (the mould open) stays up for a short pulse, or until this
+    // long before the next rise, in turn.
+    constexpr int kPulseMs = 30;
+    constexpr int kLowMs = 20;
+    writeCycleParams([](SystemParam &) {});
+    ASSERT_TRUE(startCycleMonitor());
+
+    QStringList script;
+    int at = 0;
+    for (int i = 0; i < kEdges; ++i) {
+        const int gap = kShortestGapMs + (i * kGapStep) % kGapSpreadMs;
+        const int up = i % 2 == 0 ? kPulseMs : gap - kLowMs;
+        script << QStringLiteral("%1 in 1 1").arg(at) << QStringLiteral("%1 in 1 0").arg(at + up);
+        at += gap;
+    }
+    writeFile(QStringLiteral("fast-edges.txt"), script.join(QLatin1Char('\n')).toUtf8() + '\n');
+    const int from = sim.lines().size();
+    sim.command("play " + path(QStringLiteral("fast-edges.txt")).toUtf8());
+    ASSERT_TRUE(waitFor([&] { return sim.indexOf(QStringLiteral("SCRIPT"), QStringLiteral("done"), from) >= 0; }));
+
+    // The rises the monitor's polls found: the board answers a poll with the
+    // inputs of the moment it takes it (a loaded machine may hold the
+    // simulator itself back, so several changes may fall between two polls).
+    const QStringList lines = sim.lines();
+    int readable = 0;
+    bool up = false;
+    bool answeredUp = false;
+    for (int i = from; i < lines.size(); ++i) {
+        if (lines.at(i).contains(QLatin1String(" INPUTS "))) {
+            up = (rawWord(i) & 1u) != 0;
+        } else if (lines.at(i).contains(QLatin1String(" RX 5F 02 "))) {
+            readable += up && !answeredUp ? 1 : 0;
+            answeredUp = up;
+        }
+    }
+    ASSERT_GT(readable, kEdges / 2) << "the monitor read most of the edges";
+
+    const QString told = mainWindowText(MainWindowText::CycleNotInspected, LangSimplifiedChinese);
+    const auto accounted = [&] { return countFile().total + records().filter(told).size(); };
+    EXPECT_TRUE(waitFor([&] { return accounted() >= readable; }));
+    ASSERT_TRUE(boardTimePassed(sim.lines().size() - 1, 1000));
+    EXPECT_EQ(accounted(), readable) << countFile().total << " cycles counted, " << records().filter(told).size()
+                                     << " told as not inspected";
+    RecordProperty("edgesRead", readable);
+    RecordProperty("cyclesChecked", countFile().total);
+    EXPECT_GT(countFile().total, 0);
+
+    // A release the board got and then lost to the block of a newer cycle
+    // went out before the monitor could know of that cycle's edge. It knew
+    // once it had read a reply to a poll the board took after the edge: the
+    // link sends the next poll only after that reply, so two polls between
+    // the edge and the release mean the release went out on inputs that had
+    // the edge in them.
+    const QStringList all = sim.lines();
+    int lastRise = -1;
+    int releasedAt = -1;
+    bool blocked = true;
+    for (int i = from; i < all.size(); ++i) {
+        if (all.at(i).contains(QLatin1String(" INPUTS ")) && (rawWord(i) & 1u) != 0)
+            lastRise = i;
+        if (!all.at(i).contains(QLatin1String(" OUTPUTS ")))
+            continue;
+        const bool nowBlocked = (logicalWord(i) & kMouldCloseBlocked) != 0;
+        if (blocked && !nowBlocked) {
+            releasedAt = i;
+        } else if (!blocked && nowBlocked && releasedAt >= 0 && lastRise >= 0 && lastRise < releasedAt) {
+            int polls = 0;
+            for (int j = lastRise + 1; j < releasedAt; ++j)
+                polls += all.at(j).contains(QLatin1String(" RX 5F 02 ")) ? 1 : 0;
+            EXPECT_LT(polls, 2) << "the release at " << all.at(releasedAt).toStdString()
+                                << " went out after the monitor had read the edge at "
+                                << all.at(lastRise).toStdString() << " that took it back";
+        }
+        blocked = nowBlocked;
     }
 }
 

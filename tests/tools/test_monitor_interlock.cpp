@@ -63,6 +63,27 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !monitor.running(); }));
     }
 
+    // The operator's touches and the file that lets them run
+    // (operatorprobe.cpp).
+    QString operatorGoFile() const { return path(QStringLiteral("operator-go")); }
+    void setUpOperatorTouches(const QString &touches)
+    {
+        monitorEnvironment.insert(QStringLiteral("LD_PRELOAD"), QDir(binDir()).filePath(QStringLiteral("liboperatorprobe.so")));
+        monitorEnvironment.insert(QStringLiteral("MOULD_TEST_OPERATOR"), touches);
+        monitorEnvironment.insert(QStringLiteral("MOULD_TEST_OPERATOR_GO"), operatorGoFile());
+#if defined(__SANITIZE_ADDRESS__)
+        // The probe comes before the sanitizer's runtime in the library list.
+        monitorEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                  qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+    }
+    // The first `count` touches run, each logged by the probe.
+    bool touch(int count)
+    {
+        writeFile(QStringLiteral("operator-go"), QByteArray::number(count));
+        return waitFor([&] { return logText().count(QStringLiteral("operator probe: ")) >= count; });
+    }
+
     // Starts the monitor again in the same folder, on the same board.
     bool restartMonitor()
     {
@@ -197,19 +218,9 @@ protected:
     static constexpr char kGroupFolder[] = "paraGroup/g1";
     static constexpr uint16_t kGroupIndex = 1;  // "default", "g1"
 
-    // The operator's touches and the file that starts them (operatorprobe.cpp).
-    QString operatorGoFile() const { return path(QStringLiteral("operator-go")); }
     void setUpOperator()
     {
-        monitorEnvironment.insert(QStringLiteral("LD_PRELOAD"), QDir(binDir()).filePath(QStringLiteral("liboperatorprobe.so")));
-        monitorEnvironment.insert(QStringLiteral("MOULD_TEST_OPERATOR"),
-                                  QStringLiteral("MoJuWizard::SlotSystemPara;AdvanceParamWidget::SlotExit"));
-        monitorEnvironment.insert(QStringLiteral("MOULD_TEST_OPERATOR_GO"), operatorGoFile());
-#if defined(__SANITIZE_ADDRESS__)
-        // The probe comes before the sanitizer's runtime in the library list.
-        monitorEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
-                                  qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-#endif
+        setUpOperatorTouches(QStringLiteral("MoJuWizard::SlotSystemPara;AdvanceParamWidget::SlotExit"));
     }
 
     // The monitor (and the simulator) run from links to the built programs
@@ -410,6 +421,51 @@ TEST_F(MonitorInterlockTest, ABoardWhoseRepliesLagHoldsTheMachineAndSaysSo)
     EXPECT_TRUE(waitForLogLine(QStringLiteral("answers in time again")));
     const int door = setInput(kDoorInput, true);
     ASSERT_GE(waitForOutputOff(kMouldCloseBlocked | kAlarm, door), 0);
+}
+
+// The operator stops detection (the settings keep mould close blocked while
+// stopped), the board dies (its simulator killed), the operator starts
+// detection while it is gone, and the board comes back on the same line:
+// the first word it gets blocks mould close, and every word after it does,
+// until a check after the return finds the mould empty.
+TEST_F(MonitorInterlockTest, AStartDuringALostLinkReleasesNothingUntilACheckAfterItsReturn)
+{
+    writeCycleParams([](SystemParam &p) {
+        p.trigInDelay[kCavityPosition] = 1;
+        p.noCloseWhenStopped = 1;
+    });
+    setUpOperatorTouches(QStringLiteral("MoJuWizard::SlotStartStop;MoJuWizard::SlotStartStop"));
+    ASSERT_TRUE(startCycleMonitor());
+
+    const int beforeStop = sim.lines().size();
+    ASSERT_TRUE(touch(1));
+    EXPECT_TRUE(waitForRecord(QStringLiteral("手动设置停止检测"))) << "the operator stopped detection";
+    ASSERT_GE(waitForOutputOn(kMouldCloseBlocked, beforeStop), 0) << "stopped, mould close blocked";
+
+    sim.kill();
+    ASSERT_TRUE(waitForLogLine(QStringLiteral("IO board link lost")));
+    ASSERT_TRUE(touch(2));
+    EXPECT_TRUE(waitForRecord(QStringLiteral("手动设置开始检测"))) << "the operator started detection during the loss";
+    EXPECT_TRUE(waitForLogLine(QStringLiteral("mould close stays blocked until a check after the IO link's return")))
+        << "the reason is told";
+
+    // The new board's relays are released at power-up (every output off):
+    // the monitor must send it a word that blocks.
+    ASSERT_TRUE(startSim());
+    ASSERT_TRUE(waitForLogLine(QStringLiteral("IO board link restored")));
+    // The link's first poll finds the board's power-up word and sends the
+    // wanted one after its reply; then a second of the board's time.
+    ASSERT_TRUE(waitFor([&] { return !sentSince(0).isEmpty(); }))
+        << "the board back at power-up, mould close free, was sent no word";
+    ASSERT_TRUE(boardTimePassed(sim.lines().size() - 1, 1000));
+    const QList<quint16> afterReturn = sentSince(0);
+    EXPECT_NE(afterReturn.first() & kMouldCloseBlocked, 0) << "the first word after the return blocks mould close";
+    for (quint16 w : afterReturn)
+        EXPECT_NE(w & kMouldCloseBlocked, 0) << "word " << w << " before any check after the return";
+
+    const int edge = setInput(kMouldOpenInput, true);
+    ASSERT_GE(edge, 0);
+    EXPECT_GE(releaseByGoodCheck(edge), 0) << "a good check after the return releases";
 }
 
 }  // namespace

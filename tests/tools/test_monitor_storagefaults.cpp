@@ -3,6 +3,7 @@
 // goes on without waiting for the disk, the operator is told at once, and no
 // counted cycle is lost once the disk takes writes again, nor over a restart.
 #include "base/storagefaults.h"
+#include "control/cycle/interlock.h"
 #include "monitorcyclefixture.h"
 #include "scratchfilesystem.h"
 
@@ -27,10 +28,12 @@ constexpr int kAlarmTenths = 10;
 constexpr char kNotice[] = "operator notice: ";
 constexpr char kCountFileNotice[] = "无法写入文件 count.txt";
 constexpr char kCountFileBack[] = "文件 count.txt 已恢复写入";
-// A release of mould close goes out within this time of the good check that
+// A release of mould close goes out within its bound of the good check that
 // earned it, or not at all: a later one may free the mould on a part that
-// came after the check.
-constexpr int kVerdictBoundMs = 500;
+// came after the check. The simulator stamps the word when it has read it:
+// the line and a loaded machine may add to the time the monitor held to.
+constexpr int kWireSlackMs = 200;
+constexpr int kVerdictBoundMs = Interlock::kReleaseBoundMs + kWireSlackMs;
 // The cavity's delay in the frozen-disk cycle, and how far into it the
 // working folder freezes: the check comes while the folder is frozen.
 constexpr int kFrozenDelayTenths = 20;

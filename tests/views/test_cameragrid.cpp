@@ -223,7 +223,7 @@ TEST_F(CameraGridTest, RunningTitleShowsStatusCountersAndResult)
     EXPECT_EQ(title->runStatus->text(),
               QStringLiteral("<font style='color:#00FF00;'>1号相机 成品 检测中 1.5</font>"));
     EXPECT_TRUE(title->detectReport->text().contains(QStringLiteral("<font style='color:#00ffff;'>12</font>")));
-    EXPECT_EQ(title->result->text(), "OK");
+    EXPECT_EQ(title->result->text(), QString(QChar(0x2014))) << "nothing checked yet: no OK";
     grid.cammerWidget(0)->station().resultOk = false;
     grid.cammerWidget(0)->station().publishResults();
     title->updateInfo();

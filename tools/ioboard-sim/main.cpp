@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -53,6 +54,9 @@ bool apply(BoardSimulator &board, const SimCommand &command, const QString &sour
     case SimCommand::Status:
         board.logStatus();
         break;
+    case SimCommand::Play:
+        // Standard input plays it (StdinCommands); a script cannot.
+        break;
     case SimCommand::Quit:
         return false;
     case SimCommand::None:
@@ -62,13 +66,15 @@ bool apply(BoardSimulator &board, const SimCommand &command, const QString &sour
 }
 
 // Reads commands line by line from standard input without blocking the
-// board; end of input just stops listening.
+// board; end of input just stops listening. `play` hands its script to
+// `playScript`.
 class StdinCommands : public QObject
 {
 public:
-    StdinCommands(BoardSimulator *simulator, QObject *parent)
+    StdinCommands(BoardSimulator *simulator, std::function<void(const QString &)> playScript, QObject *parent)
         : QObject(parent)
         , board(simulator)
+        , play(std::move(playScript))
         , notifier(STDIN_FILENO, QSocketNotifier::Read, this)
     {
         connect(&notifier, &QSocketNotifier::activated, this, [this] { slotReadable(); });
@@ -96,12 +102,17 @@ private:
                 SimLog::line("ERROR", error);
                 continue;
             }
+            if (command.kind == SimCommand::Play) {
+                play(command.path);
+                continue;
+            }
             if (!apply(*board, command, QStringLiteral("stdin")))
                 QCoreApplication::quit();
         }
     }
 
     BoardSimulator *const board;
+    const std::function<void(const QString &)> play;
     QSocketNotifier notifier;
     QByteArray pending;
 };
@@ -252,7 +263,24 @@ int main(int argc, char **argv)
             return 1;
         script = std::make_unique<ScriptPlayer>(&board, entries, nullptr);
     }
-    StdinCommands commands(&board, nullptr);
+    // A script played from standard input counts its times from the command
+    // and replaces one played before.
+    std::unique_ptr<ScriptPlayer> played;
+    StdinCommands commands(
+        &board,
+        [&board, &played](const QString &path) {
+            QList<ScriptEntry> entries;
+            QStringList problems;
+            const bool loaded = loadScript(path, &entries, &problems);
+            for (const QString &problem : problems)
+                SimLog::line("ERROR", problem);
+            if (!loaded)
+                return;
+            SimLog::line("SCRIPT", QStringLiteral("playing %1").arg(path));
+            played = std::make_unique<ScriptPlayer>(&board, entries, nullptr);
+            played->start();
+        },
+        nullptr);
 
     SimLog::line("DEVICE", devicePath);
     SimLog::line("PTY", device.slavePath());

@@ -138,6 +138,11 @@ SimCommand parseWords(const QStringList &parts, QString *error)
     } else if (verb == QLatin1String("status")) {
         if (need(1))
             command.kind = SimCommand::Status;
+    } else if (verb == QLatin1String("play")) {
+        if (!need(2))
+            return command;
+        command.path = parts.at(1);
+        command.kind = SimCommand::Play;
     } else if (verb == QLatin1String("quit")) {
         if (need(1))
             command.kind = SimCommand::Quit;
@@ -189,6 +194,8 @@ bool loadScript(const QString &path, QList<ScriptEntry> *entries, QStringList *p
         }
         QString error;
         const SimCommand command = parseWords(parts, &error);
+        if (error.isEmpty() && command.kind == SimCommand::Play)
+            error = QStringLiteral("'play' is a command of standard input, not of a script");
         if (!error.isEmpty() || command.kind == SimCommand::None) {
             problems->append(QStringLiteral("%1:%2: %3").arg(path).arg(lineNumber).arg(
                 error.isEmpty() ? QStringLiteral("no command") : error));

@@ -20,6 +20,9 @@
 //   stuck-echo on|off   poll replies echo frozen outputs, or the real ones
 //   silent on|off       stop or resume answering (requests are still logged)
 //   status              log the current words
+//   play FILE           play a script from now (standard input only): its
+//                       times count from this command, and a script played
+//                       before stops
 //   quit                end the simulator
 struct SimCommand {
     enum Kind {
@@ -30,12 +33,14 @@ struct SimCommand {
         StuckEcho,
         Silent,
         Status,
+        Play,
         Quit,
     };
     Kind kind = None;
     quint32 value = 0;  // input word or input number
     bool on = false;    // level for SetInput, flag for StuckEcho and Silent
     BoardFault fault;   // for Fault
+    QString path;       // the script Play plays
 
     // Empty or comment lines give None without an error.
     static SimCommand parse(const QString &line, QString *error);

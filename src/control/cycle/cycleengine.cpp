@@ -55,6 +55,10 @@ void CycleEngine::attach(ControlPort *link, ModbusServer *server)
 {
     port = link;
     modbus = server;
+    // The IO thread's word on a release it did not send comes through the
+    // link, in the link's thread (the engine's).
+    if (port)
+        connect(port, &ControlPort::sigReleaseVoided, this, &CycleEngine::releaseVoided, Qt::UniqueConnection);
 }
 
 const SystemParam &CycleEngine::params() const

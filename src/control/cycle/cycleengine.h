@@ -193,6 +193,10 @@ public:
     void clearCounters();
     // The IO link works (true) or not.
     void linkState(bool open);
+    // The IO thread did not send the release of mould close the word carried
+    // (`why`: a ReleaseVoid): mould close stays blocked, and a release a
+    // check earned is checked again on fresh frames.
+    void releaseVoided(int why);
     // Settings applied, a parameter group switched or stored: the cycle and
     // its link follow `applied`, and the engine's texts `language`, from
     // the next pass on, and a two-station machine runs at `newStation`
@@ -270,6 +274,35 @@ private:
     void publishOutputs();
     void publishAtPassEnd();
 
+    // What earned a release of mould close: a check's OK verdict (the
+    // moment it was reached and the moment the check's frames are from) or
+    // an operator's command (checkedFromUs 0).
+    struct EarnedRelease {
+        qint64 earnedUs = 0;
+        qint64 checkedFromUs = 0;
+        const char *by = "";
+    };
+    EarnedRelease checkRelease() const;
+    static EarnedRelease operatorRelease(const char *command);
+    // Mould close released in the word, for `by` (interlock.cpp); the word
+    // goes out with it at the next publishOutputs().
+    void releaseMouldClose(const EarnedRelease &by);
+    // Why the release `by` may not go out now (why null: it may). recheck: a
+    // check earned it and its position is checked again on fresh frames;
+    // linkOwed: the IO link's loss holds it back.
+    struct ReleaseRefusal {
+        const char *why = nullptr;
+        bool recheck = false;
+        bool linkOwed = false;
+    };
+    ReleaseRefusal releaseRefusal(const EarnedRelease &by) const;
+    // The inputs whose active edge starts a cycle, a bit each (input n+1:
+    // bit n).
+    quint32 pressInputs() const;
+    // The checks asked from now on judge frames from `us` (monotonicUs());
+    // the verdict that follows was earned by such a check.
+    void judgeFramesFrom(qint64 us);
+
     // The cycle step (cyclestep.cpp).
     void runPass();
     void endPass();
@@ -277,8 +310,17 @@ private:
     void stepFault(const char *where, const char *what);
     void runGuarded(const char *where, const std::function<void()> &work);
     bool delayRunning() const;
+    // Input n+1 releases an NG hold (its re-check decides).
+    bool releasesHold(int n) const;
     void releaseNgHold();
     void runPendingRecheck();
+    // The press edges of input n+1 (`edges` of them) that no check will
+    // look at: told in the log and the operation log, mould close blocked.
+    void tellUninspected(int n, int edges, const char *why);
+    // A release that did not go out: its cavity position is checked again
+    // on fresh frames at the next pass that may.
+    void recheckAfterVoidRelease();
+    void checkAgainForRelease();
     void detectOnDoor();
     void followStationWhileStopped();
     bool takeManualSnapshot();
@@ -329,12 +371,13 @@ private:
     // The IO link (cyclelink.cpp).
     void holdForInterruptedLink();
     void showLinkHoldReason();
+    void showLinkOwedReason();
     bool linkUp() const;
 
     // The interlock's rules (interlock.cpp): every output change of the
     // cycle, named by what causes it.
     enum class MouldClose { Release, KeepBlocked };
-    void startDetecting(MouldClose mouldClose);
+    void startDetecting(MouldClose mouldClose, const EarnedRelease &by);
     void enterDetecting();
     static void idleWord(ControlPort &port, const SystemParam &p, MouldClose mouldClose);
     static void startWord(ControlPort &port, const SystemParam &p, std::optional<int> storedHoldKind);
@@ -368,6 +411,8 @@ private:
     void outputsOfRestoredHold(int kind);
     void holdWithAlarm();
     void blockForLinkLoss();
+    void blockForVoidRelease();
+    void blockForUninspectedCycle();
     void alarmOffAtDoorOpening();
 
     CycleCameras &cams;
@@ -425,6 +470,28 @@ private:
     // Cameras that cannot be inspected and whose NG a verdict has given
     // since (a bit each): a loss is answered once, whenever it comes.
     int lossesAnswered = 0;
+    // The link was lost, whatever the cycle was doing: nothing releases
+    // mould close until a check whose frames are from after its return
+    // (linkReturnUs, monotonicUs()) passed.
+    bool linkCheckOwed = false;
+    qint64 linkReturnUs = 0;
+    bool linkOwedNoticeShown = false;
+    // The release the word carries, until publishOutputs() hands it over.
+    std::optional<EarnedRelease> earnedRelease;
+    // The frames of the check under way are from this moment (0: none); the
+    // verdict being given was reached at verdictUs on frames from
+    // verdictFromUs.
+    qint64 checkFromUs = 0;
+    qint64 verdictUs = 0;
+    qint64 verdictFromUs = 0;
+    // A release of this position did not go out: it is checked again (-1:
+    // none), at a pass after the one it was asked in.
+    int releaseRecheckDetect = -1;
+    quint64 releaseRecheckAskedIn = 0;
+    // Passes of the cycle step so far.
+    quint64 passCount = 0;
+    // A cycle started and its cavity is not checked yet.
+    bool cavityOwed = false;
     // The safety door's raw level at the last pass, once the board told it.
     bool doorLevelKnown = false;
     bool doorLevel = false;

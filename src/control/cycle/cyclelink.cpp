@@ -1,7 +1,10 @@
 // The IO-board link as the cycle meets it: a link that stops working
 // (port lost, board silent, replies too late, outputs not applied) blocks
 // mould close at once, and a cycle it interrupted ends in an NG hold with
-// the alarm and its reason, released the usual ways by a re-check.
+// the alarm and its reason, released the usual ways by a re-check. Whatever
+// the cycle was doing, from the loss on nothing releases mould close (an
+// operator's start or stop, the return from teaching) until a check whose
+// frames are from after the link's return passed.
 #include "control/cycle/cycleengine.h"
 
 #include "control/controlport.h"
@@ -9,6 +12,7 @@
 #include "control/mainwindowtexts.h"
 #include "control/cycle/cyclerecords.h"
 #include "control/cycle/cyclescreen.h"
+#include "base/monotonicclock.h"
 
 using namespace CycleRules;
 
@@ -64,6 +68,7 @@ void CycleEngine::linkState(bool open)
         qWarning("IO board link lost (%s): inputs are unknown and outputs do not reach the machine; "
                  "mould close is blocked from the link's return on",
                  faultName(fault));
+        linkCheckOwed = true;
         blockForLinkLoss();
         records.record(text(lossText(fault)));
         // Whatever the cycle was doing, nothing it saw meanwhile is sure: a
@@ -74,9 +79,12 @@ void CycleEngine::linkState(bool open)
     }
     case IoLinkWatch::Change::Restored:
         qInfo("IO board link restored");
+        linkReturnUs = monotonicUs();
         records.record(text(MainWindowText::LinkRestored));
         if (linkInterrupted)
             holdForInterruptedLink();
+        else if (linkCheckOwed && screenMode != ScreenNgHold)
+            showLinkOwedReason();
         break;
     case IoLinkWatch::Change::None:
         break;
@@ -104,4 +112,25 @@ void CycleEngine::showLinkHoldReason()
 {
     screen.showNotice(text(MainWindowText::LinkInterruptedHold));
     linkHoldNoticeShown = true;
+}
+
+void CycleEngine::showLinkOwedReason()
+{
+    qInfo("mould close stays blocked until a check after the IO link's return passes");
+    screen.showNotice(text(MainWindowText::LinkCheckOwed));
+    linkOwedNoticeShown = true;
+}
+
+void CycleEngine::releaseVoided(int why)
+{
+    const auto reason = static_cast<ReleaseVoid>(why);
+    const bool recheck = reason != ReleaseVoid::LinkLost;
+    qWarning("the IO thread did not send the release of mould close (%s): mould close stays blocked%s",
+             reason == ReleaseVoid::Late        ? "not out within its bound"
+             : reason == ReleaseVoid::NewerEdge ? "a newer press edge"
+                                                : "the IO link was lost",
+             recheck ? ", the cavity is checked again on fresh frames" : "");
+    blockForVoidRelease();
+    if (recheck && runState != RunStopped)
+        recheckAfterVoidRelease();
 }

@@ -37,6 +37,10 @@ void CycleEngine::StopDetect()
 
 void CycleEngine::SetStopDetect()
 {
+    // Nothing is checked while stopped or held: neither a release that did
+    // not go out nor a cycle that had not reached its cavity.
+    releaseRecheckDetect = -1;
+    cavityOwed = false;
     pendingCameras[positionKind(currentDetect)] = 0;
     for (int k = 0; k < positions(); ++k) {
         if (pTimerDelay[k]->isActive()) {
@@ -259,7 +263,7 @@ void CycleEngine::recheckHeldPosition()
             failImageState[c][detect] = FailImageRecheck;
     }
     pendingCameras[kind] = mask;
-    cams.checkFramesFrom(monotonicUs());
+    judgeFramesFrom(monotonicUs());
     checkAhead(quint32(mask), detect);
     for (int c : qAsConst(rerun))
         RunAlgorithm(c, detect);

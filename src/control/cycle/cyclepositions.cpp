@@ -53,8 +53,10 @@ void CycleEngine::TimerUp(int value)
         }
 
         pTimerDelay[k]->stop();
+        if (positionKind(currentDetect) == kCavityKind)
+            cavityOwed = false;
         registerValues.clear();
-        cams.checkFramesFrom(triggerUs[k]);
+        judgeFramesFrom(triggerUs[k]);
         checkAhead(allCameras(), currentDetect);
         for (int c = 0; c < cameraCount(); ++c)
             RunAlgorithm(c, currentDetect);
@@ -273,6 +275,8 @@ void CycleEngine::judgePositionWithout(int kind, int uninspectable, bool cycleRu
     delayLeft[k] = 0;
     currentDetect = positionOfTrigger(k);
     recheckLeft[kind] = 0;
+    if (kind == kCavityKind)
+        cavityOwed = false;
     qWarning("cameras 0x%x cannot be inspected: position %d is judged now%s", unsigned(uninspectable),
              currentDetect + 1, cycleRuns ? "" : ", between cycles");
     registerValues.clear();

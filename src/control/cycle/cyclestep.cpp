@@ -9,6 +9,7 @@
 #include "control/cycle/cyclerecords.h"
 #include "control/cycle/cyclerules.h"
 #include "control/cycle/cyclescreen.h"
+#include "control/mainwindowtexts.h"
 #include "base/failimagestate.h"
 #include "base/monotonicclock.h"
 #include "base/wallclock.h"
@@ -117,6 +118,7 @@ bool CycleEngine::delayRunning() const
 void CycleEngine::runPass()
 {
     const SystemParam &p = params();
+    ++passCount;
 
     // Counts up to the white balance and stays there until a camera loss.
     if (whiteBalancePasses < kWhiteBalancePass && ++whiteBalancePasses == kWhiteBalancePass)
@@ -127,11 +129,30 @@ void CycleEngine::runPass()
         softTrigger = -1;
 
     // An edge is confirmed at once, or after the debounce time if the input
-    // is still active then. Edges during a detection delay are dropped.
+    // is still active then. Edges during a detection delay are dropped, and
+    // so are edges that came between two passes before the newest: a press
+    // edge among them is a cycle no check will look at, and is told.
     if (port) {
         for (int n = 0; n < kEvaluatedInputs; ++n) {
-            if (!port->evalInput(n) || delaying)
+            int edges = port->evalEdges(n);
+            if (edges == 0)
                 continue;
+            // With a confirmation time, edges close together are one input
+            // bouncing.
+            if (p.debounceTime != 0)
+                edges = 1;
+            if (delaying) {
+                tellUninspected(n, edges, "it came while a detection delay ran");
+                continue;
+            }
+            if (edges > 1)
+                tellUninspected(n, edges - 1, "a newer edge came before the cycle step looked");
+            if (inputLatched[n])
+                tellUninspected(n, 1, "a newer edge came before a cycle started for it");
+            if (screenMode == ScreenNgHold && startsCycle(n) && !releasesHold(n)) {
+                tellUninspected(n, 1, "the machine is held");
+                continue;
+            }
             pTimerCheckInput[n]->stop();
             if (p.debounceTime == 0)
                 inputLatched[n] = true;
@@ -216,17 +237,90 @@ void CycleEngine::runPass()
         }
         screen.viewsChanged();
     }
+    // A release voided before this pass is checked again at its end, once
+    // the edges that came meanwhile had their say (a newer press edge starts
+    // a cycle of its own instead); one voided in this pass waits for the
+    // next, whose edges come first.
+    if (releaseRecheckDetect >= 0 && releaseRecheckAskedIn < passCount && !delayRunning())
+        checkAgainForRelease();
     endPass();
+}
+
+void CycleEngine::recheckAfterVoidRelease()
+{
+    releaseRecheckDetect = positionOfTrigger(1);
+    releaseRecheckAskedIn = passCount;
+}
+
+// The cavity whose release did not go out is checked again on frames taken
+// from now; the cycle was counted with its first verdict.
+void CycleEngine::checkAgainForRelease()
+{
+    const int detect = std::exchange(releaseRecheckDetect, -1);
+    if (detect < 0 || detect >= kDetectPositions || runState != RunDetecting || screenMode == ScreenNgHold
+        || recheckPending || learningReview)
+        return;
+    const int kind = positionKind(detect);
+    qInfo("position %d checked again on fresh frames: its release of mould close did not go out", detect + 1);
+    currentDetect = detect;
+    recheckLeft[kind] = 0;
+    pendingCameras[kind] = 0;
+    if (isSet(params().detectEnable[detect])) {
+        for (int c = 0; c < cameraCount(); ++c) {
+            pendingCameras[kind] |= 1 << c;
+            failImageState[c][detect] = FailImageDue;
+        }
+        judgeFramesFrom(monotonicUs());
+        checkAhead(allCameras(), detect);
+        for (int c = 0; c < cameraCount(); ++c)
+            RunAlgorithm(c, detect);
+    }
+    CheckNG(true);
+}
+
+// Told once per edge: a log line, an operation-log row. Only while the
+// monitor looks at the cycles (detection runs, or a hold holds the press);
+// a stop the operator chose leaves the press to itself.
+void CycleEngine::tellUninspected(int n, int edges, const char *why)
+{
+    if (edges <= 0 || !startsCycle(n) || (runState == RunStopped && screenMode != ScreenNgHold))
+        return;
+    qWarning("%d edge(s) of input %d not inspected (%s): mould close stays blocked until a check of a later cycle",
+             edges, n + 1, why);
+    for (int i = 0; i < edges; ++i)
+        records.record(text(MainWindowText::CycleNotInspected));
+    blockForUninspectedCycle();
+}
+
+quint32 CycleEngine::pressInputs() const
+{
+    quint32 inputs = 0;
+    for (int n = 0; n < kEvaluatedInputs; ++n) {
+        if (startsCycle(n))
+            inputs |= 1u << n;
+    }
+    return inputs;
+}
+
+void CycleEngine::judgeFramesFrom(qint64 us)
+{
+    checkFromUs = us;
+    cams.checkFramesFrom(us);
 }
 
 // The safety door, a soft trigger or (semi-automatic, past the product)
 // input 3 releases the hold: the ROI page re-checks the held position, and
 // its verdict decides whether the hold ends.
+bool CycleEngine::releasesHold(int n) const
+{
+    return n == kDoorInput || (n == kInput3 && currentDetect > 0 && isSet(params().semiAutomatic));
+}
+
 void CycleEngine::releaseNgHold()
 {
     const SystemParam &p = params();
-    const bool release = inputLatched[kDoorInput] || softTrigger == 1
-                         || (currentDetect > 0 && isSet(p.semiAutomatic) && inputLatched[kInput3]);
+    const bool release =
+        inputLatched[kDoorInput] || softTrigger == 1 || (releasesHold(kInput3) && inputLatched[kInput3]);
     if (!release)
         return;
     const bool releasedByInput3 = !inputLatched[kDoorInput] && softTrigger != 1;
@@ -273,7 +367,7 @@ void CycleEngine::runPendingRecheck()
     if (isSet(p.detectEnable[currentDetect])) {
         for (int c = 0; c < cameraCount(); ++c)
             pendingCameras[kind] |= 1 << c;
-        cams.checkFramesFrom(monotonicUs());
+        judgeFramesFrom(monotonicUs());
         checkAhead(allCameras(), currentDetect);
         for (int c = 0; c < cameraCount(); ++c)
             RunAlgorithm(c, currentDetect);
@@ -299,6 +393,7 @@ void CycleEngine::detectOnDoor()
     }
     doorTriggered = 1;
     triggerUs[1] = monotonicUs();
+    releaseRecheckDetect = -1;
     TimerUp(1);
     doorTriggered = 0;
 }
@@ -308,6 +403,11 @@ void CycleEngine::detectOnDoor()
 void CycleEngine::followStationWhileStopped()
 {
     const SystemParam &p = params();
+    // Learning's review waits for the operator: no cycle starts meanwhile.
+    for (int n = 0; n <= kInput4; ++n) {
+        if (inputLatched[n] && n != kDoorInput)
+            tellUninspected(n, 1, "the samples are being reviewed");
+    }
     inputLatched[kMouldOpenInput] = false;
     inputLatched[kDoorInput] = false;
     if (p.machineType == MachineTwoColour) {
@@ -376,6 +476,13 @@ void CycleEngine::markCycleStart()
 void CycleEngine::startCycle(int n)
 {
     const SystemParam &p = params();
+    // The cycle before never reached its cavity check (its trigger never
+    // came): it passed unseen.
+    if (cavityOwed)
+        tellUninspected(n, 1, "its cycle started again before the cavity was checked");
+    // This cycle's checks decide; a release the last one could not send is
+    // not checked again.
+    releaseRecheckDetect = -1;
     records.cycleBegan(QDateTime::currentSecsSinceEpoch());
 
     std::fill(std::begin(cycleNg), std::end(cycleNg), false);
@@ -405,6 +512,7 @@ void CycleEngine::startCycle(int n)
         }
     }
 
+    cavityOwed = pendingCameras[kCavityKind] != 0;
     blockAtCycleStart(n);
     if (p.machineType == MachineRotaryTable)
         station = n == kMouldOpenInput ? 1 : 0;

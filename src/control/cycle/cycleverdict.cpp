@@ -14,8 +14,11 @@
 #include "control/productioncounters.h"
 #include "control/statuslamps.h"
 #include "base/texttable.h"
+#include "base/monotonicclock.h"
 
 #include <QTimer>
+
+#include <utility>
 
 using namespace CycleRules;
 
@@ -28,6 +31,10 @@ constexpr int kNgAlarmRow = 152;   // " 报警"
 
 void CycleEngine::CheckNG(bool isClearNG)
 {
+    // The moment a release this verdict earns counts from, taken before
+    // anything that could keep the thread (a log line, the hold's file).
+    verdictUs = monotonicUs();
+    verdictFromUs = std::exchange(checkFromUs, 0);
     if (learningReview)
         return;
     const SystemParam &p = params();

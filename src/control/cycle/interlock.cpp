@@ -37,18 +37,31 @@
 //    return from teaching (releaseAfterTeaching), stopping detection unless
 //    the settings keep it blocked (outputsWhenStopped),
 //  - in pulse mode by the end of the verdict's pulse (OutTimerNotAllowClose).
+// Each of those goes through releaseMouldClose, and the word carries the
+// release to the IO thread with its terms (publishOutputs). It is void, and
+// mould close stays blocked, when it cannot go out within
+// Interlock::kReleaseBoundMs of what earned it, when a newer press edge came
+// after the frames its check judged (that edge is a cycle of its own), and,
+// once the IO link was lost, until a check whose frames are from after the
+// link's return passed (releaseRefusal); the IO thread holds the same terms
+// at the wire. Pulse mode has no release: output 1 only pulses an NG.
 #include "control/cycle/cycleengine.h"
 #include "control/cycle/interlock.h"
 
 #include "control/controlport.h"
 #include "control/cycle/cyclerules.h"
+#include "control/cycle/cyclescreen.h"
 #include "control/iocodec/ioframe.h"
 #include "control/modbusserver.h"
 #include "control/ngholdrecord.h"
 #include "control/statuslamps.h"
 
+#include "base/monotonicclock.h"
+
 #include <QDateTime>
 #include <QTimer>
+
+#include <utility>
 
 using namespace CycleRules;
 
@@ -70,6 +83,9 @@ constexpr int kInput3 = 2;
 constexpr int kInput4 = 3;
 constexpr int kInput5 = 4;
 
+constexpr qint64 kUsPerMs = 1000;
+constexpr qint64 kReleaseBoundUs = qint64(Interlock::kReleaseBoundMs) * kUsPerMs;
+
 }  // namespace
 
 void CycleEngine::setOutput(int n, bool on)
@@ -78,10 +94,84 @@ void CycleEngine::setOutput(int n, bool on)
         port->setOutputBit(n, on);
 }
 
+// The word goes out with the terms of the release it carries: made now
+// (releaseMouldClose), the one handed over before while it stands, or none,
+// and then mould close is blocked in it.
 void CycleEngine::publishOutputs()
 {
-    if (port)
+    if (!port)
+        return;
+    const std::optional<EarnedRelease> by = std::exchange(earnedRelease, std::nullopt);
+    if (isSet(params().okNgPulse) || port->outputOn(CycleOutput::kMouldClose)) {
         port->publishOutputs();
+        return;
+    }
+    std::optional<ReleaseGrant> grant;
+    if (by) {
+        const ReleaseRefusal refusal = releaseRefusal(*by);
+        if (refusal.why) {
+            qWarning("the release of mould close by %s is void: %s; mould close stays blocked%s", by->by, refusal.why,
+                     refusal.recheck ? ", the position is checked again on fresh frames" : "");
+            if (refusal.recheck)
+                recheckAfterVoidRelease();
+            if (refusal.linkOwed)
+                showLinkOwedReason();
+            setOutput(CycleOutput::kMouldClose, true);
+            port->publishOutputs();
+            return;
+        }
+        grant = ReleaseGrant{by->earnedUs + kReleaseBoundUs, by->checkedFromUs, pressInputs()};
+        if (linkCheckOwed && by->checkedFromUs != 0) {
+            qInfo("a check after the IO link's return passed: mould close may be released again");
+            linkCheckOwed = false;
+            if (linkOwedNoticeShown) {
+                screen.hideNotice();
+                linkOwedNoticeShown = false;
+            }
+        }
+    } else if (!port->releaseStands()) {
+        // Released in the word, and nothing earned it (or the IO thread found
+        // its release void, which it reports): blocked.
+        setOutput(CycleOutput::kMouldClose, true);
+        port->publishOutputs();
+        return;
+    }
+    port->publishOutputs(port->outputWordWith(CycleOutput::kMouldClose, true), grant);
+}
+
+CycleEngine::EarnedRelease CycleEngine::checkRelease() const
+{
+    return {verdictUs, verdictFromUs, verdictFromUs != 0 ? "a good check" : "the operator's decision"};
+}
+
+CycleEngine::EarnedRelease CycleEngine::operatorRelease(const char *command)
+{
+    return {monotonicUs(), 0, command};
+}
+
+void CycleEngine::releaseMouldClose(const EarnedRelease &by)
+{
+    setOutput(CycleOutput::kMouldClose, false);
+    if (!isSet(params().okNgPulse))
+        earnedRelease = by;
+}
+
+CycleEngine::ReleaseRefusal CycleEngine::releaseRefusal(const EarnedRelease &by) const
+{
+    // Lost, the link may not have told the machine anything since; what the
+    // cycle saw meanwhile is not sure either.
+    if (linkCheckOwed && (by.checkedFromUs == 0 || !linkUp() || by.checkedFromUs < linkReturnUs))
+        return {"the IO link was lost and no check since its return has passed", false, true};
+    if (monotonicUs() - by.earnedUs > kReleaseBoundUs)
+        return {"it could not go out within the bound after what earned it", by.checkedFromUs != 0, false};
+    if (by.checkedFromUs != 0) {
+        const quint32 inputs = pressInputs();
+        for (int n = 0; n < kIoWordBits; ++n) {
+            if ((inputs & (1u << n)) != 0 && port->activeEdgeAfter(n, by.checkedFromUs))
+                return {"a newer press edge came after the frames its check judged", true, false};
+        }
+    }
+    return {};
 }
 
 void CycleEngine::publishAtPassEnd()
@@ -123,10 +213,12 @@ bool Interlock::blockForExit(ControlPort &port, int timeoutMs)
 // the end of a hold after a good check) or still blocked (the program's own
 // start, before anything was checked). One word either way: a release taken
 // back at once would still reach the board in between.
-void CycleEngine::startDetecting(MouldClose mouldClose)
+void CycleEngine::startDetecting(MouldClose mouldClose, const EarnedRelease &by)
 {
     if (port) {
-        idleWord(*port, params(), mouldClose);
+        idleWord(*port, params(), MouldClose::KeepBlocked);
+        if (mouldClose == MouldClose::Release)
+            releaseMouldClose(by);
         publishOutputs();
     }
     enterDetecting();
@@ -208,7 +300,8 @@ void CycleEngine::startByOperator()
 {
     const SystemParam &p = params();
     startDetecting(isSet(p.closeCutAfterCavityOk) && p.closePulse > 0 ? MouldClose::KeepBlocked
-                                                                      : MouldClose::Release);
+                                                                      : MouldClose::Release,
+                   operatorRelease("the operator's start"));
 }
 
 // With the close pulse after a good cavity, mould close stays blocked from
@@ -227,8 +320,9 @@ void CycleEngine::outputsWhenStopped()
     if (!port)
         return;
     port->buildOutputWord();
-    if (params().noCloseWhenStopped == 1)
-        setOutput(CycleOutput::kMouldClose, true);
+    setOutput(CycleOutput::kMouldClose, true);
+    if (params().noCloseWhenStopped != 1)
+        releaseMouldClose(operatorRelease("the operator's stop"));
     publishOutputs();
 }
 
@@ -236,7 +330,7 @@ void CycleEngine::releaseAfterTeaching()
 {
     const SystemParam &p = params();
     if (!isSet(p.okNgPulse)) {
-        setOutput(CycleOutput::kMouldClose, false);
+        releaseMouldClose(operatorRelease("the return from teaching"));
         if (isSet(p.cutEjectorOnClose) && isSet(p.detectEnable[0]) && p.productNoEjectorCtrl == 0
             && p.productNgPulse == 0 && p.machineType == MachineStandard)
             setOutput(CycleOutput::kEjector, true);
@@ -248,7 +342,8 @@ void CycleEngine::releaseAfterTeaching()
 // pulse mode) in the same word, until the operator has reviewed the samples.
 void CycleEngine::blockForLearningReview()
 {
-    startDetecting(isSet(params().okNgPulse) ? MouldClose::Release : MouldClose::KeepBlocked);
+    startDetecting(isSet(params().okNgPulse) ? MouldClose::Release : MouldClose::KeepBlocked,
+                   operatorRelease("learning in pulse mode"));
 }
 
 // --- the cycle ---
@@ -398,7 +493,7 @@ void CycleEngine::releaseAfterGoodCheck(int kind, bool release)
         if (release && !isSet(p.productNoEjectorCtrl) && !isSet(p.productNgPulse))
             setOutput(CycleOutput::kEjector, false);
     } else if (release && !retrainAll) {
-        setOutput(CycleOutput::kMouldClose, false);
+        releaseMouldClose(checkRelease());
     }
     publishOutputs();
 }
@@ -415,7 +510,7 @@ void CycleEngine::releaseCavityHold(bool release)
 {
     // The idle word allows mould close; made while the board is unreachable,
     // it must not reach the board when the link returns.
-    startDetecting(release ? MouldClose::Release : MouldClose::KeepBlocked);
+    startDetecting(release ? MouldClose::Release : MouldClose::KeepBlocked, checkRelease());
 }
 
 void CycleEngine::pulseTemperatureAlarm()
@@ -620,6 +715,26 @@ void CycleEngine::alarmOffAtDoorOpening()
 // verdicts meanwhile release nothing.
 void CycleEngine::blockForLinkLoss()
 {
+    setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}
+
+// The IO thread sent the word with mould close blocked instead of its
+// release: the word says so too.
+void CycleEngine::blockForVoidRelease()
+{
+    if (isSet(params().okNgPulse))
+        return;
+    setOutput(CycleOutput::kMouldClose, true);
+    publishOutputs();
+}
+
+// A press cycle no check looks at: whatever the mould holds now was not
+// seen. The next good check whose frames are newer releases it.
+void CycleEngine::blockForUninspectedCycle()
+{
+    if (isSet(params().okNgPulse))
+        return;
     setOutput(CycleOutput::kMouldClose, true);
     publishOutputs();
 }

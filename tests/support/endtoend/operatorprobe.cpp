@@ -6,7 +6,9 @@
 // MOULD_TEST_OPERATOR lists the touches, separated by ';', each as
 // "<class>::<slot>" (a slot without arguments of a widget of that class):
 //     MOULD_TEST_OPERATOR="MoJuWizard::SlotSystemPara;AdvanceParamWidget::SlotExit"
-// They begin once the file MOULD_TEST_OPERATOR_GO names exists. Each waits
+// They begin once the file MOULD_TEST_OPERATOR_GO names exists; a number in
+// it lets only that many touches have run, counted from the first, so a
+// test gives them one at a time (writing 1, later 2). Each waits
 // until a widget of its class exists (a dialog a touch opened, say) and is
 // queued into the interface thread's event loop, so a touch that opens a
 // modal dialog returns to the loop the dialog runs, where the next one is
@@ -25,6 +27,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+
+#include <limits>
 
 #include <unistd.h>
 
@@ -47,7 +51,7 @@ public:
 protected:
     void timerEvent(QTimerEvent *) override
     {
-        if (touches.isEmpty() || !QFile::exists(goFile))
+        if (touches.isEmpty() || !QFile::exists(goFile) || touched >= touchesAllowed())
             return;
         const QString className = touches.first().section(QStringLiteral("::"), 0, 0);
         const QByteArray slot = touches.first().section(QStringLiteral("::"), 1).toLatin1();
@@ -58,13 +62,25 @@ protected:
             if (!QMetaObject::invokeMethod(widget, slot.constData(), Qt::QueuedConnection))
                 qWarning("operator probe: %s has no slot %s", qUtf8Printable(className), slot.constData());
             touches.removeFirst();
+            ++touched;
             return;
         }
     }
 
 private:
+    int touchesAllowed() const
+    {
+        QFile file(goFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        bool number = false;
+        const int allowed = file.readAll().trimmed().toInt(&number);
+        return number ? allowed : std::numeric_limits<int>::max();
+    }
+
     QStringList touches;
     const QString goFile;
+    int touched = 0;
 };
 
 class ShownBoxes : public QObject
