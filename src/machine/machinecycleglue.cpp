@@ -50,13 +50,18 @@ void MachineCycleGlue::detected(const DetectOutcome &outcome)
         row.result = round.result;
         row.roiDetail = round.roiDetails;
         row.roiResult = round.roiResults;
-        TemperatureChartData::GetInstance()->appendRow(row);
         // Every detection's row counts in its hour, whatever is kept of its
         // picture: the counters say how many detections ended OK and NG. A
-        // detection before any cycle began counts at its own time.
-        const QDateTime stamp = row.roundStart.isValid() ? row.roundStart : row.detectStart;
-        machine.onOwnerThread(
-            [this, row, stamp] { machine.countResult(stamp, row.result != 0, row.camera, row.detect); });
+        // detection before any cycle began counts at its own time. The row's
+        // writer counts it in the file with the row; the screen's counters
+        // take it at once.
+        const HourlyCount counting = machine.countsResults() ? HourlyCount::Count : HourlyCount::Skip;
+        TemperatureChartData::GetInstance()->appendRow(row, counting);
+        if (counting == HourlyCount::Count) {
+            const QDateTime stamp = row.roundStart.isValid() ? row.roundStart : row.detectStart;
+            machine.onOwnerThread(
+                [this, row, stamp] { machine.countResult(stamp, row.result != 0, row.camera, row.detect); });
+        }
     }
 }
 

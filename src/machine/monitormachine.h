@@ -154,9 +154,12 @@ public:
     void record(const QString &line);
     // The operation log rolls over to a new file when the day changed.
     void checkRecordDate();
-    // One result row into the hourly counters, in the hour and day of its
-    // time stamp, when the production statistics were on at start.
+    // One result row into the screen's hourly counters, in the hour and day
+    // of its time stamp, when the production statistics were on at start
+    // (the row's writer counts it in the file).
     void countResult(const QDateTime &stamp, bool ok, int camera, int position);
+    // The production statistics were on at start. Any thread.
+    bool countsResults() const { return countingResults; }
     // Closes the operation log (before the databases are swapped or the
     // program restarts).
     void closeRecords();

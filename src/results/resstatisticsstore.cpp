@@ -1,20 +1,16 @@
 #include "results/resstatisticsstore.h"
 
 #include "base/atomicfile.h"
+#include "results/counterfile.h"
 #include "results/resultconnection.h"
 #include "results/resultschema.h"
 #include "results/temperaturechartdata.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
+#include <QSqlDatabase>
 
 #include <mutex>
-
-#include <sys/stat.h>
 
 ResStatisticsStore *gpResStatisticsStore = nullptr;
 
@@ -23,18 +19,6 @@ namespace {
 // A day of statistics starts at 08:00: a start before then, without
 // "restime.txt", still belongs to the day before.
 constexpr int kDayStartHour = 8;
-constexpr int kLastHour = 23;
-
-constexpr char kSelectCounters[] = "SELECT value1, value2 FROM resstatistics WHERE name = ?";
-constexpr char kUpdateCounters[] = "UPDATE resstatistics SET value1 = ?, value2 = ? WHERE name = ?";
-
-std::pair<quint64, quint64> fileIdentity(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {0, 0};
-    return {quint64(info.st_dev), quint64(info.st_ino)};
-}
 
 QDateTime eightOClock(const QDate &date)
 {
@@ -51,14 +35,10 @@ ResStatisticsStore::ResStatisticsStore(int cameras, int positions, const ResultF
     , camerasInUse(cameras)
     , positionsInUse(positions)
 {
-    clearCounters(liveCounters);
-    opened = openConnection();
-    if (opened) {
-        LoadCounters(connection->database(), liveCounters);
-        connection->close();
-    }
+    opened = LoadCounters();
     LoadDayStart();
     if (results) {
+        results->setCounterRows(camerasInUse, positionsInUse);
         results->setFileDay(statisticsDay());
         // The day check at the next cycle start may be a long way off.
         laterDayCheck = QObject::connect(results, &TemperatureChartData::laterDayWaiting, results,
@@ -78,23 +58,23 @@ QDate ResStatisticsStore::statisticsDay() const
     return QDateTime::fromSecsSinceEpoch(dayStartS).date();
 }
 
-bool ResStatisticsStore::openConnection()
+bool ResStatisticsStore::LoadCounters()
 {
-    if (!connection)
-        connection = std::make_unique<ResultConnection>(files.currentDatabase(), ResultConnection::Mode::ReadWrite);
-    if (connection->isOpen() && fileIdentity(files.currentDatabase()) == openedFile)
-        return true;
-    connection->close();
-    if (!connection->open()) {
+    clearCounters(liveCounters);
+    ResultConnection connection(files.currentDatabase(), ResultConnection::Mode::ReadWrite);
+    if (!connection.open()) {
         qCritical("hourly counters: cannot open %s: %s", qUtf8Printable(files.currentDatabase()),
-                  qUtf8Printable(connection->lastError()));
+                  qUtf8Printable(connection.lastError()));
         return false;
     }
-    if (!ensureResultSchema(connection->database())) {
-        connection->close();
+    if (!ensureResultSchema(connection.database()))
         return false;
-    }
-    openedFile = fileIdentity(files.currentDatabase());
+    QSqlDatabase db = connection.database();
+    QString error;
+    // Counts that cannot be read start from zero on the screen only: the
+    // file's are the writer's, which reads them for itself.
+    if (!loadCounters(db, liveCounters, camerasInUse, positionsInUse, &error))
+        qWarning("hourly counters of %s not read: %s", qUtf8Printable(files.currentDatabase()), qUtf8Printable(error));
     return true;
 }
 
@@ -156,8 +136,6 @@ bool ResStatisticsStore::ArchiveResDB()
 
 bool ResStatisticsStore::archiveFor(const QDate &today)
 {
-    if (connection)
-        connection->close();
     // Rows the result store still holds belong to the day that ends, and
     // none is written while the file moves.
     std::unique_lock<std::mutex> writesHeld;
@@ -193,7 +171,7 @@ bool ResStatisticsStore::archiveFor(const QDate &today)
 bool ResStatisticsStore::AddResult(int hour, bool ok, int camera, int position)
 {
     CheckDate();
-    if (hour < 0 || hour > kLastHour || camera < 0 || camera > kAllIndex || position < 0 || position > kAllIndex) {
+    if (!countableResult(CountedResult{hour, ok, camera, position})) {
         qWarning("hourly counters: result of hour %d, camera %d, position %d is out of range, not counted", hour,
                  camera, position);
         return false;
@@ -204,18 +182,12 @@ bool ResStatisticsStore::AddResult(int hour, bool ok, int camera, int position)
 
 void ResStatisticsStore::countInCurrentDay(int hour, bool ok, int camera, int position)
 {
-    CounterRecord &row = liveCounters.row(camera, position);
-    ++(ok ? row.value1 : row.value2)[hour];
-    sumCounters(liveCounters);
-    // Counted in memory when the file cannot be opened; the next result
-    // tries again.
-    if (openConnection())
-        SaveCounters(connection->database(), liveCounters);
+    addCountedResults(liveCounters, {CountedResult{hour, ok, camera, position}});
 }
 
 bool ResStatisticsStore::AddResult(const QDateTime &stamp, bool ok, int camera, int position)
 {
-    if (!stamp.isValid() || camera < 0 || camera > kAllIndex || position < 0 || position > kAllIndex) {
+    if (!stamp.isValid() || !countableResult(CountedResult{stamp.time().hour(), ok, camera, position})) {
         qWarning("hourly counters: result of camera %d, position %d at \"%s\" has no time stamp or is out of "
                  "range, not counted",
                  camera, position, qUtf8Printable(stamp.toString(Qt::ISODateWithMs)));
@@ -228,78 +200,9 @@ bool ResStatisticsStore::AddResult(const QDateTime &stamp, bool ok, int camera, 
         changeDay(qMax(date, clock().date()));
     else
         CheckDate();
-    if (date < statisticsDay())
-        countInEndedDay(date, stamp.time().hour(), ok, camera, position);
-    else
+    // An ended day's result is counted in its archive file only, by the
+    // writer of its row.
+    if (date >= statisticsDay())
         countInCurrentDay(stamp.time().hour(), ok, camera, position);
     return true;
-}
-
-void ResStatisticsStore::countInEndedDay(const QDate &date, int hour, bool ok, int camera, int position)
-{
-    const QString file = files.dayFile(date);
-    QDir().mkpath(QFileInfo(file).path());
-    ResultConnection ended(file, ResultConnection::Mode::ReadWrite);
-    if (!ended.open() || !ensureResultSchema(ended.database())) {
-        qWarning("hourly counters: a result of %s not counted in %s: %s",
-                 qUtf8Printable(date.toString(QString::fromLatin1(ResultFiles::kDayFormat))), qUtf8Printable(file),
-                 qUtf8Printable(ended.lastError()));
-        return;
-    }
-    CounterSet set;
-    LoadCounters(ended.database(), set);
-    CounterRecord &row = set.row(camera, position);
-    ++(ok ? row.value1 : row.value2)[hour];
-    sumCounters(set);
-    SaveCounters(ended.database(), set);
-}
-
-void ResStatisticsStore::LoadCounters(QSqlDatabase &db, CounterSet &set)
-{
-    clearCounters(set);
-    QSqlQuery query(db);
-    if (!query.prepare(QString::fromLatin1(kSelectCounters)))
-        return;
-    for (const auto &[camera, position] : counterRowsInUse(camerasInUse, positionsInUse)) {
-        query.addBindValue(counterRowName(camera, position));
-        if (!query.exec()) {
-            qWarning("hourly counters: %s not read: %s", qUtf8Printable(counterRowName(camera, position)),
-                     qUtf8Printable(query.lastError().text()));
-            continue;
-        }
-        if (!query.next())
-            continue;
-        CounterRecord &row = set.row(camera, position);
-        row.value1 = countersFromText(query.value(0).toString());
-        row.value2 = countersFromText(query.value(1).toString());
-        query.finish();
-    }
-}
-
-bool ResStatisticsStore::SaveCounters(QSqlDatabase &db, const CounterSet &set)
-{
-    if (!db.transaction()) {
-        qWarning("hourly counters not stored: %s", qUtf8Printable(db.lastError().text()));
-        return false;
-    }
-    bool stored = true;
-    {
-        QSqlQuery query(db);
-        stored = query.prepare(QString::fromLatin1(kUpdateCounters));
-        for (const auto &[camera, position] : counterRowsInUse(camerasInUse, positionsInUse)) {
-            if (!stored)
-                break;
-            const CounterRecord &row = set.row(camera, position);
-            query.addBindValue(counterText(row.value1));
-            query.addBindValue(counterText(row.value2));
-            query.addBindValue(counterRowName(camera, position));
-            stored = query.exec();
-        }
-        if (!stored)
-            qWarning("hourly counters not stored: %s", qUtf8Printable(query.lastError().text()));
-    }
-    if (stored && db.commit())
-        return true;
-    db.rollback();
-    return false;
 }

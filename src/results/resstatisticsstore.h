@@ -7,29 +7,24 @@
 #include <QMetaObject>
 #include <QString>
 
-#include <memory>
-#include <utility>
-
-class QSqlDatabase;
-class ResultConnection;
 class TemperatureChartData;
 
-// The hourly result counters of the statistics day, kept in table
-// resstatistics of the current result file, and the day itself: its start
-// (08:00 of the day) in "restime.txt". At the first check on a new date the
-// current file moves into the archive folder under the day that ended, a
-// new one is made, and today's data of the result store and the counters
-// start again from zero.
+// The hourly result counters of the statistics day, as the statistics
+// screen shows them, and the day itself: its start (08:00 of the day) in
+// "restime.txt". At the first check on a new date the current file moves
+// into the archive folder under the day that ended, a new one is made, and
+// today's data of the result store and the counters start again from zero.
 //
-// Every result row is counted in the day and hour of its time stamp, the
-// one that decides its file: a row of an ended day in that day's archive
-// file, a row of a new day after the day change it brings about. So each
-// file's counters add up to its rows, hour by hour. The result store is
-// told the current file's day, and a row of a later day waiting there
-// brings the day check about too.
+// The counters in the files (table resstatistics) are the result rows'
+// writer's (ResultRowQueue): every row that counts is counted in the file
+// that takes it, in the hour of its time stamp and in the same transaction,
+// so each file's counters add up to its rows, hour by hour. This store
+// reads them once, at construction, and then keeps the current day's in
+// memory, counting each result as it comes, so that counting never waits
+// for the disk. The result store is told the current file's day, and a row
+// of a later day waiting there brings the day check about too.
 //
-// Interface thread only. The connection stays open between results and is
-// closed for the move.
+// Interface thread only.
 class ResStatisticsStore
 {
 public:
@@ -52,15 +47,15 @@ public:
     // ended day stays current, nothing is cleared, the next check retries).
     bool CheckDate();
     // Counts one result of `camera` (0..7, 8 all) and `position` (0..7, 8
-    // the camera's own row) in clock hour `hour` of the current day and
-    // stores the counters. False (logged, nothing counted) for a value out
-    // of range.
+    // the camera's own row) in clock hour `hour` of the current day, in
+    // memory. False (logged, nothing counted) for a value out of range.
     bool AddResult(int hour, bool ok, int camera, int position);
     // Counts one result row in the day and hour of `stamp` (its cycle's
-    // start): the current day's counters, those of an ended day in its
-    // archive file, or, for a later day, those of the new day after the day
+    // start), in memory, as its file counts it: in the current day's
+    // counters; for a later day, in those of the new day after the day
     // change (while the change fails, the current day's, as its rows go
-    // into the current file then).
+    // into the current file then); an ended day's result only in its
+    // archive file.
     bool AddResult(const QDateTime &stamp, bool ok, int camera, int position);
     // Moves the current file to "<archive>/<dayText>.db" and makes a new
     // one; false (logged, the file stays) when it cannot be moved.
@@ -73,17 +68,15 @@ public:
     QDate statisticsDay() const;
 
 private:
-    bool openConnection();
+    // The current file's counters into liveCounters; false when the file
+    // cannot be opened or given its tables.
+    bool LoadCounters();
     void LoadDayStart();
     void startDayAt(const QDate &date);
     bool changeDay(const QDate &today);
     // ArchiveResDB, the new day being `today`.
     bool archiveFor(const QDate &today);
-    void LoadCounters(QSqlDatabase &db, CounterSet &set);
-    bool SaveCounters(QSqlDatabase &db, const CounterSet &set);
     void countInCurrentDay(int hour, bool ok, int camera, int position);
-    // One result into the counters of an ended day's archive file.
-    void countInEndedDay(const QDate &date, int hour, bool ok, int camera, int position);
 
     CounterSet liveCounters;
     ResultFiles files;
@@ -91,11 +84,6 @@ private:
     TemperatureChartData *results;
     int camerasInUse;
     int positionsInUse;
-    std::unique_ptr<ResultConnection> connection;
-    // The file the open connection writes to (device and inode): a damaged
-    // file set aside while running is renamed, and the counters must follow
-    // to the new one.
-    std::pair<quint64, quint64> openedFile{0, 0};
     bool opened = false;
     bool archiveFailing = false;
     quint32 dayStartS = 0;

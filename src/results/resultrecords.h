@@ -23,6 +23,10 @@ struct RoundRecord {
     QString description;
 };
 
+// Whether a row counts in the hourly counters of the file it goes into
+// (the production statistics are on).
+enum class HourlyCount { Skip, Count };
+
 // Filter and range of searches, statistics and export; -1 means all.
 struct ResultQuery {
     int camera = -1;

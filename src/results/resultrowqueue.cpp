@@ -54,9 +54,15 @@ void ResultRowQueue::start()
     wake.notify_one();
 }
 
-void ResultRowQueue::append(const RoundRecord &record)
+void ResultRowQueue::append(const RoundRecord &record, HourlyCount counting)
 {
     StoredRow row = storedRowOf(record, QString());
+    const CountedResult count = countedResultOf(record);
+    const bool counted = counting == HourlyCount::Count && countableResult(count);
+    if (counting == HourlyCount::Count && !counted)
+        qWarning("hourly counters: result of camera %d, position %d at \"%s\" has no time stamp or is out of range, "
+                 "not counted",
+                 record.camera, record.detect, qUtf8Printable(record.roundStart.toString(Qt::ISODateWithMs)));
     {
         std::lock_guard<std::mutex> guard(lock);
         const bool regular = everyRowRegular || (regularDue && !regularQueued);
@@ -65,7 +71,7 @@ void ResultRowQueue::append(const RoundRecord &record)
         if (regular && prepared && !failing)
             regularQueued = true;
         row.description = regular ? QString::fromLatin1(kRegularRecording) : QStringLiteral("");
-        queue.append(QueuedRow{std::move(row), record.roundStart.date(), regular, regularMark});
+        queue.append(QueuedRow{std::move(row), record.roundStart.date(), regular, regularMark, counted, count});
         ++requested;
     }
     wake.notify_one();
@@ -166,6 +172,12 @@ bool ResultRowQueue::holdsLaterDay() const
     return laterDayHeld;
 }
 
+void ResultRowQueue::setCounterRows(int cameras, int positions)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    counterRows = {cameras, positions};
+}
+
 void ResultRowQueue::run()
 {
     std::unique_lock<std::mutex> guard(lock);
@@ -204,7 +216,7 @@ QList<ResultRowQueue::FileBatch> ResultRowQueue::sortIntoFiles(bool last, bool *
             if (batch.file == file)
                 return batch;
         }
-        batches.append(FileBatch{file, current, {}, {}});
+        batches.append(FileBatch{file, current, {}, {}, {}});
         return batches.last();
     };
     for (int i = 0; i < queue.size(); ++i) {
@@ -222,6 +234,8 @@ QList<ResultRowQueue::FileBatch> ResultRowQueue::sortIntoFiles(bool last, bool *
         FileBatch &batch = earlier ? batchFor(files.dayFile(day), false) : batchFor(files.currentDatabase(), true);
         batch.entries.append(i);
         batch.rows.append(entry.row);
+        if (entry.counted)
+            batch.counts.append(entry.count);
     }
     return batches;
 }
@@ -253,9 +267,11 @@ void ResultRowQueue::serve(bool last)
     bool ask = false;
     QDate waitingFor;
     quint64 mark = 0;
+    std::pair<int, int> rowsInUse;
     {
         std::lock_guard<std::mutex> guard(lock);
         mark = regularMark;
+        rowsInUse = counterRows;
         batches = sortIntoFiles(last, &waiting, &laterAtEnd);
         wasFailing = failing;
         laterDayHeld = waiting;
@@ -278,7 +294,7 @@ void ResultRowQueue::serve(bool last)
     QString failedFile;
     for (const FileBatch &batch : batches) {
         QString batchError;
-        if (writeBatch(batch, wasFailing, &batchError)) {
+        if (writeBatch(batch, rowsInUse, wasFailing, &batchError)) {
             written += batch.entries;
             StorageFaults::recovered(batch.file);
             continue;
@@ -323,20 +339,22 @@ void ResultRowQueue::serve(bool last)
     }
 }
 
-bool ResultRowQueue::writeBatch(const FileBatch &batch, bool wasFailing, QString *error)
+bool ResultRowQueue::writeBatch(const FileBatch &batch, const std::pair<int, int> &counterRows, bool wasFailing,
+                                QString *error)
 {
     watch.begin(batch.file);
-    bool written = write(batch.file, batch.rows, error);
+    bool written = write(batch, counterRows, error);
     watch.end();
     // Damage found in the current file while running: the file goes aside
-    // and the rows go into a new one at once.
+    // and the rows go into a new one at once, counted there.
     if (!written && batch.current && !wasFailing && setAsideDamagedResultFile(files))
-        written = write(batch.file, batch.rows, error);
+        written = write(batch, counterRows, error);
     return written;
 }
 
-bool ResultRowQueue::write(const QString &file, const QList<StoredRow> &rows, QString *error)
+bool ResultRowQueue::write(const FileBatch &batch, const std::pair<int, int> &counterRows, QString *error)
 {
+    const QString &file = batch.file;
     // An ended day's archive file is made when a row of that day comes
     // after the day was archived.
     if (!QFileInfo(file).dir().exists() && !QDir().mkpath(QFileInfo(file).path())) {
@@ -352,5 +370,12 @@ bool ResultRowQueue::write(const QString &file, const QList<StoredRow> &rows, QS
         *error = QStringLiteral("the tables could not be made");
         return false;
     }
-    return insertStoredRows(connection.database(), rows, error);
+    QSqlDatabase db = connection.database();
+    return writeInTransaction(
+        db,
+        [&](QString *failure) {
+            return insertRowsInTransaction(db, batch.rows, failure) &&
+                   addToStoredCounters(db, batch.counts, counterRows.first, counterRows.second, failure);
+        },
+        error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/counterfile.h"
 #include "results/resultfiles.h"
 #include "results/resultrecords.h"
 #include "results/resultrows.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 // The result rows on their way into the current result file. Any thread
 // appends a row and goes on; the queue's own thread writes the rows, in the
@@ -26,6 +28,12 @@
 // writes once it succeeded; a prepare that fails is tried again with the
 // next row. At the end (finish, or destruction) the rows still queued are
 // written before the thread stops; what cannot be is logged.
+//
+// A row that counts (HourlyCount::Count) carries its result for the hourly
+// counters of the file it goes into: the writer adds it to that file's
+// counter rows in the transaction that writes the row, so each file's
+// counters add up to its rows, hour by hour, also after a power cut in the
+// middle of a write, and a row kept for the next try keeps its count with it.
 //
 // A row goes into the file of its day (the day of its cycle's start, the
 // time the searches find it by), whenever it is written: the current file
@@ -52,7 +60,7 @@ public:
     ResultRowQueue &operator=(const ResultRowQueue &) = delete;
 
     void start();
-    void append(const RoundRecord &row);
+    void append(const RoundRecord &row, HourlyCount counting = HourlyCount::Skip);
     // Waits until the writer has tried every row appended so far; true when
     // none is left queued.
     bool flush();
@@ -77,6 +85,9 @@ public:
     void keepLaterDaysInCurrentFile();
     // Rows of a later day than the current file's wait for it.
     bool holdsLaterDay() const;
+    // The counter rows the writer reads and writes (counterRowsInUse); all
+    // until set.
+    void setCounterRows(int cameras, int positions);
 
 private:
     struct QueuedRow {
@@ -84,6 +95,8 @@ private:
         QDate day;  // of the row's cycle start
         bool regular = false;
         quint64 mark = 0;  // the regular mark it was queued under
+        bool counted = false;
+        CountedResult count;
     };
     // The rows of one file in one turn, in the order they came.
     struct FileBatch {
@@ -91,6 +104,7 @@ private:
         bool current = false;
         QList<int> entries;  // positions in the queue
         QList<StoredRow> rows;
+        QList<CountedResult> counts;
     };
 
     void run();
@@ -100,8 +114,8 @@ private:
     // day are left out.
     // At the `last` turn they go into the current file (`laterAtEnd`).
     QList<FileBatch> sortIntoFiles(bool last, bool *waiting, int *laterAtEnd);
-    bool writeBatch(const FileBatch &batch, bool wasFailing, QString *error);
-    static bool write(const QString &file, const QList<StoredRow> &rows, QString *error);
+    bool writeBatch(const FileBatch &batch, const std::pair<int, int> &counterRows, bool wasFailing, QString *error);
+    static bool write(const FileBatch &batch, const std::pair<int, int> &counterRows, QString *error);
 
     const ResultFiles files;
     const std::function<bool()> prepare;
@@ -127,6 +141,7 @@ private:
     bool laterDaysToCurrentFile = false;
     bool laterDayAsked = false;  // since the file day was last set
     bool laterDayHeld = false;
+    std::pair<int, int> counterRows{kCounterCameras, kCounterPositions};  // cameras, positions
 
     AnswerWatch watch;
     // Held by the writer while it has the current file open.

@@ -35,45 +35,53 @@ StoredRow storedRowOf(const RoundRecord &record, const QString &description)
     return row;
 }
 
-bool insertStoredRows(QSqlDatabase &db, const QList<StoredRow> &rows, QString *error)
+bool insertRowsInTransaction(QSqlDatabase &db, const QList<StoredRow> &rows, QString *error)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QString::fromLatin1(kInsertRow))) {
+        *error = query.lastError().text();
+        return false;
+    }
+    for (const StoredRow &row : rows) {
+        query.addBindValue(row.roundStart);
+        query.addBindValue(row.detectStart);
+        query.addBindValue(row.camera);
+        query.addBindValue(row.detect);
+        query.addBindValue(row.roiDetail);
+        query.addBindValue(row.roiResult);
+        query.addBindValue(row.result);
+        query.addBindValue(row.description);
+        if (!query.exec()) {
+            *error = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeInTransaction(QSqlDatabase &db, const std::function<bool(QString *)> &work, QString *error)
 {
     error->clear();
-    if (rows.isEmpty())
-        return true;
     if (!db.transaction()) {
         *error = db.lastError().text();
         return false;
     }
-    {
-        QSqlQuery query(db);
-        if (!query.prepare(QString::fromLatin1(kInsertRow))) {
-            *error = query.lastError().text();
-            query.finish();
-        } else {
-            for (const StoredRow &row : rows) {
-                query.addBindValue(row.roundStart);
-                query.addBindValue(row.detectStart);
-                query.addBindValue(row.camera);
-                query.addBindValue(row.detect);
-                query.addBindValue(row.roiDetail);
-                query.addBindValue(row.roiResult);
-                query.addBindValue(row.result);
-                query.addBindValue(row.description);
-                if (!query.exec()) {
-                    *error = query.lastError().text();
-                    break;
-                }
-            }
-        }
-        if (!error->isEmpty()) {
-            query.finish();
-            db.rollback();
-            return false;
-        }
+    if (!work(error)) {
+        db.rollback();
+        return false;
     }
     if (db.commit())
         return true;
     *error = db.lastError().text();
     db.rollback();
     return false;
+}
+
+bool insertStoredRows(QSqlDatabase &db, const QList<StoredRow> &rows, QString *error)
+{
+    if (rows.isEmpty()) {
+        error->clear();
+        return true;
+    }
+    return writeInTransaction(db, [&](QString *failure) { return insertRowsInTransaction(db, rows, failure); }, error);
 }

@@ -206,7 +206,7 @@ bool TemperatureChartData::isReady() const
     return ready.load() && rows->takesRows();
 }
 
-void TemperatureChartData::appendRow(const RoundRecord &row)
+void TemperatureChartData::appendRow(const RoundRecord &row, HourlyCount counting)
 {
     // A row of a day that ended goes into that day's file only: today's
     // figures were emptied of that day.
@@ -214,7 +214,7 @@ void TemperatureChartData::appendRow(const RoundRecord &row)
     const QDate day = row.roundStart.date();
     if (!fileDay.isValid() || !day.isValid() || day >= fileDay)
         updateRealtimeSeries(row);
-    rows->append(row);
+    rows->append(row, counting);
 }
 
 void TemperatureChartData::setFileDay(const QDate &day)
@@ -235,6 +235,11 @@ void TemperatureChartData::keepLaterDaysInCurrentFile()
 bool TemperatureChartData::holdsLaterDay() const
 {
     return rows->holdsLaterDay();
+}
+
+void TemperatureChartData::setCounterRows(int cameras, int positions)
+{
+    rows->setCounterRows(cameras, positions);
 }
 
 void TemperatureChartData::updateRealtimeSeries(const RoundRecord &r)

@@ -62,8 +62,9 @@ public:
     // has ended; the row is queued for the writer, which writes it once
     // today's rows are loaded, into the file of its day (ResultRowQueue).
     // A write that fails is logged and the rows stay queued for the next
-    // one. Any thread.
-    void appendRow(const RoundRecord &row);
+    // one. A row that counts is counted in the hourly counters of its file
+    // as it is written. Any thread.
+    void appendRow(const RoundRecord &row, HourlyCount counting = HourlyCount::Skip);
     // Only today's series and per-ROI results take the row (nothing is
     // written). Any thread.
     void updateRealtimeSeries(const RoundRecord &row);
@@ -110,6 +111,9 @@ public:
     QDate fileDay() const;
     void keepLaterDaysInCurrentFile();
     bool holdsLaterDay() const;
+    // The cameras and positions whose counter rows the writer keeps, set by
+    // the counters' owner. Any thread.
+    void setCounterRows(int cameras, int positions);
 
     int chartMode() const { return chartModeValue.load(); }
     void setChartMode(int mode) { chartModeValue.store(mode); }

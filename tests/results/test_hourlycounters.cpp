@@ -1,5 +1,6 @@
-// The hourly counters and the statistics day: counting, the rows written,
-// and the day change that archives the current file.
+// The hourly counters and the statistics day: counting, the rows written
+// and counted in their files, and the day change that archives the current
+// file.
 #include "messagecapture.h"
 #include "results/resstatisticsstore.h"
 #include "resultfixtures.h"
@@ -54,6 +55,21 @@ protected:
         return results;
     }
 
+    // A detection's row of camera `camera` at `position`, its cycle begun at
+    // `stamp`.
+    static RoundRecord rowAt(const char *stamp, int camera, int position, bool ok)
+    {
+        return roundOf(camera, position, at(stamp), at(stamp).addMSecs(300), {ok ? 1 : 0});
+    }
+
+    // A detection as the machine hands it on: its row, counted, to the
+    // result store's writer, and its result to the screen's counters.
+    static void countRow(TemperatureChartData &results, ResStatisticsStore &store, const RoundRecord &row)
+    {
+        results.appendRow(row, HourlyCount::Count);
+        store.AddResult(row.roundStart, row.result != 0, row.camera, row.detect);
+    }
+
     void writeDayStart(const QDateTime &eight) { writeFile(QStringLiteral("restime.txt"), QByteArray::number(eight.toSecsSinceEpoch())); }
 
     FakeClock clock{at("2026-12-09 13:25:00.000")};
@@ -84,7 +100,8 @@ TEST_F(HourlyCounters, StartAtThreeWithoutDayFileArchivesYesterday)
 
 TEST_F(HourlyCounters, OkAtThirteenTwentyFiveCountsInItsRowsInTheirOrder)
 {
-    auto store = makeStore();
+    const std::unique_ptr<TemperatureChartData> results = openedResults();
+    auto store = makeStore(2, 2, results.get());
     store->CheckDate();
     {
         // Every update of a counter row is noted, in order.
@@ -96,7 +113,8 @@ TEST_F(HourlyCounters, OkAtThirteenTwentyFiveCountsInItsRowsInTheirOrder)
                                           "INSERT INTO updates VALUES(new.name); END")));
     }
 
-    ASSERT_TRUE(store->AddResult(13, true, 1, 0));
+    countRow(*results, *store, rowAt("2026-12-09 13:25:00.000", 1, 0, true));
+    ASSERT_TRUE(results->flushPendingRows());
 
     const QString one = hours({{13, 1}});
     for (const char *name : {"C1_D0", "C1_D8", "C8_D0", "C8_D8"})
@@ -107,17 +125,22 @@ TEST_F(HourlyCounters, OkAtThirteenTwentyFiveCountsInItsRowsInTheirOrder)
     EXPECT_EQ(queryRows(database(), QStringLiteral("SELECT name FROM updates ORDER BY rowid")),
               QStringList({"C0_D0", "C0_D1", "C0_D8", "C1_D0", "C1_D1", "C1_D8", "C8_D0", "C8_D1", "C8_D8"}));
 
-    ASSERT_TRUE(store->AddResult(13, false, 1, 0));
+    countRow(*results, *store, rowAt("2026-12-09 13:25:30.000", 1, 0, false));
+    ASSERT_TRUE(results->flushPendingRows());
     EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8"), "value2"), one);
     EXPECT_EQ(store->counters().row(1, 8).value1.value(13), 1);
+    EXPECT_EQ(store->counters().row(1, 8).value2.value(13), 1);
+    ASSERT_TRUE(store->AddResult(13, true, 1, 0));
+    EXPECT_EQ(store->counters().row(1, 8).value1.value(13), 2) << "an hour's result counts in memory";
 }
 
 TEST_F(HourlyCounters, CountsAreReadBackAtTheNextStart)
 {
     {
-        auto store = makeStore();
-        store->AddResult(9, true, 0, 1);
-        store->AddResult(9, true, 0, 1);
+        const std::unique_ptr<TemperatureChartData> results = openedResults();
+        auto store = makeStore(2, 2, results.get());
+        countRow(*results, *store, rowAt("2026-12-09 09:10:00.000", 0, 1, true));
+        countRow(*results, *store, rowAt("2026-12-09 09:20:00.000", 0, 1, true));
     }
     auto store = makeStore();
     EXPECT_EQ(store->counters().row(0, 1).value1.value(9), 2);
@@ -144,14 +167,17 @@ TEST_F(HourlyCounters, DayChangeStartsTheCountersAgain)
     writeDayStart(at("2026-12-08 08:00:00.000"));
     clock.set(at("2026-12-08 23:00:00.000"));
     {
-        auto store = makeStore();
-        store->AddResult(23, true, 0, 0);
+        const std::unique_ptr<TemperatureChartData> results = openedResults();
+        auto store = makeStore(2, 2, results.get());
+        countRow(*results, *store, rowAt("2026-12-08 23:00:00.000", 0, 0, true));
     }
     clock.set(at("2026-12-09 00:01:00.000"));
-    auto store = makeStore();
+    const std::unique_ptr<TemperatureChartData> results = openedResults();
+    auto store = makeStore(2, 2, results.get());
     EXPECT_EQ(store->counters().row(0, 0).value1.value(23), 1) << "yesterday's counts loaded";
 
-    store->AddResult(0, false, 1, 1);
+    countRow(*results, *store, rowAt("2026-12-09 00:01:00.000", 1, 1, false));
+    ASSERT_TRUE(results->flushPendingRows());
 
     EXPECT_EQ(counterRow(archive("2026-12-08"), QStringLiteral("C0_D0")), hours({{23, 1}}));
     EXPECT_EQ(counterRow(database(), QStringLiteral("C0_D0")), hours({})) << "not carried into the new day";
@@ -201,14 +227,16 @@ TEST_F(HourlyCounters, AFailedDayChangeKeepsTheEndedDaysCountsAndIsRetried)
 {
     writeDayStart(at("2026-12-08 08:00:00.000"));
     clock.set(at("2026-12-08 23:00:00.000"));
-    auto store = makeStore();
-    store->AddResult(23, true, 0, 0);
+    const std::unique_ptr<TemperatureChartData> results = openedResults();
+    auto store = makeStore(2, 2, results.get());
+    countRow(*results, *store, rowAt("2026-12-08 23:00:00.000", 0, 0, true));
     // The archive's name is taken by a folder: the rename fails.
     ASSERT_TRUE(QDir().mkpath(archive("2026-12-08")));
 
     clock.set(at("2026-12-09 00:01:00.000"));
     EXPECT_FALSE(store->CheckDate());
-    store->AddResult(0, false, 1, 1);
+    countRow(*results, *store, rowAt("2026-12-09 00:01:00.000", 1, 1, false));
+    ASSERT_TRUE(results->flushPendingRows());
 
     EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-08"));
     EXPECT_EQ(store->counters().row(0, 0).value1.value(23), 1) << "the ended day's counts are kept";
@@ -221,6 +249,75 @@ TEST_F(HourlyCounters, AFailedDayChangeKeepsTheEndedDaysCountsAndIsRetried)
     EXPECT_EQ(counterRow(archive("2026-12-08"), QStringLiteral("C0_D0")), hours({{23, 1}}));
     EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-09"));
     EXPECT_EQ(store->counters().row(0, 0).value1.value(23), 0);
+}
+
+// A file's counters are written by the writer of its rows, in the
+// transaction that writes the rows they count: a write that fails keeps
+// both, and the next one writes both, once.
+TEST_F(HourlyCounters, TheWriterCountsTheRowsItWritesInTheSameTransaction)
+{
+    const std::unique_ptr<TemperatureChartData> results = openedResults();
+    auto store = makeStore(2, 2, results.get());
+    {
+        HeldWriteLock lock(database());
+        countRow(*results, *store, rowAt("2026-12-09 13:01:00.000", 0, 1, true));
+        countRow(*results, *store, rowAt("2026-12-09 13:02:00.000", 0, 1, true));
+        countRow(*results, *store, rowAt("2026-12-09 13:03:00.000", 1, 0, false));
+        results->appendRow(rowAt("2026-12-09 13:04:00.000", 1, 1, true), HourlyCount::Skip);
+        EXPECT_FALSE(results->flushPendingRows());
+        EXPECT_EQ(results->pendingRowCount(), 4);
+        EXPECT_EQ(store->counters().row(kAllIndex, kAllIndex).value1.value(13), 2) << "shown at once";
+    }
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8")), hours({}));
+
+    ASSERT_TRUE(results->flushPendingRows());
+    EXPECT_EQ(storedRows(database()).size(), 4);
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C0_D1")), hours({{13, 2}}));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C1_D0"), "value2"), hours({{13, 1}}));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C1_D1")), hours({})) << "a row that does not count";
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8")), hours({{13, 2}}));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8"), "value2"), hours({{13, 1}}));
+
+    // The counters refuse the write: the row of the same transaction is not
+    // written either, and both are once they take it.
+    const auto run = [&](const char *sql) {
+        ResultConnection db(database(), ResultConnection::Mode::ReadWrite);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db.database());
+        ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql;
+    };
+    run("CREATE TRIGGER refused BEFORE UPDATE ON resstatistics BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    countRow(*results, *store, rowAt("2026-12-09 14:00:00.000", 0, 1, true));
+    EXPECT_FALSE(results->flushPendingRows());
+    EXPECT_EQ(storedRows(database()).size(), 4) << "the row waits with its count";
+    run("DROP TRIGGER refused");
+    ASSERT_TRUE(results->flushPendingRows());
+    EXPECT_EQ(storedRows(database()).size(), 5);
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C0_D1")), hours({{13, 2}, {14, 1}}));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8")), hours({{13, 2}, {14, 1}}));
+    EXPECT_EQ(store->counters().row(kAllIndex, kAllIndex).value1, countersFromText(hours({{13, 2}, {14, 1}})))
+        << "the screen shows what the file holds";
+}
+
+// Counting a result waits for no disk: the screen's counters take it at
+// once, and the file is left to the writer of the result's row, also while
+// another connection holds the file.
+TEST_F(HourlyCounters, CountingAResultLeavesTheFileToTheRowsWriter)
+{
+    auto store = makeStore();
+    ASSERT_TRUE(store->AddResult(at("2026-12-09 13:25:00.000"), true, 0, 1));
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8")), hours({}));
+
+    MessageCapture log;
+    {
+        HeldWriteLock lock(database());
+        ASSERT_TRUE(store->AddResult(at("2026-12-09 13:26:00.000"), false, 1, 0));
+        ASSERT_TRUE(store->AddResult(13, true, 0, 1));
+    }
+    EXPECT_TRUE(log.ofType(QtWarningMsg).isEmpty()) << log.all().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(store->counters().row(kAllIndex, kAllIndex).value1.value(13), 2);
+    EXPECT_EQ(store->counters().row(kAllIndex, kAllIndex).value2.value(13), 1);
+    EXPECT_EQ(counterRow(database(), QStringLiteral("C8_D8"), "value2"), hours({}));
 }
 
 TEST_F(HourlyCounters, ResultOutOfRangeIsNotCounted)
@@ -341,15 +438,17 @@ TEST_F(HourlyCounters, EveryResultCountsInTheDayAndHourOfItsTimeStamp)
 {
     writeDayStart(at("2026-12-08 08:00:00.000"));
     clock.set(at("2026-12-08 23:59:59.000"));
-    auto store = makeStore();
-    ASSERT_TRUE(store->AddResult(at("2026-12-08 22:59:59.999"), true, 0, 1));
-    ASSERT_TRUE(store->AddResult(at("2026-12-08 23:59:59.400"), true, 0, 1));
+    const std::unique_ptr<TemperatureChartData> results = openedResults();
+    auto store = makeStore(2, 2, results.get());
+    countRow(*results, *store, rowAt("2026-12-08 22:59:59.999", 0, 1, true));
+    countRow(*results, *store, rowAt("2026-12-08 23:59:59.400", 0, 1, true));
     // The clock's check has not come, the row of the new day moves it on.
-    ASSERT_TRUE(store->AddResult(at("2026-12-09 00:00:00.010"), false, 1, 1));
+    countRow(*results, *store, rowAt("2026-12-09 00:00:00.010", 1, 1, false));
     EXPECT_EQ(store->dayText(), QStringLiteral("2026-12-09"));
     // A cycle begun before midnight, counted after the change.
     clock.set(at("2026-12-09 00:00:01.000"));
-    ASSERT_TRUE(store->AddResult(at("2026-12-08 23:59:59.950"), true, 1, 1));
+    countRow(*results, *store, rowAt("2026-12-08 23:59:59.950", 1, 1, true));
+    ASSERT_TRUE(results->flushPendingRows());
 
     const QString ended = archive("2026-12-08");
     EXPECT_EQ(counterRow(ended, QStringLiteral("C0_D1")), hours({{22, 1}, {23, 1}}));
