@@ -25,11 +25,27 @@
 //
 //   build/bench/bench_check [--with-load] [--reference=/path/to/mould-monitor]...
 //
+//
+// A second row measures the interface thread alone while a network camera
+// is dead: the demo's mould with its two emulated cameras and a GigE Vision
+// camera (Aravis's arv-fake-gv-camera-0.8 on 127.0.0.1) beside them; after
+// the warm-up cycles the network camera is killed and left dead for 30 s,
+// while the monitor tries to reach it again and again. One iteration is one
+// 100 ms window of that time, its sample the longest stall that overlaps
+// it. Counters:
+//   stall_{median,p99,max}_us   the longest stall of each window
+//   stalled_percent             the share of the 30 s the thread stood still
+//   alarm_after_kill_ms         from the kill to the alarm on the wire (the
+//                               lost camera's NG); -1 when none came
+// Condition:
+//   network-camera-dead
+//
 // With a reference (or MOULD_BENCH_REFERENCE) the same runs against it in
 // the next row, named .../reference; a second --reference is measured in
 // rows named .../reference2, and so on. To measure the programs side by
 // side as the load of a shared machine changes, add
 // --benchmark_enable_random_interleaving=true.
+#include "../tests/cameras/fakegvcamera.h"
 #include "boardbench.h"
 #include "monitorrig.h"
 
@@ -37,6 +53,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -55,6 +72,11 @@ constexpr char kWithLoadFlag[] = "--with-load";
 // The probe writes a stall once it has ended: the last check's is in when
 // the event loop has ticked again after the rest.
 constexpr std::chrono::milliseconds kLastStallSettle{1000};
+// The network camera stays dead this long, in windows of this length.
+constexpr std::chrono::milliseconds kDeadCameraWindow{100};
+constexpr int kDeadCameraWindows = 300;
+constexpr quint16 kAlarmOutput = 0x004;  // output 3
+constexpr char kNetworkCameraSerial[] = "GV-BENCH-DEAD";
 
 void edgeToVerdict(benchmark::State &state, const Program &program, bool busy)
 {
@@ -98,6 +120,59 @@ void edgeToVerdict(benchmark::State &state, const Program &program, bool busy)
     boardbench::reportLatency(state, longestStall, "stall_");
 }
 
+void deadNetworkCamera(benchmark::State &state, const Program &program)
+{
+    if (!FakeGvCamera::isInstalled()) {
+        state.SkipWithError("arv-fake-gv-camera-0.8 (aravis-tools) is not installed");
+        return;
+    }
+    FakeGvCamera networkCamera(QString::fromLatin1(kNetworkCameraSerial));
+    if (!networkCamera.claimLoopback() || !networkCamera.start("MindVision", "Fake-GEV-Camera")) {
+        state.SkipWithError("no fake network camera on 127.0.0.1 (another program holds its port)");
+        return;
+    }
+    BoardThread board;
+    MonitorRig monitor(program, demoMouldWithNetworkCamera(QString::fromLatin1(FakeGvCamera::kAddress)), true);
+    std::string error;
+    if (!startAndWarmUp(monitor, board, &error)) {
+        monitor.printTail();
+        state.SkipWithError(("warm-up: " + error).c_str());
+        return;
+    }
+
+    board.outputHistory.clear();
+    const Clock::time_point killed = Clock::now();
+    networkCamera.kill();
+    Clock::time_point windowEnd = killed;
+    for (auto _ : state) {
+        windowEnd += kDeadCameraWindow;
+        std::this_thread::sleep_until(windowEnd);
+        state.SetIterationTime(std::chrono::duration<double>(kDeadCameraWindow).count());
+    }
+    std::this_thread::sleep_for(kLastStallSettle);
+    const std::vector<Stall> stalls = monitor.stalls();
+    boardbench::OutputHistory::Change alarm;
+    const bool alarmed =
+        board.outputHistory.waitFor([](quint16 word) { return (word & kAlarmOutput) != 0; }, 0,
+                                    std::chrono::milliseconds(0), &alarm)
+        >= 0;
+    monitor.stop();
+
+    std::vector<double> longest;
+    double stalledUs = 0;
+    for (Clock::time_point from = killed; from < windowEnd; from += kDeadCameraWindow)
+        longest.push_back(longestStallUs(stalls, from, from + kDeadCameraWindow));
+    for (const Stall &stall : stalls) {
+        const Clock::time_point from = std::max(stall.from, killed);
+        const Clock::time_point to = std::min(stall.to, windowEnd);
+        if (to > from)
+            stalledUs += microsBetween(from, to);
+    }
+    boardbench::reportLatency(state, longest, "stall_");
+    state.counters["stalled_percent"] = 100.0 * stalledUs / microsBetween(killed, windowEnd);
+    state.counters["alarm_after_kill_ms"] = alarmed ? microsBetween(killed, alarm.at) / 1000.0 : -1.0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -123,6 +198,13 @@ int main(int argc, char **argv)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
+    }
+    for (const Program &program : programs) {
+        benchmark::RegisterBenchmark(rowName("BM_InterfaceStall", "network-camera-dead", program).c_str(),
+                                     [program](benchmark::State &state) { deadNetworkCamera(state, program); })
+            ->Iterations(kDeadCameraWindows)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -239,6 +239,13 @@ MonitorScene demoMould()
     return scene;
 }
 
+MonitorScene demoMouldWithNetworkCamera(const QString &address)
+{
+    MonitorScene scene = demoMould();
+    scene.networkCamera = address;
+    return scene;
+}
+
 MonitorScene colourCameras()
 {
     MonitorScene scene;
@@ -278,6 +285,8 @@ void addCameraEnvironment(const MonitorScene &scene, const QString &folder, QPro
     }
     env->insert(QStringLiteral("MOULD_EMULATED_CAMERAS"), cameras.join(QLatin1Char(',')));
     env->insert(QStringLiteral("MOULD_CAMERA_SCAN"), QStringLiteral("off"));
+    if (!scene.networkCamera.isEmpty())
+        env->insert(QStringLiteral("MOULD_GENICAM_ADDRESSES"), scene.networkCamera);
 }
 
 }  // namespace monitorbench

@@ -31,6 +31,9 @@ struct MonitorScene {
     int templatesPerCamera = 1;
     // Verdicts as pulses (an NG holds nothing) and every result picture kept.
     bool ngPulses = false;
+    // A GigE Vision camera at this address besides the emulated ones (no
+    // ROIs, so it passes while it delivers); empty for none.
+    QString networkCamera;
 };
 
 // The demo's two grey cameras on the empty mould they were taught on.
@@ -49,7 +52,12 @@ bool prepareScene(const MonitorScene &scene, const QString &folder, std::string 
 // frame on, on which the cavity check is NG.
 bool showOtherMould(const MonitorScene &scene, const QString &folder, std::string *error);
 
-// The emulated cameras on their frames folders; no network is searched.
+// The demo's mould, and one network camera at `address` beside its two
+// cameras.
+MonitorScene demoMouldWithNetworkCamera(const QString &address);
+
+// The emulated cameras on their frames folders, and the scene's network
+// camera by its address; no network is searched.
 void addCameraEnvironment(const MonitorScene &scene, const QString &folder, QProcessEnvironment *env);
 
 }  // namespace monitorbench

@@ -71,6 +71,13 @@ void CameraDriverBase::allocateFrameBuffer()
     frames.allocate(frameBytes());
 }
 
+std::mutex &CameraDriverBase::searchLock()
+{
+    // Never destroyed: a link thread may search while the process ends.
+    static auto *lock = new std::mutex;
+    return *lock;
+}
+
 bool CameraDriverBase::reopenAndStart()
 {
     const bool up = openCamera() && startGrab();

@@ -4,6 +4,7 @@
 #include "cameras/framebuffer.h"
 
 #include <atomic>
+#include <mutex>
 
 // State every driver shares: the device record it was created from, its
 // serial text, frame size, colour flag and frame buffer. Feature operations
@@ -82,12 +83,16 @@ protected:
     // the latest (FrameBuffer::stampNextFrame).
     void stampNextFrame(qint64 capturedUs) { frames.stampNextFrame(capturedUs); }
     // For drivers that supervise their link: written by the library's link
-    // callback on its own thread, read by isConnected on the interface thread.
+    // callback on its own thread, read by isConnected on the link thread.
     void setLinkUp(bool up) { linkUp.store(up, std::memory_order_relaxed); }
     bool isLinkUp() const { return linkUp.load(std::memory_order_relaxed); }
     // reconnect's last step: opens the device again and starts it; the link
     // counts as up only when both succeed.
     bool reopenAndStart();
+    // Held by a reconnection while it searches for its device: each camera
+    // reconnects in a thread of its own, and the makers' libraries keep the
+    // devices a search found in one list of the whole process.
+    static std::mutex &searchLock();
 
 private:
     CameraInfo info;

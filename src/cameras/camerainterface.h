@@ -21,7 +21,9 @@ struct SystemParam;
 // with copyFrame and counts frames with frameDelta; lastFrameDeliveredMs
 // tells when the newest one came. Every other call comes from one thread at
 // a time: discovery's, then the camera's station, which serialises its
-// callers (the cycle's thread, the interface thread).
+// callers (its link thread, which makes the control calls, and the check
+// threads' frame copies and measurements). Cameras reconnect side by side,
+// each in its station's link thread.
 //
 // Lifecycle of a working camera: create (on a prototype) -> setColor ->
 // openCamera -> settings -> startGrab -> copyFrame / frameDelta ... ->

@@ -187,6 +187,9 @@ void Do3thinkCamera::stopGrab()
 bool Do3thinkCamera::reconnect()
 {
     setLinkUp(false);
+    // Opening by name searches again when the library's last search did not
+    // find the device; another camera may search meanwhile.
+    const std::lock_guard<std::mutex> searching(searchLock());
     return reopenAndStart();
 }
 

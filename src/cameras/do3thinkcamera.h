@@ -49,7 +49,7 @@ private:
     unsigned handle = 0;
     std::unique_ptr<Library> library;
     bool colourSensor = false;
-    // Written by the interface thread, read by the stream callback.
+    // Written by the station's link thread, read by the stream callback.
     std::atomic<int> skip{0};
     int skipCounter = 0;                    // stream thread only
     bool frameWarned = false;               // stream thread only

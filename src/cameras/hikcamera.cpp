@@ -235,21 +235,26 @@ void HikCamera::stopGrab()
 bool HikCamera::reconnect()
 {
     setLinkUp(false);
-    MV_CC_DEVICE_INFO_LIST list;
-    std::memset(&list, 0, sizeof list);
-    if (MV_CC_EnumDevices(kDeviceTypes, &list) != MV_OK)
-        return false;
-    const QByteArray wanted = serial().toLatin1();
-    const MV_CC_DEVICE_INFO *found = nullptr;
-    const unsigned count = std::min<unsigned>(list.deviceNum, MV_MAX_DEVICE_NUM);
-    for (unsigned i = 0; i < count && !found; ++i) {
-        const MV_CC_DEVICE_INFO *record = list.deviceInfo[i];
-        if (record && isHikrobotModel(*record) && serialOf(*record) == wanted)
-            found = record;
+    {
+        // The list points into the library's records of its last search,
+        // which another camera's search would replace.
+        const std::lock_guard<std::mutex> searching(searchLock());
+        MV_CC_DEVICE_INFO_LIST list;
+        std::memset(&list, 0, sizeof list);
+        if (MV_CC_EnumDevices(kDeviceTypes, &list) != MV_OK)
+            return false;
+        const QByteArray wanted = serial().toLatin1();
+        const MV_CC_DEVICE_INFO *found = nullptr;
+        const unsigned count = std::min<unsigned>(list.deviceNum, MV_MAX_DEVICE_NUM);
+        for (unsigned i = 0; i < count && !found; ++i) {
+            const MV_CC_DEVICE_INFO *record = list.deviceInfo[i];
+            if (record && isHikrobotModel(*record) && serialOf(*record) == wanted)
+                found = record;
+        }
+        if (!found)
+            return false;
+        device = std::make_unique<DeviceRecord>(DeviceRecord{*found});
     }
-    if (!found)
-        return false;
-    device = std::make_unique<DeviceRecord>(DeviceRecord{*found});
     return reopenAndStart();
 }
 

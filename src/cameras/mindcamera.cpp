@@ -199,9 +199,13 @@ void MindCamera::stopGrab()
 bool MindCamera::reconnect()
 {
     setLinkUp(false);
-    DeviceTable &table = deviceTable();
+    // A table of its own: another camera may reconnect meanwhile.
+    DeviceTable table{};
     int count = kDeviceSlots;
-    CameraEnumerateDevice(table.data(), &count);
+    {
+        const std::lock_guard<std::mutex> searching(searchLock());
+        CameraEnumerateDevice(table.data(), &count);
+    }
     const QByteArray wanted = serial().toLatin1();
     for (int i = 0; i < qBound(0, count, kDeviceSlots); ++i) {
         if (serialOf(table[size_t(i)]) != wanted)

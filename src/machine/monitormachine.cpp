@@ -38,10 +38,6 @@ namespace {
 constexpr int kProductPosition = 0;
 constexpr int kCavityPosition = 1;
 constexpr int kPublishStateMs = 500;
-constexpr int kLinkWatchMs = 1000;
-// A camera's library reports a lost link well within a second; the loss
-// is shown this soon after.
-constexpr int kLinkLossWatchMs = 50;
 constexpr int kRecordRetryMs = 1000;
 constexpr int kResultFileErrorRow = 544;  // "结果统计文件错误，请还原\n参数组或联系供应商！"
 constexpr char kOriginalImageRoot[] = "./originalimage";
@@ -117,10 +113,6 @@ MonitorMachine::MonitorMachine(const SystemParam *record, bool ownThread, int lo
 MonitorMachine::~MonitorMachine()
 {
     stopCycleThread();
-    if (linkWatch)
-        linkWatch->stop();
-    if (linkLossWatch)
-        linkLossWatch->stop();
     // The NG pictures still waiting are written before the machine goes.
     stations->setImageWriter(nullptr);
     imageWriter.reset();
@@ -214,15 +206,10 @@ void MonitorMachine::start()
     connect(publishTimer, &QTimer::timeout, this, &MonitorMachine::publishState);
     publishTimer->start(kPublishStateMs);
     // A lost camera is noticed, and blocks mould close, whether or not a
-    // screen shows it. The watch runs in the machine's thread, not the
-    // cycle's: a reconnect may take a while, and the cycle must go on
-    // answering input edges meanwhile.
-    linkWatch = new QTimer(this);
-    connect(linkWatch, &QTimer::timeout, this, [this] { stations->watchLinks(); });
-    linkWatch->start(kLinkWatchMs);
-    linkLossWatch = new QTimer(this);
-    connect(linkLossWatch, &QTimer::timeout, this, [this] { stations->noticeLostLinks(); });
-    linkLossWatch->start(kLinkLossWatchMs);
+    // screen shows it. Each camera's link thread watches it: a reconnection
+    // holds that thread for seconds, and neither the screen nor the cycle
+    // nor another camera may wait meanwhile.
+    stations->startLinkWatches();
     // Operation-log rows the disk did not take go in once it does.
     recordRetry = new QTimer(this);
     connect(recordRetry, &QTimer::timeout, this, [this] {
@@ -387,6 +374,17 @@ void MonitorMachine::restartGrabbing()
         if (station)
             station->RestartGrab();
     }
+}
+
+void MonitorMachine::readCameraDefaults(int camera, const SystemParam &edited,
+                                        std::function<void(const SystemParam &)> done)
+{
+    CameraStation *station = stations->station(camera);
+    if (!station)
+        return;
+    station->ReadCameraDefaults(edited, [this, done = std::move(done)](const SystemParam &read) {
+        ownerCalls.post([done, read] { done(read); });
+    });
 }
 
 void MonitorMachine::closeCameras()

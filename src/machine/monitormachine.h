@@ -6,6 +6,7 @@
 #include "control/operationlog.h"
 #include "control/productioncounters.h"
 #include "params/runlayout.h"
+#include "base/threadcalls.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,8 +43,8 @@ class SaveFialImageThread;
 // Made in three steps, so the owner can build its views in between: the
 // constructor (the link holds mould close from its first word), openCameras()
 // (the stations the views are made on), start() (serving and detecting,
-// the cameras' links watched once a second); then startIoLink() starts the
-// IO thread.
+// each camera's link watched by its station's link thread); then
+// startIoLink() starts the IO thread.
 class MonitorMachine : public QObject
 {
     Q_OBJECT
@@ -114,9 +115,14 @@ public:
     // holdForExit, then the IO thread stopped: the board keeps that word,
     // whatever the cycle still does, until a new instance drives it.
     bool holdAndEndIoLink();
-    // Every station's camera grabs anew, or stops and closes.
+    // Every station's camera grabs anew, or stops and closes (posted to
+    // each camera's link thread).
     void restartGrabbing();
     void closeCameras();
+    // The device defaults of camera `camera` read into a copy of `edited`
+    // in its link thread; `done` gets the copy in this (the interface)
+    // thread. Nothing comes for an empty slot.
+    void readCameraDefaults(int camera, const SystemParam &edited, std::function<void(const SystemParam &read)> done);
 
     // The cycle's state as the interface thread shows it: the engine's own,
     // or (the engine in its own thread) the copy it last sent.
@@ -188,6 +194,9 @@ private:
     // Joined after the engine and the link were taken back from it.
     CycleThread cycleThread;
     OperationLog recordLog;
+    // Carries what the cameras' link threads answer into this thread; goes
+    // after the stations, whose link threads post into it.
+    ThreadCalls ownerCalls;
     // Made first: the members below refer into the engine.
     std::unique_ptr<MachineCycleGlue> glue;
     std::unique_ptr<CameraStations> stations;
@@ -197,11 +206,6 @@ private:
     std::unique_ptr<ControlPort> link;
     ModbusServer *modbus = nullptr;  // child of this object
     QTimer *publishTimer = nullptr;  // child of this object
-    // Drives the cameras' link watch, in this object's thread. Made by
-    // start(); child of this object.
-    QTimer *linkWatch = nullptr;
-    // Shows a loss the cameras' libraries reported between link watches.
-    QTimer *linkLossWatch = nullptr;
     // Retries the operation-log rows that wait for the disk; child of this object.
     QTimer *recordRetry = nullptr;
     std::unique_ptr<SaveFialImageThread> imageWriter;

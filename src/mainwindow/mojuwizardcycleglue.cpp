@@ -32,6 +32,10 @@ void MoJuWizardCycleGlue::showNotice(const QString &text)
 {
     if (!gpNoticeBox)
         return;
+    // The cycle asks again at every pass while the cause lasts; the log
+    // says when the operator was first shown it.
+    if (!gpNoticeBox->isVisible() || gpNoticeBox->text() != text)
+        qInfo("notice shown: %s", qUtf8Printable(text));
     gpNoticeBox->setText(text);
     gpNoticeBox->show();
 }

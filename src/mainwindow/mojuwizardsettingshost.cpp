@@ -195,10 +195,22 @@ void MoJuWizardSettingsHost::autoAdjustCamera(int camera)
         shown->station().autoAdjust();
 }
 
-void MoJuWizardSettingsHost::readCameraDefaults(int camera)
+void MoJuWizardSettingsHost::readCameraDefaults(int camera, std::function<void()> done)
 {
-    if (CammerWidget *shown = view(camera))
-        shown->ReadCameraDefaults();
+    if (!view(camera) || !gpSystemParamEdit)
+        return;
+    main.monitorMachine().readCameraDefaults(camera, *gpSystemParamEdit, [camera, done](const SystemParam &read) {
+        // What the device read, and nothing else of the copy: the operator
+        // may have edited other fields meanwhile.
+        if (SystemParam *edit = gpSystemParamEdit) {
+            edit->exposeTime[camera] = read.exposeTime[camera];
+            edit->adjustPlus[camera] = read.adjustPlus[camera];
+            edit->sharp[camera] = read.sharp[camera];
+            edit->contrast[camera] = read.contrast[camera];
+            edit->gamma[camera] = read.gamma[camera];
+        }
+        done();
+    });
 }
 
 void MoJuWizardSettingsHost::saveCameraOrder()

@@ -35,7 +35,7 @@ public:
     int shownCamera() const override;
     void showCamera(int camera) override;
     void autoAdjustCamera(int camera) override;
-    void readCameraDefaults(int camera) override;
+    void readCameraDefaults(int camera, std::function<void()> done) override;
     void saveCameraOrder() override;
     bool saveOriginalImages() const override;
     void setSaveOriginalImages(bool on) override;

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -425,10 +426,19 @@ void CameraParamWidget::SlotRestoreDefaultSettings()
     question.setText(textRow(kRestoreQuestionRow));
     if (question.exec() != QDialog::Accepted || !gpSystemParamEdit)
         return;
-    if (SettingsHost *host = settingsHost())
-        host->readCameraDefaults(camera);
-    setValuesFromEditCopy();
-    pSpeed->setValue(gpSystemParamEdit->captureSpeed);
+    SettingsHost *host = settingsHost();
+    if (!host)
+        return;
+    // The camera answers in its own time; the page shows what it read then,
+    // unless it was closed or turned to another camera meanwhile.
+    const QPointer<CameraParamWidget> page(this);
+    const int asked = camera;
+    host->readCameraDefaults(asked, [page, asked] {
+        if (!page || page->camera != asked || !gpSystemParamEdit)
+            return;
+        page->setValuesFromEditCopy();
+        page->pSpeed->setValue(gpSystemParamEdit->captureSpeed);
+    });
 }
 
 void CameraParamWidget::SlotTuneCamera()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CommunicateManager;
 struct SystemParam;
 class QWidget;
@@ -76,8 +78,10 @@ public:
     virtual void showCamera(int camera) = 0;
     // The camera's own automatic adjustment (exposure, calibration, focus).
     virtual void autoAdjustCamera(int camera) = 0;
-    // The camera loads its defaults; they are read into the edit copy.
-    virtual void readCameraDefaults(int camera) = 0;
+    // The camera loads its defaults; they are read into the edit copy in
+    // the camera's own time, and `done` runs once they are there (in the
+    // interface thread; never for a camera that has no device).
+    virtual void readCameraDefaults(int camera, std::function<void()> done) = 0;
     // Stores the serials of the cameras in the order of CameraOrder, where
     // start-up reads the order from, with an operation-log line each.
     virtual void saveCameraOrder() = 0;

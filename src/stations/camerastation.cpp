@@ -9,6 +9,7 @@
 #include "detection/engine/detectengine.h"
 #include "params/parametermanager.h"
 #include "stations/recordloadreport.h"
+#include "stations/stationlink.h"
 #include "params/systemparam.h"
 #include "base/monotonicclock.h"
 
@@ -83,7 +84,9 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject, const Sys
     if (camera) {
         // The view paints the station's frames: the driver draws nowhere.
         camera->setDisplayWindow(nullptr);
-        ApplyCameraSettings();
+        const CameraWords words = cameraWords();
+        const CameraLock lock(cameraMutex);
+        applyCameraWords(words);
     }
     allocateBuffers();
     loadTemplates();
@@ -102,18 +105,20 @@ CameraStation::CameraStation(int index, CameraInterface *cameraObject, const Sys
     engine = detectEngine.get();
 
     if (thermal)
-        PushMeasureConfig();
+        pushMeasureConfigNow();
     if (cameraUsable()) {
         grabbing = true;
         camera->startGrab();
     }
     publishResults();
+    startLink();
 }
 
 CameraStation::~CameraStation() = default;
 
 void CameraStation::setObserver(StationObserver *newObserver)
 {
+    const std::unique_lock<std::shared_mutex> setting(observerMutex);
     observer = newObserver;
 }
 
@@ -364,8 +369,9 @@ bool CameraStation::shownOk() const
 
 void CameraStation::notifyChanged()
 {
-    if (StationObserver *o = observer.load())
-        o->stationChanged();
+    const std::shared_lock<std::shared_mutex> calling(observerMutex);
+    if (observer)
+        observer->stationChanged();
 }
 
 bool CameraStation::saveRawFrame(const QString &file, FileWrite write) const
@@ -404,8 +410,9 @@ std::optional<QJsonObject> CameraStation::queryTemperature(int detect, int roi)
 
 void CameraStation::insertRecord(const QString &text)
 {
-    if (StationObserver *o = observer.load())
-        o->stationRecord(text);
+    const std::shared_lock<std::shared_mutex> calling(observerMutex);
+    if (observer)
+        observer->stationRecord(text);
     else
         qInfo("%s", qUtf8Printable(text));
 }

@@ -24,10 +24,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 class CameraInterface;
 class DetectEngine;
+class StationLink;
 struct SystemParam;
 
 // The last three NG frames of each detection position, for the teaching
@@ -108,9 +110,13 @@ struct StationSnapshot {
 
 // What a station tells the side that shows it (the camera view). Without
 // an observer, log lines go to the program log. Every call comes on the
-// thread that made the change (the interface thread, the cycle's or a
-// check's): the observer carries what belongs to its own thread there,
-// queued, in the order of the calls, and never blocks the caller on it.
+// thread that made the change (the interface thread, the cycle's, a check's
+// or the station's link thread): the observer carries what belongs to its
+// own thread there, queued, in the order of the calls, and never blocks the
+// caller on it. A call holds the station's observer lock shared: what the
+// observer does in it may read the station (a snapshot) but never makes the
+// station call it again nor sets the observer, which would take that lock a
+// second time on the same thread.
 class StationObserver
 {
 public:
@@ -129,8 +135,9 @@ public:
 // edits its ROIs.
 //
 // Threads. The cycle's thread takes frames and asks for verdicts, a pool
-// thread runs each check, the machine's (the interface) thread watches the
-// link, and the interface thread paints and teaches:
+// thread runs each check, the station's link thread (StationLink, "link
+// 1"...) makes every control call into the driver, and the interface thread
+// paints and teaches:
 //  - The data lock guards the detection data: the DetectionView base
 //    (frames, masks, templates, results), the committed record, the
 //    engine's models, sampleDue, verdictDetect and the recent-NG ring.
@@ -142,11 +149,17 @@ public:
 //    data lock), so it may read it without the lock. The edit copy and its
 //    ROI masks belong to the teaching, on the interface thread alone (no
 //    check reads them).
-//  - The camera lock serialises the calls into the driver (frames,
-//    settings, the link watch, triggers). Lock order: data, then camera,
-//    then snapshot. The link watch takes the camera lock alone, and a grab
-//    only tries it: a reconnection or a setting costs a look at the frame,
-//    never a check's wait.
+//  - The link thread owns the driver's control calls: the link watch and
+//    its reconnection, settings, grab start and stop. Whoever asks for one
+//    takes the values it passes in its own thread and posts it; nothing
+//    waits for it, so a camera that does not answer (a reconnection holds
+//    its thread for seconds) delays neither the screen, nor the cycle, nor
+//    another camera.
+//  - The camera lock serialises the calls into the driver (the link
+//    thread's, a grab's frame copy, a thermal measurement, a simulated
+//    trigger). Lock order: data, then camera, then snapshot. A grab only
+//    tries it: a reconnection or a setting costs a look at the frame, never
+//    a check's wait.
 //  - Painting takes neither: it reads snapshot(), which the station
 //    replaces under a short lock of its own after a frame or a result.
 //  - The link state (cameraOpen, connected, grabbing, framesPerSecond) and
@@ -178,7 +191,9 @@ public:
     // position, fixed for the run.
     int positions() const { return positionCount; }
     int templateSampleSlots() const { return templateSlots; }
-    // Null: none. The observer must outlive the station or unset itself.
+    // Null: none. The observer must outlive the station or unset itself;
+    // unsetting waits for a call to it still under way in another thread
+    // (the link thread's, a check's).
     void setObserver(StationObserver *observer);
     DataLock lockData() const;
 
@@ -217,10 +232,13 @@ public:
     FrameFormat frameFormat() const;
 
     // --- the camera: link and settings (each skipped while it is not open) ---
+    // Each of these is posted to the link thread and returns at once; the
+    // values it passes are taken now, in the calling thread.
     void CloseCamera();
     void StopGrab();
     void RestartGrab(int = 0);
-    // fromEditCopy: the value of the settings being edited, else the active one.
+    // fromEditCopy: the value of the settings being edited (the interface
+    // thread's), else the active one.
     void SetExposure(bool fromEditCopy);
     void SetGain(bool fromEditCopy);
     void SetSharpness(bool fromEditCopy);
@@ -232,25 +250,31 @@ public:
     void WhiteBalanceOnce();
     // The camera's one-shot automatic adjustment.
     void autoAdjust();
-    // The device's stored exposure, gain, sharpness, contrast and gamma into
-    // the edit copy of the settings.
-    void ReadCameraDefaults();
+    // The device's stored exposure, gain, sharpness, contrast and gamma read
+    // into a copy of `edited`, handed to `done` in the link thread (not
+    // called without a camera).
+    void ReadCameraDefaults(const SystemParam &edited, std::function<void(const SystemParam &read)> done);
     // Every setting from the active record, in the order the drivers need:
     // trigger first, grab restart with the frame rate, mirror last.
     void ApplyCameraSettings();
-    // Thermal cameras: the temperature of a ROI (empty when none came).
+    // Thermal cameras: the temperature of a ROI (empty when none came). In
+    // the calling thread (a check's), under the camera lock.
     QJsonObject QueryTemperature(int detect, int roi);
     // Thermal cameras: the measurement regions of the committed record.
     void PushMeasureConfig();
-    // A simulated camera makes its next frame now.
+    // A simulated camera makes its next frame now, in the calling thread.
     void triggerSimulated();
-    // Once a second, in the thread that runs the cycle: the frame rate, and
-    // a lost camera closed (logged) or reconnected (logged, every setting
-    // pushed again).
+    // The link thread watches the link from now on (the machine starts it
+    // once it runs): noticeLostLink every 50 ms, watchLink every second.
+    void startLinkWatch();
+    // Returns once the link thread has run every command posted before.
+    void settleLink();
+    // The link thread's watch, once a second: the frame rate, and a lost
+    // camera closed (logged) or reconnected (logged, every setting pushed
+    // again). Called by the link thread, or by a test standing in for it.
     void watchLink();
-    // Often, in the same thread as watchLink: a camera whose library has
-    // reported its link lost is closed and shown lost at once, not at the
-    // next link watch.
+    // The link thread's, often: a camera whose library has reported its
+    // link lost is closed and shown lost at once, not at the next watch.
     void noticeLostLink();
 
     // The camera can be inspected now: its link is up, it delivers and its
@@ -395,8 +419,31 @@ public:
 
 private:
     using CameraLock = std::lock_guard<std::recursive_mutex>;
+    // The words of the active record the camera is set to.
+    struct CameraWords {
+        int exposure = 0;
+        int gain = 0;
+        int contrast = 0;
+        int sharpness = 0;
+        int gamma = 0;
+        bool autoWdr = false;
+        bool autoExposure = false;
+        int frameRate = 0;
+        bool mirrorH = false;
+        bool mirrorV = false;
+    };
 
     void allocateBuffers();
+    // The link thread, made last in the constructor.
+    void startLink();
+    // `command` runs in the link thread (nothing without a camera).
+    void onLink(std::function<void()> command);
+    void setOnLink(void (CameraInterface::*setter)(int), int value);
+    // The active record's words for this camera, under the data lock.
+    CameraWords cameraWords() const;
+    // Camera lock held: every setting pushed to the driver.
+    void applyCameraWords(const CameraWords &words);
+    void pushMeasureConfigNow();
     void loadTemplates();
     // Camera lock held: the lost camera closed, its loss recorded.
     void closeLostCamera();
@@ -424,12 +471,18 @@ private:
     const int templateSlots;
     mutable std::recursive_mutex dataMutex;
     mutable std::recursive_mutex cameraMutex;
+    // One watch at a time (the link thread's, or a test's standing in for
+    // it): a loss is closed and a reconnection made once. Before the camera
+    // lock.
+    std::mutex watchMutex;
     mutable std::mutex shownMutex;
     StationSnapshot shown;
     // Buffers of frames no holder needs any more, for the next ones.
     struct PicturePool;
     std::shared_ptr<PicturePool> picturePool;
-    std::atomic<StationObserver *> observer{nullptr};
+    // Held shared while the observer is called, alone while it is set.
+    mutable std::shared_mutex observerMutex;
+    StationObserver *observer = nullptr;
     std::atomic<bool> liveShown{true};
 
     std::unique_ptr<CammerSingleton> committedRecord;
@@ -445,4 +498,6 @@ private:
     bool rawShown = false;
     // The camera's frames stopped fitting (logged once per change).
     bool frameMisfitNoted = false;
+    // Last: it ends first, before anything its calls use.
+    std::unique_ptr<StationLink> link;
 };

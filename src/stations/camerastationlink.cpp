@@ -1,9 +1,12 @@
 // The station as the one path to its camera: the link watch, grab control,
-// the settings, thermal measurement and whether the frames fit.
+// the settings, thermal measurement and whether the frames fit. Every
+// control call into the driver runs in the station's link thread
+// (StationLink): the callers here only take the values they pass and post.
 #include "stations/camerastation.h"
 
 #include "cameras/camerainfo.h"
 #include "cameras/camerainterface.h"
+#include "stations/stationlink.h"
 #include "stations/stationtexts.h"
 #include "params/systemparam.h"
 #include "base/texttable.h"
@@ -11,11 +14,16 @@
 #include <QJsonDocument>
 #include <QVariant>
 
+#include <string>
+
 namespace {
 
 constexpr int kMeasureFlag = 0;
 constexpr int kCameraLostRow = 332;  // "%1号相机第%2次掉线, %3"
 constexpr char kReconnectedText[] = "%1号相机%2，重连成功";
+// The link thread tells the cycle a camera is lost: like the checks, above
+// ordinary processes, so a busy panel does not hold the notice back.
+constexpr int kLinkNice = -5;
 
 bool slotInRange(int camera)
 {
@@ -29,9 +37,38 @@ const SystemParam &CameraStation::settingsFor(bool fromEditCopy) const
     return fromEditCopy && gpSystemParamEdit ? *gpSystemParamEdit : systemRecord;
 }
 
+void CameraStation::startLink()
+{
+    if (!camera)
+        return;
+    link = std::make_unique<StationLink>(
+        "link " + std::to_string(cameraIndex + 1), kLinkNice, [this] { noticeLostLink(); },
+        [this] { watchLink(); });
+}
+
+void CameraStation::startLinkWatch()
+{
+    if (link)
+        link->startWatch();
+}
+
+void CameraStation::settleLink()
+{
+    if (link)
+        link->settle();
+}
+
+void CameraStation::onLink(std::function<void()> command)
+{
+    if (link)
+        link->post(std::move(command));
+}
+
 void CameraStation::watchLink()
 {
+    const std::lock_guard<std::mutex> watching(watchMutex);
     bool changed = false;
+    bool back = false;
     {
         const CameraLock lock(cameraMutex);
         if (!cameraUsable())
@@ -43,14 +80,23 @@ void CameraStation::watchLink()
             closeLostCamera();
             changed = true;
         }
-        if (!connected) {
-            connected = camera->reconnect();
-            if (connected) {
-                insertRecord(QString::fromUtf8(kReconnectedText)
-                                 .arg(QString::number(cameraIndex + 1), QString::fromLatin1(serial)));
-                ApplyCameraSettings();
-            }
+        if (!connected)
+            back = camera->reconnect();
+    }
+    if (back) {
+        // The settings are read under the data lock, which is taken before
+        // the camera lock, never inside it.
+        const CameraWords words = cameraWords();
+        {
+            const CameraLock lock(cameraMutex);
+            applyCameraWords(words);
         }
+        // Counted as connected only once it runs with its settings: a check
+        // meanwhile judges it lost rather than a frame of other exposure.
+        connected = true;
+        insertRecord(QString::fromUtf8(kReconnectedText)
+                         .arg(QString::number(cameraIndex + 1), QString::fromLatin1(serial)));
+        changed = true;
     }
     if (changed)
         notifyChanged();
@@ -61,6 +107,7 @@ void CameraStation::noticeLostLink()
     // Atomics first: the camera lock is taken only for a camera just lost.
     if (!connected || !grabbing || !camera || !camera->linkReportedLost())
         return;
+    const std::lock_guard<std::mutex> watching(watchMutex);
     {
         const CameraLock lock(cameraMutex);
         if (!cameraUsable() || !connected || !grabbing)
@@ -72,6 +119,8 @@ void CameraStation::noticeLostLink()
 
 void CameraStation::closeLostCamera()
 {
+    // Lost for the cycle before the driver is asked to let go, which may
+    // take a while on a dead network.
     connected = false;
     camera->stopAndClose();
     insertRecord(textRow(kCameraLostRow)
@@ -81,34 +130,45 @@ void CameraStation::closeLostCamera()
 
 void CameraStation::CloseCamera()
 {
-    const CameraLock lock(cameraMutex);
-    if (!cameraUsable())
-        return;
-    camera->closeCamera();
-    cameraOpen = false;
+    onLink([this] {
+        const CameraLock lock(cameraMutex);
+        if (!cameraUsable())
+            return;
+        camera->closeCamera();
+        cameraOpen = false;
+    });
 }
 
 void CameraStation::StopGrab()
 {
-    const CameraLock lock(cameraMutex);
-    if (!cameraUsable())
-        return;
-    grabbing = false;
-    camera->stopGrab();
+    onLink([this] {
+        const CameraLock lock(cameraMutex);
+        if (!cameraUsable())
+            return;
+        grabbing = false;
+        camera->stopGrab();
+    });
 }
 
 void CameraStation::RestartGrab(int)
 {
-    const CameraLock lock(cameraMutex);
-    if (!cameraUsable())
-        return;
-    grabbing = false;
-    camera->stopGrab();
-    camera->setFrameRate(systemRecord.captureSpeed);
-    if (!cameraUsable())
-        return;
-    grabbing = true;
-    camera->startGrab();
+    int frameRate = 0;
+    {
+        const DataLock data = lockData();
+        frameRate = systemRecord.captureSpeed;
+    }
+    onLink([this, frameRate] {
+        const CameraLock lock(cameraMutex);
+        if (!cameraUsable())
+            return;
+        grabbing = false;
+        camera->stopGrab();
+        camera->setFrameRate(frameRate);
+        if (!cameraUsable())
+            return;
+        grabbing = true;
+        camera->startGrab();
+    });
 }
 
 void CameraStation::triggerSimulated()
@@ -159,117 +219,169 @@ bool CameraStation::noteFrameFit(bool fits)
     return fits;
 }
 
+void CameraStation::setOnLink(void (CameraInterface::*setter)(int), int value)
+{
+    onLink([this, setter, value] {
+        const CameraLock lock(cameraMutex);
+        if (cameraUsable())
+            (camera->*setter)(value);
+    });
+}
+
 void CameraStation::SetExposure(bool fromEditCopy)
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setExposure(settingsFor(fromEditCopy).exposeTime[cameraIndex]);
+    if (slotInRange(cameraIndex))
+        setOnLink(&CameraInterface::setExposure, settingsFor(fromEditCopy).exposeTime[cameraIndex]);
 }
 
 void CameraStation::SetGain(bool fromEditCopy)
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setGain(settingsFor(fromEditCopy).adjustPlus[cameraIndex]);
+    if (slotInRange(cameraIndex))
+        setOnLink(&CameraInterface::setGain, settingsFor(fromEditCopy).adjustPlus[cameraIndex]);
 }
 
 void CameraStation::SetSharpness(bool fromEditCopy)
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setSharpness(settingsFor(fromEditCopy).sharp[cameraIndex]);
+    if (slotInRange(cameraIndex))
+        setOnLink(&CameraInterface::setSharpness, settingsFor(fromEditCopy).sharp[cameraIndex]);
 }
 
 void CameraStation::SetContrast(bool fromEditCopy)
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setContrast(settingsFor(fromEditCopy).contrast[cameraIndex]);
+    if (slotInRange(cameraIndex))
+        setOnLink(&CameraInterface::setContrast, settingsFor(fromEditCopy).contrast[cameraIndex]);
 }
 
 void CameraStation::SetGamma(bool fromEditCopy)
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable() && slotInRange(cameraIndex))
-        camera->setGamma(settingsFor(fromEditCopy).gamma[cameraIndex]);
+    if (slotInRange(cameraIndex))
+        setOnLink(&CameraInterface::setGamma, settingsFor(fromEditCopy).gamma[cameraIndex]);
 }
 
 void CameraStation::SetMirror(bool fromEditCopy)
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable() && slotInRange(cameraIndex)) {
-        const SystemParam &p = settingsFor(fromEditCopy);
-        camera->setMirror(p.mirrorH[cameraIndex] != 0, p.mirrorV[cameraIndex] != 0);
-    }
+    if (!slotInRange(cameraIndex))
+        return;
+    const SystemParam &p = settingsFor(fromEditCopy);
+    const bool horizontal = p.mirrorH[cameraIndex] != 0;
+    const bool vertical = p.mirrorV[cameraIndex] != 0;
+    onLink([this, horizontal, vertical] {
+        const CameraLock lock(cameraMutex);
+        if (cameraUsable())
+            camera->setMirror(horizontal, vertical);
+    });
 }
 
 void CameraStation::SetAutoWDR(bool fromEditCopy)
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable())
-        camera->setAutoWDR(settingsFor(fromEditCopy).autoWDR != 0);
+    const bool on = settingsFor(fromEditCopy).autoWDR != 0;
+    onLink([this, on] {
+        const CameraLock lock(cameraMutex);
+        if (cameraUsable())
+            camera->setAutoWDR(on);
+    });
 }
 
 void CameraStation::SetTrigger(bool external)
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable())
-        camera->setTrigger(external);
+    onLink([this, external] {
+        const CameraLock lock(cameraMutex);
+        if (cameraUsable())
+            camera->setTrigger(external);
+    });
 }
 
 void CameraStation::WhiteBalanceOnce()
 {
-    const CameraLock lock(cameraMutex);
-    if (cameraUsable() && colorFrames)
-        camera->whiteBalanceOnce();
+    if (!colorFrames)
+        return;
+    onLink([this] {
+        const CameraLock lock(cameraMutex);
+        if (cameraUsable())
+            camera->whiteBalanceOnce();
+    });
 }
 
 void CameraStation::autoAdjust()
 {
-    const CameraLock lock(cameraMutex);
-    if (camera)
-        camera->autoAdjust(true);
+    onLink([this] {
+        const CameraLock lock(cameraMutex);
+        if (camera)
+            camera->autoAdjust(true);
+    });
 }
 
-void CameraStation::ReadCameraDefaults()
+void CameraStation::ReadCameraDefaults(const SystemParam &edited, std::function<void(const SystemParam &)> done)
 {
-    const CameraLock lock(cameraMutex);
-    if (camera && gpSystemParamEdit)
-        camera->loadDefaultsAndRead(gpSystemParamEdit, cameraIndex);
+    // A copy: the caller goes on editing its record meanwhile.
+    onLink([this, read = edited, done = std::move(done)]() mutable {
+        {
+            const CameraLock lock(cameraMutex);
+            camera->loadDefaultsAndRead(&read, cameraIndex);
+        }
+        done(read);
+    });
 }
 
-void CameraStation::ApplyCameraSettings()
+CameraStation::CameraWords CameraStation::cameraWords() const
 {
-    const CameraLock lock(cameraMutex);
-    // Each step re-checks: a driver may close the camera on a failed call.
-    if (!slotInRange(cameraIndex))
-        return;
+    const DataLock data = lockData();
     const SystemParam &p = systemRecord;
+    // Stations are made for the slots alone.
+    const int c = qBound(0, cameraIndex, kCameraSlots - 1);
+    CameraWords words;
+    words.exposure = p.exposeTime[c];
+    words.gain = p.adjustPlus[c];
+    words.contrast = p.contrast[c];
+    words.sharpness = p.sharp[c];
+    words.gamma = p.gamma[c];
+    words.autoWdr = p.autoWDR != 0;
+    words.autoExposure = p.autoExposure != 0;
+    words.frameRate = p.captureSpeed;
+    words.mirrorH = p.mirrorH[c] != 0;
+    words.mirrorV = p.mirrorV[c] != 0;
+    return words;
+}
+
+void CameraStation::applyCameraWords(const CameraWords &w)
+{
+    // Each step re-checks: a driver may close the camera on a failed call.
     if (cameraUsable())
         camera->setTrigger(false);
     if (cameraUsable())
-        camera->setExposure(p.exposeTime[cameraIndex]);
+        camera->setExposure(w.exposure);
     if (cameraUsable())
-        camera->setGain(p.adjustPlus[cameraIndex]);
+        camera->setGain(w.gain);
     if (cameraUsable())
-        camera->setContrast(p.contrast[cameraIndex]);
+        camera->setContrast(w.contrast);
     if (cameraUsable())
-        camera->setSharpness(p.sharp[cameraIndex]);
+        camera->setSharpness(w.sharpness);
     if (cameraUsable())
-        camera->setGamma(p.gamma[cameraIndex]);
+        camera->setGamma(w.gamma);
     if (cameraUsable())
-        camera->setAutoWDR(p.autoWDR != 0);
+        camera->setAutoWDR(w.autoWdr);
     if (cameraUsable())
-        camera->setAutoExposure(p.autoExposure != 0);
+        camera->setAutoExposure(w.autoExposure);
     if (cameraUsable()) {
         grabbing = false;
         camera->stopGrab();
-        camera->setFrameRate(p.captureSpeed);
+        camera->setFrameRate(w.frameRate);
         grabbing = true;
         camera->startGrab();
     }
     if (cameraUsable())
-        camera->setMirror(p.mirrorH[cameraIndex] != 0, p.mirrorV[cameraIndex] != 0);
+        camera->setMirror(w.mirrorH, w.mirrorV);
+}
+
+void CameraStation::ApplyCameraSettings()
+{
+    if (!slotInRange(cameraIndex))
+        return;
+    const CameraWords words = cameraWords();
+    onLink([this, words] {
+        const CameraLock lock(cameraMutex);
+        applyCameraWords(words);
+    });
 }
 
 QJsonObject CameraStation::QueryTemperature(int detect, int roi)
@@ -285,9 +397,17 @@ QJsonObject CameraStation::QueryTemperature(int detect, int roi)
     return QJsonDocument::fromVariant(reply).object();
 }
 
-void CameraStation::PushMeasureConfig()
+void CameraStation::pushMeasureConfigNow()
 {
+    // The driver reads the committed record's temperature ROIs: they are
+    // changed only under the data lock.
+    const DataLock data = lockData();
     const CameraLock lock(cameraMutex);
     if (cameraUsable() && thermal && params)
         camera->setMeasureConfig(QVariant::fromValue(params), kMeasureFlag);
+}
+
+void CameraStation::PushMeasureConfig()
+{
+    onLink([this] { pushMeasureConfigNow(); });
 }

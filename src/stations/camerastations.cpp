@@ -66,16 +66,10 @@ CameraStation *CameraStations::station(int camera) const
     return camera >= 0 && camera < int(stations.size()) ? stations[static_cast<size_t>(camera)].get() : nullptr;
 }
 
-void CameraStations::watchLinks()
+void CameraStations::startLinkWatches()
 {
     for (const auto &s : stations)
-        s->watchLink();
-}
-
-void CameraStations::noticeLostLinks()
-{
-    for (const auto &s : stations)
-        s->noticeLostLink();
+        s->startLinkWatch();
 }
 
 QList<CameraStation *> CameraStations::all() const
@@ -160,7 +154,8 @@ void CameraStations::waitForFrames(const std::function<bool()> &giveUp) const
 
 void CameraStations::whiteBalance()
 {
-    waitForFrames();
+    // Posted to each camera's link thread: the cycle never waits for a
+    // driver.
     for (const auto &s : stations)
         s->WhiteBalanceOnce();
 }

@@ -79,11 +79,9 @@ public:
 
     // Null when there is none in that slot.
     CameraStation *station(int camera) const;
-    // Every station's link watch (CameraStation::watchLink): once a second,
-    // in the machine's thread.
-    void watchLinks();
-    // Every station's CameraStation::noticeLostLink, in the same thread.
-    void noticeLostLinks();
+    // Every station's link thread watches its camera from now on
+    // (CameraStation::startLinkWatch).
+    void startLinkWatches();
     QList<CameraStation *> all() const;
 
     // CycleCameras

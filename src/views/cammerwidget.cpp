@@ -219,11 +219,6 @@ void CammerWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-void CammerWidget::TimerFPS()
-{
-    cameraStation.watchLink();
-}
-
 void CammerWidget::CloseCamera()
 {
     cameraStation.CloseCamera();

@@ -87,7 +87,6 @@ public:
     void SetAutoWDR(bool fromEditCopy) { cameraStation.SetAutoWDR(fromEditCopy); }
     void SetTrigger(bool external) { cameraStation.SetTrigger(external); }
     void WhiteBalanceOnce() { cameraStation.WhiteBalanceOnce(); }
-    void ReadCameraDefaults() { cameraStation.ReadCameraDefaults(); }
     void ApplyCameraSettings() { cameraStation.ApplyCameraSettings(); }
     QJsonObject QueryTemperature(int detect, int roi) { return cameraStation.QueryTemperature(detect, roi); }
     void PushMeasureConfig() { cameraStation.PushMeasureConfig(); }
@@ -255,9 +254,6 @@ public slots:
     void UpdateFailImage(int detect, int ok);
     void CopyPara() { cameraStation.CopyPara(); }
     void TimerShowAlarm();
-    // One tick of the station's link watch. The machine side runs the watch
-    // every second whether or not a view exists; the view does not drive it.
-    void TimerFPS();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

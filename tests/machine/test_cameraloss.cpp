@@ -1,6 +1,7 @@
 // A camera that cannot be inspected (lost, silent, back at another frame
 // size, every ROI in error) is NG with its result row at once and nothing
-// waits for it to come back.
+// waits for it to come back: whatever the cycle owed it, or owing nothing
+// (between cycles), or in an NG hold.
 #include "machinefixture.h"
 
 #include "control/modbusregistermap.h"
@@ -64,14 +65,18 @@ protected:
 struct OwedCase {
     const char *name;
     bool productDetect;
-    int heldKind;  // -1: nothing owed, no hold
+    bool cycleStarted;  // false: lost between cycles, nothing owed
+    int heldKind;
 };
 
 class CameraLostWhileOwed : public CameraLossTest, public ::testing::WithParamInterface<OwedCase>
 {
 };
 
-// Two cameras; camera 2 is lost while the cycle still owes its positions.
+// Two cameras; camera 2 is lost while the cycle still owes its positions,
+// or between cycles, when nothing would ask it until a cycle starts, which
+// its loss keeps from starting: the cavity is judged then, and as no cycle
+// ran, none is counted.
 TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNoneForTheOther)
 {
     const OwedCase &c = GetParam();
@@ -82,7 +87,7 @@ TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNon
     teachPart(0, {kProduct, kCavity});
     teachPart(1, {kProduct, kCavity});
     ASSERT_NE(start(), nullptr);
-    if (c.heldKind >= 0) {
+    if (c.cycleStarted) {
         ASSERT_TRUE(press(1));
         ASSERT_TRUE(delayRunning(c.heldKind)) << "the position is owed";
     }
@@ -93,11 +98,6 @@ TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNon
     EXPECT_TRUE(output(1)) << "mould close blocked";
     EXPECT_TRUE(screen.noticeVisible);
     EXPECT_EQ(screen.notice, textRow(kCameraUnavailableRow));
-    if (c.heldKind < 0) {
-        EXPECT_NE(cycle->state().screenMode, int(ScreenNgHold));
-        EXPECT_TRUE(todayResults(1, kCavity).isEmpty()) << "nothing was owed";
-        return;
-    }
     EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold)) << "not when the delay runs out, nor when the camera returns";
     EXPECT_FALSE(delayRunning(c.heldKind));
     EXPECT_EQ(reg(ModbusRegisterMap::kNgHoldRegister), c.heldKind + 1);
@@ -109,32 +109,43 @@ TEST_P(CameraLostWhileOwed, TheOwedPositionIsNgAtOnceWithTheLostCamerasRowAndNon
     EXPECT_TRUE(todayResults(0, c.heldKind).isEmpty()) << "the other camera was not asked before its time";
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorded(QStringLiteral("2号相机 报警")); }, kWaitMs));
     if (c.heldKind == kCavity) {
-        EXPECT_EQ(counters().cameraNg[1], 1);
+        EXPECT_EQ(counters().cameraNg[1], c.cycleStarted ? 1 : 0) << "a cycle is counted, none other";
         EXPECT_EQ(counters().cameraNg[0], 0);
     }
+    pass();
+    EXPECT_EQ(todayResults(1, c.heldKind), QList<int>({0})) << "the loss is answered once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycle, CameraLostWhileOwed,
-                         ::testing::Values(OwedCase{"cavityDuringItsDelay", false, kCavity},
-                                           OwedCase{"productBeforeTheCavity", true, kProduct},
-                                           OwedCase{"nothingOwed", false, -1}),
+                         ::testing::Values(OwedCase{"cavityDuringItsDelay", false, true, kCavity},
+                                           OwedCase{"productBeforeTheCavity", true, true, kProduct},
+                                           OwedCase{"betweenCycles", false, false, kCavity},
+                                           OwedCase{"betweenCyclesWithProductDetection", true, false, kCavity}),
                          [](const ::testing::TestParamInfo<OwedCase> &info) { return std::string(info.param.name); });
 
-// In a hold, the door's re-check of a lost camera answers NG at once; the
-// door opened meanwhile is not kept to release the hold when the camera
-// returns: the operator opens it again, on pictures the camera has taken.
+// A camera lost in a hold is NG at the held position with its row at
+// once, and the alarm sounds again; the door's re-check of it answers NG at
+// once; the door opened meanwhile is not kept to release the hold when the
+// camera returns: the operator opens it again, on pictures the camera has
+// taken.
 TEST_F(CameraLossTest, TheDoorsRecheckOfALostCameraAnswersAtOnceAndIsNotKeptForItsReturn)
 {
     ASSERT_NE(startHeldOnCavity(), nullptr);
     TemperatureChartData::GetInstance()->clearTodayRoiResults();  // the hold's own row
+    cycle->silenceHoldAlarm();  // the operator has heard it
+    ASSERT_FALSE(output(3));
+
     loseCamera(0);
     pass();
     ASSERT_EQ(cycle->state().screenMode, int(ScreenNgHold));
+    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0})) << "the loss's own row at the held position";
+    EXPECT_TRUE(output(3)) << "the alarm sounds again";
+    EXPECT_EQ(screen.lastNgCameras, 1u);
 
     ASSERT_TRUE(press(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !todayResults(0, kCavity).isEmpty(); }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return todayResults(0, kCavity).size() == 2; }, kWaitMs))
         << "the re-check ran while the camera is gone";
-    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
+    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0, 0}));
     EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     EXPECT_TRUE(output(1));
 
@@ -152,8 +163,9 @@ TEST_F(CameraLossTest, TheDoorsRecheckOfALostCameraAnswersAtOnceAndIsNotKeptForI
     EXPECT_FALSE(output(1));
 }
 
-// With the door triggering the cavity detection, the door opened while the
-// camera is gone is that detection, NG at once, not one kept for later.
+// With the door triggering the cavity detection, a camera lost between
+// cycles holds the press at once; the door opened while it is gone re-checks
+// it NG at once, and keeps the hold rather than waiting for its return.
 TEST_F(CameraLossTest, TheDoorsDetectionOfALostCameraIsNgAtOnce)
 {
     gpSystemParam->doorTriggersDetect = 1;
@@ -161,12 +173,42 @@ TEST_F(CameraLossTest, TheDoorsDetectionOfALostCameraIsNgAtOnce)
     ASSERT_NE(start(), nullptr);
     loseCamera(0);
     pass();
-    ASSERT_NE(cycle->state().screenMode, int(ScreenNgHold));
+    ASSERT_EQ(cycle->state().screenMode, int(ScreenNgHold)) << "the loss itself";
+    ASSERT_EQ(todayResults(0, kCavity), QList<int>({0}));
 
     ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return todayResults(0, kCavity).size() == 2; }, kWaitMs));
+    EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
+    EXPECT_EQ(todayResults(0, kCavity), QList<int>({0, 0}));
+    EXPECT_TRUE(output(1));
+}
+
+// A camera lost, back and lost again: the second loss is answered as the
+// first, not taken for the one already answered.
+TEST_F(CameraLossTest, ACameraLostAgainAfterItCameBackIsAnsweredAgain)
+{
+    teachPart(0, {kCavity});
+    ASSERT_NE(start(), nullptr);
+    loseCamera(0);
+    pass();
+    ASSERT_EQ(cycle->state().screenMode, int(ScreenNgHold));
+    bringCameraBack(0);
+    showEmptyMould(0);
+    pass();
+    pass();
+    ASSERT_TRUE(release(2));
+    showEmptyMould(0);
+    ASSERT_TRUE(press(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->state().screenMode != ScreenNgHold; }, kWaitMs))
+        << "the door's re-check of the camera that is back released the hold";
+    pass();
+    TemperatureChartData::GetInstance()->clearTodayRoiResults();
+
+    loseCamera(0);
+    pass();
     EXPECT_EQ(cycle->state().screenMode, int(ScreenNgHold));
     EXPECT_EQ(todayResults(0, kCavity), QList<int>({0}));
-    EXPECT_TRUE(output(1));
+    EXPECT_TRUE(output(3));
 }
 
 // A camera that goes silent inside the cavity's delay, its link not known

@@ -139,7 +139,9 @@ TEST_F(StaleFrameTest, ACameraThatStoppedDeliveringIsNgNotJudgedOnAnOldPicture)
     TestCamera *camera = oneTestCamera(*machine);
     ASSERT_NE(camera, nullptr);
     ASSERT_TRUE(camera->pushFrame(uchar(0x40)));
-    ASSERT_TRUE(station(0).GrabFrame());
+    // A look finds the driver busy while the camera's link thread watches
+    // it, and looks again, as a check does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return station(0).GrabFrame(); }, kWaitMs));
     ASSERT_TRUE(station(0).connected) << "the camera still answers";
 
     const QString warning = QStringLiteral("camera 1 delivered no frame");

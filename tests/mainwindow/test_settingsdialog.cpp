@@ -237,6 +237,9 @@ TEST_F(SettingsDialogTest, ADeclinedApplyGivesTheCamerasBackExactlyTheValuesThat
     answer = ModalHook::kAnswerCancel;
 
     ApplySystemParam(nullptr);
+    // The pushes are posted to each camera's link thread.
+    view(0)->station().settleLink();
+    view(1)->station().settleLink();
 
     const QStringList settings = {"setExposure", "setGain", "setSharpness", "setContrast",
                                   "setGamma",    "setAutoWDR", "setMirror", "setTrigger"};
@@ -283,10 +286,41 @@ TEST_F(SettingsDialogTest, AnExposureStepOnTheCameraPageReachesTheCameraAtOnce)
         ASSERT_EQ(page->selectedCamera(), 0);
         camera(0)->clearCalls();
         clickStep(page->valueBox(0), QStringLiteral("+ 1"));
+        view(0)->station().settleLink();  // posted to the camera's link thread
         pushed = camera(0)->callTexts({QStringLiteral("setExposure")});
     });
     EXPECT_EQ(pushed, QStringList{QStringLiteral("setExposure(%1)").arg(before + 1)});
     EXPECT_EQ(gpSystemParam->exposeTime[0], before) << "dismissed: the active exposure is kept";
+}
+
+// The camera's defaults are read in its link thread, never the screen's:
+// the page shows them once the camera has answered, and the edit copy holds
+// them, the active record untouched.
+TEST_F(SettingsDialogTest, RestoringACamerasDefaultsShowsWhatItReadOnceItAnswers)
+{
+    useCameras(2);
+    ASSERT_NE(start(), nullptr);
+    TestCamera::Defaults defaults;
+    defaults.exposure = 37;
+    defaults.gain = 5;
+    camera(0)->scriptDefaults(defaults);
+    const int activeExposure = gpSystemParam->exposeTime[0];
+    ASSERT_NE(activeExposure, defaults.exposure);
+    answer = ModalHook::kAnswerOk;  // restore the defaults? yes
+    int shown = -1;
+    throughMenu([&](SystemParamDialog &d) {
+        auto *page = d.findChild<CameraParamWidget *>();
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("pCButtonRestoreDefaultSettings")),
+                          Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->valueBox(0)->value() == defaults.exposure; }, kWaitMs));
+        shown = page->valueBox(0)->value();
+        EXPECT_EQ(gpSystemParamEdit->exposeTime[0], defaults.exposure);
+        EXPECT_EQ(gpSystemParamEdit->adjustPlus[0], defaults.gain);
+    });
+    EXPECT_EQ(shown, defaults.exposure);
+    EXPECT_EQ(camera(0)->callCount("loadDefaultsAndRead"), 1);
+    EXPECT_EQ(gpSystemParam->exposeTime[0], activeExposure) << "dismissed: the active exposure is kept";
 }
 
 TEST_F(SettingsDialogTest, StartUpMakesTheGroupsFolderAndPutsEveryCameraInItsPlace)

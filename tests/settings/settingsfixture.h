@@ -88,10 +88,11 @@ public:
         shownCameras << camera;
     }
     void autoAdjustCamera(int camera) override { events << QStringLiteral("autoadjust %1").arg(camera); }
-    void readCameraDefaults(int camera) override
+    void readCameraDefaults(int camera, std::function<void()> done) override
     {
         events << QStringLiteral("defaults %1").arg(camera);
         gpSystemParamEdit->exposeTime[camera] = defaultExposure;
+        done();
     }
     void saveCameraOrder() override
     {

@@ -97,8 +97,10 @@ TEST_F(CameraStationsTest, SlotsFramesAndWhyACameraCannotBeInspected)
 
     camera(1).clearCalls();
     camera(0).clearCalls();
-    cams.whiteBalance();
+    cams.whiteBalance();  // posted to each camera's link thread
     cams.triggerSimulated();
+    cams.station(0)->settleLink();
+    cams.station(1)->settleLink();
     EXPECT_EQ(camera(0).callCount("whiteBalanceOnce"), 0) << "a grey camera";
     EXPECT_EQ(camera(0).callCount("softTrigger"), 0) << "a real camera";
     EXPECT_EQ(camera(1).callCount("whiteBalanceOnce"), 1);

@@ -124,6 +124,7 @@ TEST_F(StationThreads, TheLinkWatchAndTheSettingsRunBesideACheck)
     while (!done) {
         station.watchLink();
         station.SetExposure(false);
+        station.settleLink();  // the setting ran in the link thread
         (void)station.inspectable();
         (void)station.msSinceNewFrame();
         ++watches;
@@ -148,7 +149,7 @@ TEST_F(StationThreads, ACheckGivesItsVerdictWhileTheDriverIsHeldElsewhere)
         while (!release)
             std::this_thread::yield();
     });
-    std::thread setting([&] { station.SetExposure(false); });
+    station.SetExposure(false);  // held in the station's link thread
     ASSERT_TRUE(QTest::qWaitFor([&] { return driverHeld.load(); }, kHangWaitMs));
 
     const qint64 triggerUs = monotonicUs();
@@ -161,11 +162,48 @@ TEST_F(StationThreads, ACheckGivesItsVerdictWhileTheDriverIsHeldElsewhere)
     });
     const bool answeredWhileHeld = QTest::qWaitFor([&] { return answered.load(); }, kHangWaitMs);
     release = true;
-    setting.join();
+    station.settleLink();
     check.join();
     ASSERT_TRUE(answeredWhileHeld) << "the check waited for the driver";
     EXPECT_FALSE(fresh) << "no frame could be taken meanwhile: the camera counts as lost";
     EXPECT_TRUE(station.awaitFrameSince(triggerUs)) << "the frame is taken once the driver is free";
+}
+
+// A view goes away while the link thread tells it of a change: unsetting
+// the observer waits for that call, so it never runs on a view destroyed.
+TEST_F(StationThreads, UnsettingTheObserverWaitsForItsCallInAnotherThread)
+{
+    constexpr int kUnsetShowsMs = 300;  // a fault shows within it; no fault waits it out
+    struct Observer : StationObserver {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> unsetting{false};
+        std::atomic<bool> unset{false};
+        std::atomic<bool> unsetDuringCall{false};
+        void stationRecord(const QString &) override {}
+        void stationChanged() override
+        {
+            if (inside.exchange(true))
+                return;
+            while (!unsetting)
+                std::this_thread::yield();
+            const qint64 untilUs = monotonicUs() + kUnsetShowsMs * 1000;
+            while (!unset && monotonicUs() < untilUs)
+                std::this_thread::yield();
+            unsetDuringCall = unset.load();
+        }
+    } observer;
+    CameraStation &station = makeStation();
+    station.setObserver(&observer);
+    std::thread teller([&] { station.ShowDetectionFrame(false); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return observer.inside.load(); }, kHangWaitMs));
+    std::thread unsetter([&] {
+        observer.unsetting = true;
+        station.setObserver(nullptr);
+        observer.unset = true;
+    });
+    teller.join();
+    unsetter.join();
+    EXPECT_FALSE(observer.unsetDuringCall) << "the observer was unset while a call to it was under way";
 }
 
 }  // namespace

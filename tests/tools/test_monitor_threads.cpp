@@ -97,8 +97,17 @@ TEST_F(MonitorThreads, OnlyTheCycleAndIoThreadsRunRealTimeAndThePoolsAreNamed)
 
     std::map<QString, int> realTime;
     int checkThreads = 0;
+    int linkThreads = 0;
     int logWriters = 0;
     for (const TaskSchedule &task : tasks) {
+        // Each camera's link: its watch, reconnection and settings.
+        if (task.name.startsWith(QLatin1String("link "))) {
+            ++linkThreads;
+            EXPECT_FALSE(isRealTime(task)) << "link thread " << task.name.toStdString();
+            if (granted) {
+                EXPECT_LT(task.nice, 0) << task.name.toStdString();
+            }
+        }
         if (isRealTime(task))
             ++realTime[task.name];
         if (task.name.startsWith(QLatin1String("check "))) {
@@ -121,6 +130,7 @@ TEST_F(MonitorThreads, OnlyTheCycleAndIoThreadsRunRealTimeAndThePoolsAreNamed)
         }
     }
     EXPECT_GT(checkThreads, 0) << describe(tasks);
+    EXPECT_EQ(linkThreads, kCameras) << describe(tasks);
     EXPECT_EQ(logWriters, 1) << describe(tasks);
     const std::map<QString, int> wanted =
         granted ? std::map<QString, int>{{QStringLiteral("cycle"), 1}, {QStringLiteral("IOThread"), 1}}

@@ -106,16 +106,16 @@ TEST_F(CammerWidgetTest, TwoLossesAreNumberedAndAReconnectPushesEverySettingAgai
     camera->setConnectedDefault(false);
     camera->scriptReconnect({false, true, false, true});
 
-    view->TimerFPS();  // lost; one reconnection tried and failed
+    view->station().watchLink();  // lost; one reconnection tried and failed
     EXPECT_FALSE(view->station().connected);
     camera->clearCalls();
-    view->TimerFPS();  // reconnects
+    view->station().watchLink();  // reconnects
     EXPECT_TRUE(view->station().connected);
     EXPECT_EQ(camera->callTexts(kSettingCalls), fullSettingsPush());
     EXPECT_TRUE(view->station().grabbing);
 
-    view->TimerFPS();  // lost again, reconnection fails
-    view->TimerFPS();
+    view->station().watchLink();  // lost again, reconnection fails
+    view->station().watchLink();
     EXPECT_EQ(host.records, (QStringList{QStringLiteral("1号相机第1次掉线, SN-TEST-0001"),
                                          QStringLiteral("1号相机SN-TEST-0001，重连成功"),
                                          QStringLiteral("1号相机第2次掉线, SN-TEST-0001"),
@@ -148,6 +148,7 @@ TEST_F(CammerWidgetTest, SettersAreSkippedOnAClosedCamera)
     TestCamera *camera = openCamera();
     auto view = makeView(camera);
     view->CloseCamera();
+    view->station().settleLink();
     EXPECT_FALSE(view->station().cameraOpen);
     camera->clearCalls();
     view->ApplyCameraSettings();
@@ -156,10 +157,12 @@ TEST_F(CammerWidgetTest, SettersAreSkippedOnAClosedCamera)
     view->SetTrigger(true);
     view->RestartGrab();
     view->StopGrab();
-    view->TimerFPS();
+    view->station().watchLink();
+    view->station().settleLink();
     EXPECT_FALSE(view->GrabFrame());
     EXPECT_TRUE(camera->callTexts().isEmpty()) << camera->callTexts().join(", ").toStdString();
-    view->ReadCameraDefaults();
+    view->station().ReadCameraDefaults(*gpSystemParamEdit, [](const SystemParam &) {});
+    view->station().settleLink();
     EXPECT_EQ(camera->callCount("loadDefaultsAndRead"), 1) << "defaults are read even from a closed camera";
 }
 
@@ -171,6 +174,7 @@ TEST_F(CammerWidgetTest, EditCopySettingsAreUsedWhileEditing)
     camera->clearCalls();
     view->SetExposure(true);
     view->SetExposure(false);
+    view->station().settleLink();
     EXPECT_EQ(camera->callTexts({"setExposure"}), (QStringList{"setExposure(4321)", "setExposure(1200)"}));
 }
 
@@ -179,10 +183,12 @@ TEST_F(CammerWidgetTest, WhiteBalanceOnlyOnColourCameras)
     TestCamera *grey = openCamera();
     auto greyView = makeView(grey);
     greyView->WhiteBalanceOnce();
+    greyView->station().settleLink();
     EXPECT_EQ(grey->callCount("whiteBalanceOnce"), 0);
     TestCamera *colour = openCamera(TestCamera::Options(), true);
     auto colourView = makeView(colour);
     colourView->WhiteBalanceOnce();
+    colourView->station().settleLink();
     EXPECT_EQ(colour->callCount("whiteBalanceOnce"), 1);
 }
 

@@ -126,13 +126,13 @@ protected:
             ok << row.ok;
         return ok;
     }
-    // The camera stops delivering and says its link is lost; the view's
-    // one-second watch notices within two ticks.
+    // The camera stops delivering and says its link is lost; the
+    // station's link watch notices within two ticks.
     void loseCamera()
     {
         camera->setConnectedDefault(false);
         for (int tick = 0; tick < 2 && view->station().connected; ++tick)
-            view->TimerFPS();
+            view->station().watchLink();
     }
     // It is found again, with a sensor of `size`.
     void bringCameraBack(QSize size)
@@ -140,7 +140,7 @@ protected:
         camera->setSensorSize(size.width(), size.height());
         camera->setConnectedDefault(true);
         camera->scriptReconnect({true});
-        view->TimerFPS();
+        view->station().watchLink();
     }
 
     // The colour of ROI k's outline on screen.

@@ -388,16 +388,16 @@ TEST_P(ViewScreens, LostCamerasAreShownSoOverTheirLastPicture)
     TestCamera *lost = cameras[0].get();
     lost->setConnectedDefault(false);
     for (int tick = 0; tick < 2 && box.cammerWidget(0)->station().connected; ++tick)
-        box.cammerWidget(0)->TimerFPS();
+        box.cammerWidget(0)->station().watchLink();
     ASSERT_FALSE(box.cammerWidget(0)->station().connected);
     TestCamera *resized = cameras[1].get();
     resized->setConnectedDefault(false);
     for (int tick = 0; tick < 2 && box.cammerWidget(1)->station().connected; ++tick)
-        box.cammerWidget(1)->TimerFPS();
+        box.cammerWidget(1)->station().watchLink();
     resized->setSensorSize(kFrameWidth * 2, kFrameHeight * 2);
     resized->setConnectedDefault(true);
     resized->scriptReconnect({true});
-    box.cammerWidget(1)->TimerFPS();
+    box.cammerWidget(1)->station().watchLink();
     ASSERT_TRUE(box.cammerWidget(1)->station().connected);
     EXPECT_FALSE(box.cammerWidget(1)->GrabFrame());
 

@@ -344,7 +344,10 @@ private:
     void endOfLearning();
     void cameraLostPass(int uninspectable);
     void judgePendingAtOnce(int uninspectable);
-    void judgePositionWithout(int kind, int uninspectable);
+    // cycleRuns false: no cycle owes the position (a loss between cycles),
+    // so the lost cameras are judged there and nothing is counted.
+    void judgePositionWithout(int kind, int uninspectable, bool cycleRuns = true);
+    void answerLosses(int unanswered, int uninspectable);
 
     // The verdict (cycleverdict.cpp).
     void enterNgHold(int kind);
@@ -464,6 +467,9 @@ private:
     // returns (or at once, when a verdict cannot release meanwhile).
     bool linkInterrupted = false;
     bool linkHoldNoticeShown = false;
+    // Cameras that cannot be inspected and whose NG a verdict has given
+    // since (a bit each): a loss is answered once, whenever it comes.
+    int lossesAnswered = 0;
     // The link was lost, whatever the cycle was doing: nothing releases
     // mould close until a check whose frames are from after its return
     // (linkReturnUs, monotonicUs()) passed.

@@ -150,8 +150,10 @@ void CycleEngine::RunAlgorithm(int camera, int detect)
     } else {
         inspected = cams.inspect(camera, detect);
     }
-    if (!inspected)
+    if (!inspected) {
         cams.judgeUninspected(camera, detect);
+        lossesAnswered |= 1 << camera;
+    }
 
     if (!cams.verdict(camera).ok) {
         blockForCameraNg(kind);
@@ -194,7 +196,10 @@ void CycleEngine::cameraLostPass(int uninspectable)
     pTimerInCheck->stop();
     camerasOk = false;
 
+    // A camera that is back is forgotten: its next loss is a new one.
+    lossesAnswered &= uninspectable;
     judgePendingAtOnce(uninspectable);
+    answerLosses(uninspectable & ~lossesAnswered, uninspectable);
     if (screenMode == ScreenNgHold) {
         releaseNgHold();
     } else if (recheckPending) {
@@ -225,11 +230,45 @@ void CycleEngine::judgePendingAtOnce(int uninspectable)
     }
 }
 
+// A loss no verdict has answered yet. A cycle that owed the camera a
+// position judged it just now; with nothing owed (between cycles, before the
+// mould opens), nothing would ask the camera until the next cycle, which its
+// loss keeps from starting: the press would wait blocked with no verdict, no
+// alarm and no hold. So the loss is answered now, as a check of the camera
+// would have answered it: in a hold, the camera is NG at the held position
+// with its row and the alarm sounds again; while detecting, the cavity of
+// the running station is decided, the camera NG with its row and the
+// machine held with the alarm. Stopped, or while the operator teaches or a
+// re-check is due, the loss waits for the first pass that can answer it.
+void CycleEngine::answerLosses(int unanswered, int uninspectable)
+{
+    if (unanswered == 0)
+        return;
+    if (screenMode == ScreenNgHold) {
+        qWarning("cameras 0x%x lost in the NG hold: NG at the held position %d", unsigned(unanswered),
+                 currentDetect + 1);
+        for (int c = 0; c < cameraCount(); ++c) {
+            if (!cams.exists(c) || (unanswered & (1 << c)) == 0)
+                continue;
+            cams.judgeUninspected(c, currentDetect);
+            heldCameras |= 1u << c;
+        }
+        lossesAnswered |= unanswered;
+        holdWithAlarm();
+        screen.verdictShown(heldCameras);
+        return;
+    }
+    if (runState != RunDetecting || screenMode == ScreenEditPage || learningReview || learningPromptPending
+        || recheckPending)
+        return;
+    judgePositionWithout(kCavityKind, uninspectable, false);
+}
+
 // The position of this kind is decided now: the cameras that cannot be
 // inspected are NG with their rows; the others are not asked (the moment
 // for their picture has not come) and count as passed, without a row or an
 // image. A re-check would only ask the missing camera again.
-void CycleEngine::judgePositionWithout(int kind, int uninspectable)
+void CycleEngine::judgePositionWithout(int kind, int uninspectable, bool cycleRuns)
 {
     const int k = kind;  // the trigger of the kind's position
     pTimerDelay[k]->stop();
@@ -238,13 +277,18 @@ void CycleEngine::judgePositionWithout(int kind, int uninspectable)
     recheckLeft[kind] = 0;
     if (kind == kCavityKind)
         cavityOwed = false;
-    qWarning("cameras 0x%x cannot be inspected: position %d is judged now", unsigned(uninspectable),
-             currentDetect + 1);
+    qWarning("cameras 0x%x cannot be inspected: position %d is judged now%s", unsigned(uninspectable),
+             currentDetect + 1, cycleRuns ? "" : ", between cycles");
     registerValues.clear();
     for (int c = 0; c < cameraCount(); ++c) {
         if (!cams.exists(c))
             continue;
         if (uninspectable & (1 << c)) {
+            if (!cycleRuns) {
+                // No frame was taken for this position: no picture of it.
+                pendingCameras[kind] |= 1 << c;
+                failImageState[c][currentDetect] = FailImageNone;
+            }
             RunAlgorithm(c, currentDetect);
             continue;
         }
@@ -253,6 +297,7 @@ void CycleEngine::judgePositionWithout(int kind, int uninspectable)
         cams.pass(c, currentDetect);
     }
     WriteListRegisters();
-    CheckNG(false);
+    // A verdict of no cycle is not counted.
+    CheckNG(!cycleRuns);
     stepPhase = PhaseDetected;
 }

@@ -170,6 +170,8 @@ void CycleEngine::runPass()
         cameraLostPass(uninspectable);
         return;
     }
+    // Every camera can be inspected: a later loss is a new one.
+    lossesAnswered = 0;
     if (!camerasOk) {
         camerasOk = true;
         screen.hideNotice();

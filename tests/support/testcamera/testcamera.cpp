@@ -139,6 +139,12 @@ void TestCamera::setSettingHook(std::function<void()> hook)
     settingHook = std::move(hook);
 }
 
+void TestCamera::setReconnectHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard(stateLock);
+    reconnectHook = std::move(hook);
+}
+
 void TestCamera::scriptDefaults(const Defaults &values)
 {
     std::lock_guard<std::mutex> guard(stateLock);
@@ -260,6 +266,13 @@ void TestCamera::stopAndClose()
 bool TestCamera::reconnect()
 {
     record(QStringLiteral("reconnect"));
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        hook = reconnectHook;
+    }
+    if (hook)
+        hook();
     bool answer = false;
     {
         std::lock_guard<std::mutex> guard(stateLock);

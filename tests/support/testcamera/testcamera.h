@@ -97,6 +97,9 @@ public:
     // Runs at every setExposure, in the caller's thread: a test keeps the
     // driver busy there, as a slow setting or reconnection does.
     void setSettingHook(std::function<void()> hook);
+    // Runs at every reconnect before it answers, in the caller's thread: a
+    // test holds a reconnection there, as a silent network does.
+    void setReconnectHook(std::function<void()> hook);
     // The size the camera comes back at from its next openCamera or
     // successful reconnect on (a camera replaced or set to another
     // resolution); frameSize reports the size it was opened at.
@@ -182,6 +185,7 @@ private:
     std::function<void()> measureHook;
     std::function<void()> copyHook;
     std::function<void()> settingHook;
+    std::function<void()> reconnectHook;
     QSize sensorSize;
     QSize openedSize;
     QByteArray scene;  // the last frame pushed (still scene)
