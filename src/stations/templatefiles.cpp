@@ -223,14 +223,16 @@ QString ignoreMaskPath(int camera, int detect)
 
 const QVector<QRgb> &greyColourTable()
 {
-    static const QVector<QRgb> table = [] {
-        QVector<QRgb> entries;
-        entries.reserve(kGreyLevels);
+    // Never destroyed: the station files' writer, kept for the process, may
+    // still write a picture while the program's statics are torn down.
+    static const QVector<QRgb> *const table = [] {
+        auto *entries = new QVector<QRgb>;
+        entries->reserve(kGreyLevels);
         for (int i = 0; i < kGreyLevels; ++i)
-            entries.append(qRgb(i, i, i));
+            entries->append(qRgb(i, i, i));
         return entries;
     }();
-    return table;
+    return *table;
 }
 
 cv::Mat readFrameFile(const QString &path, const FrameFormat &format)
