@@ -4,8 +4,10 @@
 
 OperatorNotices &OperatorNotices::instance()
 {
-    static OperatorNotices notices;
-    return notices;
+    // Never destroyed: a writer left behind on a frozen disk may still post
+    // while the program's statics are torn down at exit.
+    static OperatorNotices *const notices = new OperatorNotices;
+    return *notices;
 }
 
 void OperatorNotices::post(const QString &text)

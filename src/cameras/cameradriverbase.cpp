@@ -32,10 +32,11 @@ CameraDriverBase::CameraDriverBase(const CameraInfo &info)
 
 void CameraDriverBase::frameSize(int *widthOut, int *heightOut) const
 {
+    const QSize size = dimensions.load();
     if (widthOut)
-        *widthOut = width;
+        *widthOut = size.width();
     if (heightOut)
-        *heightOut = height;
+        *heightOut = size.height();
 }
 
 void CameraDriverBase::setColor(bool wanted)
@@ -52,18 +53,18 @@ void CameraDriverBase::setColor(bool wanted)
 
 qsizetype CameraDriverBase::frameBytes() const
 {
-    return qsizetype(width) * height * (colour ? kColourBytesPerPixel : 1);
+    const QSize size = dimensions.load();
+    return qsizetype(size.width()) * size.height() * (colour ? kColourBytesPerPixel : 1);
 }
 
 void CameraDriverBase::setFrameDimensions(int newWidth, int newHeight)
 {
     if (newWidth <= 0 || newHeight <= 0) {
         qWarning() << "camera" << serialText << "reported frame size" << newWidth << "x"
-                   << newHeight << "- keeping" << width << "x" << height;
+                   << newHeight << "- keeping" << dimensions.load();
         return;
     }
-    width = newWidth;
-    height = newHeight;
+    dimensions.store(QSize(newWidth, newHeight));
 }
 
 void CameraDriverBase::allocateFrameBuffer()
@@ -112,6 +113,7 @@ bool CameraDriverBase::handOverStaged(StagedFormat format)
         unpack = format == StagedFormat::Rgb24 ? &unpackRgb24 : &unpackGreyAsColour;
     if (!unpack)
         return false;
-    frames.handOverStaged(unpack, width, height);
+    const QSize size = dimensions.load();
+    frames.handOverStaged(unpack, size.width(), size.height());
     return true;
 }

@@ -3,6 +3,8 @@
 #include "cameras/camerainterface.h"
 #include "cameras/framebuffer.h"
 
+#include <QSize>
+
 #include <atomic>
 #include <mutex>
 
@@ -97,8 +99,10 @@ protected:
 private:
     CameraInfo info;
     QString serialText;
-    int width = kDefaultWidth;
-    int height = kDefaultHeight;
+    // Set by the camera's link thread when it (re)opens the camera, read by
+    // any thread: one value, so no reader sees the width of one size with
+    // the height of another.
+    std::atomic<QSize> dimensions{QSize(kDefaultWidth, kDefaultHeight)};
     bool colour = false;
     FrameBuffer frames;
     std::atomic<bool> linkUp{true};
