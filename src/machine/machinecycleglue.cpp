@@ -4,6 +4,7 @@
 #include "base/eventid.h"
 #include "machine/machinescreen.h"
 #include "machine/monitormachine.h"
+#include "results/counterfile.h"
 #include "results/resstatisticsstore.h"
 #include "results/temperaturechartdata.h"
 
@@ -58,7 +59,7 @@ void MachineCycleGlue::detected(const DetectOutcome &outcome)
         const HourlyCount counting = machine.countsResults() ? HourlyCount::Count : HourlyCount::Skip;
         TemperatureChartData::GetInstance()->appendRow(row, counting);
         if (counting == HourlyCount::Count) {
-            const QDateTime stamp = row.roundStart.isValid() ? row.roundStart : row.detectStart;
+            const QDateTime stamp = countedStamp(row);
             machine.onOwnerThread(
                 [this, row, stamp] { machine.countResult(stamp, row.result != 0, row.camera, row.detect); });
         }

@@ -16,9 +16,14 @@ constexpr char kUpdateCounters[] = "UPDATE resstatistics SET value1 = ?, value2 
 
 }  // namespace
 
+QDateTime countedStamp(const RoundRecord &row)
+{
+    return row.roundStart.isValid() ? row.roundStart : row.detectStart;
+}
+
 CountedResult countedResultOf(const RoundRecord &row)
 {
-    const QDateTime stamp = row.roundStart.isValid() ? row.roundStart : row.detectStart;
+    const QDateTime stamp = countedStamp(row);
     return CountedResult{stamp.isValid() ? stamp.time().hour() : -1, row.result != 0, row.camera, row.detect};
 }
 

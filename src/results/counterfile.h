@@ -2,6 +2,7 @@
 
 #include "results/counterset.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -17,8 +18,10 @@ struct CountedResult {
     int position = 0;
 };
 
-// What a row counts: its verdict in the hour of its cycle's start (of its
-// detection when no cycle had begun), the time that decides its file.
+// The time a row counts at: its cycle's start (its detection's when no
+// cycle had begun), the time that decides its file.
+QDateTime countedStamp(const RoundRecord &row);
+// What a row counts: its verdict in the hour of its countedStamp.
 CountedResult countedResultOf(const RoundRecord &row);
 // The hour is 0..23, the camera and the position 0..8.
 bool countableResult(const CountedResult &result);
