@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int kRounds = 10;
+// Stops of each kind (Ctrl-C, TERM), each its own test so that neither
+// stands for a minute on a loaded machine.
+constexpr int kRoundsEach = 5;
 constexpr int kStartMs = 120000 * kBuildSlowdown;
 constexpr int kStopMs = 120000 * kBuildSlowdown;
 
@@ -95,13 +97,19 @@ protected:
     QString output;
 };
 
-TEST_F(DemoScriptTest, EveryStopLetsTheMonitorConfirmTheWordThatBlocksMouldClose)
+enum class Stop { CtrlC, Term };
+
+class DemoScriptStops : public DemoScriptTest, public ::testing::WithParamInterface<Stop>
 {
-    for (int round = 0; round < kRounds; ++round) {
+};
+
+TEST_P(DemoScriptStops, EveryStopLetsTheMonitorConfirmTheWordThatBlocksMouldClose)
+{
+    for (int round = 0; round < kRoundsEach; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         startDemo();
         ASSERT_TRUE(waitForOutput(kLinkOpen, kStartMs)) << output.toStdString();
-        if (round % 2 == 0)
+        if (GetParam() == Stop::CtrlC)
             pressCtrlC();
         else
             sendTerm();
@@ -117,6 +125,11 @@ TEST_F(DemoScriptTest, EveryStopLetsTheMonitorConfirmTheWordThatBlocksMouldClose
         EXPECT_TRUE(output.contains(QLatin1String("Stopped."))) << output.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DemoScriptStops, ::testing::Values(Stop::CtrlC, Stop::Term),
+                         [](const ::testing::TestParamInfo<Stop> &info) {
+                             return info.param == Stop::CtrlC ? std::string("CtrlC") : std::string("Term");
+                         });
 
 // A run stopped with a part left in camera 1's mould and its NG hold
 // stored: the next run sees the empty mould and starts unheld, and its
