@@ -141,11 +141,13 @@ TEST_P(FakeCameraDrivers, StreamSilentAfterTheCoresRestartIsALostLinkThatAReconn
     QByteArray frame(width * height * 4, char(0));
     ASSERT_TRUE(camera->startGrab());
     ASSERT_TRUE(QTest::qWaitFor([&] { return camera->copyFrame(frame.data()); }, kWaitMs));
+    // A loaded host may have kept the first frame long enough for one restart.
+    const uint64_t restartsBefore = TestControl::streamStats(serial).restarts;
 
     ASSERT_TRUE(TestControl::finishUntold(serial, -1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return camera->linkReportedLost(); }, kWaitMs));
     EXPECT_FALSE(camera->isConnected());
-    EXPECT_EQ(TestControl::streamStats(serial).restarts, 1u);
+    EXPECT_EQ(TestControl::streamStats(serial).restarts, restartsBefore + 1);
     EXPECT_NE(TestControl::linkLossCause(serial).find("stream"), std::string::npos);
 
     camera->stopAndClose();

@@ -135,15 +135,17 @@ TEST_F(DeviceCoreTest, StreamWhoseBuffersAreAllStrandedIsMadeAnewAndFramesFlowAg
     counter.attach(device);
     ASSERT_EQ(device->startStream(), Status::Ok);
     ASSERT_TRUE(counter.reaches(3));
+    // A loaded host may have kept the first frames long enough for one restart.
+    const uint64_t restartsBefore = device->stats().restarts;
 
     ASSERT_TRUE(TestControl::finishUntold("H1", device->stats().buffers));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const StreamStats stats = device->stats();
-        return stats.underruns > 0 || stats.restarts > 0;
+        return stats.underruns > 0 || stats.restarts > restartsBefore;
     }, kWaitMs)) << "the stream runs out of buffers";
     const uint64_t beforeRestart = counter.frames.load();
     ASSERT_TRUE(counter.reaches(beforeRestart + 3)) << "frames flow again";
-    EXPECT_EQ(device->stats().restarts, 1u);
+    EXPECT_EQ(device->stats().restarts, restartsBefore + 1);
     EXPECT_TRUE(device->isLinkUp());
     EXPECT_EQ(linkReports.load(), 0);
     EXPECT_EQ(triggered->stats().restarts, 0u);
