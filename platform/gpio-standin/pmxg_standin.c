@@ -11,9 +11,12 @@
  *
  * The trace is written by a thread of the library's own ("gpio trace"), so a
  * call never waits for the trace file's disk: a frozen one holds that thread
- * alone. At most kTraceLines lines wait; beyond that the oldest go, and the
- * next line written is preceded by "trace: <n> lines dropped". What waits
- * when the process ends gets kExitWaitMs to reach the file. */
+ * alone. The thread is started by a line that finds none running and ends
+ * once no line waits, so it never outlives the work it was given (a
+ * program's ordered end finds no thread of ours left). At most kTraceLines
+ * lines wait; beyond that the oldest go, and the next line written is
+ * preceded by "trace: <n> lines dropped". What waits when the process ends
+ * gets kExitWaitMs to reach the file. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -34,7 +37,6 @@ struct TraceLine {
 };
 
 static pthread_mutex_t traceLock = PTHREAD_MUTEX_INITIALIZER; /* guards what follows */
-static pthread_cond_t traceWake = PTHREAD_COND_INITIALIZER;
 static pthread_cond_t traceSettled = PTHREAD_COND_INITIALIZER;
 static struct TraceLine ring[kTraceLines];
 static unsigned oldest;
@@ -42,8 +44,8 @@ static unsigned waiting;
 static unsigned long droppedUntold;
 static unsigned long long given;   /* lines handed to the trace */
 static unsigned long long settled; /* of those, written (or not writable) or dropped */
-static pthread_once_t writerOnce = PTHREAD_ONCE_INIT;
 static int writerRunning;
+static pthread_once_t exitWaitOnce = PTHREAD_ONCE_INIT;
 
 static void writeAll(int fd, const char *text, size_t length)
 {
@@ -63,9 +65,7 @@ static void *writeTrace(void *unused)
     (void)unused;
     pthread_setname_np(pthread_self(), "gpio trace");
     pthread_mutex_lock(&traceLock);
-    for (;;) {
-        while (waiting == 0)
-            pthread_cond_wait(&traceWake, &traceLock);
+    while (waiting > 0) {
         const struct TraceLine line = ring[oldest];
         oldest = (oldest + 1) % kTraceLines;
         --waiting;
@@ -89,6 +89,9 @@ static void *writeTrace(void *unused)
         ++settled;
         pthread_cond_broadcast(&traceSettled);
     }
+    /* Decided under the lock: a line queued from now on starts a writer. */
+    writerRunning = 0;
+    pthread_mutex_unlock(&traceLock);
     return NULL;
 }
 
@@ -111,22 +114,29 @@ static void finishTrace(void)
     pthread_mutex_unlock(&traceLock);
 }
 
-static void startWriter(void)
+static void registerExitWait(void)
 {
-    pthread_t writer;
-    if (pthread_create(&writer, NULL, writeTrace, NULL) != 0)
-        return;
-    pthread_detach(writer);
-    writerRunning = 1;
     atexit(finishTrace);
     at_quick_exit(finishTrace);
 }
 
+/* Called with traceLock held. A writer that cannot be started now leaves
+ * the line waiting for the next call's attempt. */
+static void startWriter(void)
+{
+    pthread_attr_t detached;
+    if (pthread_attr_init(&detached) != 0)
+        return;
+    pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
+    pthread_t writer;
+    if (pthread_create(&writer, &detached, writeTrace, NULL) == 0)
+        writerRunning = 1;
+    pthread_attr_destroy(&detached);
+}
+
 static void trace(const char *call, int a, int b, int result)
 {
-    pthread_once(&writerOnce, startWriter);
-    if (!writerRunning)
-        return;
+    pthread_once(&exitWaitOnce, registerExitWait);
     struct TraceLine line;
     /* Names the folder without touching its disk. */
     line.folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -145,7 +155,8 @@ static void trace(const char *call, int a, int b, int result)
     ring[(oldest + waiting) % kTraceLines] = line;
     ++waiting;
     ++given;
-    pthread_cond_signal(&traceWake);
+    if (!writerRunning)
+        startWriter();
     pthread_mutex_unlock(&traceLock);
 }
 

@@ -3,6 +3,7 @@
 #include "app/systemfunctions.h"
 #include "base/logmanager.h"
 #include "base/threadidentity.h"
+#include "cameras/cameradiscovery.h"
 #include "mainwindow/mojuwizard.h"
 #include "publish/agentprocess.h"
 #include "publish/communicatemanager.h"
@@ -239,7 +240,11 @@ std::vector<ShutdownOrder::Step> ShutdownOrder::monitorSteps()
         // server, the stations' check pools and the cameras' threads, and
         // the result store.
         {"main window and machine",
-         [] { delete gpMainWidget; }},
+         [] {
+             delete gpMainWidget;
+             // The drivers the cameras were found and made with.
+             resetCameraDiscovery();
+         }},
         // Nothing runs OpenCV once the machine and its cameras are gone.
         {"OpenCV's worker threads", [] { endOpenCvWorkers(); }},
         // After the machine: its last result rows are queued to it.

@@ -106,7 +106,8 @@ int runMonitor(int argc, char **argv)
     qRegisterMetaType<QList<int>>("QList<int>");
     qRegisterMetaType<CommunicateManagerConfig>("CommunicateManagerConfig");
 
-    new LogManager;
+    // Sets up the log files and the log writer; lives as long as the run.
+    const LogManager logs;
     if (!unguarded.isEmpty())
         qWarning("%s", qUtf8Printable(unguarded));
     TaskManager::GetInstance();
