@@ -352,6 +352,20 @@ protected:
     // Added to the monitor's environment by the starts above.
     QProcessEnvironment monitorEnvironment;
 
+    // A library of the test's (a probe) loaded into the monitor before its
+    // own.
+    void preloadIntoMonitor(const QString &library)
+    {
+        const QString loaded = monitorEnvironment.value(QStringLiteral("LD_PRELOAD"));
+        monitorEnvironment.insert(QStringLiteral("LD_PRELOAD"),
+                                  loaded.isEmpty() ? library : loaded + QLatin1Char(':') + library);
+#if defined(__SANITIZE_ADDRESS__)
+        // The probe comes before the sanitizer's runtime in the library list.
+        monitorEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                                  qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+    }
+
     // What camera n (from 1) sees from its next frame on.
     bool showScene(int camera, Scene shown)
     {

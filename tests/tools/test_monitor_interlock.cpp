@@ -68,14 +68,9 @@ protected:
     QString operatorGoFile() const { return path(QStringLiteral("operator-go")); }
     void setUpOperatorTouches(const QString &touches)
     {
-        monitorEnvironment.insert(QStringLiteral("LD_PRELOAD"), QDir(binDir()).filePath(QStringLiteral("liboperatorprobe.so")));
+        preloadIntoMonitor(QDir(binDir()).filePath(QStringLiteral("liboperatorprobe.so")));
         monitorEnvironment.insert(QStringLiteral("MOULD_TEST_OPERATOR"), touches);
         monitorEnvironment.insert(QStringLiteral("MOULD_TEST_OPERATOR_GO"), operatorGoFile());
-#if defined(__SANITIZE_ADDRESS__)
-        // The probe comes before the sanitizer's runtime in the library list.
-        monitorEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
-                                  qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-#endif
     }
     // The first `count` touches run, each logged by the probe.
     bool touch(int count)

@@ -151,7 +151,7 @@ protected:
     {
         const QString probe = QDir(binDir()).filePath(QStringLiteral("../bench/libuistallprobe.so"));
         ASSERT_TRUE(QFile::exists(probe)) << "the stall probe was built: " << probe.toStdString();
-        monitorEnvironment.insert(QStringLiteral("LD_PRELOAD"), probe);
+        preloadIntoMonitor(probe);
         monitorEnvironment.insert(QStringLiteral("MOULD_BENCH_STALL_FILE"), stallFile());
         monitorEnvironment.insert(QStringLiteral("MOULD_BENCH_STALL_MIN_MS"), QString::number(kStallRecordedMs));
     }

@@ -185,14 +185,8 @@ class FrozenDiskTest : public StorageFaultTest
 protected:
     FrozenDiskTest() : StorageFaultTest(ScratchFileSystem::Kind::Ext4Loop, Logs::InPlace)
     {
-        monitorEnvironment.insert(QStringLiteral("LD_PRELOAD"),
-                                  QDir(binDir()).filePath(QStringLiteral("liboperatorprobe.so")));
+        preloadIntoMonitor(QDir(binDir()).filePath(QStringLiteral("liboperatorprobe.so")));
         monitorEnvironment.insert(QStringLiteral("MOULD_TEST_SHOWN_BOXES"), QStringLiteral("1"));
-#if defined(__SANITIZE_ADDRESS__)
-        // The probe comes before the sanitizer's runtime in the library list.
-        monitorEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
-                                  qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-#endif
     }
 
     struct Freeze {

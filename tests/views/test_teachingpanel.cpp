@@ -282,8 +282,11 @@ TEST_F(TeachingPanelTest, AProductPositionWithProductDetectionOffMovesToThatStat
     p.detectEnable[0] = 1;
     positionCount = 4;
     host.state.currentDetect = 0;
-    // The position combo follows the machine type.
+    // The position combo follows the machine type. The host shows the new
+    // panel's source, never the old one's.
+    host.panel = nullptr;
     panel = std::make_unique<DrawROIWidget>(*gpSystemParam, runLayout());
+    host.panel = panel.get();
     panel->setViews({&view()});
     panel->InitTeaching();
     p.productDetect = 0;
