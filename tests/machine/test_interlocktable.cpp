@@ -613,8 +613,8 @@ std::vector<Row> rows()
          {show(Scene::EmptyMould), mark(), edgesDuringCheck(2), verdicts(2),
           wire(O1, 0, "the check of the newest edge releases"), releases(1), notInspected(1)}},
         {"ALostIoLinkBlocksMouldCloseWhenItReturns", [](P &) {},
-         {command("stop", stop), steady(O1, 0, "stopped"), board("silent on"), board("silent off"),
-          wire(O1, O1, "the link's first word back blocks")}},
+         {command("stop", stop), steady(O1, 0, "stopped"), board("silent on"), wire(O1, O1, "the loss blocks"),
+          mark(), board("silent off"), cycleTimer(300), steady(O1, O1, "the words after the return block")}},
         {"AnIoLinkLostDuringACycleHoldsWithTheAlarm",
          [](P &p) {
              p.cutCloseOnCavityAlarm = 1;
