@@ -70,8 +70,12 @@ int inheritedDescriptor(const QByteArray &name)
     for (const QString &entry : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         bool number = false;
         const int fd = entry.toInt(&number);
+        // The file is looked at through the descriptor's link, not through
+        // the descriptor, which another thread of ours (the log writer) may
+        // be opening or closing meanwhile.
         struct stat found = {};
-        if (!number || fd <= STDERR_FILENO || isHeld(fd) || ::fstat(fd, &found) != 0)
+        if (!number || fd <= STDERR_FILENO || isHeld(fd)
+            || ::stat(QFile::encodeName(descriptors.filePath(entry)).constData(), &found) != 0)
             continue;
         if (found.st_dev == wanted.st_dev && found.st_ino == wanted.st_ino && S_ISREG(found.st_mode))
             return fd;
