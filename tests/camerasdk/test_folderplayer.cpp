@@ -1,6 +1,7 @@
 #include "folderplayer.h"
 #include "messagecapture.h"
 #include "pixelconvert.h"
+#include "threadnames.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,19 +220,6 @@ TEST_F(FolderPlayerTest, PlayersOnSeveralThreadsEachShowTheirOwnImages)
 }
 
 namespace {
-
-// Threads of this process with the kernel name `name`.
-int threadsNamed(const QString &name)
-{
-    int count = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(comm.readAll()).trimmed() == name)
-            ++count;
-    }
-    return count;
-}
 
 // A joined thread leaves the process's list a moment after the join.
 bool noThreadNamed(const QString &name)

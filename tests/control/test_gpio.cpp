@@ -1,8 +1,8 @@
 #include "control/gpio.h"
 #include "messagecapture.h"
+#include "threadnames.h"
 #include "workdir.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -22,17 +22,6 @@ namespace {
 constexpr int kTraceWaitMs = 60000;
 
 enum class Library { Missing, Full, WithoutInit };
-
-bool threadRuns(const QByteArray &name)
-{
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-            return true;
-    }
-    return false;
-}
 
 struct GpioCase {
     const char *name;
@@ -83,7 +72,7 @@ TEST_P(GpioSetup, followsTheLibraryItFinds)
     QTest::qWaitFor([&] { return readFile("gpio-trace.log") == c.expectedTrace; }, kTraceWaitMs);
     EXPECT_EQ(readFile("gpio-trace.log").toStdString(), c.expectedTrace);
     // ... and ends once no line waits: a program's ordered end finds it gone.
-    EXPECT_TRUE(QTest::qWaitFor([] { return !threadRuns("gpio trace"); }, kTraceWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return threadsNamed(QStringLiteral("gpio trace")) == 0; }, kTraceWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // The verdict of a position: NG hold and its release, automatic re-checks,
 // the two pulse modes, the alarm line, counting and the result images.
 #include "machinefixture.h"
+#include "threadnames.h"
 
 #include "base/failimagestate.h"
 #include "base/globals.h"
@@ -324,29 +325,17 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, ImageKeeping,
                              return std::string(info.param.name);
                          });
 
-// Whether a thread of this process has a name beginning with `name`.
-bool threadRuns(const QString &name)
-{
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(comm.readAll()).startsWith(name))
-            return true;
-    }
-    return false;
-}
-
 // The held NG's frame is kept for the teaching panel, compressed on a
 // thread of its own; that thread ends with the machine, so the program's
 // ordered stop sees it end there rather than leaving it to the exit.
 TEST_F(VerdictTest, TheThreadThatCompressesTheHeldFramesEndsWithTheMachine)
 {
     const QString compression = QStringLiteral("ng compress");
-    ASSERT_FALSE(threadRuns(compression));
+    ASSERT_EQ(threadsNamed(compression), 0);
     ASSERT_NE(startHeldOnCavity(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return threadRuns(compression); }, kWaitMs)) << "the held frame is compressed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threadsNamed(compression) > 0; }, kWaitMs)) << "the held frame is compressed";
     stopMachine();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !threadRuns(compression); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return threadsNamed(compression) == 0; }, kWaitMs));
 }
 
 }  // namespace
